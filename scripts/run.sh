@@ -9,4 +9,7 @@ if [ -x build/release/app/vendrola ]; then
   exec build/release/app/vendrola "$@"
 fi
 echo "The window is not built yet; rendering the start planet with the headless tool instead."
-exec build/release/bench/vendrola-bench --benchmark_filter=View --benchmark_min_time=0.1
+cli=build/release/cli/vendrola-cli
+"$cli" new build/release/start-planet.pla
+"$cli" render build/release/start-planet.pla build/release/start-planet.bmp --time
+echo "Wrote build/release/start-planet.bmp (the view of the start planet, 400 x 400 pixels)."

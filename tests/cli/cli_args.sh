@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The headless tool's arguments, exit codes, messages and output files.
+#   cli_args.sh CLI
+set -uo pipefail
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# ok ARGS...: exit 0, nothing on stderr.
+ok() {
+  "$cli" "$@" >out.txt 2>err.txt
+  local rc=$?
+  [ $rc -eq 0 ] || fail "'$*' exited $rc: $(cat err.txt)"
+  [ ! -s err.txt ] || fail "'$*' wrote to stderr: $(cat err.txt)"
+}
+
+# bad PATTERN ARGS...: exit 1, nothing on stdout, exactly one line on stderr
+# that starts with the program's name and matches PATTERN.
+bad() {
+  local pattern=$1
+  shift
+  "$cli" "$@" >out.txt 2>err.txt
+  local rc=$?
+  [ $rc -eq 1 ] || fail "'$*' exited $rc, not 1"
+  [ ! -s out.txt ] || fail "'$*' wrote to stdout: $(cat out.txt)"
+  [ "$(wc -l <err.txt)" -eq 1 ] || fail "'$*' wrote $(wc -l <err.txt) lines to stderr: $(cat err.txt)"
+  grep -q "^vendrola-cli: " err.txt || fail "'$*' message lacks the program name: $(cat err.txt)"
+  grep -q -- "$pattern" err.txt || fail "'$*' message does not say '$pattern': $(cat err.txt)"
+}
+
+size_is() {  # file bytes
+  local got
+  got=$(stat -c %s "$1" 2>/dev/null || echo missing)
+  [ "$got" = "$2" ] || fail "$1 is $got bytes, not $2"
+}
+
+# --- help everywhere
+for cmd in "" export render new random; do
+  $cli $cmd --help >out.txt 2>err.txt || fail "'$cmd --help' failed"
+  grep -q "Usage:" out.txt || fail "'$cmd --help' prints no usage"
+done
+
+# --- new, random
+ok new p.pla
+[ "$(wc -l <p.pla)" -eq 79 ] || fail "new: not 79 lines"
+grep -q $'^Radius: \t12000.00\r$' p.pla || fail "new: radius line"
+ok random r1.pla --seed 42
+ok random r2.pla --seed 42
+ok random r3.pla --seed 43
+cmp -s r1.pla r2.pla || fail "random: same seed, different planets"
+cmp -s r1.pla r3.pla && fail "random: different seeds, same planet"
+ok random r4.pla
+seed=$(sed -n 's/^seed \([0-9]*\)$/\1/p' out.txt)
+[ -n "$seed" ] || fail "random without --seed prints no seed: $(cat out.txt)"
+ok random r5.pla --seed "$seed"
+cmp -s r4.pla r5.pla || fail "random: the printed seed does not make the planet again"
+grep -q $'^Name: \tErde\r$' r1.pla || fail "random: name"
+
+# --- exports and render: file lengths of the formats
+ok export bmp p.pla a.bmp --size 256
+size_is a.bmp 196662
+ok export bmp p.pla b.bmp --size 257 --gray --extent 12000
+size_is b.bmp 198458
+ok export ter p.pla a.ter --size 257
+size_is a.ter 132182
+ok export fla p.pla a.fla --size 257
+size_is a.fla 528408
+ok render p.pla v.bmp
+size_is v.bmp 480054
+ok render p.pla w.bmp --size 3 --gray
+size_is w.bmp $((54 + 3 * 12))
+ok export ter r1.pla b.ter --size 257
+ok export ter r1.pla c.ter --size 257
+cmp -s b.ter c.ter || fail "two Terragen exports of one planet differ"
+
+# --time
+ok new t.pla --time
+grep -Eq '^elapsed [0-9]+\.[0-9]{3} s$' out.txt || fail "--time: $(cat out.txt)"
+ok --time render p.pla t.bmp --size 16
+grep -Eq '^elapsed [0-9]+\.[0-9]{3} s$' out.txt || fail "--time before the command: $(cat out.txt)"
+
+# --- bad arguments
+bad "no command: choose export, render, new or random"
+bad "unknown command 'bogus'" bogus
+bad "subcommand is required" --time
+bad "format" export gif p.pla x --size 300
+bad "size" export bmp p.pla x
+bad "256 to 2048" export bmp p.pla x --size 255
+bad "256 to 2048" export bmp p.pla x --size 2049
+bad "257 to 2049" export ter p.pla x --size 256
+bad "257 to 2049" export fla p.pla x --size 2050
+bad "not a whole number" export ter p.pla x --size abc
+bad "not a whole number" export ter p.pla x --size 0x101
+bad "not a whole number" export ter p.pla x --size 257.0
+bad "extent" export ter p.pla x --size 257 --extent 0
+bad "extent" export ter p.pla x --size 257 --extent -100
+bad "extent" export ter p.pla x --size 257 --extent abc
+bad "extent" export ter p.pla x --size 257 --extent nan
+bad "extent" export ter p.pla x --size 257 --extent inf
+bad "extent" export ter p.pla x --size 257 --extent 1e999
+bad "gray" export ter p.pla x --size 257 --gray
+bad "not expected" export ter p.pla x extra --size 257
+bad "render takes" render p.pla x --size 0
+bad "render takes" render p.pla x --size 2049
+bad "seed" random x.pla --seed -1
+bad "seed" random x.pla --seed 12abc
+bad "out" new
+[ ! -e x ] || fail "a rejected command left a file"
+
+# --- unreadable and unaccepted planet files
+bad "missing.pla: cannot be opened: No such file or directory" export ter missing.pla x --size 257
+bad "cannot be opened: Is a directory" render . x.bmp
+head -n 12 p.pla >twelve.pla
+bad "twelve.pla: not a planet file: 12 lines" render twelve.pla x.bmp
+head -n 13 p.pla >thirteen.pla
+ok render thirteen.pla x13.bmp
+
+# --- files that cannot be written: name, reason, old file intact
+bad "nofolder/x.bmp: No such file or directory" export bmp p.pla nofolder/x.bmp --size 256
+bad "p.pla/x.pla: Not a directory" new p.pla/x.pla
+bad "/dev/full: No space left on device" export bmp p.pla /dev/full --size 256
+bad "/dev/full: No space left on device" new /dev/full
+[ -c /dev/full ] || fail "/dev/full is no longer a device"
+mkdir folder
+bad "folder: Is a directory" new folder
+printf 'OLD' >old.bmp
+# A write that fails midway: files may not grow beyond 100 KiB here, and the
+# signal that would end the process is ignored, so the write reports EFBIG.
+(trap '' XFSZ; ulimit -f 100; exec "$cli" export bmp p.pla old.bmp --size 512) >out.txt 2>err.txt
+rc=$?
+[ $rc -eq 1 ] || fail "midway failure exited $rc"
+grep -q "^vendrola-cli: old.bmp: File too large$" err.txt || fail "midway failure: $(cat err.txt)"
+[ "$(cat old.bmp)" = OLD ] || fail "midway failure replaced the old file"
+ls -a | grep -q vendrola- && fail "a temporary file was left behind: $(ls -a)"
+bad "missing.pla" export bmp missing.pla old.bmp --size 256
+[ "$(cat old.bmp)" = OLD ] || fail "an unreadable planet replaced the old file"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "all CLI checks passed"

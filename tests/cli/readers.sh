@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Independent readers check the exported files against the heights of the
+# same view, taken from the height field (.fla) export of the same planet:
+#   readers.sh CLI ter   GDAL's Terragen driver reads the .ter: size, scale,
+#                        and every elevation within rounding of 1000 m * h.
+#   readers.sh CLI bmp   ImageMagick reads the bitmaps (export and render,
+#                        rows padded by 1 and 2 bytes): size, no warning, and
+#                        every pixel (a gray planet lit by ambient light only,
+#                        so a pixel is 255 * h rounded).
+# The planet is turned, so a flipped or transposed file cannot match.
+# Exits 77 (skipped) when the reader is not installed.
+set -euo pipefail
+cli=$1
+kind=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+
+# The start planet, turned, with a layer of another type on top.
+"$cli" new p.pla
+sed -i -e $'s/^Drehung: \t.*\r$/Drehung: \t    0.60\r/' \
+       -e $'s/^Neigung: \t.*\r$/Neigung: \t    0.40\r/' \
+       -e $'s/^vorhanden: \t2\t.*\r$/vorhanden: \t2\t1\r/' \
+       -e $'s/^Typ: \t2\t.*\r$/Typ: \t2\t3\r/' p.pla
+grep -q $'^Drehung: \t    0.60\r$' p.pla || fail "could not turn the planet"
+
+# Heights of the view, one per line, column by column (index j * side + i).
+heights() { od -An -v -t f8 -w8 "$1" | tail -n +3; }
+
+case $kind in
+ter)
+  command -v gdalinfo >/dev/null && command -v gdal_translate >/dev/null || skip "GDAL not installed"
+  "$cli" export ter p.pla t.ter --size 257
+  "$cli" export fla p.pla t.fla --size 257
+  info=$(gdalinfo t.ter)
+  grep -q 'Driver: Terragen' <<<"$info" || fail "GDAL does not see a Terragen file: $info"
+  grep -q 'Size is 257, 257' <<<"$info" || fail "GDAL size: $info"
+  grep -q 'Offset: 480, *Scale:0.0164794921875' <<<"$info" || fail "GDAL scale/offset: $info"
+  gdal_translate -q -unscale -ot Float64 -of XYZ -co DECIMAL_PRECISION=6 t.ter t.xyz
+  # GDAL gives metres: BaseHeight 16 + e * 36 / 65536 units of 30 m. On the
+  # disc that is 1000 h within half a step (0.00824 m); off it, -60 m.
+  awk -v side=257 '
+    NR == FNR { h[FNR - 1] = $1; n = FNR; next }
+    {
+      j = int($1 / 30); i = int($2 / 30); z = $3 + 0
+      v = h[j * side + i]
+      if (v == -99) { want = -60; tol = 1e-6; off++ } else { want = 1000 * v; tol = 0.0083; on++ }
+      d = z - want; if (d < 0) d = -d
+      if (d > tol) { if (bad++ < 5) printf "row %d col %d: GDAL %s, height %s\n", i, j, $3, v; }
+      seen++
+    }
+    END {
+      if (n != side * side) { print "fla holds " n " heights"; exit 1 }
+      if (seen != side * side) { print "GDAL gave " seen " points"; exit 1 }
+      if (on == 0 || off == 0) { print "view has no disc or no corner"; exit 1 }
+      if (bad) { print bad " elevations differ"; exit 1 }
+      print "GDAL read " seen " elevations (" on " on the disc) as expected"
+    }' <(heights t.fla) t.xyz || fail "GDAL elevations"
+  ;;
+bmp)
+  command -v identify >/dev/null && command -v convert >/dev/null || skip "ImageMagick not installed"
+  # Ambient light only: a gray pixel is 255 * h rounded.
+  sed -i -e $'s/^Ambient: \t.*\r$/Ambient: \t1\r/' -e $'s/^Diffus: \t.*\r$/Diffus: \t1e-12\r/' p.pla
+  "$cli" export bmp p.pla e.bmp --size 257 --gray   # rows of 771 + 1 bytes
+  "$cli" export fla p.pla e.fla --size 257
+  "$cli" render p.pla r.bmp --size 258 --gray       # rows of 774 + 2 bytes
+  "$cli" export fla p.pla r.fla --size 259           # the render's grid: 259 points
+  check() {  # bitmap, side, fla, fla side
+    local out err
+    out=$(identify "$1" 2>"$1.err") || fail "identify $1: $(cat "$1.err")"
+    err=$(cat "$1.err")
+    [ -z "$err" ] || fail "identify warns about $1: $err"
+    grep -q "BMP3 $2x$2 " <<<"$out" || fail "identify $1: $out"
+    convert "$1" -depth 8 "rgb:$1.rgb" 2>"$1.err" || fail "convert $1: $(cat "$1.err")"
+    [ -z "$(cat "$1.err")" ] || fail "convert warns about $1: $(cat "$1.err")"
+    awk -v side="$2" -v fside="$4" '
+      NR == FNR { h[FNR - 1] = $1; next }
+      {
+        p = FNR - 1; i = int(p / side); j = p % side
+        v = h[j * fside + i]
+        if (v == -99) { ok = ($1 == 0 && $2 == 0 && $3 == 0); off++ }
+        else { d = $1 - 255 * v; if (d < 0) d = -d; ok = ($1 == $2 && $2 == $3 && d <= 0.5 + 1e-6); on++ }
+        if (!ok && bad++ < 5) printf "row %d col %d: %s %s %s, height %s\n", i, j, $1, $2, $3, v
+        seen++
+      }
+      END {
+        if (seen != side * side) { print "ImageMagick gave " seen " pixels"; exit 1 }
+        if (on == 0 || off == 0) { print "view has no disc or no corner"; exit 1 }
+        if (bad) { print bad " pixels differ"; exit 1 }
+        print "ImageMagick read " seen " pixels (" on " on the disc) as expected"
+      }' <(heights "$3") <(od -An -v -t u1 -w3 "$1.rgb") || fail "pixels of $1"
+  }
+  check e.bmp 257 e.fla 257
+  check r.bmp 258 r.fla 259
+  ;;
+*)
+  fail "unknown reader $kind"
+  ;;
+esac
