@@ -39,8 +39,8 @@ void ExportZentarik(const std::string& fileName, int n, const PlanetRec& planet,
 // export makes before it touches a file.
 void CheckExportLastIndex(int n);
 
-// --- Bitmap layout (Part 5.1), shared by ExportBitmap and the headless
-// tool's render command.
+// --- Bitmap layout, shared by ExportBitmap and the headless tool's render
+// command.
 
 // The length of a 24-bit BMP of width x height pixels: the 54-byte header
 // and `height` rows of 3 * width bytes padded with width mod 4 zero bytes.
@@ -55,7 +55,7 @@ std::array<std::uint8_t, 54> BitmapHeader(int width, int height);
 // than width x height (or a side is below 1), FileError as above.
 void WriteBitmap(const std::string& fileName, const PixelBuffer& pixels, int width, int height);
 
-// --- Terragen values (Part 5.2).
+// --- Terragen values.
 
 // The ALTW values derived from the fixed range 0..1000 m and scale 30 m.
 inline constexpr int TerragenHeightScale = 36;

@@ -10,14 +10,14 @@ namespace UnitPlanet {
 
 namespace {
 
-// The fixed range and scales of Part 5.2.
+// The fixed height range and scales of the Terragen file.
 constexpr double MinHeight = 0.0;
 constexpr double MaxHeight = 1000.0;
 constexpr double ScaleXY = 30.0;  // m per point
 constexpr double ScaleZ = 30.0;   // m per terrain unit
 constexpr float PlanetRadiusKm = 6370.0f;
 
-// BaseHeight and HeightScale as Part 5.2 derives them from the range.
+// BaseHeight and HeightScale as derived from the fixed range.
 struct Altitude {
   std::int64_t base, scale;
 };
