@@ -87,18 +87,19 @@ void TRadioGroup::resizeEvent(QResizeEvent* event) {
 
 void TRadioGroup::PlaceButtons() {
   // Items run down the first column, then the next, in rows of equal height
-  // below the caption.
+  // inside the frame below the caption.
   if (buttons.empty()) return;
+  const QRect area = contentsRect().adjusted(8, 0, -8, 0);
   const int n = Count();
   const int rows = (n + columns - 1) / columns;
-  const int top = 16, left = 8, bottom = 4;
-  const int colWidth = (width() - 2 * left) / columns;
-  const double rowHeight = static_cast<double>(height() - top - bottom) / rows;
+  const int colWidth = area.width() / columns;
+  const double rowHeight = static_cast<double>(area.height()) / rows;
+  const int h = std::min(static_cast<int>(rowHeight), 20);
   for (int i = 0; i < n; ++i) {
     const int col = i / rows, row = i % rows;
-    const int h = std::min(static_cast<int>(rowHeight), 20);
-    const int y = top + static_cast<int>(row * rowHeight + (rowHeight - h) / 2.0);
-    buttons[static_cast<std::size_t>(i)]->setGeometry(left + col * colWidth, y, colWidth, h);
+    const int y = area.top() + static_cast<int>(row * rowHeight + (rowHeight - h) / 2.0);
+    buttons[static_cast<std::size_t>(i)]->setGeometry(area.left() + col * colWidth, y, colWidth,
+                                                      h);
   }
 }
 

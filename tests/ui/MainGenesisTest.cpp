@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -90,6 +91,7 @@ class AddressSpaceLimit {
  public:
   explicit AddressSpaceLimit(std::size_t headroom) {
     getrlimit(RLIMIT_AS, &saved);
+    malloc_trim(0);  // memory freed earlier must not serve the allocation
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return;
     const std::size_t pages = statm.readAll().split(' ').value(0).toULongLong();
@@ -655,6 +657,7 @@ void MainGenesisTest::ExportCancelledOrEmptyName() {
 void MainGenesisTest::DuvadadReadsConnectPage() {
   Fixture f;
   TForm1& w = f.form;
+  w.CheckBox2->click();  // gray: pictures of one planet compare equal
   // Layer 2 alone, drawn with the connect page.
   w.LGCheckBox1->click();
   w.LGCheckBox2->click();
@@ -680,6 +683,8 @@ void MainGenesisTest::DuvadadReadsConnectPage() {
 void MainGenesisTest::LayerTabDrawsLayerAlone() {
   Fixture f;
   TForm1& w = f.form;
+  w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  w.SpeedButton5->click();
   w.Planet.Layer(3).Typ = 2;
   const auto layers = w.Planet.Layers;
   const QImage whole = w.PlanetBild->Picture().copy();
@@ -741,7 +746,7 @@ void MainGenesisTest::OutOfMemoryIsShown() {
   QVERIFY(!QFileInfo::exists(f.Path("big.bmp")));
   QCOMPARE(w.BitmapFileName, QStringLiteral("SUntitled.bmp"));
   {
-    const AddressSpaceLimit limit(1u << 20);
+    const AddressSpaceLimit limit(256u << 10);
     w.SpeedButton5->click();  // the 401 x 401 grid does not fit
   }
   QCOMPARE(f.dialogs->errors.size(), 2);
