@@ -1,0 +1,760 @@
+// The main window driven through its controls and menu, with the file dialogs
+// and message boxes answered by the test.
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <memory>
+
+#include "MainGenesis.h"
+#include "PlanetFile.h"
+
+namespace {
+
+// Answers the window's dialogs from queues and records what it was asked.
+class FakeDialogs : public DialogService {
+ public:
+  std::deque<std::optional<QString>> fileAnswers;
+  std::deque<Answer> yesNoAnswers;
+  std::vector<FileDialogRequest> requests;
+  QStringList questions;
+  QStringList errors;
+
+  std::optional<QString> GetOpenFileName(QWidget*, const FileDialogRequest& r) override {
+    return Next(r);
+  }
+  std::optional<QString> GetSaveFileName(QWidget*, const FileDialogRequest& r) override {
+    return Next(r);
+  }
+  Answer AskYesNoCancel(QWidget*, const QString& text) override {
+    questions << text;
+    if (yesNoAnswers.empty()) {
+      qWarning("unexpected question: %s", qPrintable(text));
+      return Answer::Cancel;
+    }
+    const Answer a = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return a;
+  }
+  void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
+
+ private:
+  std::optional<QString> Next(const FileDialogRequest& r) {
+    requests.push_back(r);
+    if (fileAnswers.empty()) {
+      qWarning("unexpected file dialog: %s", qPrintable(r.title));
+      return std::nullopt;
+    }
+    const bool answered = fileAnswers.front().has_value();
+    const QString name = fileAnswers.front().value_or(QString());
+    fileAnswers.pop_front();
+    if (!answered) return std::nullopt;
+    return name;
+  }
+};
+
+// A window over a temporary program folder, shown as at the program start.
+struct Fixture {
+  QTemporaryDir dir;
+  FakeDialogs* dialogs = new FakeDialogs;
+  TForm1 form{std::unique_ptr<DialogService>(dialogs), dir.path()};
+
+  explicit Fixture(bool show = true) {
+    if (show) form.FormShow();
+  }
+  QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+QByteArray ReadAll(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& name, const QByteArray& bytes) {
+  QFile f(name);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Limits the address space to what is in use plus `headroom` bytes for the
+// lifetime of the guard, so that a large allocation fails.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(std::size_t headroom) {
+    getrlimit(RLIMIT_AS, &saved);
+    malloc_trim(0);  // memory freed earlier must not serve the allocation
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return;
+    const std::size_t pages = statm.readAll().split(' ').value(0).toULongLong();
+    rlimit limited = saved;
+    limited.rlim_cur = pages * 4096u + headroom;
+    active = setrlimit(RLIMIT_AS, &limited) == 0;
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved); }
+  bool Active() const { return active; }
+
+ private:
+  rlimit saved{};
+  bool active = false;
+};
+
+}  // namespace
+
+class MainGenesisTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void DesignLayout();
+  void StartUpState();
+  void StartUpPicture();
+  void RadiusWriteBack_data();
+  void RadiusWriteBack();
+  void TemperatureWriteBack_data();
+  void TemperatureWriteBack();
+  void TemperatureDrag();
+  void LightAndAmbient();
+  void LayerWriteBack();
+  void NumbersUseLocaleSeparator();
+  void ZoomSequence();
+  void TurnByClick();
+  void ClickOffDiscOrNearRimKeepsAnglesFinite();
+  void NewAfterGrayscale();
+  void SaveRightAfterStartAsks();
+  void SaveAsOverwrite_data();
+  void SaveAsOverwrite();
+  void OpenAcceptedThenSaveWithoutDialog();
+  void RejectedFileKeepsTarget_data();
+  void RejectedFileKeepsTarget();
+  void DoubleClickInFileList();
+  void WriteErrorIsShownAndStateKept();
+  void ExportEntries_data();
+  void ExportEntries();
+  void ExportCancelledOrEmptyName();
+  void DuvadadReadsConnectPage();
+  void LayerTabDrawsLayerAlone();
+  void RandomSeedButton();
+  void RandomPlanetKeepsZoom();
+  void OutOfMemoryIsShown();
+};
+
+void MainGenesisTest::DesignLayout() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  QCOMPARE(w.windowTitle(), QStringLiteral("Vendrola 05/03/05"));
+  QCOMPARE(w.centralWidget()->size(), QSize(995, 661));
+  const struct {
+    QWidget* widget;
+    QRect rect;
+  } places[] = {
+      {w.Panel1, {0, 0, 151, 661}},         {w.FileListBox1, {1, 160, 149, 500}},
+      {w.PageControl1, {150, 0, 420, 660}}, {w.PlanetBild, {584, 24, 400, 400}},
+      {w.CheckBox2, {580, 508, 97, 17}},    {w.SpeedButton9, {584, 558, 48, 32}},
+      {w.SpeedButton2, {948, 558, 32, 32}}, {w.SpeedButton1, {584, 602, 400, 32}},
+      {w.Wasser, {4, 104, 400, 24}},        {w.LichtZ, {4, 524, 400, 24}},
+      {w.Edit2, {70, 26, 239, 24}},         {w.SpeedButton7, {8, 576, 391, 32}},
+      {w.TabControl1, {0, 0, 412, 629}},    {w.RadioGroup1, {8, 32, 396, 111}},
+      {w.Noise1SchnittO, {4, 508, 400, 24}}, {w.LGTrackBar2, {18, 224, 360, 24}},
+      {w.LGRadioGroup4, {24, 424, 149, 61}},
+  };
+  for (const auto& p : places) QCOMPARE(p.widget->geometry(), p.rect);
+  // Design state until the first display.
+  QCOMPARE(w.Label1->Caption(), QStringLiteral("Label1"));
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Ausdehnung"));
+  QCOMPARE(w.Label13->Caption(), QStringLiteral("Koordinaten"));
+  QCOMPARE(w.Radius->Position(), 300);
+  QCOMPARE(w.Noise1Gamma->Min(), 1);
+  QCOMPARE(w.Edit1->Text(), QStringLiteral("*.pla"));
+  QCOMPARE(w.PageControl1->tabText(2), QStringLiteral("Landscape Connect"));
+  QCOMPARE(w.PageControl1->tabBar()->tabRect(0).width(), 136);
+  QCOMPARE(w.SpeedButton2->text(), QStringLiteral("0°"));
+  QCOMPARE(w.RadioGroup1->Button(5)->text(), QStringLiteral("Ridged Multifractal"));
+  QCOMPARE(w.LGRadioGroup3->title(), QStringLiteral("L12 ? L3"));
+  QStringList menu;
+  for (QAction* a : w.Planet1->actions()) menu << (a->isSeparator() ? "-" : a->text());
+  QCOMPARE(menu, QStringList({"New", "Open", "Save", "Save as", "-", "Export", "-", "Exit"}));
+  QStringList sizes;
+  for (QAction* a : w.Terragen1->actions()) sizes << a->text();
+  QCOMPARE(sizes, QStringList({"257", "513", "1025", "2049"}));
+  QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
+  QCOMPARE(w.ZentarikFileName, QStringLiteral("SUntitled.fla"));
+  QCOMPARE(w.BitmapFolder, f.dir.path());
+  QCOMPARE(w.PlanetBild->Picture().format(), QImage::Format_RGB32);
+  QCOMPARE(w.PlanetBild->Picture().size(), QSize(400, 400));
+}
+
+void MainGenesisTest::StartUpState() {
+  Fixture f;
+  TForm1& w = f.form;
+  QCOMPARE(w.ViewExtent, 24000.0);
+  QCOMPARE(w.CurrentLayer, 1);
+  QCOMPARE(w.ShadeMode, 1);
+  QVERIFY(!w.CheckBox2->Checked());
+  QCOMPARE(w.PageControl1->currentIndex(), 0);
+  QCOMPARE(w.TabControl1->TabIndex(), 0);
+  QCOMPARE(w.Label1->Caption(), QStringLiteral("Water:     0.50%"));
+  QCOMPARE(w.Label2->Caption(), QStringLiteral("Min. Temperature:   -50.00°C"));
+  QCOMPARE(w.Label3->Caption(), QStringLiteral("Max. Temperature:    50.00°C"));
+  QCOMPARE(w.Label4->Caption(), QStringLiteral("Radius: 12000 km"));
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
+  QCOMPARE(w.Planet.MittlereTemperatur, 0.0);
+  QCOMPARE(w.Planet.TemperaturDifferenz, 100.0);
+  QCOMPARE(w.Edit2->Text(), QStringLiteral("Erde"));
+  QVERIFY(w.Planet.Ambient >= 0.15 && w.Planet.Ambient <= 0.25);
+  QVERIFY(w.Label17->Caption().startsWith(QStringLiteral("Ambient/Direct Light: 0.")));
+  // Layer 1 on the layer page, labels always "Noise1 - ".
+  QVERIFY(w.Label5->Caption().startsWith(QStringLiteral("Noise1 - Rise: ")));
+  QCOMPARE(w.Edit1->Text(), QStringLiteral("13571"));
+  // The connect page of the default planet.
+  const bool ticked[] = {true, false, false, false};
+  TCheckBox* checks[] = {w.LGCheckBox1, w.LGCheckBox2, w.LGCheckBox3, w.LGCheckBox4};
+  TTrackBar* weights[] = {w.LGTrackBar1, w.LGTrackBar2, w.LGTrackBar3, w.LGTrackBar4};
+  TLabel* labels[] = {w.LGLabel1, w.LGLabel2, w.LGLabel3, w.LGLabel4};
+  const int positions[] = {100, 50, 33, 25};
+  const char* texts[] = {"1.00", "0.50", "0.33", "0.25"};
+  const double anteil[] = {1.0, 0.5, 0.33, 0.25};
+  for (int k = 0; k < 4; ++k) {
+    QCOMPARE(checks[k]->Checked(), ticked[k]);
+    QCOMPARE(weights[k]->Position(), positions[k]);
+    QCOMPARE(labels[k]->Caption(), QString::fromLatin1(texts[k]));
+    QCOMPARE(w.Planet.Layer(k + 1).Anteil, anteil[k]);
+  }
+  for (TRadioGroup* g : {w.LGRadioGroup2, w.LGRadioGroup3, w.LGRadioGroup4})
+    QCOMPARE(g->ItemIndex(), 0);
+}
+
+void MainGenesisTest::StartUpPicture() {
+  Fixture f;
+  const QImage& img = f.form.PlanetBild->Picture();
+  // Disc of radius 100 around pixel (200, 200); black outside.
+  QVERIFY((img.pixel(200, 200) & 0xFFFFFF) != 0);
+  QCOMPARE(img.pixel(0, 0) & 0xFFFFFF, 0u);
+  QCOMPARE(img.pixel(200, 300) & 0xFFFFFF, 0u);
+  QCOMPARE(img.pixel(305, 200) & 0xFFFFFF, 0u);
+  QVERIFY((img.pixel(200, 299) & 0xFFFFFF) != 0 || (img.pixel(200, 298) & 0xFFFFFF) != 0);
+}
+
+void MainGenesisTest::RadiusWriteBack_data() {
+  QTest::addColumn<double>("radius");
+  QTest::addColumn<int>("position");
+  QTest::addColumn<double>("shown");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("half to even") << 12345.0 << 1234 << 12340.0 << "Radius: 12340 km";
+  QTest::newRow("above range") << 50000.0 << 2000 << 20000.0 << "Radius: 20000 km";
+  QTest::newRow("huge") << 1e300 << 2000 << 20000.0 << "Radius: 20000 km";
+  QTest::newRow("infinite") << -std::numeric_limits<double>::infinity() << 200 << 2000.0
+                            << "Radius:  2000 km";
+  QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 200 << 2000.0
+                       << "Radius:  2000 km";
+}
+
+void MainGenesisTest::RadiusWriteBack() {
+  QFETCH(double, radius);
+  QFETCH(int, position);
+  QFETCH(double, shown);
+  QFETCH(QString, label);
+  Fixture f;
+  f.form.Planet.Radius = radius;
+  f.form.AusgebenPlanetenDaten();
+  QCOMPARE(f.form.Radius->Position(), position);
+  QCOMPARE(f.form.Planet.Radius, shown);
+  QCOMPARE(f.form.Label4->Caption(), label);
+}
+
+void MainGenesisTest::TemperatureWriteBack_data() {
+  QTest::addColumn<double>("mean");
+  QTest::addColumn<double>("span");
+  QTest::addColumn<int>("t1");
+  QTest::addColumn<int>("t2");
+  QTest::addColumn<double>("meanAfter");
+  QTest::addColumn<double>("spanAfter");
+  QTest::newRow("default") << 0.0 << 100.0 << -50 << 50 << 0.0 << 100.0;
+  QTest::newRow("both clamp high") << 1e300 << 10.0 << 200 << 200 << 200.0 << 0.0;
+  QTest::newRow("NaN mean") << std::numeric_limits<double>::quiet_NaN() << 100.0 << -100 << -100
+                            << -100.0 << 0.0;
+  QTest::newRow("wide span") << 50.0 << 1000.0 << -100 << 200 << 50.0 << 300.0;
+}
+
+void MainGenesisTest::TemperatureWriteBack() {
+  QFETCH(double, mean);
+  QFETCH(double, span);
+  QFETCH(int, t1);
+  QFETCH(int, t2);
+  QFETCH(double, meanAfter);
+  QFETCH(double, spanAfter);
+  Fixture f;
+  // Start from other positions so that setting the first slider runs the
+  // shared handler with the partner's old position.
+  f.form.Temperatur1->SetPosition(10);
+  f.form.Temperatur2->SetPosition(20);
+  f.form.Planet.MittlereTemperatur = mean;
+  f.form.Planet.TemperaturDifferenz = span;
+  f.form.AusgebenPlanetenDaten();
+  QCOMPARE(f.form.Temperatur1->Position(), t1);
+  QCOMPARE(f.form.Temperatur2->Position(), t2);
+  QCOMPARE(f.form.Planet.MittlereTemperatur, meanAfter);
+  QCOMPARE(f.form.Planet.TemperaturDifferenz, spanAfter);
+}
+
+void MainGenesisTest::TemperatureDrag() {
+  Fixture f;
+  f.form.Temperatur2->SetPosition(40);
+  f.form.Temperatur1->SetPosition(100);
+  QCOMPARE(f.form.Planet.TemperaturDifferenz, 60.0);
+  QCOMPARE(f.form.Planet.MittlereTemperatur, 130.0);
+  QCOMPARE(f.form.Label2->Caption(), QStringLiteral("Min. Temperature:   100.00°C"));
+  QCOMPARE(f.form.Label3->Caption(), QStringLiteral("Max. Temperature:    40.00°C"));
+}
+
+void MainGenesisTest::LightAndAmbient() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.LichtX->SetPosition(50);
+  w.LichtY->SetPosition(20);
+  w.LichtZ->SetPosition(0);
+  w.Planet.LichtX = -1.0;
+  w.Planet.LichtY = -1.0;
+  w.Planet.LichtZ = 1.0;
+  w.Planet.Ambient = 0.15;
+  w.Planet.Diffus = 0.3;
+  w.Planet.Wasseranteil = std::numeric_limits<double>::quiet_NaN();
+  w.AusgebenPlanetenDaten();
+  QCOMPARE(w.Label14->Caption(), QStringLiteral("Light X: -1.00"));
+  QCOMPARE(w.Label15->Caption(), QStringLiteral("Light Y: -1.00"));
+  QCOMPARE(w.Label16->Caption(), QStringLiteral("Light Z: 1.00"));
+  QCOMPARE(w.Planet.LichtX, -1.0);
+  QCOMPARE(w.Planet.LichtY, -1.0);
+  QCOMPARE(w.Planet.LichtZ, 1.0);
+  QCOMPARE(w.Label17->Caption(), QStringLiteral("Ambient/Direct Light: 0.150"));
+  QCOMPARE(w.Planet.Diffus, 1.0 - 0.15);
+  QCOMPARE(w.Planet.Wasseranteil, 0.0);
+  QCOMPARE(w.Label1->Caption(), QStringLiteral("Water:     0.00%"));
+  // Every keystroke in the name field changes the name at once.
+  w.Edit2->SetText(QStringLiteral("Mond"));
+  QCOMPARE(w.Planet.Name, std::string("Mond"));
+}
+
+void MainGenesisTest::LayerWriteBack() {
+  Fixture f;
+  TForm1& w = f.form;
+  UnitPlanet::NoiseRec& layer = w.Planet.Layer(1);
+  layer.Anstieg = 12.0;
+  layer.Gamma = 0.0;
+  layer.Offset = std::numeric_limits<double>::quiet_NaN();
+  layer.FracDim = 1e300;
+  layer.Typ = 9;
+  layer.Seed = 42;
+  w.AusgebenLandEinzeln();
+  QCOMPARE(w.Noise1Anstieg->Position(), 800);
+  QCOMPARE(layer.Anstieg, 8.0);
+  QCOMPARE(w.Noise1Gamma->Position(), 1);
+  QCOMPARE(layer.Gamma, 0.01);
+  QCOMPARE(layer.Offset, 0.0);
+  QCOMPARE(layer.FracDim, 2.0);
+  QCOMPARE(w.Label5->Caption(), QStringLiteral("Noise1 - Rise: 8.00"));
+  QCOMPARE(w.Label8->Caption(), QStringLiteral("Noise1 - Gamma: 0.01"));
+  QCOMPARE(w.RadioGroup1->ItemIndex(), 5);
+  QCOMPARE(layer.Typ, 5);
+  QCOMPARE(w.Edit1->Text(), QStringLiteral("   42"));
+  // Typing into the seed field changes nothing.
+  w.Edit1->SetText(QStringLiteral("777"));
+  QCOMPARE(layer.Seed, 42);
+  // Joins of 0 and 7 show as none and "*", and read back as 0 and 2.
+  w.Planet.Layer(2).Verknuepfung = 0;
+  w.Planet.Layer(3).Verknuepfung = 7;
+  w.AusgebenLandGesamt();
+  QCOMPARE(w.LGRadioGroup2->ItemIndex(), -1);
+  QCOMPARE(w.LGRadioGroup3->ItemIndex(), 1);
+  w.AuslesenLandGesamt();
+  QCOMPARE(w.Planet.Layer(2).Verknuepfung, 0);
+  QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
+}
+
+void MainGenesisTest::NumbersUseLocaleSeparator() {
+  QCOMPARE(FormatNumber("%8.2f", 0.5), QStringLiteral("    0.50"));
+  QCOMPARE(FormatNumber("%5d", 42), QStringLiteral("   42"));
+  QCOMPARE(FormatNumber("%9.2f", std::numeric_limits<double>::infinity()),
+           QStringLiteral("      inf"));
+  QCOMPARE(FormatNumber("%9.2f", 1e300).size(), 304);
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  const QString german = FormatNumber("%7.5f, %7.5f", 0.5, 1.0);
+  QLocale::setDefault(QLocale::c());
+  QCOMPARE(german, QStringLiteral("0,50000, 1,00000"));
+}
+
+void MainGenesisTest::ZoomSequence() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.SpeedButton8->click();  // "- 3.0" multiplies by 6
+  QCOMPARE(w.ViewExtent, 144000.0);
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size 144000.00 km"));
+  w.SpeedButton5->click();  // "1:1"
+  w.SpeedButton9->click();  // "- 6.0" multiplies by 3
+  QCOMPARE(w.ViewExtent, 72000.0);
+  w.SpeedButton5->click();
+  w.SpeedButton3->click();  // "- 1.5"
+  w.SpeedButton4->click();  // "+ 1.5"
+  QCOMPARE(w.ViewExtent, 24000.0 * 1.5 * 0.66);
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  23760.00 km"));
+  w.SpeedButton11->click();
+  w.SpeedButton10->click();
+  QCOMPARE(w.ViewExtent, 24000.0 * 1.5 * 0.66 * 0.33 * 0.166);
+}
+
+void MainGenesisTest::TurnByClick() {
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    Fixture f;
+    TForm1& w = f.form;
+    QTest::mousePress(w.PlanetBild, button, Qt::ShiftModifier, QPoint(250, 200));
+    QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+    QCOMPARE(w.Planet.Schwenkung, 0.0);
+    QCOMPARE(w.Planet.Drehung, 0.0);
+    QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.50000, 0.00000, 0.86603"));
+    w.ViewExtent = 50000.0;
+    w.SpeedButton2->click();  // "0°"
+    QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
+    QCOMPARE(w.Planet.Neigung, 0.0);
+    QCOMPARE(w.ViewExtent, 50000.0);
+  }
+}
+
+void MainGenesisTest::ClickOffDiscOrNearRimKeepsAnglesFinite() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.Planet.Neigung = 0.3;
+  w.Planet.Schwenkung = -0.2;
+  w.Label13->SetCaption(QString());
+  w.PlanetBildMouseDown(Qt::LeftButton, {}, 0, 0);  // off the disc
+  QCOMPARE(w.Planet.Neigung, 0.3);
+  QCOMPARE(w.Planet.Schwenkung, -0.2);
+  QVERIFY(!w.Label13->Caption().isEmpty());  // drawn again
+  // Presses across the rim of a turned planet.
+  w.Planet.Neigung = 1.2;
+  w.Planet.Schwenkung = 0.7;
+  w.Planet.Drehung = 0.4;
+  for (int x = 96; x <= 110; x += 2) {
+    w.Planet.Neigung = 1.2;
+    w.Planet.Schwenkung = 0.7;
+    w.PlanetBildMouseDown(Qt::LeftButton, {}, x, 200);
+    QVERIFY(std::isfinite(w.Planet.Neigung));
+    QVERIFY(std::isfinite(w.Planet.Schwenkung));
+  }
+}
+
+void MainGenesisTest::NewAfterGrayscale() {
+  Fixture f;
+  TForm1& w = f.form;
+  const QImage before = w.PlanetBild->Picture().copy();
+  w.CheckBox2->click();
+  QCOMPARE(w.ShadeMode, 2);
+  QCOMPARE(w.PlanetBild->Picture(), before);  // not drawn again yet
+  w.SpeedButton5->click();
+  QVERIFY(w.PlanetBild->Picture() != before);
+  w.PlanetFileName = f.Path("kept.pla");
+  w.Neu1->trigger();
+  QVERIFY(!w.CheckBox2->Checked());
+  QCOMPARE(w.ShadeMode, 1);
+  QCOMPARE(w.PlanetFileName, f.Path("kept.pla"));
+}
+
+void MainGenesisTest::SaveRightAfterStartAsks() {
+  Fixture f;
+  f.dialogs->fileAnswers.push_back(std::nullopt);  // cancelled
+  f.form.Speichern1->trigger();
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
+  const FileDialogRequest& r = f.dialogs->requests[0];
+  QCOMPARE(r.title, QStringLiteral("Save Planets"));
+  QCOMPARE(r.filter, QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*"));
+  QCOMPARE(r.fileName, QStringLiteral("SUntitled.pla"));
+  QCOMPARE(r.folder, f.dir.path());
+  QCOMPARE(f.form.PlanetFileName, QStringLiteral("SUntitled.pla"));
+  QVERIFY(QDir(f.dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+void MainGenesisTest::SaveAsOverwrite_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("written");
+  QTest::newRow("No") << int(DialogService::Answer::No) << false;
+  QTest::newRow("Cancel") << int(DialogService::Answer::Cancel) << false;
+  QTest::newRow("Yes") << int(DialogService::Answer::Yes) << true;
+}
+
+void MainGenesisTest::SaveAsOverwrite() {
+  QFETCH(int, answer);
+  QFETCH(bool, written);
+  Fixture f;
+  const QString name = f.Path("world.pla");
+  WriteAll(name, "keep me\n");
+  f.dialogs->fileAnswers.push_back(name);
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer(answer));
+  f.form.Speichernunter1->trigger();
+  QCOMPARE(f.dialogs->questions, QStringList(QStringLiteral("File %1 overwrite ?").arg(name)));
+  if (!written) {
+    QCOMPARE(ReadAll(name), QByteArray("keep me\n"));
+    QCOMPARE(f.form.PlanetFileName, QStringLiteral("SUntitled.pla"));
+    return;
+  }
+  QCOMPARE(ReadAll(name).count("\r\n"), 79);
+  QCOMPARE(f.form.PlanetFileName, name);
+  QCOMPARE(f.form.PlanetFolder, f.dir.path() + QLatin1Char('/'));
+  QCOMPARE(f.form.FileListBox1->count(), 1);
+  QCOMPARE(f.form.FileListBox1->item(0)->text(), QStringLiteral("world.pla"));
+}
+
+void MainGenesisTest::OpenAcceptedThenSaveWithoutDialog() {
+  Fixture f;
+  TForm1& w = f.form;
+  UnitPlanet::PlanetRec p = w.Planet;
+  p.Radius = 15000.0;
+  p.Name = "Gaia";
+  const QString name = f.Path("gaia.pla");
+  UnitPlanet::SavePlanet(name.toStdString(), p);
+  w.SpeedButton8->click();
+  w.PageControl1->setCurrentIndex(1);
+  w.TabControl1->Tabs()->setCurrentIndex(2);
+  QCOMPARE(w.CurrentLayer, 3);
+  f.dialogs->fileAnswers.push_back(name);
+  w.Oeffnen->trigger();
+  QCOMPARE(f.dialogs->requests.back().title, QString());  // the toolkit's own title
+  QCOMPARE(w.Planet.Radius, 15000.0);
+  QCOMPARE(w.Planet.Name, std::string("Gaia"));
+  QCOMPARE(w.ViewExtent, 24000.0);
+  QCOMPARE(w.CurrentLayer, 1);
+  QCOMPARE(w.TabControl1->TabIndex(), 0);
+  QCOMPARE(w.PageControl1->currentIndex(), 0);
+  QCOMPARE(w.PlanetFileName, name);
+  // "Save" now writes that file without a dialog.
+  w.Radius->SetPosition(1500 + 10);
+  const std::size_t asked = f.dialogs->requests.size();
+  w.Speichern1->trigger();
+  QCOMPARE(f.dialogs->requests.size(), asked);
+  UnitPlanet::PlanetRec back;
+  QCOMPARE(UnitPlanet::LoadPlanet(name.toStdString(), back), UnitPlanet::LoadStatus::Accepted);
+  QCOMPARE(back.Radius, 15100.0);
+}
+
+void MainGenesisTest::RejectedFileKeepsTarget_data() {
+  QTest::addColumn<QByteArray>("content");  // empty: the file does not exist
+  QTest::newRow("short text file") << QByteArray("my notes\nline two\n");
+  QTest::newRow("missing file") << QByteArray();
+}
+
+void MainGenesisTest::RejectedFileKeepsTarget() {
+  QFETCH(QByteArray, content);
+  Fixture f;
+  TForm1& w = f.form;
+  const QString name = f.Path("notes.pla");
+  if (!content.isEmpty()) WriteAll(name, content);
+  const UnitPlanet::PlanetRec before = w.Planet;
+  w.SpeedButton9->click();
+  f.dialogs->fileAnswers.push_back(name);
+  w.Oeffnen->trigger();
+  QCOMPARE(f.dialogs->errors.size(), 1);
+  QVERIFY(f.dialogs->errors[0].contains(name));
+  QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
+  QCOMPARE(w.PlanetFolder, f.dir.path());
+  QVERIFY(w.Planet == before);
+  QCOMPARE(w.ViewExtent, 72000.0);
+  // "Save" still asks for a name instead of overwriting the rejected file.
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  w.Speichern1->trigger();
+  QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Save Planets"));
+  QCOMPARE(ReadAll(name), content);
+}
+
+void MainGenesisTest::DoubleClickInFileList() {
+  Fixture f;
+  TForm1& w = f.form;
+  UnitPlanet::PlanetRec p = w.Planet;
+  p.Wasseranteil = 0.25;
+  UnitPlanet::SavePlanet(f.Path("b.pla").toStdString(), p);
+  w.DirectoryListBox1->SetDirectory(f.dir.path());
+  QCOMPARE(w.FileListBox1->count(), 1);
+  w.FileListBox1DblClick();  // nothing selected: nothing happens
+  QCOMPARE(w.Planet.Wasseranteil, 0.5);
+  w.FileListBox1->setCurrentRow(0);
+  w.FileListBox1DblClick();
+  QCOMPARE(w.Planet.Wasseranteil, 0.25);
+  QCOMPARE(w.PlanetFileName, f.Path("b.pla"));
+  QVERIFY(f.dialogs->errors.isEmpty());
+}
+
+void MainGenesisTest::WriteErrorIsShownAndStateKept() {
+  Fixture f;
+  TForm1& w = f.form;
+  const QString name = f.Path("no-such-folder/x.pla");
+  f.dialogs->fileAnswers.push_back(name);
+  w.Speichernunter1->trigger();
+  QCOMPARE(f.dialogs->errors.size(), 1);
+  QVERIFY(f.dialogs->errors[0].contains(QStringLiteral("x.pla")));
+  QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
+  f.dialogs->fileAnswers.push_back(f.Path("no-such-folder/x.ter"));
+  w.N2571->trigger();
+  QCOMPARE(f.dialogs->errors.size(), 2);
+  QCOMPARE(w.TerragenFileName, QStringLiteral("SUntitled.ter"));
+  QCOMPARE(w.TerragenFolder, f.dir.path());
+}
+
+void MainGenesisTest::ExportEntries_data() {
+  QTest::addColumn<QString>("entry");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<qint64>("size");
+  // Bitmap: 54-byte header and rows of 3 (N + 1) bytes; Terragen: 84 header
+  // and marker bytes and 2 bytes a point; Zentarik: two doubles and 8 bytes a
+  // point.
+  QTest::newRow("Bitmap 256") << "N2561" << "Save Bitmap" << qint64(54 + 256 * 256 * 3);
+  QTest::newRow("Bitmap 512") << "N5121" << "Save Bitmap" << qint64(54 + 512 * 512 * 3);
+  QTest::newRow("Terragen 257") << "N2571" << "Save Terragen" << qint64(84 + 2 * 257 * 257);
+  QTest::newRow("Terragen 1025") << "N10251" << "Save Terragen"
+                                 << qint64(84 + 2 * 1025 * 1025);
+  QTest::newRow("Zentarik 257") << "N2572" << "Save Zentarik" << qint64(16 + 8 * 257 * 257);
+  QTest::newRow("Zentarik 513") << "N5132" << "Save Zentarik" << qint64(16 + 8 * 513 * 513);
+}
+
+void MainGenesisTest::ExportEntries() {
+  QFETCH(QString, entry);
+  QFETCH(QString, title);
+  QFETCH(qint64, size);
+  Fixture f;
+  TForm1& w = f.form;
+  const QHash<QString, QAction*> entries{
+      {"N2561", w.N2561}, {"N5121", w.N5121}, {"N2571", w.N2571},
+      {"N10251", w.N10251}, {"N2572", w.N2572}, {"N5132", w.N5132}};
+  const QString name = f.Path("export.out");
+  f.dialogs->fileAnswers.push_back(name);
+  entries.value(entry)->trigger();
+  QCOMPARE(f.dialogs->requests.back().title, title);
+  QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+  QCOMPARE(QFileInfo(name).size(), size);
+  // The dialog's choice becomes the proposal of the next export of the kind.
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  entries.value(entry)->trigger();
+  QCOMPARE(f.dialogs->requests.back().fileName, name);
+  QCOMPARE(f.dialogs->requests.back().folder, f.dir.path() + QLatin1Char('/'));
+}
+
+void MainGenesisTest::ExportCancelledOrEmptyName() {
+  Fixture f;
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  f.dialogs->fileAnswers.push_back(QString());
+  f.form.N2561->trigger();
+  f.form.N2561->trigger();
+  QCOMPARE(f.form.BitmapFileName, QStringLiteral("SUntitled.bmp"));
+  QVERIFY(f.dialogs->errors.isEmpty());
+  QCOMPARE(f.dialogs->requests[0].filter,
+           QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*"));
+}
+
+void MainGenesisTest::DuvadadReadsConnectPage() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  // Layer 2 alone, drawn with the connect page.
+  w.LGCheckBox1->click();
+  w.LGCheckBox2->click();
+  QVERIFY(!w.Planet.Layer(2).vorhanden);  // not before "Duvadad"
+  w.SpeedButton1->click();
+  QVERIFY(!w.Planet.Layer(1).vorhanden);
+  QVERIFY(w.Planet.Layer(2).vorhanden);
+  QCOMPARE(w.Planet.Layer(2).Verknuepfung, 1);
+  const QImage duvadad = w.PlanetBild->Picture().copy();
+  // The same as drawing layer 2 alone from its tab.
+  w.TabControl1->Tabs()->setCurrentIndex(1);
+  QCOMPARE(w.PlanetBild->Picture(), duvadad);
+  // A weight slider reads the whole page too.
+  w.LGCheckBox3->click();
+  w.LGRadioGroup3->Button(1)->click();
+  w.LGTrackBar3->SetPosition(70);
+  QVERIFY(w.Planet.Layer(3).vorhanden);
+  QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
+  QCOMPARE(w.Planet.Layer(3).Anteil, 0.7);
+  QCOMPARE(w.LGLabel3->Caption(), QStringLiteral("0.70"));
+}
+
+void MainGenesisTest::LayerTabDrawsLayerAlone() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  w.SpeedButton5->click();
+  w.Planet.Layer(3).Typ = 2;
+  const auto layers = w.Planet.Layers;
+  const QImage whole = w.PlanetBild->Picture().copy();
+  w.TabControl1->Tabs()->setCurrentIndex(2);
+  QCOMPARE(w.CurrentLayer, 3);
+  QCOMPARE(w.RadioGroup1->ItemIndex(), 2);
+  QVERIFY(w.Planet.Layers == layers);  // put back after the drawing
+  QVERIFY(w.PlanetBild->Picture() != whole);
+  // Drawing the same layer alone by the button gives the same picture.
+  const QImage alone = w.PlanetBild->Picture().copy();
+  w.SPGenesisEinzeln->click();
+  QCOMPARE(w.PlanetBild->Picture(), alone);
+  // Editing on the page writes layer 3 only.
+  w.Noise1Gamma->SetPosition(150);
+  w.CheckBox1->click();
+  QCOMPARE(w.Planet.Layer(3).Gamma, 1.5);
+  QVERIFY(w.Planet.Layer(3).Invertieren);
+  QCOMPARE(w.Planet.Layer(1).Gamma, layers[0].Gamma);
+}
+
+void MainGenesisTest::RandomSeedButton() {
+  Fixture f;
+  for (int i = 0; i < 20; ++i) {
+    f.form.SpeedButton6->click();
+    const int seed = f.form.Planet.Layer(1).Seed;
+    QVERIFY(seed >= 0 && seed <= 16000);
+    QCOMPARE(f.form.Edit1->Text(), FormatNumber("%5d", seed));
+    QCOMPARE(f.form.Edit1->Text().size(), 5);
+  }
+}
+
+void MainGenesisTest::RandomPlanetKeepsZoom() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.SpeedButton9->click();
+  w.SpeedButton7->click();
+  const UnitPlanet::PlanetRec first = w.Planet;
+  w.SpeedButton7->click();
+  QVERIFY(!(w.Planet == first));
+  QCOMPARE(w.ViewExtent, 72000.0);
+  QCOMPARE(w.Radius->Position() * 10.0, w.Planet.Radius);
+}
+
+void MainGenesisTest::OutOfMemoryIsShown() {
+#if defined(__SANITIZE_ADDRESS__)
+  QSKIP("address-space limits do not mix with the address sanitizer");
+#endif
+  Fixture f;
+  TForm1& w = f.form;
+  const QImage before = w.PlanetBild->Picture().copy();
+  f.dialogs->fileAnswers.push_back(f.Path("big.bmp"));
+  {
+    const AddressSpaceLimit limit(32u << 20);
+    if (!limit.Active()) QSKIP("cannot limit the address space");
+    w.N20481->trigger();  // needs well over 100 MB
+  }
+  QCOMPARE(f.dialogs->errors.size(), 1);
+  QVERIFY(f.dialogs->errors[0].contains(QStringLiteral("big.bmp")));
+  QVERIFY(!QFileInfo::exists(f.Path("big.bmp")));
+  QCOMPARE(w.BitmapFileName, QStringLiteral("SUntitled.bmp"));
+  {
+    const AddressSpaceLimit limit(256u << 10);
+    w.SpeedButton5->click();  // the 401 x 401 grid does not fit
+  }
+  QCOMPARE(f.dialogs->errors.size(), 2);
+  QCOMPARE(w.PlanetBild->Picture(), before);
+  // The window goes on.
+  w.SpeedButton8->click();
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size 144000.00 km"));
+}
+
+QTEST_MAIN(MainGenesisTest)
+#include "MainGenesisTest.moc"

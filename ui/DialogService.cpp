@@ -1,0 +1,69 @@
+#include "DialogService.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+QStringList NameFilters(const QString& filter) {
+  QStringList result;
+  if (filter.isEmpty()) return result;
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    QString pattern = parts[i + 1];
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    // Drop a pattern the description already names; Qt reads the one in
+    // parentheses.
+    description.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
+    result << description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+  }
+  return result;
+}
+
+namespace {
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& r,
+                                     QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parent, r.title, r.folder);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
+  // The window asks about overwriting itself where it wants to.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  const QStringList filters = NameFilters(r.filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  QString ext = r.defaultExtension;
+  if (ext.startsWith(QLatin1String("*."))) ext = ext.mid(2);
+  if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
+  if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(files.first());
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogService::GetOpenFileName(QWidget* parent,
+                                                        const FileDialogRequest& r) {
+  return RunFileDialog(parent, r, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtDialogService::GetSaveFileName(QWidget* parent,
+                                                        const FileDialogRequest& r) {
+  return RunFileDialog(parent, r, QFileDialog::AcceptSave);
+}
+
+DialogService::Answer QtDialogService::AskYesNoCancel(QWidget* parent, const QString& text) {
+  const auto b = QMessageBox::question(parent, QString(), text,
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                       QMessageBox::Yes);
+  if (b == QMessageBox::Yes) return Answer::Yes;
+  if (b == QMessageBox::No) return Answer::No;
+  return Answer::Cancel;
+}
+
+void QtDialogService::ShowError(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox::warning(parent, title, text);
+}

@@ -1,0 +1,46 @@
+// The window's file dialogs and message boxes, behind an interface so that
+// tests can answer them.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// One file dialog as the window describes it. `filter` is a list of
+// description|pattern pairs separated by "|"; an empty title means the
+// toolkit's own; `defaultExtension` is added to a typed name without one.
+struct FileDialogRequest {
+  QString title;
+  QString filter;
+  QString defaultExtension;
+  QString folder;    // start folder
+  QString fileName;  // proposed name
+};
+
+class DialogService {
+ public:
+  enum class Answer { Yes, No, Cancel };
+
+  virtual ~DialogService() = default;
+  // The chosen file's full name; nothing when the dialog was cancelled.
+  virtual std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogRequest& r) = 0;
+  virtual std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogRequest& r) = 0;
+  virtual Answer AskYesNoCancel(QWidget* parent, const QString& text) = 0;
+  virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// Qt's file dialogs and message boxes.
+class QtDialogService : public DialogService {
+ public:
+  std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogRequest& r) override;
+  std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogRequest& r) override;
+  Answer AskYesNoCancel(QWidget* parent, const QString& text) override;
+  void ShowError(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// "Planets (*.pla)|*.pla|All Files|*.*" as Qt name filters: one entry per
+// pair, the pattern in parentheses; "*.*" becomes "*" so that names without
+// a dot are listed too.
+QStringList NameFilters(const QString& filter);

@@ -1,0 +1,193 @@
+// The main window: the planet view, the three pages of planet and layer
+// controls, the "Planet" menu and the view buttons.
+//
+// The window owns the application state: the planet being edited, the view
+// extent (km that the view's half-width stands for), the layer shown on the
+// layer page, the shading mode, the file names and start folders of the
+// dialogs, and the one random generator of the program. Sliders write the
+// planet at once and draw nothing; every drawing goes through
+// AusgebenPlaneten. Showing a planet writes every slider-bound value back
+// through its slider, so a shown planet holds only values its controls can
+// represent.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Controls.h"
+#include "DialogService.h"
+#include "Random.h"
+#include "UnitPlanet.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QFrame;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `dialogs` answers the file dialogs and message boxes; null means Qt's own.
+  // `programFolder` is the start folder of every dialog; empty means the
+  // folder of the running executable.
+  explicit TForm1(std::unique_ptr<DialogService> dialogs = nullptr,
+                  const QString& programFolder = QString(), QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // --- Application state -------------------------------------------------
+  UnitPlanet::PlanetRec Planet;
+  double ViewExtent = 24000.0;
+  int CurrentLayer = 1;
+  int ShadeMode = UnitPlanet::ShadeColor;
+  QString PlanetFileName, PlanetFolder;
+  QString BitmapFileName, BitmapFolder;
+  QString TerragenFileName, TerragenFolder;
+  QString ZentarikFileName, ZentarikFolder;
+  RandomGenerator Rng;
+
+  // --- Start-up and display ----------------------------------------------
+  void FormCreate();
+  void FormShow();
+  void AusgebenAlles();
+  void AusgebenPlanetenDaten();
+  void AusgebenPlaneten();
+  void AusgebenLandEinzeln();
+  void AusgebenLandGesamt();
+  void AuslesenLandGesamt();
+
+  // --- General page ------------------------------------------------------
+  void WasserChange();
+  void TemperaturChange();
+  void RadiusChange();
+  void AmbientLichtChange();
+  void LichtXChange();
+  void Edit2Exit();
+  void CheckBox2Click();
+
+  // --- Layer page --------------------------------------------------------
+  void Noise1AnstiegChange();
+  void Noise1OffsetChange();
+  void Noise1FracDimChange();
+  void Noise1GammaChange();
+  void Noise1SchnittUChange();
+  void Noise1SchnittOChange();
+  void RadioGroup1Click();
+  void SpeedButton6Click();
+  void CheckBox1Click();
+  void SPGenesisEinzelnClick();
+  void TabControl1Change();
+  void TabControl1Enter();
+
+  // --- Commands ----------------------------------------------------------
+  void SpeedButton1Click();   // "Duvadad"
+  void SpeedButton7Click();   // "Generate Random Planet"
+  void SpeedButton9Click();   // "- 6.0"
+  void SpeedButton8Click();   // "- 3.0"
+  void SpeedButton3Click();   // "- 1.5"
+  void SpeedButton4Click();   // "+ 1.5"
+  void SpeedButton11Click();  // "+ 3.0"
+  void SpeedButton10Click();  // "+ 6.0"
+  void SpeedButton5Click();   // "1:1"
+  void SpeedButton2Click();   // "0°"
+  void PlanetBildMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  void OeffnenClick();
+  void FileListBox1DblClick();
+  void Speichern1Click();
+  void Speichernunter1Click();
+  void BMPClick(int n);
+  void TerragenClick(int n);
+  void ZentarikClick(int n);
+  void Beenden1Click();
+
+  // --- Controls ----------------------------------------------------------
+  QFrame *Panel1, *Panel2;
+  TDriveComboBox* DriveComboBox1;
+  TDirectoryListBox* DirectoryListBox1;
+  TFileListBox* FileListBox1;
+  TPageControl* PageControl1;
+  QWidget *TabSheet1, *TabSheet2, *TabSheet3;
+  TPlanetImage* PlanetBild;
+  TLabel *Label12, *Label13, *Label18, *Label19;
+  TCheckBox* CheckBox2;
+  TSpeedButton *SpeedButton9, *SpeedButton8, *SpeedButton3, *SpeedButton4, *SpeedButton11,
+      *SpeedButton10, *SpeedButton5, *SpeedButton2, *SpeedButton1;
+
+  // "General"
+  TTrackBar *Wasser, *Temperatur1, *Temperatur2, *Radius, *AmbientLicht, *LichtX, *LichtY,
+      *LichtZ;
+  TLabel *Label1, *Label2, *Label3, *Label4, *Label17, *Label14, *Label15, *Label16;
+  TLabel* Name;
+  TEdit* Edit2;
+  TSpeedButton* SpeedButton7;
+
+  // "Landscape Layer"
+  TTabControl* TabControl1;
+  TRadioGroup* RadioGroup1;
+  TLabel* Label11;
+  TEdit* Edit1;
+  TSpeedButton* SpeedButton6;
+  TLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
+  TTrackBar *Noise1Anstieg, *Noise1Offset, *Noise1FracDim, *Noise1Gamma, *Noise1SchnittU,
+      *Noise1SchnittO;
+  TCheckBox* CheckBox1;
+  TSpeedButton* SPGenesisEinzeln;
+
+  // "Landscape Connect"
+  TCheckBox *LGCheckBox1, *LGCheckBox2, *LGCheckBox3, *LGCheckBox4;
+  TLabel *LGLabel1, *LGLabel2, *LGLabel3, *LGLabel4;
+  TTrackBar *LGTrackBar1, *LGTrackBar2, *LGTrackBar3, *LGTrackBar4;
+  TRadioGroup *LGRadioGroup2, *LGRadioGroup3, *LGRadioGroup4;
+
+  // Menu "Planet"
+  QMenuBar* MainMenu1;
+  QMenu *Planet1, *Exportieren1, *bmp1, *Terragen1, *Zentarik1;
+  QAction *Neu1, *Oeffnen, *Speichern1, *Speichernunter1, *Beenden1;
+  QAction *N2561, *N5121, *N10241, *N20481;
+  QAction *N2571, *N5131, *N10251, *N20491;
+  QAction *N2572, *N5132, *N10252, *N20492;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildFrame();
+  void BuildGeneralPage();
+  void BuildLayerPage();
+  void BuildConnectPage();
+  void BuildMenu();
+
+  // Loads a chosen planet file; names change only when the file is taken.
+  void LoadChosenPlanet(const QString& fileName);
+  // Writes the planet; false after a reported failure.
+  bool WritePlanet(const QString& fileName);
+  void ShowFileError(const QString& action, const QString& fileName, const QString& reason);
+  FileDialogRequest Request(const QString& title, const QString& filter, const QString& ext,
+                            const QString& folder, const QString& fileName) const;
+
+  // The save dialog of one export kind.
+  struct ExportDialog {
+    const char* title;
+    const char* filter;
+    const char* extension;
+  };
+  // Asks for the file, writes it through `write` with a wait cursor and
+  // reports failures; the names change only when the file was written.
+  void RunExport(const ExportDialog& dialog, QString& fileName, QString& folder,
+                 const std::function<void(const std::string&)>& write);
+
+  std::unique_ptr<DialogService> dialogs;
+  QString programFolder;
+  bool shown = false;
+};
+
+// printf-style formatting of one or more numbers in the C locale, then the
+// decimal point replaced by the separator of the user's locale.
+QString FormatNumber(const char* pattern, ...);
+
+// The folder part of a file name, with its trailing separator.
+QString FolderOf(const QString& fileName);
