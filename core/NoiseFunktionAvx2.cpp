@@ -26,37 +26,40 @@ struct Avx2 {
   static void Store(double* p, D v) { _mm256_storeu_pd(p, v); }
   static D Abs(D v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
 
-  // SetupAxis of NoiseFunktion.cpp for 4 coordinates. AVX2 has no 64-bit
-  // truncation: the integer part comes from rounding toward zero, and its low
-  // bits from adding 1.5 * 2^52, which is exact while |t| < 2^51. Lanes
-  // beyond that (and NaN) go to the scalar path.
-  static unsigned SetupAxis(D c, std::int32_t* b0, std::int32_t* b1, D& r0, D& r1) {
+  // SetupAxis of NoiseFunktion.cpp for 4 coordinates, giving b0 and r0, r1
+  // (b1 is b0 + 1, see Batch::Noise3). AVX2 has no 64-bit truncation: the
+  // integer part comes from rounding toward zero, and its low bits from adding
+  // 1.5 * 2^52, which is exact while |t| < 2^51. Lanes beyond that (and NaN)
+  // go to the scalar path.
+  static unsigned SetupAxis(D c, std::int64_t* b0, D& r0, D& r1) {
     const D t = c + Splat(4096.0);
     const D inRange = _mm256_cmp_pd(Abs(t), Splat(0x1.0p51), _CMP_LT_OQ);
     const D whole = _mm256_round_pd(t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m256i bits = _mm256_castpd_si256(whole + Splat(0x1.8p52));
-    const __m256i mask = _mm256_set1_epi64x(255);
-    const __m256i lo = _mm256_and_si256(bits, mask);
-    const __m256i hi = _mm256_and_si256(_mm256_add_epi64(lo, _mm256_set1_epi64x(1)), mask);
-    // The low 32 bits of each 64-bit lane, in lane order
-    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    _mm_store_si128(reinterpret_cast<__m128i*>(b0),
-                    _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(lo, pick)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(b1),
-                    _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(hi, pick)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b0),
+                       _mm256_and_si256(bits, _mm256_set1_epi64x(255)));
     r0 = _mm256_and_pd(inRange, t - whole);
     r1 = r0 - Splat(1.0);
     return static_cast<unsigned>(_mm256_movemask_pd(inRange)) ^ 0xFu;
   }
 
-  // Gradients of 4 lanes: four 256-bit loads of (x, y, z, 0), transposed
-  // into one vector per component.
-  static void LoadGradients(const std::array<double, 4>* g, const std::int32_t* idx, D& gx,
-                            D& gy, D& gz) {
-    const D g0 = _mm256_load_pd(g[idx[0]].data());
-    const D g1 = _mm256_load_pd(g[idx[1]].data());
-    const D g2 = _mm256_load_pd(g[idx[2]].data());
-    const D g3 = _mm256_load_pd(g[idx[3]].data());
+  // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
+  static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
+                              std::int64_t* offset) {
+    const __m256i e =
+        _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(entry)),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(bz)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_slli_epi64(e, 5));
+  }
+
+  // Gradients of 4 lanes at the given byte offsets: four 256-bit loads of
+  // (x, y, z, 0), transposed into one vector per component.
+  static void LoadGradients(const char* base, const std::int64_t* offset, D& gx, D& gy, D& gz) {
+    auto row = [&](int l) { return _mm256_load_pd(reinterpret_cast<const double*>(base + offset[l])); };
+    const D g0 = row(0);
+    const D g1 = row(1);
+    const D g2 = row(2);
+    const D g3 = row(3);
     const D t0 = _mm256_unpacklo_pd(g0, g1);  // x0 x1 z0 z1
     const D t1 = _mm256_unpackhi_pd(g0, g1);  // y0 y1 0 0
     const D t2 = _mm256_unpacklo_pd(g2, g3);  // x2 x3 z2 z3

@@ -15,6 +15,7 @@
 // GCC 12 reports its own _mm512_undefined_* helpers (a deliberate
 // self-initialization) as uninitialized wherever they are inlined.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include "NoiseFunktionBatch.h"
 
@@ -30,32 +31,35 @@ struct Avx512 {
   static void Store(double* p, D v) { _mm512_storeu_pd(p, v); }
   static D Abs(D v) { return _mm512_abs_pd(v); }
 
-  // SetupAxis of NoiseFunktion.cpp for 8 coordinates. The 64-bit truncation
-  // is exact over the whole range, so no lane needs the scalar path.
-  static unsigned SetupAxis(D c, std::int32_t* b0, std::int32_t* b1, D& r0, D& r1) {
+  // SetupAxis of NoiseFunktion.cpp for 8 coordinates, giving b0 and r0, r1
+  // (b1 is b0 + 1, see Batch::Noise3). The 64-bit truncation is exact over
+  // the whole range, so no lane needs the scalar path.
+  static unsigned SetupAxis(D c, std::int64_t* b0, D& r0, D& r1) {
     const D t = c + Splat(4096.0);
     // In range: -2^63 <= t < 2^63, and not NaN
     const __mmask8 inRange = _mm512_cmp_pd_mask(t, Splat(Numerics::TwoTo63), _CMP_LT_OQ) &
                              _mm512_cmp_pd_mask(t, Splat(-Numerics::TwoTo63), _CMP_GE_OQ);
     // Out of range: low bits 0 and fraction 0
     const __m512i whole = _mm512_maskz_cvttpd_epi64(inRange, t);
-    const __m512i mask = _mm512_set1_epi64(255);
-    const __m512i lo = _mm512_and_si512(whole, mask);
-    const __m512i hi = _mm512_and_si512(_mm512_add_epi64(lo, _mm512_set1_epi64(1)), mask);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(b0), _mm512_cvtepi64_epi32(lo));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(b1), _mm512_cvtepi64_epi32(hi));
+    _mm512_store_si512(b0, _mm512_and_si512(whole, _mm512_set1_epi64(255)));
     r0 = _mm512_maskz_sub_pd(inRange, t, _mm512_cvtepi64_pd(whole));
     r1 = r0 - Splat(1.0);
     return 0;
   }
 
-  // Gradients of 8 lanes: eight 256-bit loads of (x, y, z, 0), transposed
-  // into one vector per component.
-  static void LoadGradients(const std::array<double, 4>* g, const std::int32_t* idx, D& gx,
-                            D& gy, D& gz) {
+  // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
+  static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
+                              std::int64_t* offset) {
+    const __m512i e = _mm512_add_epi64(_mm512_load_si512(entry), _mm512_load_si512(bz));
+    _mm512_store_si512(offset, _mm512_slli_epi64(e, 5));
+  }
+
+  // Gradients of 8 lanes at the given byte offsets: eight 256-bit loads of
+  // (x, y, z, 0), transposed into one vector per component.
+  static void LoadGradients(const char* base, const std::int64_t* offset, D& gx, D& gy, D& gz) {
+    auto row = [&](int l) { return _mm256_load_pd(reinterpret_cast<const double*>(base + offset[l])); };
     auto pair = [&](int l, int m) {
-      return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(g[idx[l]].data())),
-                                _mm256_load_pd(g[idx[m]].data()), 1);
+      return _mm512_insertf64x4(_mm512_castpd256_pd512(row(l)), row(m), 1);
     };
     const D a0 = pair(0, 4);  // x0 y0 z0 0 x4 y4 z4 0
     const D a1 = pair(1, 5);

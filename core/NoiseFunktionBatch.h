@@ -29,63 +29,66 @@ struct Batch {
 
   // Noise3 of W points. Lanes whose lattice set-up the vector code cannot do
   // exactly are marked in `slow`; their result here is meaningless.
-  static D Noise3(const NoiseTables& tables, D x, D y, D z, unsigned& slow) {
+  //
+  // The scalar code reads PermTable[(b0 + 1) & 255] and GradTable[b +
+  // ((b0 + 1) & 255)]; here they are PermTable[b0 + 1] and GradTable[b + b0 +
+  // 1]. Both tables repeat entries 0..258 at 256..514, and b <= 256, so these
+  // are the same entries, and the second corner of each pair is the entry
+  // right after the first.
+  [[gnu::always_inline]] static D Noise3(const NoiseTables& tables, D x, D y, D z,
+                                         unsigned& slow) {
     const std::int32_t* perm = tables.PermTable.data();
 
     // Lattice set-up
-    alignas(64) std::int32_t bx0[W], bx1[W], by0[W], by1[W], bz0[W], bz1[W];
+    alignas(64) std::int64_t bx[W], by[W], bz[W];
     D rx0, rx1, ry0, ry1, rz0, rz1;
-    slow |= Isa::SetupAxis(x, bx0, bx1, rx0, rx1);
-    slow |= Isa::SetupAxis(y, by0, by1, ry0, ry1);
-    slow |= Isa::SetupAxis(z, bz0, bz1, rz0, rz1);
+    slow |= Isa::SetupAxis(x, bx, rx0, rx1);
+    slow |= Isa::SetupAxis(y, by, ry0, ry1);
+    slow |= Isa::SetupAxis(z, bz, rz0, rz1);
 
-    // Corner hashing, lane by lane: idx[c] holds corner c's GradTable entries
-    // in the order b00, b10, b01, b11 at az.b0, then the same at az.b1.
-    alignas(64) std::int32_t idx[8][W];
+    // Corner hashing, lane by lane, into the entries b00, b10, b01 and b11
+    alignas(64) std::int64_t corner[4][W];
     for (int l = 0; l < W; ++l) {
-      const std::int32_t i = perm[bx0[l]];
-      const std::int32_t j = perm[bx1[l]];
-      const std::int32_t b00 = perm[i + by0[l]];
-      const std::int32_t b10 = perm[j + by0[l]];
-      const std::int32_t b01 = perm[i + by1[l]];
-      const std::int32_t b11 = perm[j + by1[l]];
-      idx[0][l] = b00 + bz0[l];
-      idx[1][l] = b10 + bz0[l];
-      idx[2][l] = b01 + bz0[l];
-      idx[3][l] = b11 + bz0[l];
-      idx[4][l] = b00 + bz1[l];
-      idx[5][l] = b10 + bz1[l];
-      idx[6][l] = b01 + bz1[l];
-      idx[7][l] = b11 + bz1[l];
+      const std::int64_t i = perm[bx[l]];
+      const std::int64_t j = perm[bx[l] + 1];
+      corner[0][l] = perm[i + by[l]];
+      corner[1][l] = perm[j + by[l]];
+      corner[2][l] = perm[i + by[l] + 1];
+      corner[3][l] = perm[j + by[l] + 1];
     }
+    // Their byte offsets into GradPadded at az.b0; the corners at az.b1 are
+    // the entries after them.
+    alignas(64) std::int64_t offset[4][W];
+    for (int c = 0; c < 4; ++c) Isa::GradientOffsets(corner[c], bz, offset[c]);
 
     // Interpolation along x, then y, then z
     const D sx = SCurve(rx0);
     const D sy = SCurve(ry0);
     const D sz = SCurve(rz0);
-    const auto* grad = tables.GradPadded.data();
+    const char* grad = reinterpret_cast<const char*>(tables.GradPadded.data());
+    const char* gradNext = grad + sizeof(tables.GradPadded[0]);
     D gx, gy, gz;
 
-    Isa::LoadGradients(grad, idx[0], gx, gy, gz);
+    Isa::LoadGradients(grad, offset[0], gx, gy, gz);
     D u = Corner(gx, gy, gz, rx0, ry0, rz0);
-    Isa::LoadGradients(grad, idx[1], gx, gy, gz);
+    Isa::LoadGradients(grad, offset[1], gx, gy, gz);
     D v = Corner(gx, gy, gz, rx1, ry0, rz0);
     const D a = Lerp(sx, u, v);
-    Isa::LoadGradients(grad, idx[2], gx, gy, gz);
+    Isa::LoadGradients(grad, offset[2], gx, gy, gz);
     u = Corner(gx, gy, gz, rx0, ry1, rz0);
-    Isa::LoadGradients(grad, idx[3], gx, gy, gz);
+    Isa::LoadGradients(grad, offset[3], gx, gy, gz);
     v = Corner(gx, gy, gz, rx1, ry1, rz0);
     const D b = Lerp(sx, u, v);
     const D c = Lerp(sy, a, b);
 
-    Isa::LoadGradients(grad, idx[4], gx, gy, gz);
+    Isa::LoadGradients(gradNext, offset[0], gx, gy, gz);
     u = Corner(gx, gy, gz, rx0, ry0, rz1);
-    Isa::LoadGradients(grad, idx[5], gx, gy, gz);
+    Isa::LoadGradients(gradNext, offset[1], gx, gy, gz);
     v = Corner(gx, gy, gz, rx1, ry0, rz1);
     const D a1 = Lerp(sx, u, v);
-    Isa::LoadGradients(grad, idx[6], gx, gy, gz);
+    Isa::LoadGradients(gradNext, offset[2], gx, gy, gz);
     u = Corner(gx, gy, gz, rx0, ry1, rz1);
-    Isa::LoadGradients(grad, idx[7], gx, gy, gz);
+    Isa::LoadGradients(gradNext, offset[3], gx, gy, gz);
     v = Corner(gx, gy, gz, rx1, ry1, rz1);
     const D b1 = Lerp(sx, u, v);
     const D d = Lerp(sy, a1, b1);
