@@ -12,12 +12,6 @@ namespace UnitPlanet {
 
 namespace {
 
-// Threads for the row loops below.
-int TeamSize() {
-  const int n = NoiseFunktion::SynthesisThreads();
-  return n > 0 ? n : omp_get_max_threads();
-}
-
 // A running minimum and maximum: a value below lo (above hi) replaces it,
 // NaN never does. Rows run in any order, so each row keeps its own range and
 // the rows are folded in row order afterwards; that gives exactly the result
@@ -72,8 +66,10 @@ void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec
   // are packed together and evaluated as one row of points.
   const int rows = grid.GridMaxY() + 1;
   const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
-  const int team = TeamSize();
+  const int team = NoiseFunktion::SynthesisTeamSize();
   std::vector<Range> rowRange(static_cast<std::size_t>(rows));
+  // Every row loop schedules dynamically: on a busy machine a thread that
+  // starts late then finds the rows taken instead of holding up the others.
   // Per thread: x, y, z and the results of one row, and the packed columns
   std::vector<double> points(static_cast<std::size_t>(team) * 4 * width);
   std::vector<int> columns(static_cast<std::size_t>(team) * width);
@@ -121,7 +117,7 @@ void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec
   const double cut = 1.0 / (layer.SchnittO - layer.SchnittU);
 
   // Second pass: normalize, shape, cut, invert.
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
       if (grid(i, j).Height == OutsideHeight) {
@@ -146,14 +142,14 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   double lo = 1000.0;
   double hi = -1000.0;
   const int rows = grid.GridMaxY() + 1;
-  const int team = TeamSize();
+  const int team = NoiseFunktion::SynthesisTeamSize();
   std::vector<Range> rowRange(static_cast<std::size_t>(rows));
   for (int k = 1; k <= LayerCount; ++k) {
     const NoiseRec& layer = planet.Layer(k);
     if (!layer.vorhanden) continue;
     ComputeLayer(grid, buffer, planet, k, octaves);
     const double a = layer.Anteil;
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
     for (int i = 0; i < rows; ++i) {
       Range range;
       for (int j = 0; j <= grid.GridMaxX(); ++j) {
@@ -178,7 +174,7 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   } else {
     scale = 1.0 / (hi - lo);
   }
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
       SurfaceCell& cell = grid(i, j);

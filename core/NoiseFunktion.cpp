@@ -1,5 +1,7 @@
 #include "NoiseFunktion.h"
 
+#include <omp.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -316,6 +318,11 @@ int SynthesisThreads() { return Settings().threads.load(std::memory_order_relaxe
 
 void SetSynthesisThreads(int threads) {
   Settings().threads.store(threads < 0 ? 0 : threads, std::memory_order_relaxed);
+}
+
+int SynthesisTeamSize() {
+  const int n = SynthesisThreads();
+  return n > 0 ? n : omp_get_max_threads();
 }
 
 void SetScalarReference(bool on) {

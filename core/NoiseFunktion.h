@@ -95,6 +95,9 @@ void SetActivePath(NoisePath path);
 // everything on the calling thread. VENDROLA_SCALAR=1 makes the default 1.
 int SynthesisThreads();
 void SetSynthesisThreads(int threads);
+// The threads the synthesis loops start: SynthesisThreads(), or the OpenMP
+// default (one per core unless OMP_NUM_THREADS says otherwise) when that is 0.
+int SynthesisTeamSize();
 
 // The reference computation: one thread and the scalar path (true), or back
 // to the defaults, every core and the widest path (false).
