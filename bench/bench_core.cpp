@@ -135,6 +135,28 @@ void BM_ZoomedView(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomedView)->Apply(ReferenceAndFast);
 
+// The heights alone of the two views above, without the shading, which stays
+// on one thread because its random draws follow the row order.
+void BM_DefaultViewHeights(benchmark::State& state) {
+  const Mode mode(state);
+  const PlanetRec p = Start();
+  for (auto _ : state) {
+    SurfaceGrid g = ComputeSurface(p, 400, 400, 24000.0);
+    benchmark::DoNotOptimize(g(200, 200).Height);
+  }
+}
+BENCHMARK(BM_DefaultViewHeights)->Apply(ReferenceAndFast);
+
+void BM_ZoomedViewHeights(benchmark::State& state) {
+  const Mode mode(state);
+  const PlanetRec p = FourLayers();
+  for (auto _ : state) {
+    SurfaceGrid g = ComputeSurface(p, 400, 400, 300.0);
+    benchmark::DoNotOptimize(g(200, 200).Height);
+  }
+}
+BENCHMARK(BM_ZoomedViewHeights)->Apply(ReferenceAndFast);
+
 // The largest export surface: last index 2048, extent 300, four layers.
 void BM_LargeSurface(benchmark::State& state) {
   const Mode mode(state);
