@@ -1,6 +1,12 @@
 // Benchmarks of the synthesis: the noise, the six landscape types and whole
 // surfaces. Run: build/release/bench/vendrola-bench
+//
+// The "Reference" runs use one thread and the point-by-point path
+// (SetScalarReference), the "Fast" runs every core and the widest vector path
+// the processor has, so one run gives both sides of each speed-up.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "NoiseFunktion.h"
 #include "Random.h"
@@ -30,6 +36,37 @@ void BM_Noise3(benchmark::State& state) {
 }
 BENCHMARK(BM_Noise3);
 
+// Noise3 over a row of neighbouring points, on each path the processor runs.
+void BM_Noise3Row(benchmark::State& state) {
+  const auto path = static_cast<NoiseFunktion::NoisePath>(state.range(0));
+  if (!NoiseFunktion::PathSupported(path)) {
+    state.SkipWithError("path not supported by this processor");
+    return;
+  }
+  NoiseFunktion::NoiseTables t;
+  NoiseFunktion::InitNoise(t, 13571);
+  constexpr std::size_t Count = 1024;
+  std::vector<double> x(Count), y(Count), z(Count), out(Count);
+  for (std::size_t i = 0; i < Count; ++i) {
+    x[i] = 0.1 + 0.013 * static_cast<double>(i);
+    y[i] = 0.7 + 0.001 * static_cast<double>(i);
+    z[i] = 0.3;
+  }
+  NoiseFunktion::SetActivePath(path);
+  for (auto _ : state) {
+    NoiseFunktion::Noise3Row(t, x.data(), y.data(), z.data(), out.data(), Count);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  NoiseFunktion::SetScalarReference(false);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Count));
+}
+BENCHMARK(BM_Noise3Row)
+    ->ArgName("path")
+    ->Arg(static_cast<int>(NoiseFunktion::NoisePath::Scalar))
+    ->Arg(static_cast<int>(NoiseFunktion::NoisePath::Avx2))
+    ->Arg(static_cast<int>(NoiseFunktion::NoisePath::Avx512));
+
 void BM_FractalNoise(benchmark::State& state) {
   NoiseRec layer = Start().Layer(1);
   layer.Typ = static_cast<int>(state.range(0));
@@ -48,8 +85,25 @@ void BM_FractalNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_FractalNoise)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {7, 24}});
 
+// Runs a benchmark on the reference computation (argument 0) or the fast one
+// (argument 1), and restores the fast one afterwards.
+class Mode {
+ public:
+  explicit Mode(const benchmark::State& state) {
+    NoiseFunktion::SetScalarReference(state.range(0) == 0);
+  }
+  ~Mode() { NoiseFunktion::SetScalarReference(false); }
+  Mode(const Mode&) = delete;
+  Mode& operator=(const Mode&) = delete;
+};
+
+void ReferenceAndFast(benchmark::internal::Benchmark* b) {
+  b->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
+
 // The window's picture: 401 x 401 grid, heights and colour shading.
 void BM_DefaultView(benchmark::State& state) {
+  const Mode mode(state);
   const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
@@ -57,7 +111,7 @@ void BM_DefaultView(benchmark::State& state) {
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
-BENCHMARK(BM_DefaultView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultView)->Apply(ReferenceAndFast);
 
 PlanetRec FourLayers() {
   PlanetRec p = Start();
@@ -71,6 +125,7 @@ PlanetRec FourLayers() {
 
 // Zoomed in: extent 300 (24 octaves), four layers.
 void BM_ZoomedView(benchmark::State& state) {
+  const Mode mode(state);
   const PlanetRec p = FourLayers();
   RandomGenerator rng(1);
   for (auto _ : state) {
@@ -78,17 +133,40 @@ void BM_ZoomedView(benchmark::State& state) {
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
-BENCHMARK(BM_ZoomedView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedView)->Apply(ReferenceAndFast);
+
+// The heights alone of the two views above, without the shading, which stays
+// on one thread because its random draws follow the row order.
+void BM_DefaultViewHeights(benchmark::State& state) {
+  const Mode mode(state);
+  const PlanetRec p = Start();
+  for (auto _ : state) {
+    SurfaceGrid g = ComputeSurface(p, 400, 400, 24000.0);
+    benchmark::DoNotOptimize(g(200, 200).Height);
+  }
+}
+BENCHMARK(BM_DefaultViewHeights)->Apply(ReferenceAndFast);
+
+void BM_ZoomedViewHeights(benchmark::State& state) {
+  const Mode mode(state);
+  const PlanetRec p = FourLayers();
+  for (auto _ : state) {
+    SurfaceGrid g = ComputeSurface(p, 400, 400, 300.0);
+    benchmark::DoNotOptimize(g(200, 200).Height);
+  }
+}
+BENCHMARK(BM_ZoomedViewHeights)->Apply(ReferenceAndFast);
 
 // The largest export surface: last index 2048, extent 300, four layers.
 void BM_LargeSurface(benchmark::State& state) {
+  const Mode mode(state);
   const PlanetRec p = FourLayers();
   for (auto _ : state) {
     SurfaceGrid g = ComputeSurface(p, 2048, 2048, 300.0);
     benchmark::DoNotOptimize(g(1024, 1024).Height);
   }
 }
-BENCHMARK(BM_LargeSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargeSurface)->Apply(ReferenceAndFast)->Iterations(1);
 
 }  // namespace
 

@@ -1,4 +1,8 @@
+#include <omp.h>
+
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "NoiseFunktion.h"
 #include "Numerics.h"
@@ -7,6 +11,27 @@
 namespace UnitPlanet {
 
 namespace {
+
+// A running minimum and maximum: a value below lo (above hi) replaces it,
+// NaN never does. Rows run in any order, so each row keeps its own range and
+// the rows are folded in row order afterwards; that gives exactly the result
+// of one pass in row order, down to which of +0 and -0 is kept.
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+
+  void Add(double h) {
+    if (h < lo) lo = h;
+    if (h > hi) hi = h;
+  }
+};
+
+void Fold(const std::vector<Range>& rows, double& lo, double& hi) {
+  for (const Range& r : rows) {
+    if (r.lo < lo) lo = r.lo;
+    if (r.hi > hi) hi = r.hi;
+  }
+}
 
 // Power of a layer's shaping: any base to the exponent 0 is 1 and 0 to a
 // positive exponent is 0 (std::pow does both). A negative Gamma raises the
@@ -37,21 +62,48 @@ void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec
   NoiseFunktion::InitExponents(exps, layer);
   buffer.Fill(0.0);
 
-  // First pass: the raw fractal and its range.
-  double lo = 1000.0;
-  double hi = -1000.0;
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    for (int j = 0; j <= grid.GridMaxX(); ++j) {
-      const SurfaceCell& cell = grid(i, j);
-      if (cell.Height == OutsideHeight) continue;
-      const double h = NoiseFunktion::FractalNoise(tables, exps, layer, octaves,
-                                                   cell.Direction.x + 0.5,
-                                                   cell.Direction.y + 0.5, cell.Direction.z);
-      buffer(i, j) = h;
-      if (h < lo) lo = h;
-      if (h > hi) hi = h;
+  // First pass: the raw fractal and its range. The visible cells of a row
+  // are packed together and evaluated as one row of points.
+  const int rows = grid.GridMaxY() + 1;
+  const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
+  const int team = NoiseFunktion::SynthesisTeamSize();
+  std::vector<Range> rowRange(static_cast<std::size_t>(rows));
+  // Every row loop schedules dynamically: on a busy machine a thread that
+  // starts late then finds the rows taken instead of holding up the others.
+  // Per thread: x, y, z and the results of one row, and the packed columns
+  std::vector<double> points(static_cast<std::size_t>(team) * 4 * width);
+  std::vector<int> columns(static_cast<std::size_t>(team) * width);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+    double* xs = points.data() + t * 4 * width;
+    double* ys = xs + width;
+    double* zs = ys + width;
+    double* hs = zs + width;
+    int* cols = columns.data() + t * width;
+#pragma omp for schedule(dynamic)
+    for (int i = 0; i < rows; ++i) {
+      std::size_t n = 0;
+      for (int j = 0; j <= grid.GridMaxX(); ++j) {
+        const SurfaceCell& cell = grid(i, j);
+        if (cell.Height == OutsideHeight) continue;
+        xs[n] = cell.Direction.x + 0.5;
+        ys[n] = cell.Direction.y + 0.5;
+        zs[n] = cell.Direction.z;
+        cols[n] = j;
+        ++n;
+      }
+      NoiseFunktion::FractalNoiseRow(tables, exps, layer, octaves, xs, ys, zs, hs, n);
+      Range& range = rowRange[static_cast<std::size_t>(i)];
+      for (std::size_t c = 0; c < n; ++c) {
+        buffer(i, cols[c]) = hs[c];
+        range.Add(hs[c]);
+      }
     }
   }
+  double lo = 1000.0;
+  double hi = -1000.0;
+  Fold(rowRange, lo, hi);
 
   double scale = 1.0;
   if (hi == lo) {
@@ -65,7 +117,8 @@ void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec
   const double cut = 1.0 / (layer.SchnittO - layer.SchnittU);
 
   // Second pass: normalize, shape, cut, invert.
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
+  for (int i = 0; i < rows; ++i) {
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
       if (grid(i, j).Height == OutsideHeight) {
         buffer(i, j) = 0.0;
@@ -88,12 +141,17 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   running.Fill(0.0);
   double lo = 1000.0;
   double hi = -1000.0;
+  const int rows = grid.GridMaxY() + 1;
+  const int team = NoiseFunktion::SynthesisTeamSize();
+  std::vector<Range> rowRange(static_cast<std::size_t>(rows));
   for (int k = 1; k <= LayerCount; ++k) {
     const NoiseRec& layer = planet.Layer(k);
     if (!layer.vorhanden) continue;
     ComputeLayer(grid, buffer, planet, k, octaves);
     const double a = layer.Anteil;
-    for (int i = 0; i <= grid.GridMaxY(); ++i) {
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
+    for (int i = 0; i < rows; ++i) {
+      Range range;
       for (int j = 0; j <= grid.GridMaxX(); ++j) {
         if (grid(i, j).Height == OutsideHeight) continue;
         double& h = running(i, j);
@@ -103,10 +161,11 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
         } else if (layer.Verknuepfung == 2) {
           h = (h * a) * b;
         }
-        if (h < lo) lo = h;
-        if (h > hi) hi = h;
+        range.Add(h);
       }
+      rowRange[static_cast<std::size_t>(i)] = range;
     }
+    Fold(rowRange, lo, hi);
   }
 
   double scale = 1.0;
@@ -115,7 +174,8 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   } else {
     scale = 1.0 / (hi - lo);
   }
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
+  for (int i = 0; i < rows; ++i) {
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
       SurfaceCell& cell = grid(i, j);
       if (cell.Height == OutsideHeight) continue;

@@ -4,9 +4,16 @@
 // The tables are plain values owned by the caller: one NoiseTables and one
 // ExponentTables per layer being evaluated. Building them is cheap (a few
 // microseconds); reading them from several threads at once is safe.
+//
+// Besides the point-by-point functions there are row functions that evaluate
+// many points at once on the processor's vector units (AVX-512: 8 points,
+// AVX2: 4). Every point's result is bit-identical to the point-by-point
+// function: each point goes through the same double operations in the same
+// order, only several points at a time.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "UnitPlanet.h"
@@ -19,9 +26,12 @@ struct Gradient {
 
 // PermTable and GradTable, indices 0..514. After InitNoise entry 256 + k
 // equals entry k for k = 0..258; Noise3 reads indices 0..511 only.
+// GradPadded holds GradTable again as (x, y, z, 0), 32 bytes an entry, so
+// that the vector paths load a gradient with one aligned 256-bit load.
 struct NoiseTables {
   std::array<std::int32_t, 515> PermTable{};
   std::array<Gradient, 515> GradTable{};
+  alignas(64) std::array<std::array<double, 4>, 515> GradPadded{};
 };
 
 // ExponentUp[i] = f_i^FracDim and ExponentDown[i] = f_i^-FracDim for the
@@ -63,5 +73,46 @@ double RidgedMultiFractal(const NoiseTables& tables, const ExponentTables& exps,
 // Dispatch by layer.Typ (0..5); any other type gives 0.0 without noise.
 double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
                     const UnitPlanet::NoiseRec& layer, int octaves, double x, double y, double z);
+
+// Evaluation paths ----------------------------------------------------------
+
+// How the row functions evaluate: point by point, or 4 or 8 points at a time.
+enum class NoisePath { Scalar, Avx2, Avx512 };
+
+// True when this processor runs the path (Scalar always).
+bool PathSupported(NoisePath path);
+
+// The widest path this processor runs.
+NoisePath BestPath();
+
+// The path the row functions use. Default: BestPath(), or Scalar when the
+// environment variable VENDROLA_SCALAR is 1 (read once, at the first call).
+NoisePath ActivePath();
+// Sets the path; a path this processor lacks falls back to the next narrower.
+void SetActivePath(NoisePath path);
+
+// Threads of the height synthesis: 0 means one per core (the default), 1 runs
+// everything on the calling thread. VENDROLA_SCALAR=1 makes the default 1.
+int SynthesisThreads();
+void SetSynthesisThreads(int threads);
+// The threads the synthesis loops start: SynthesisThreads(), or the OpenMP
+// default (one per core unless OMP_NUM_THREADS says otherwise) when that is 0.
+int SynthesisTeamSize();
+
+// The reference computation: one thread and the scalar path (true), or back
+// to the defaults, every core and the widest path (false).
+void SetScalarReference(bool on);
+
+// Row functions --------------------------------------------------------------
+
+// out[i] = Noise3(tables, x[i], y[i], z[i]) for i < count, on ActivePath().
+void Noise3Row(const NoiseTables& tables, const double* x, const double* y, const double* z,
+               double* out, std::size_t count);
+
+// out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]) for
+// i < count, on ActivePath().
+void FractalNoiseRow(const NoiseTables& tables, const ExponentTables& exps,
+                     const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
+                     const double* y, const double* z, double* out, std::size_t count);
 
 }  // namespace NoiseFunktion

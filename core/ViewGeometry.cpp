@@ -1,6 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Surface.h"
 
@@ -92,6 +93,8 @@ void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
   const double cx = grid.GridMaxX() * 0.5;
   const double cy = grid.GridMaxY() * 0.5;
   const double r = DiscRadius(cx, planet, extent);
+  const int team = NoiseFunktion::SynthesisTeamSize();
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
   for (int i = 0; i <= grid.GridMaxY(); ++i) {
     const double dy = i - cy;
     for (int j = 0; j <= grid.GridMaxX(); ++j) {

@@ -1,0 +1,262 @@
+// The body of the vector paths, written once for any vector width.
+//
+// Included by NoiseFunktionAvx512.cpp and NoiseFunktionAvx2.cpp after their
+// target pragma, with a class Isa that gives the vector type D (a GCC vector
+// of W doubles, so + - * and comparisons work lane by lane), W, and the few
+// steps that need instructions of their own: splat, load, store, the lattice
+// set-up of one axis and the gradient loads.
+//
+// Every lane repeats the scalar code of NoiseFunktion.cpp operation for
+// operation, in the same order and in doubles; keep the two in step. The
+// file that includes this one must be compiled with -ffp-contract=off.
+//
+// Include only after <cstddef>, <cstdint> and NoiseFunktion.h, so that no
+// standard header is compiled for the vector target.
+
+namespace NoiseFunktion::Simd {
+namespace {
+
+template <class Isa>
+struct Batch {
+  using D = typename Isa::D;
+  static constexpr int W = Isa::W;
+
+  static D Splat(double v) { return Isa::Splat(v); }
+
+  static D SCurve(D t) { return t * t * (Splat(3.0) - Splat(2.0) * t); }
+  static D Lerp(D t, D a, D b) { return (b - a) * t + a; }
+  static D Corner(D qx, D qy, D qz, D rx, D ry, D rz) { return qx * rx + qy * ry + qz * rz; }
+
+  // Noise3 of W points. Lanes whose lattice set-up the vector code cannot do
+  // exactly are marked in `slow`; their result here is meaningless.
+  //
+  // The scalar code reads PermTable[(b0 + 1) & 255] and GradTable[b +
+  // ((b0 + 1) & 255)]; here they are PermTable[b0 + 1] and GradTable[b + b0 +
+  // 1]. Both tables repeat entries 0..258 at 256..514, and b <= 256, so these
+  // are the same entries, and the second corner of each pair is the entry
+  // right after the first.
+  [[gnu::always_inline]] static D Noise3(const NoiseTables& tables, D x, D y, D z,
+                                         unsigned& slow) {
+    const std::int32_t* perm = tables.PermTable.data();
+
+    // Lattice set-up
+    alignas(64) std::int64_t bx[W], by[W], bz[W];
+    D rx0, rx1, ry0, ry1, rz0, rz1;
+    slow |= Isa::SetupAxis(x, bx, rx0, rx1);
+    slow |= Isa::SetupAxis(y, by, ry0, ry1);
+    slow |= Isa::SetupAxis(z, bz, rz0, rz1);
+
+    // Corner hashing, lane by lane, into the entries b00, b10, b01 and b11
+    alignas(64) std::int64_t corner[4][W];
+    for (int l = 0; l < W; ++l) {
+      const std::int64_t i = perm[bx[l]];
+      const std::int64_t j = perm[bx[l] + 1];
+      corner[0][l] = perm[i + by[l]];
+      corner[1][l] = perm[j + by[l]];
+      corner[2][l] = perm[i + by[l] + 1];
+      corner[3][l] = perm[j + by[l] + 1];
+    }
+    // Their byte offsets into GradPadded at az.b0; the corners at az.b1 are
+    // the entries after them.
+    alignas(64) std::int64_t offset[4][W];
+    for (int c = 0; c < 4; ++c) Isa::GradientOffsets(corner[c], bz, offset[c]);
+
+    // Interpolation along x, then y, then z
+    const D sx = SCurve(rx0);
+    const D sy = SCurve(ry0);
+    const D sz = SCurve(rz0);
+    const char* grad = reinterpret_cast<const char*>(tables.GradPadded.data());
+    const char* gradNext = grad + sizeof(tables.GradPadded[0]);
+    D gx, gy, gz;
+
+    Isa::LoadGradients(grad, offset[0], gx, gy, gz);
+    D u = Corner(gx, gy, gz, rx0, ry0, rz0);
+    Isa::LoadGradients(grad, offset[1], gx, gy, gz);
+    D v = Corner(gx, gy, gz, rx1, ry0, rz0);
+    const D a = Lerp(sx, u, v);
+    Isa::LoadGradients(grad, offset[2], gx, gy, gz);
+    u = Corner(gx, gy, gz, rx0, ry1, rz0);
+    Isa::LoadGradients(grad, offset[3], gx, gy, gz);
+    v = Corner(gx, gy, gz, rx1, ry1, rz0);
+    const D b = Lerp(sx, u, v);
+    const D c = Lerp(sy, a, b);
+
+    Isa::LoadGradients(gradNext, offset[0], gx, gy, gz);
+    u = Corner(gx, gy, gz, rx0, ry0, rz1);
+    Isa::LoadGradients(gradNext, offset[1], gx, gy, gz);
+    v = Corner(gx, gy, gz, rx1, ry0, rz1);
+    const D a1 = Lerp(sx, u, v);
+    Isa::LoadGradients(gradNext, offset[2], gx, gy, gz);
+    u = Corner(gx, gy, gz, rx0, ry1, rz1);
+    Isa::LoadGradients(gradNext, offset[3], gx, gy, gz);
+    v = Corner(gx, gy, gz, rx1, ry1, rz1);
+    const D b1 = Lerp(sx, u, v);
+    const D d = Lerp(sy, a1, b1);
+
+    return Lerp(sz, c, d);
+  }
+
+  static int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }
+
+  // The landscape types, as in NoiseFunktion.cpp.
+  struct Fractal {
+    const NoiseTables& tables;
+    const ExponentTables& exps;
+    int typ, n;
+    double anstieg, offset;
+
+    D FBm(int mode, D x, D y, D z, unsigned& slow) const {
+      D sum = Splat(0.0);
+      for (int k = 1; k <= n; ++k) {
+        const D up = Splat(exps.ExponentUp[k]);
+        const D term = Noise3(tables, x * up, y * up, z * up, slow) * Splat(exps.ExponentDown[k]);
+        sum += (mode == 2) ? Isa::Abs(term) : term;
+      }
+      return sum;
+    }
+
+    D MultiFractal(D x, D y, D z, unsigned& slow) const {
+      const D an = Splat(anstieg);
+      const D off = Splat(offset);
+      D value = Splat(1.0);
+      for (int k = 1; k <= n; ++k) {
+        const D v = Noise3(tables, x, y, z, slow) + off;
+        x *= an;
+        y *= an;
+        z *= an;
+        value = (value * v) * Splat(exps.ExponentDown[k]);
+      }
+      return value;
+    }
+
+    D HeteroTerrain(D x, D y, D z, unsigned& slow) const {
+      const D an = Splat(anstieg);
+      const D off = Splat(offset);
+      D value = Noise3(tables, x, y, z, slow) + off;
+      x *= an;
+      y *= an;
+      z *= an;
+      for (int k = 1; k <= n; ++k) {
+        const D v = (Noise3(tables, x, y, z, slow) + off) * Splat(exps.ExponentUp[k]);
+        x *= an;
+        y *= an;
+        z *= an;
+        value = ((value * v) * Splat(exps.ExponentDown[k])) + value;
+      }
+      return value;
+    }
+
+    D HybridMultiFractal(D x, D y, D z, unsigned& slow) const {
+      const D an = Splat(anstieg);
+      const D off = Splat(offset);
+      const D one = Splat(1.0);
+      D result = (Noise3(tables, x, y, z, slow) + off) * Splat(exps.ExponentUp[0]);
+      D weight = result;
+      x *= an;
+      y *= an;
+      z *= an;
+      for (int k = 1; k <= n; ++k) {
+        const D s = (Noise3(tables, x, y, z, slow) + off) * Splat(exps.ExponentUp[k]);
+        x *= an;
+        y *= an;
+        z *= an;
+        weight = (weight > one) ? one : weight;  // no lower bound
+        result = ((weight * s) * Splat(exps.ExponentDown[k])) + result;
+        weight = weight * s;
+      }
+      return result;
+    }
+
+    D RidgedMultiFractal(D x, D y, D z, unsigned& slow) const {
+      const D an = Splat(anstieg);
+      const D off = Splat(offset);
+      const D zero = Splat(0.0);
+      const D one = Splat(1.0);
+      const D gain = Splat(2.0);
+      D noise = Noise3(tables, x, y, z, slow);
+      noise = (noise < zero) ? -noise : noise;
+      D signal = off - noise;
+      signal = signal * signal;
+      D result = signal;
+      for (int k = 1; k <= n; ++k) {
+        x *= an;
+        y *= an;
+        z *= an;
+        D weight = signal * gain;
+        weight = (weight > one) ? one : weight;
+        weight = (weight < zero) ? zero : weight;
+        noise = Noise3(tables, x, y, z, slow);
+        noise = (noise < zero) ? -noise : noise;
+        signal = off - noise;
+        signal = signal * signal;
+        signal = signal * weight;
+        result = (signal * Splat(exps.ExponentUp[k])) + result;
+      }
+      return result;
+    }
+
+    D operator()(D x, D y, D z, unsigned& slow) const {
+      switch (typ) {
+        case 0: return FBm(1, x, y, z, slow);
+        case 1: return FBm(2, x, y, z, slow);
+        case 2: return MultiFractal(x, y, z, slow);
+        case 3: return HeteroTerrain(x, y, z, slow);
+        case 4: return HybridMultiFractal(x, y, z, slow);
+        case 5: return RidgedMultiFractal(x, y, z, slow);
+        default: return Splat(0.0);
+      }
+    }
+  };
+
+  // Runs `eval` over the points W at a time (the last group padded with
+  // zeros) and recomputes the lanes marked slow with `scalar`.
+  template <class Eval, class Scalar>
+  static void Row(const double* x, const double* y, const double* z, double* out,
+                  std::size_t count, const Eval& eval, const Scalar& scalar) {
+    std::size_t i = 0;
+    for (; i + W <= count; i += W) {
+      unsigned slow = 0;
+      Isa::Store(out + i, eval(Isa::Load(x + i), Isa::Load(y + i), Isa::Load(z + i), slow));
+      for (; slow != 0; slow &= slow - 1) {
+        const std::size_t l = i + static_cast<std::size_t>(__builtin_ctz(slow));
+        out[l] = scalar(x[l], y[l], z[l]);
+      }
+    }
+    if (i == count) return;
+
+    // The last group: fewer than W points
+    alignas(64) double px[W] = {}, py[W] = {}, pz[W] = {}, po[W];
+    const std::size_t rest = count - i;
+    for (std::size_t l = 0; l < rest; ++l) {
+      px[l] = x[i + l];
+      py[l] = y[i + l];
+      pz[l] = z[i + l];
+    }
+    unsigned slow = 0;
+    Isa::Store(po, eval(Isa::Load(px), Isa::Load(py), Isa::Load(pz), slow));
+    for (std::size_t l = 0; l < rest; ++l) {
+      out[i + l] = ((slow >> l) & 1u) ? scalar(px[l], py[l], pz[l]) : po[l];
+    }
+  }
+
+  static void Noise3Row(const NoiseTables& tables, const double* x, const double* y,
+                        const double* z, double* out, std::size_t count) {
+    Row(
+        x, y, z, out, count,
+        [&](D px, D py, D pz, unsigned& slow) { return Noise3(tables, px, py, pz, slow); },
+        [&](double px, double py, double pz) { return NoiseFunktion::Noise3(tables, px, py, pz); });
+  }
+
+  static void FractalNoiseRow(const NoiseTables& tables, const ExponentTables& exps,
+                              const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
+                              const double* y, const double* z, double* out, std::size_t count) {
+    const Fractal fractal{tables, exps, layer.Typ, OctaveLimit(octaves), layer.Anstieg,
+                          layer.Offset};
+    Row(x, y, z, out, count, fractal, [&](double px, double py, double pz) {
+      return NoiseFunktion::FractalNoise(tables, exps, layer, octaves, px, py, pz);
+    });
+  }
+};
+
+}  // namespace
+}  // namespace NoiseFunktion::Simd

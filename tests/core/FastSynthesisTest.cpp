@@ -1,0 +1,281 @@
+// The row functions and the threaded height synthesis against the
+// point-by-point, single-threaded computation: every result bit for bit.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "NoiseFunktion.h"
+#include "Numerics.h"
+#include "Random.h"
+#include "Surface.h"
+
+using namespace NoiseFunktion;
+using UnitPlanet::NoiseRec;
+using UnitPlanet::PlanetRec;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Restores the default paths and thread count when a test ends.
+struct RestoreDefaults {
+  ~RestoreDefaults() { SetScalarReference(false); }
+};
+
+std::vector<NoisePath> SupportedPaths() {
+  std::vector<NoisePath> paths;
+  for (NoisePath p : {NoisePath::Scalar, NoisePath::Avx2, NoisePath::Avx512}) {
+    if (PathSupported(p)) paths.push_back(p);
+  }
+  return paths;
+}
+
+const char* PathName(NoisePath p) {
+  switch (p) {
+    case NoisePath::Scalar: return "scalar";
+    case NoisePath::Avx2: return "avx2";
+    case NoisePath::Avx512: return "avx512";
+  }
+  return "?";
+}
+
+// Same bits; any NaN matches any NaN (its payload depends on operand order,
+// which the compiler picks).
+void ExpectSameDouble(double got, double want, std::size_t i) {
+  if (std::isnan(want)) {
+    EXPECT_TRUE(std::isnan(got)) << "point " << i;
+  } else {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+        << "point " << i << ": " << got << " vs " << want;
+  }
+}
+
+// Points along a row, as the surface evaluates them, followed by coordinates
+// around every limit of the lattice set-up: -4096 (t = 0), the 32-bit and
+// 2^51 limits of fast truncations, the 2^63 limit of the 64-bit one, beyond
+// it, and the non-finite values.
+struct Points {
+  std::vector<double> x, y, z;
+  void Add(double px, double py, double pz) {
+    x.push_back(px);
+    y.push_back(py);
+    z.push_back(pz);
+  }
+  std::size_t Size() const { return x.size(); }
+};
+
+Points TestPoints() {
+  Points p;
+  for (int k = 0; k < 53; ++k) {
+    const double a = 0.0371 * k;
+    p.Add(0.5 + std::cos(a) * 0.9, 0.2 + 0.01 * k, std::sin(a) * 0.8);
+  }
+  const double limits[] = {
+      -4096.0, -4096.5, -4095.999, -5000.25, -1e6 - 0.75, 0.0, -0.0, 3.0, 255.5, 256.0,
+      0x1.0p31 - 4096.5, 0x1.0p31, -0x1.0p31 - 4096.0, 0x1.0p51 - 4096.0, 0x1.0p51, -0x1.0p51,
+      0x1.0p52 + 3.0, 0x1.0p53 + 2.0, 1e17 + 24.0, -1e18, Numerics::TwoTo63 - 4096.0,
+      Numerics::TwoTo63 - 8192.0, Numerics::TwoTo63, -Numerics::TwoTo63 - 4096.0,
+      -Numerics::TwoTo63, -Numerics::TwoTo63 - 8192.0, 1e19, -1e19, 1e300, -1e300, kInf, -kInf,
+      kNaN, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+  for (double v : limits) {
+    p.Add(v, 0.3, 0.7);
+    p.Add(0.3, v, -0.2);
+    p.Add(0.1, 0.6, v);
+    p.Add(v, v, v);
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(NoiseRows, Noise3RowMatchesNoise3OnEveryPath) {
+  const RestoreDefaults restore;
+  const Points pts = TestPoints();
+  for (std::int32_t seed : {13571, 0, -9}) {
+    NoiseTables t;
+    InitNoise(t, seed);
+    for (NoisePath path : SupportedPaths()) {
+      SCOPED_TRACE(std::string(PathName(path)) + " seed " + std::to_string(seed));
+      SetActivePath(path);
+      // Every count up to 17 covers the partly filled last group of each width.
+      for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{5},
+                                std::size_t{8}, std::size_t{9}, std::size_t{17}, pts.Size()}) {
+        std::vector<double> out(count + 1, 12345.0);
+        Noise3Row(t, pts.x.data(), pts.y.data(), pts.z.data(), out.data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+          ExpectSameDouble(out[i], Noise3(t, pts.x[i], pts.y[i], pts.z[i]), i);
+        }
+        EXPECT_EQ(out[count], 12345.0) << "wrote past the end";
+      }
+    }
+  }
+}
+
+TEST(NoiseRows, FractalNoiseRowMatchesFractalNoiseOnEveryPath) {
+  const RestoreDefaults restore;
+  const Points pts = TestPoints();
+  struct Case {
+    const char* name;
+    double anstieg, fracDim, offset;
+  };
+  const Case cases[] = {
+      {"defaults", 2.0, 1.0, 0.7},
+      {"rough", 2.3, 0.4, 0.3},
+      // Octave coordinates pass 2^51 and 2^63 within 24 octaves
+      {"anstieg 6", 6.0, 0.9, 0.8},
+      {"anstieg 7", 7.0, 0.9, -0.4},
+      // Coordinates overflow to infinity after a few octaves
+      {"huge anstieg", 1e200, 0.2, 1.1},
+      {"negative anstieg", -2.5, 0.7, 0.5},
+      {"anstieg 1", 1.0, 0.0, 0.9},
+      {"nan offset", 2.0, 1.0, kNaN},
+  };
+  for (const Case& c : cases) {
+    for (int typ = 0; typ <= 6; ++typ) {
+      NoiseRec layer;
+      layer.Typ = typ;
+      layer.Seed = 4242 + typ;
+      layer.Anstieg = c.anstieg;
+      layer.FracDim = c.fracDim;
+      layer.Offset = c.offset;
+      NoiseTables t;
+      ExponentTables e;
+      InitNoise(t, layer);
+      InitExponents(e, layer);
+      for (int octaves : {0, 1, 7, 24, 30}) {
+        const std::size_t n = pts.Size();
+        SetScalarReference(true);
+        std::vector<double> want(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          want[i] = FractalNoise(t, e, layer, octaves, pts.x[i], pts.y[i], pts.z[i]);
+        }
+        for (NoisePath path : SupportedPaths()) {
+          SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(typ) + " octaves " +
+                       std::to_string(octaves) + " " + PathName(path));
+          SetActivePath(path);
+          std::vector<double> out(n);
+          FractalNoiseRow(t, e, layer, octaves, pts.x.data(), pts.y.data(), pts.z.data(),
+                          out.data(), n);
+          for (std::size_t i = 0; i < n; ++i) ExpectSameDouble(out[i], want[i], i);
+        }
+      }
+    }
+  }
+}
+
+TEST(NoiseRows, PathSettings) {
+  const RestoreDefaults restore;
+  EXPECT_TRUE(PathSupported(NoisePath::Scalar));
+  EXPECT_TRUE(PathSupported(BestPath()));
+  SetScalarReference(true);
+  EXPECT_EQ(ActivePath(), NoisePath::Scalar);
+  EXPECT_EQ(SynthesisThreads(), 1);
+  SetScalarReference(false);
+  EXPECT_EQ(ActivePath(), BestPath());
+  EXPECT_EQ(SynthesisThreads(), 0);
+  // A path the processor lacks falls back to one it has
+  SetActivePath(NoisePath::Avx512);
+  EXPECT_TRUE(PathSupported(ActivePath()));
+  SetSynthesisThreads(-3);
+  EXPECT_EQ(SynthesisThreads(), 0);
+}
+
+namespace {
+
+PlanetRec Start() {
+  RandomGenerator rng(1);
+  PlanetRec p;
+  UnitPlanet::DefaultPlanet(p, rng);
+  return p;
+}
+
+// Four layers of different types, joined by + and *.
+PlanetRec Mixed(int firstType) {
+  PlanetRec p = Start();
+  for (int k = 1; k <= UnitPlanet::LayerCount; ++k) {
+    NoiseRec& l = p.Layer(k);
+    l.vorhanden = true;
+    l.Typ = (firstType + k - 1) % 6;
+    l.Seed = 900 + 17 * k;
+    l.Verknuepfung = (k == 3) ? 2 : 1;
+    l.Anteil = 1.0 / k;
+    l.Offset = 0.3 * k;
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
+  const RestoreDefaults restore;
+  struct Case {
+    const char* name;
+    PlanetRec planet;
+    double extent;
+    int maxX, maxY;
+  };
+  auto with = [](PlanetRec p, auto change) {
+    change(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"default view", Start(), 24000.0, 60, 60},
+      {"types 0-3, zoomed, turned", with(Mixed(0), [](PlanetRec& p) {
+         p.Neigung = 0.4;
+         p.Schwenkung = -1.1;
+         p.Drehung = 2.5;
+       }), 300.0, 70, 41},
+      {"types 2-5, 11 octaves", Mixed(2), 1000.0, 37, 52},
+      {"types 4-1, every cell on the disc", Mixed(4), 3000.0, 45, 45},
+      {"anstieg 6 and 7: past 2^51 and 2^63", with(Mixed(1), [](PlanetRec& p) {
+         p.Layer(1).Anstieg = 6.0;
+         p.Layer(2).Anstieg = 7.0;
+         p.Layer(3).Anstieg = 6.5;
+       }), 300.0, 40, 40},
+      {"negative and huge anstieg", with(Mixed(3), [](PlanetRec& p) {
+         p.Layer(1).Anstieg = -3.0;
+         p.Layer(2).Anstieg = 1e200;
+         p.Layer(4).Anstieg = 1e30;
+       }), 300.0, 40, 40},
+      {"nan and infinite records", with(Mixed(0), [](PlanetRec& p) {
+         p.Layer(2).Offset = kNaN;
+         p.Layer(3).Anteil = kInf;
+         p.Layer(4).Gamma = -2.0;
+         p.Drehung = 1e300;
+       }), 300.0, 30, 30},
+      {"single row", Mixed(5), 300.0, 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetScalarReference(true);
+    const UnitPlanet::SurfaceGrid want =
+        UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent);
+    for (NoisePath path : SupportedPaths()) {
+      for (int threads : {1, 2, 3}) {
+        SCOPED_TRACE(std::string(PathName(path)) + ", " + std::to_string(threads) + " threads");
+        SetActivePath(path);
+        SetSynthesisThreads(threads);
+        const UnitPlanet::SurfaceGrid got =
+            UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent);
+        int mismatches = 0;
+        for (int i = 0; i <= c.maxY + 1; ++i) {
+          for (int j = 0; j <= c.maxX + 1; ++j) {
+            const double g = got(i, j).Height;
+            const double w = want(i, j).Height;
+            if (std::bit_cast<std::uint64_t>(g) != std::bit_cast<std::uint64_t>(w) &&
+                ++mismatches <= 5) {
+              ADD_FAILURE() << "cell " << i << "," << j << ": " << g << " vs " << w;
+            }
+          }
+        }
+        EXPECT_EQ(mismatches, 0);
+      }
+    }
+  }
+}
