@@ -9,8 +9,12 @@
 #include "NoiseFunktion.h"
 #include "NoiseFunktionSimd.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "NoiseFunktionBatch.h"
 
@@ -85,4 +89,8 @@ void FractalNoiseAvx2(const NoiseTables& tables, const ExponentTables& exps,
 
 }  // namespace NoiseFunktion::Simd
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

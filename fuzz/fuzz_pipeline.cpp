@@ -1,12 +1,15 @@
 // Fuzzes the whole computation: any planet record (every field any bit
 // pattern), any extent, a small grid. The run must end, every visible height
-// must be finite in [0, 1], every other -99, and the shading must not fault.
+// must be finite in [0, 1], every other -99, the shading must not fault, and
+// the fast path (threads and vector units) must give the reference's heights
+// bit for bit.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "NoiseFunktion.h"
 #include "Random.h"
 #include "Shading.h"
 
@@ -68,11 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int maxY = in.ConsumeIntegralInRange<int>(0, 32);
   const int shadeMode = in.ConsumeBool() ? ShadeColor : ShadeGray;
 
+  NoiseFunktion::SetScalarReference(true);
+  const SurfaceGrid reference = ComputeSurface(p, maxX, maxY, extent);
+  NoiseFunktion::SetScalarReference(false);
   const SurfaceGrid grid = ComputeSurface(p, maxX, maxY, extent);
   for (int i = 0; i <= maxY; ++i)
     for (int j = 0; j <= maxX; ++j) {
       const double h = grid(i, j).Height;
       Check(h == OutsideHeight || (h >= 0.0 && h <= 1.0));
+      Check(std::memcmp(&h, &reference(i, j).Height, sizeof h) == 0);
     }
   PixelBuffer pixels(maxX, maxY);
   ShadeSurface(grid, pixels, p, shadeMode, extent, rng);
