@@ -534,6 +534,8 @@ void TForm1::AusgebenPlaneten() {
   }
   Label12->SetCaption(QStringLiteral("Size ") + FormatNumber("%9.2f", ViewExtent) +
                       QStringLiteral(" km"));
+  // When the middle pixel is off the disc (an extent zoomed out past the
+  // planet, or no disc at all), the label shows the zero vector.
   UnitPlanet::Vector3D d;
   UnitPlanet::PickSurfacePoint(PlanetBild->Width(), PlanetBild->Height(), Planet, ViewExtent,
                                PlanetBild->Width() / 2, PlanetBild->Height() / 2, d);

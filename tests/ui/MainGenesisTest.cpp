@@ -125,6 +125,7 @@ class MainGenesisTest : public QObject {
   void LayerWriteBack();
   void NumbersUseLocaleSeparator();
   void ZoomSequence();
+  void ZoomToInfinityAndZero();
   void TurnByClick();
   void ClickOffDiscOrNearRimKeepsAnglesFinite();
   void NewAfterGrayscale();
@@ -408,6 +409,35 @@ void MainGenesisTest::ZoomSequence() {
   w.SpeedButton11->click();
   w.SpeedButton10->click();
   QCOMPARE(w.ViewExtent, 24000.0 * 1.5 * 0.66 * 0.33 * 0.166);
+}
+
+void MainGenesisTest::ZoomToInfinityAndZero() {
+  Fixture f;
+  TForm1& w = f.form;
+  // Zoomed out past every double: the disc vanishes, the middle pixel is off
+  // it and the coordinate label shows the zero vector.
+  w.ViewExtent = 1e308;
+  w.SpeedButton9->click();  // "- 6.0"
+  QVERIFY(std::isinf(w.ViewExtent));
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size       inf km"));
+  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 0.00000"));
+  QCOMPARE(w.PlanetBild->Picture().pixel(200, 200) & 0xFFFFFF, 0u);
+  // A press on the view then finds no point and leaves the angles alone.
+  QTest::mousePress(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+  QCOMPARE(w.Planet.Neigung, 0.0);
+
+  // Zoomed in to an extent of 0: the disc covers the view, every pixel shows
+  // the point in the middle.
+  w.ViewExtent = 1e-322;
+  for (int i = 0; i < 3; ++i) w.SpeedButton10->click();  // "+ 6.0"
+  QCOMPARE(w.ViewExtent, 0.0);
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size      0.00 km"));
+  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
+  QVERIFY((w.PlanetBild->Picture().pixel(0, 0) & 0xFFFFFF) != 0);
+  QTest::mousePress(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(10, 390));
+  QCOMPARE(w.Planet.Neigung, 0.0);
+  QCOMPARE(w.Planet.Schwenkung, 0.0);
+  QVERIFY(f.dialogs->errors.isEmpty());
 }
 
 void MainGenesisTest::TurnByClick() {
