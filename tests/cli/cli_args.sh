@@ -139,6 +139,19 @@ ls -a | grep -q vendrola- && fail "a temporary file was left behind: $(ls -a)"
 bad "missing.pla" export bmp missing.pla old.bmp --size 256
 [ "$(cat old.bmp)" = OLD ] || fail "an unreadable planet replaced the old file"
 
+# --- out of memory: a surface that cannot be reserved is a clear error and
+# the old file stays. (Not under AddressSanitizer, whose shadow memory needs
+# more address space than any such limit leaves.)
+if ! ldd "$cli" | grep -q libasan; then
+  printf 'OLD' >old.ter
+  (ulimit -v 150000; exec "$cli" export ter p.pla old.ter --size 2049) >out.txt 2>err.txt
+  rc=$?
+  [ $rc -eq 1 ] || fail "out of memory exited $rc"
+  grep -q "^vendrola-cli: out of memory$" err.txt || fail "out of memory: $(cat err.txt)"
+  [ "$(cat old.ter)" = OLD ] || fail "out of memory replaced the old file"
+  ls -a | grep -q vendrola- && fail "out of memory left a temporary file: $(ls -a)"
+fi
+
 if [ $failures -ne 0 ]; then
   echo "$failures failures" >&2
   exit 1
