@@ -93,6 +93,7 @@ PlanetRec ReadPlanet(const std::string& path, RandomGenerator& rng) {
     case LoadStatus::CannotOpen:
       throw UsageError(path + ": cannot be opened: " + reason);
     case LoadStatus::TooFewLines:
+    case LoadStatus::NotText:
       throw UsageError(path + ": " + reason);
   }
   throw UsageError(path + ": not accepted");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -266,11 +267,13 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& re
     if (line.size() > 3) ReadPlanetLine(line, w);
   };
   LineSplitter splitter;
+  bool binary = false;
   char buf[1 << 16];
   for (;;) {
     errno = 0;
     const std::size_t got = std::fread(buf, 1, sizeof buf, f);
-    if (got > 0) {
+    if (got > 0 && std::memchr(buf, 0, got) != nullptr) binary = true;
+    if (got > 0 && !binary) {
       try {
         splitter.Feed(buf, got, onLine);
       } catch (...) {
@@ -290,6 +293,10 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& re
   std::fclose(f);
   splitter.Finish(onLine);
 
+  if (binary) {
+    reason = "not a planet file: it holds binary data (a zero byte)";
+    return LoadStatus::NotText;
+  }
   if (lines <= 12) {
     reason = "not a planet file: " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
              ", at least 13 are needed";
@@ -312,6 +319,8 @@ std::string LoadStatusText(LoadStatus status) {
       return "cannot be opened";
     case LoadStatus::TooFewLines:
       return "not a planet file (12 lines or fewer)";
+    case LoadStatus::NotText:
+      return "not a planet file (binary data)";
   }
   return "unknown";
 }

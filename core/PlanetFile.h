@@ -23,7 +23,10 @@ void SavePlanet(const std::string& fileName, const PlanetRec& p, char decimalSep
 std::string FormatPlanet(const PlanetRec& p, char decimalSeparator = '.');
 
 // Why a file was not taken.
-enum class LoadStatus { Accepted, CannotOpen, TooFewLines };
+// A file holding a zero byte is binary data, not single-byte text: it is
+// refused whatever its line count, so that a file opened by mistake never
+// becomes the target of the next save.
+enum class LoadStatus { Accepted, CannotOpen, TooFewLines, NotText };
 
 // Reads the file into p. Only a file of 13 lines or more replaces p; otherwise
 // p keeps its values and the status says why. A read error after opening
@@ -37,8 +40,8 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p);
 
 // The same, and `reason` says why a file was not taken, ready to follow the
 // file's name in a message: the system's reason ("No such file or
-// directory") for CannotOpen, the line count for TooFewLines; empty when
-// accepted.
+// directory") for CannotOpen, the line count for TooFewLines, the zero
+// byte for NotText; empty when accepted.
 LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& reason);
 
 // A short English text for a status ("cannot be opened", ...).

@@ -772,8 +772,9 @@ void TForm1::FileListBox1DblClick() {
 void TForm1::LoadChosenPlanet(const QString& fileName) {
   PlanetRec loaded = Planet;
   UnitPlanet::LoadStatus status;
+  std::string reason;
   try {
-    status = UnitPlanet::LoadPlanet(LocalName(fileName), loaded);
+    status = UnitPlanet::LoadPlanet(LocalName(fileName), loaded, reason);
   } catch (const FileError& e) {
     ShowFileError(tr("Cannot read %1:\n%2"), DisplayName(e.Path()),
                   QString::fromStdString(e.Reason()));
@@ -783,12 +784,11 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
     case UnitPlanet::LoadStatus::Accepted:
       break;
     case UnitPlanet::LoadStatus::CannotOpen:
-      ShowFileError(tr("Cannot open %1:\n%2"), fileName,
-                    tr("The file does not exist or may not be read."));
+      ShowFileError(tr("Cannot open %1:\n%2"), fileName, QString::fromStdString(reason));
       return;
     case UnitPlanet::LoadStatus::TooFewLines:
-      ShowFileError(tr("%1 was not loaded:\n%2"), fileName,
-                    tr("It is not a planet file (fewer than 13 lines)."));
+    case UnitPlanet::LoadStatus::NotText:
+      ShowFileError(tr("%1 was not loaded:\n%2"), fileName, QString::fromStdString(reason));
       return;
   }
   // Only a file that was taken becomes the target of the next "Save".

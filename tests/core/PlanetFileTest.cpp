@@ -310,6 +310,9 @@ TEST(PlanetFile, LoadCountsLines) {
       {std::string(12, '\n') + radius, LoadStatus::Accepted},
       {std::string(11, '\n') + radius, LoadStatus::TooFewLines},
       {"", LoadStatus::TooFewLines},
+      // A zero byte makes any file binary, however many lines it has.
+      {Lines(firstLines(30)) + std::string(1, '\0'), LoadStatus::NotText},
+      {std::string("\x7f" "ELF\x02\x01\0\0", 8) + std::string(40, '\n'), LoadStatus::NotText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 40)));
@@ -317,7 +320,7 @@ TEST(PlanetFile, LoadCountsLines) {
     PlanetRec p = Other();
     std::string reason;
     EXPECT_EQ(LoadPlanet(file, p, reason), c.status);
-    if (c.status == LoadStatus::TooFewLines) {
+    if (c.status != LoadStatus::Accepted) {
       EXPECT_EQ(p, Other());  // unchanged, though some lines were valid
       EXPECT_NE(reason.find("not a planet file"), std::string::npos) << reason;
     } else {

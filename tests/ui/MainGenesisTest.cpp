@@ -1,6 +1,7 @@
 // The main window driven through its controls and menu, with the file dialogs
 // and message boxes answered by the test.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <csignal>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -105,6 +107,27 @@ class AddressSpaceLimit {
  private:
   rlimit saved{};
   bool active = false;
+};
+
+// Limits the size of written files for the lifetime of the guard; the signal
+// that would end the process is ignored, so a write reports "File too large".
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+  }
+
+ private:
+  rlimit saved{};
+  void (*previous)(int) = nullptr;
 };
 
 }  // namespace
@@ -573,23 +596,37 @@ void MainGenesisTest::OpenAcceptedThenSaveWithoutDialog() {
 }
 
 void MainGenesisTest::RejectedFileKeepsTarget_data() {
-  QTest::addColumn<QByteArray>("content");  // empty: the file does not exist
-  QTest::newRow("short text file") << QByteArray("my notes\nline two\n");
-  QTest::newRow("missing file") << QByteArray();
+  // content: the bytes of the file; "<missing>" and "<folder>" stand for no
+  // file and a folder of that name.
+  QTest::addColumn<QByteArray>("content");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("short text file") << QByteArray("my notes\nline two\n") << "2 lines";
+  QTest::newRow("twelve lines") << QByteArray(12, '\n') << "12 lines";
+  QTest::newRow("empty file") << QByteArray("") << "0 lines";
+  QTest::newRow("binary file") << QByteArray("\x7f" "ELF\x02\x01\x00\x00" + QByteArray(40, '\n'), 48)
+                               << "binary data";
+  QTest::newRow("missing file") << QByteArray("<missing>") << "No such file or directory";
+  QTest::newRow("folder") << QByteArray("<folder>") << "Is a directory";
 }
 
 void MainGenesisTest::RejectedFileKeepsTarget() {
   QFETCH(QByteArray, content);
+  QFETCH(QString, reason);
   Fixture f;
   TForm1& w = f.form;
   const QString name = f.Path("notes.pla");
-  if (!content.isEmpty()) WriteAll(name, content);
+  if (content == "<folder>") {
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("notes.pla")));
+  } else if (content != "<missing>") {
+    WriteAll(name, content);
+  }
   const UnitPlanet::PlanetRec before = w.Planet;
   w.SpeedButton9->click();
   f.dialogs->fileAnswers.push_back(name);
   w.Oeffnen->trigger();
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY(f.dialogs->errors[0].contains(name));
+  QVERIFY2(f.dialogs->errors[0].contains(reason), qPrintable(f.dialogs->errors[0]));
   QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
   QCOMPARE(w.PlanetFolder, f.dir.path());
   QVERIFY(w.Planet == before);
@@ -598,7 +635,7 @@ void MainGenesisTest::RejectedFileKeepsTarget() {
   f.dialogs->fileAnswers.push_back(std::nullopt);
   w.Speichern1->trigger();
   QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Save Planets"));
-  QCOMPARE(ReadAll(name), content);
+  if (content != "<missing>" && content != "<folder>") QCOMPARE(ReadAll(name), content);
 }
 
 void MainGenesisTest::DoubleClickInFileList() {
@@ -632,6 +669,38 @@ void MainGenesisTest::WriteErrorIsShownAndStateKept() {
   QCOMPARE(f.dialogs->errors.size(), 2);
   QCOMPARE(w.TerragenFileName, QStringLiteral("SUntitled.ter"));
   QCOMPARE(w.TerragenFolder, f.dir.path());
+
+  // A full device, and a folder that is a regular file.
+  for (const QString& target : {QStringLiteral("/dev/full"), f.Path("x.pla/y.bmp")}) {
+    if (target.endsWith(QLatin1String("y.bmp"))) WriteAll(f.Path("x.pla"), "not a folder");
+    f.dialogs->fileAnswers.push_back(target);
+    w.N2561->trigger();
+    QVERIFY2(f.dialogs->errors.last().contains(target), qPrintable(f.dialogs->errors.last()));
+  }
+  QVERIFY(f.dialogs->errors[2].contains(QStringLiteral("No space left on device")));
+  QVERIFY(f.dialogs->errors[3].contains(QStringLiteral("Not a directory")));
+  QCOMPARE(w.BitmapFileName, QStringLiteral("SUntitled.bmp"));
+
+  // "Save" of an opened file that fails midway (files may not grow beyond a
+  // few bytes here) keeps the old file whole, and the window goes on.
+  const QString old = f.Path("old.pla");
+  UnitPlanet::SavePlanet(old.toStdString(), w.Planet);
+  const QByteArray oldBytes = ReadAll(old);
+  f.dialogs->fileAnswers.push_back(old);
+  w.Oeffnen->trigger();
+  QCOMPARE(w.PlanetFileName, old);
+  w.Planet.Wasseranteil = 0.25;
+  {
+    const FileSizeLimit limit(100);
+    w.Speichern1->trigger();
+  }
+  QVERIFY2(f.dialogs->errors.last().contains(QStringLiteral("File too large")),
+           qPrintable(f.dialogs->errors.last()));
+  QCOMPARE(ReadAll(old), oldBytes);
+  QCOMPARE(w.PlanetFileName, old);
+  QCOMPARE(w.Planet.Wasseranteil, 0.25);
+  w.Speichern1->trigger();  // with room again the save succeeds
+  QVERIFY(ReadAll(old) != oldBytes);
 }
 
 void MainGenesisTest::ExportEntries_data() {
