@@ -277,6 +277,16 @@ void TDriveComboBox::ShowDriveOf(const QString& dir) {
 // ---------------------------------------------------------------------------
 // Tabs
 
+TFixedTabBar::TFixedTabBar(int width, QWidget* parent) : QTabBar(parent), tabWidth(width) {
+  // The fixed width holds the longest caption ("Landscape Connect") only
+  // with narrow side padding; without it the style clips the text.
+  setElideMode(Qt::ElideNone);
+  setStyleSheet(QStringLiteral(
+      "QTabBar::tab { padding: 3px 2px; border: 1px solid palette(mid);"
+      " border-bottom: none; background: palette(button); }"
+      "QTabBar::tab:selected { background: palette(base); }"));
+}
+
 QSize TFixedTabBar::tabSizeHint(int index) const {
   QSize s = QTabBar::tabSizeHint(index);
   s.setWidth(tabWidth);

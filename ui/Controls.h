@@ -177,7 +177,7 @@ class TDriveComboBox : public QComboBox {
 // A tab row whose tabs all have one fixed width.
 class TFixedTabBar : public QTabBar {
  public:
-  TFixedTabBar(int width, QWidget* parent) : QTabBar(parent), tabWidth(width) {}
+  TFixedTabBar(int width, QWidget* parent);
 
  protected:
   QSize tabSizeHint(int index) const override;
