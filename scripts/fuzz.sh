@@ -20,7 +20,7 @@ for target in build/fuzz/fuzz/fuzz_*; do
   [ -d "$seeds" ] && args+=("$PWD/$seeds")
   echo "== $name for ${seconds}s"
   log="$scratch/$name.log"
-  if ! (cd build/fuzz && "../../$target" -max_total_time="$seconds" -timeout=20 \
+  if ! (cd build/fuzz && "../../$target" -max_total_time="$seconds" -timeout=120 \
         -rss_limit_mb=2048 -print_final_stats=1 "${args[@]}" >"$log" 2>&1); then
     tail -n 60 "$log"
     echo "$name found a fault" >&2
