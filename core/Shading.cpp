@@ -1,8 +1,10 @@
 #include "Shading.h"
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
+#include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Random.h"
 
@@ -27,20 +29,193 @@ LightSetup MakeLight(const PlanetRec& planet, double extent) {
   return s;
 }
 
-PixelRGB Light(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
-               const Vector3D& normal, const ColorRGB& color) {
+// The light falling on a cell: d * Diffus + Ambient, with d the cosine
+// between the light and the normal bent by the curvature weight. It does not
+// depend on the cell's colour.
+double Intensity(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
+                 const Vector3D& normal) {
   Vector3D v{setup.w * direction.x + normal.x, setup.w * direction.y + normal.y,
              setup.w * direction.z + normal.z};
   NormalizeVector(v);
   double d = v.x * setup.light.x + v.y * setup.light.y + v.z * setup.light.z;
   if (d < 0.0) d = 0.0;
-  const double intensity = d * planet.Diffus + planet.Ambient;
+  return d * planet.Diffus + planet.Ambient;
+}
+
+PixelRGB LitPixel(double intensity, const ColorRGB& color) {
   // Values outside 0..255 come only from light shares that a file can hold
   // (negative, or summing above 1); they are clamped, NaN going to 0.
   auto channel = [&](double c) {
     return static_cast<std::uint8_t>(Numerics::RoundClamped(intensity * c * 255.0, 0, 255));
   };
   return PixelRGB{channel(color.r), channel(color.g), channel(color.b)};
+}
+
+PixelRGB Light(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
+               const Vector3D& normal, const ColorRGB& color) {
+  return LitPixel(Intensity(setup, planet, direction, normal), color);
+}
+
+// Surface normal from the right and lower neighbours; flat on the rim.
+Vector3D CellNormal(const SurfaceGrid& grid, int i, int j, double s) {
+  const double height = grid(i, j).Height;
+  const double right = grid(i, j + 1).Height;
+  const double below = grid(i + 1, j).Height;
+  if (right == OutsideHeight || below == OutsideHeight) return Vector3D{0.0, 0.0, 1.0};
+  Vector3D normal = SlopeNormal(below, right, height, s);
+  NormalizeVector(normal);
+  return normal;
+}
+
+// The steps of the colour choice that the random draws decide. SurfaceColor
+// runs them on the generator; the split shading pass takes the draws in row
+// order first and replays them here afterwards, so both share one rule set.
+bool IsSea(const PlanetRec& planet, double height) { return height < planet.Wasseranteil; }
+double RockLimit(double real) { return real * 0.1 + 0.3; }
+bool IsRock(double normalZ, double limit) { return std::fabs(normalZ) < limit; }
+
+template <class Draws>
+ColorRGB ChooseColor(const PlanetRec& planet, const Vector3D& direction, double normalZ,
+                     double height, Draws& draws) {
+  const double t = planet.MittlereTemperatur + planet.TemperaturDifferenz / 2.0 -
+                   std::fabs(direction.y * planet.TemperaturDifferenz);
+
+  if (IsSea(planet, height)) {
+    // Sea: open water or ice
+    const std::int32_t k = draws.NextInt(20);
+    if (t + 5.0 + k >= 0.0) {
+      return ColorRGB{0.1, 0.1, height / (planet.Wasseranteil + 0.01) * 0.5 + 0.5};
+    }
+    return ColorRGB{0.9, 0.9, 1.0};
+  }
+
+  // Land: rock on steep slopes, snow where cold, else the temperature band
+  if (IsRock(normalZ, RockLimit(draws.NextReal()))) {
+    const double f = (0.95 - normalZ) / 0.95;
+    return ColorRGB{f * 0.4 + 0.4, f * 0.4 + 0.4, f * 0.2 + 0.2};
+  }
+  const std::int32_t k = draws.NextInt(25);
+  if (t + k < 0.0) return ColorRGB{0.9, 0.9, 1.0};
+  for (std::size_t i = 0; i + 1 < LandColorTable.size(); ++i) {
+    if (LandColorTable[i].Limit <= t && t < LandColorTable[i + 1].Limit) {
+      return BlendBand(t, LandColorTable[i], LandColorTable[i + 1]);
+    }
+  }
+  // No band above the top limit (or a NaN temperature from a file): the
+  // color of the top limit, so that the result never depends on earlier cells.
+  const LandColorEntry& top = LandColorTable.back();
+  return ColorRGB{top.r, top.g, top.b};
+}
+
+// One visible cell between the passes of the split shading: what the draws
+// need (the normal's z), the light, and the draws themselves.
+struct ShadeCell {
+  double normalZ;
+  double intensity;
+  double real;
+  std::int32_t integer;
+};
+
+// Gives back the draws recorded for one cell, in the order ChooseColor asks.
+struct RecordedDraws {
+  const ShadeCell& cell;
+  std::int32_t NextInt(std::int32_t) const { return cell.integer; }
+  double NextReal() const { return cell.real; }
+};
+
+// Below this many cells the passes cost more to hand out than they save.
+constexpr int ParallelShadeCells = 128 * 128;
+
+// One row of the plain pass, left to right, drawing as it goes.
+void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
+              int shadeMode, const LightSetup& light, double s, int i, RandomGenerator& rng) {
+  ColorRGB color;
+  for (int j = 0; j <= grid.GridMaxX(); ++j) {
+    const SurfaceCell& cell = grid(i, j);
+    if (cell.Height == OutsideHeight) {
+      pixels(i, j) = PixelRGB{0, 0, 0};
+      continue;
+    }
+    const Vector3D normal = CellNormal(grid, i, j, s);
+    if (shadeMode == ShadeColor) {
+      SurfaceColor(planet, cell.Direction, normal, cell.Height, color, rng);
+    } else {
+      GrayColor(planet, cell.Direction, normal, cell.Height, color);
+    }
+    pixels(i, j) = Light(light, planet, cell.Direction, normal, color);
+  }
+}
+
+// Gray shading draws nothing, so its rows are independent.
+void ShadeGrayParallel(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
+                       const LightSetup& light, double s, int team, RandomGenerator& rng) {
+#pragma omp parallel for num_threads(team) schedule(dynamic, 8)
+  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, rng);
+  }
+}
+
+// Colour shading in three passes with the same pixels and the same draws as
+// the plain pass: normals and light on every thread, then the draws alone in
+// row order on one thread, then colours and pixels on every thread.
+void ShadeColorParallel(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
+                        const LightSetup& light, double s, int team, RandomGenerator& rng) {
+  const int rows = grid.GridMaxY() + 1;
+  const int cols = grid.GridMaxX() + 1;
+  // Left uninitialized: the first pass writes every visible cell's entry
+  const std::unique_ptr<ShadeCell[]> cells(
+      new ShadeCell[static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)]);
+  auto at = [&](int i, int j) -> ShadeCell& {
+    return cells[static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) +
+                 static_cast<std::size_t>(j)];
+  };
+#pragma omp parallel num_threads(team)
+  {
+    // Normals and light
+#pragma omp for schedule(dynamic, 8)
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < cols; ++j) {
+        const SurfaceCell& cell = grid(i, j);
+        if (cell.Height == OutsideHeight) continue;
+        const Vector3D normal = CellNormal(grid, i, j, s);
+        ShadeCell& c = at(i, j);
+        c.normalZ = normal.z;
+        c.intensity = Intensity(light, planet, cell.Direction, normal);
+      }
+    }
+
+    // The draws, in row order
+#pragma omp single
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < cols; ++j) {
+        const double height = grid(i, j).Height;
+        if (height == OutsideHeight) continue;
+        ShadeCell& c = at(i, j);
+        if (IsSea(planet, height)) {
+          c.integer = rng.NextInt(20);
+          continue;
+        }
+        c.real = rng.NextReal();
+        if (!IsRock(c.normalZ, RockLimit(c.real))) c.integer = rng.NextInt(25);
+      }
+    }
+
+    // Colours and pixels
+#pragma omp for schedule(dynamic, 8)
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < cols; ++j) {
+        const SurfaceCell& cell = grid(i, j);
+        if (cell.Height == OutsideHeight) {
+          pixels(i, j) = PixelRGB{0, 0, 0};
+          continue;
+        }
+        const ShadeCell& c = at(i, j);
+        RecordedDraws draws{c};
+        const ColorRGB color = ChooseColor(planet, cell.Direction, c.normalZ, cell.Height, draws);
+        pixels(i, j) = LitPixel(c.intensity, color);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -67,42 +242,7 @@ ColorRGB BlendBand(double t, const LandColorEntry& lower, const LandColorEntry& 
 
 void SurfaceColor(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
                   double height, ColorRGB& color, RandomGenerator& rng) {
-  const double t = planet.MittlereTemperatur + planet.TemperaturDifferenz / 2.0 -
-                   std::fabs(direction.y * planet.TemperaturDifferenz);
-
-  if (height < planet.Wasseranteil) {
-    // Sea: open water or ice
-    const std::int32_t k = rng.NextInt(20);
-    if (t + 5.0 + k >= 0.0) {
-      color = ColorRGB{0.1, 0.1, height / (planet.Wasseranteil + 0.01) * 0.5 + 0.5};
-    } else {
-      color = ColorRGB{0.9, 0.9, 1.0};
-    }
-    return;
-  }
-
-  // Land: rock on steep slopes, snow where cold, else the temperature band
-  const double q = rng.NextReal() * 0.1 + 0.3;
-  if (std::fabs(normal.z) < q) {
-    const double f = (0.95 - normal.z) / 0.95;
-    color = ColorRGB{f * 0.4 + 0.4, f * 0.4 + 0.4, f * 0.2 + 0.2};
-    return;
-  }
-  const std::int32_t k = rng.NextInt(25);
-  if (t + k < 0.0) {
-    color = ColorRGB{0.9, 0.9, 1.0};
-    return;
-  }
-  for (std::size_t i = 0; i + 1 < LandColorTable.size(); ++i) {
-    if (LandColorTable[i].Limit <= t && t < LandColorTable[i + 1].Limit) {
-      color = BlendBand(t, LandColorTable[i], LandColorTable[i + 1]);
-      return;
-    }
-  }
-  // No band above the top limit (or a NaN temperature from a file): the
-  // color of the top limit, so that the result never depends on earlier cells.
-  const LandColorEntry& top = LandColorTable.back();
-  color = ColorRGB{top.r, top.g, top.b};
+  color = ChooseColor(planet, direction, normal.z, height, rng);
 }
 
 void GrayColor(const PlanetRec&, const Vector3D&, const Vector3D&, double height,
@@ -119,31 +259,20 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
                   int shadeMode, double extent, RandomGenerator& rng) {
   const LightSetup light = MakeLight(planet, extent);
   const double s = 0.001 * extent / 24000.0;
-  Vector3D normal;
-  ColorRGB color;
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    for (int j = 0; j <= grid.GridMaxX(); ++j) {
-      const SurfaceCell& cell = grid(i, j);
-      if (cell.Height == OutsideHeight) {
-        pixels(i, j) = PixelRGB{0, 0, 0};
-        continue;
-      }
-      // Surface normal from the right and lower neighbours; flat on the rim
-      const SurfaceCell& right = grid(i, j + 1);
-      const SurfaceCell& below = grid(i + 1, j);
-      if (right.Height == OutsideHeight || below.Height == OutsideHeight) {
-        normal = Vector3D{0.0, 0.0, 1.0};
-      } else {
-        normal = SlopeNormal(below.Height, right.Height, cell.Height, s);
-        NormalizeVector(normal);
-      }
-      if (shadeMode == ShadeColor) {
-        SurfaceColor(planet, cell.Direction, normal, cell.Height, color, rng);
-      } else {
-        GrayColor(planet, cell.Direction, normal, cell.Height, color);
-      }
-      pixels(i, j) = Light(light, planet, cell.Direction, normal, color);
+  const int team = NoiseFunktion::SynthesisTeamSize();
+  const long long cellCount =
+      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
+  if (team > 1 && cellCount >= ParallelShadeCells) {
+    if (shadeMode == ShadeColor) {
+      ShadeColorParallel(grid, pixels, planet, light, s, team, rng);
+    } else {
+      ShadeGrayParallel(grid, pixels, planet, light, s, team, rng);
     }
+    return;
+  }
+  // One thread, or too small a grid to share: the plain pass
+  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    ShadeRow(grid, pixels, planet, shadeMode, light, s, i, rng);
   }
 }
 
