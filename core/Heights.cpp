@@ -67,8 +67,8 @@ class ScratchBuffer {
 // The raw fractal of layer k on every visible cell, into `raw` (other cells
 // untouched), and its range folded from lo = 1000, hi = -1000.
 template <class Buffer>
-void RawLayer(const SurfaceGrid& grid, Buffer& raw, const NoiseRec& layer, int octaves,
-              double& lo, double& hi) {
+void RawLayer(const SurfaceGrid& grid, const std::vector<RowSpan>& spans, Buffer& raw,
+              const NoiseRec& layer, int octaves, double& lo, double& hi) {
   NoiseFunktion::NoiseTables tables;
   NoiseFunktion::ExponentTables exps;
   NoiseFunktion::InitNoise(tables, layer);
@@ -97,7 +97,8 @@ void RawLayer(const SurfaceGrid& grid, Buffer& raw, const NoiseRec& layer, int o
 #pragma omp for schedule(dynamic)
     for (int i = 0; i < rows; ++i) {
       std::size_t n = 0;
-      for (int j = 0; j <= grid.GridMaxX(); ++j) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      for (int j = span.First; j <= span.Last; ++j) {
         const SurfaceCell& cell = grid(i, j);
         if (cell.Height == OutsideHeight) continue;
         xs[n] = cell.Direction.x + 0.5;
@@ -170,7 +171,7 @@ void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec
   const NoiseRec& layer = planet.Layer(k);
   buffer.Fill(0.0);
   double lo, hi;
-  RawLayer(grid, buffer, layer, octaves, lo, hi);
+  RawLayer(grid, VisibleSpans(grid), buffer, layer, octaves, lo, hi);
   const LayerShape shape(layer, lo, hi);
   const int team = NoiseFunktion::SynthesisTeamSize();
 #pragma omp parallel for num_threads(team) if (team > 1 && CellCount(grid) >= ParallelCells) \
@@ -190,6 +191,7 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   // before they are read, on the visible cells only.
   ScratchBuffer raw(grid);
   ScratchBuffer running(grid);
+  const std::vector<RowSpan> spans = VisibleSpans(grid);
   bool started = false;
   double lo = 1000.0;
   double hi = -1000.0;
@@ -201,14 +203,15 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
     const NoiseRec& layer = planet.Layer(k);
     if (!layer.vorhanden) continue;
     double layerLo, layerHi;
-    RawLayer(grid, raw, layer, octaves, layerLo, layerHi);
+    RawLayer(grid, spans, raw, layer, octaves, layerLo, layerHi);
     const LayerShape shape(layer, layerLo, layerHi);
     const double a = layer.Anteil;
     // Shape the layer and add it to the running heights
 #pragma omp parallel for num_threads(team) if (parallel) schedule(dynamic, 16)
     for (int i = 0; i < rows; ++i) {
       Range range;
-      for (int j = 0; j <= grid.GridMaxX(); ++j) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      for (int j = span.First; j <= span.Last; ++j) {
         if (grid(i, j).Height == OutsideHeight) continue;
         const double b = shape(raw(i, j));
         double h = started ? running(i, j) : 0.0;
@@ -234,7 +237,8 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   }
 #pragma omp parallel for num_threads(team) if (parallel) schedule(dynamic, 16)
   for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j <= grid.GridMaxX(); ++j) {
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    for (int j = span.First; j <= span.Last; ++j) {
       SurfaceCell& cell = grid(i, j);
       if (cell.Height == OutsideHeight) continue;
       // NaN or infinite running heights (from non-finite shares in a file)

@@ -126,11 +126,20 @@ struct RecordedDraws {
 // Below this many cells the passes cost more to hand out than they save.
 constexpr int ParallelShadeCells = 128 * 128;
 
-// One row of the plain pass, left to right, drawing as it goes.
+// Black for the pixels of row i of a grid outside the columns of a span.
+void BlackOutside(const SurfaceGrid& grid, PixelBuffer& pixels, int i, RowSpan span) {
+  for (int j = 0; j < span.First && j <= grid.GridMaxX(); ++j) pixels(i, j) = PixelRGB{0, 0, 0};
+  for (int j = span.Last + 1; j <= grid.GridMaxX(); ++j) pixels(i, j) = PixelRGB{0, 0, 0};
+}
+
+// Row i of the plain pass, left to right, drawing as it goes. The pixels
+// outside columns first..last are black; inside them each cell is checked.
 void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-              int shadeMode, const LightSetup& light, double s, int i, RandomGenerator& rng) {
+              int shadeMode, const LightSetup& light, double s, int i, RowSpan span,
+              RandomGenerator& rng) {
+  BlackOutside(grid, pixels, i, span);
   ColorRGB color;
-  for (int j = 0; j <= grid.GridMaxX(); ++j) {
+  for (int j = span.First; j <= span.Last; ++j) {
     const SurfaceCell& cell = grid(i, j);
     if (cell.Height == OutsideHeight) {
       pixels(i, j) = PixelRGB{0, 0, 0};
@@ -147,19 +156,22 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
 }
 
 // Gray shading draws nothing, so its rows are independent.
-void ShadeGrayParallel(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                       const LightSetup& light, double s, int team, RandomGenerator& rng) {
+void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+                       PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
+                       double s, int team, RandomGenerator& rng) {
 #pragma omp parallel for num_threads(team) schedule(dynamic, 8)
   for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, rng);
+    ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, spans[static_cast<std::size_t>(i)],
+             rng);
   }
 }
 
 // Colour shading in three passes with the same pixels and the same draws as
 // the plain pass: normals and light on every thread, then the draws alone in
 // row order on one thread, then colours and pixels on every thread.
-void ShadeColorParallel(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                        const LightSetup& light, double s, int team, RandomGenerator& rng) {
+void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+                        PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
+                        double s, int team, RandomGenerator& rng) {
   const int rows = grid.GridMaxY() + 1;
   const int cols = grid.GridMaxX() + 1;
   // Left uninitialized: the first pass writes every visible cell's entry
@@ -174,7 +186,8 @@ void ShadeColorParallel(const SurfaceGrid& grid, PixelBuffer& pixels, const Plan
     // Normals and light
 #pragma omp for schedule(dynamic, 8)
     for (int i = 0; i < rows; ++i) {
-      for (int j = 0; j < cols; ++j) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      for (int j = span.First; j <= span.Last; ++j) {
         const SurfaceCell& cell = grid(i, j);
         if (cell.Height == OutsideHeight) continue;
         const Vector3D normal = CellNormal(grid, i, j, s);
@@ -187,7 +200,8 @@ void ShadeColorParallel(const SurfaceGrid& grid, PixelBuffer& pixels, const Plan
     // The draws, in row order
 #pragma omp single
     for (int i = 0; i < rows; ++i) {
-      for (int j = 0; j < cols; ++j) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      for (int j = span.First; j <= span.Last; ++j) {
         const double height = grid(i, j).Height;
         if (height == OutsideHeight) continue;
         ShadeCell& c = at(i, j);
@@ -203,7 +217,9 @@ void ShadeColorParallel(const SurfaceGrid& grid, PixelBuffer& pixels, const Plan
     // Colours and pixels
 #pragma omp for schedule(dynamic, 8)
     for (int i = 0; i < rows; ++i) {
-      for (int j = 0; j < cols; ++j) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      BlackOutside(grid, pixels, i, span);
+      for (int j = span.First; j <= span.Last; ++j) {
         const SurfaceCell& cell = grid(i, j);
         if (cell.Height == OutsideHeight) {
           pixels(i, j) = PixelRGB{0, 0, 0};
@@ -263,16 +279,17 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
   const long long cellCount =
       static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
   if (team > 1 && cellCount >= ParallelShadeCells) {
+    const std::vector<RowSpan> spans = VisibleSpans(grid);
     if (shadeMode == ShadeColor) {
-      ShadeColorParallel(grid, pixels, planet, light, s, team, rng);
+      ShadeColorParallel(grid, spans, pixels, planet, light, s, team, rng);
     } else {
-      ShadeGrayParallel(grid, pixels, planet, light, s, team, rng);
+      ShadeGrayParallel(grid, spans, pixels, planet, light, s, team, rng);
     }
     return;
   }
   // One thread, or too small a grid to share: the plain pass
   for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    ShadeRow(grid, pixels, planet, shadeMode, light, s, i, rng);
+    ShadeRow(grid, pixels, planet, shadeMode, light, s, i, RowSpan{0, grid.GridMaxX()}, rng);
   }
 }
 

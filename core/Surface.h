@@ -88,6 +88,15 @@ class HeightBuffer {
   std::vector<double> values;
 };
 
+// Columns First..Last of a row hold all of its cells that are not
+// OutsideHeight (others may lie between them); Last < First when it has none.
+struct RowSpan {
+  int First, Last;
+};
+
+// The span of every row 0..GridMaxY, found from both ends of the row.
+std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid);
+
 // Marks every cell off the disc with OutsideHeight and gives every cell on it
 // its turned direction and Height 0.0.
 void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent);

@@ -88,6 +88,22 @@ HeightBuffer::HeightBuffer(const SurfaceGrid& grid)
 
 void HeightBuffer::Fill(double v) { std::fill(values.begin(), values.end(), v); }
 
+std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid) {
+  std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
+  const int team = NoiseFunktion::SynthesisTeamSize();
+  const long long cells =
+      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
+#pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) schedule(static)
+  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    int first = 0;
+    while (first <= grid.GridMaxX() && grid(i, first).Height == OutsideHeight) ++first;
+    int last = grid.GridMaxX();
+    while (last > first && grid(i, last).Height == OutsideHeight) --last;
+    spans[static_cast<std::size_t>(i)] = RowSpan{first, last};
+  }
+  return spans;
+}
+
 void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
   const ViewRotation rotation(planet);
   const double cx = grid.GridMaxX() * 0.5;
