@@ -47,6 +47,17 @@ struct Avx2 {
     return static_cast<unsigned>(_mm256_movemask_pd(inRange)) ^ 0xFu;
   }
 
+  // Lanes equal to lane 0, one bit per byte
+  static int SameAsFirst(const std::int64_t* b) {
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi64(
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(b)), _mm256_set1_epi64x(b[0])));
+  }
+
+  // True when all 4 lanes have the same lattice cell
+  static bool SameCell(const std::int64_t* bx, const std::int64_t* by, const std::int64_t* bz) {
+    return (SameAsFirst(bx) & SameAsFirst(by) & SameAsFirst(bz)) == -1;
+  }
+
   // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
   static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
                               std::int64_t* offset) {

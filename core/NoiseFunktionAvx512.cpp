@@ -53,6 +53,16 @@ struct Avx512 {
     return 0;
   }
 
+  // Lanes equal to lane 0
+  static __mmask8 SameAsFirst(const std::int64_t* b) {
+    return _mm512_cmpeq_epi64_mask(_mm512_load_si512(b), _mm512_set1_epi64(b[0]));
+  }
+
+  // True when all 8 lanes have the same lattice cell
+  static bool SameCell(const std::int64_t* bx, const std::int64_t* by, const std::int64_t* bz) {
+    return (SameAsFirst(bx) & SameAsFirst(by) & SameAsFirst(bz)) == 0xFF;
+  }
+
   // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
   static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
                               std::int64_t* offset) {

@@ -4,7 +4,8 @@
 // target pragma, with a class Isa that gives the vector type D (a GCC vector
 // of W doubles, so + - * and comparisons work lane by lane), W, and the few
 // steps that need instructions of their own: splat, load, store, the lattice
-// set-up of one axis and the gradient loads.
+// set-up of one axis, the test whether all lanes share one lattice cell and
+// the gradient loads.
 //
 // Every lane repeats the scalar code of NoiseFunktion.cpp operation for
 // operation, in the same order and in doubles; keep the two in step. The
@@ -27,6 +28,44 @@ struct Batch {
   static D Lerp(D t, D a, D b) { return (b - a) * t + a; }
   static D Corner(D qx, D qy, D qz, D rx, D ry, D rz) { return qx * rx + qy * ry + qz * rz; }
 
+  // Interpolation along x, then y, then z, as in the scalar Noise3.
+  // gradient(c, k, gx, gy, gz) gives the gradients of corner c (0..3: b00,
+  // b10, b01, b11) at the z layer k (0: az.b0, 1: az.b1).
+  template <class Gradient>
+  [[gnu::always_inline]] static D Interpolate(const Gradient& gradient, D rx0, D rx1, D ry0,
+                                              D ry1, D rz0, D rz1) {
+    const D sx = SCurve(rx0);
+    const D sy = SCurve(ry0);
+    const D sz = SCurve(rz0);
+    D gx, gy, gz;
+
+    gradient(0, 0, gx, gy, gz);
+    D u = Corner(gx, gy, gz, rx0, ry0, rz0);
+    gradient(1, 0, gx, gy, gz);
+    D v = Corner(gx, gy, gz, rx1, ry0, rz0);
+    const D a = Lerp(sx, u, v);
+    gradient(2, 0, gx, gy, gz);
+    u = Corner(gx, gy, gz, rx0, ry1, rz0);
+    gradient(3, 0, gx, gy, gz);
+    v = Corner(gx, gy, gz, rx1, ry1, rz0);
+    const D b = Lerp(sx, u, v);
+    const D c = Lerp(sy, a, b);
+
+    gradient(0, 1, gx, gy, gz);
+    u = Corner(gx, gy, gz, rx0, ry0, rz1);
+    gradient(1, 1, gx, gy, gz);
+    v = Corner(gx, gy, gz, rx1, ry0, rz1);
+    const D a1 = Lerp(sx, u, v);
+    gradient(2, 1, gx, gy, gz);
+    u = Corner(gx, gy, gz, rx0, ry1, rz1);
+    gradient(3, 1, gx, gy, gz);
+    v = Corner(gx, gy, gz, rx1, ry1, rz1);
+    const D b1 = Lerp(sx, u, v);
+    const D d = Lerp(sy, a1, b1);
+
+    return Lerp(sz, c, d);
+  }
+
   // Noise3 of W points. Lanes whose lattice set-up the vector code cannot do
   // exactly are marked in `slow`; their result here is meaningless.
   //
@@ -38,6 +77,7 @@ struct Batch {
   [[gnu::always_inline]] static D Noise3(const NoiseTables& tables, D x, D y, D z,
                                          unsigned& slow) {
     const std::int32_t* perm = tables.PermTable.data();
+    const auto& padded = tables.GradPadded;
 
     // Lattice set-up
     alignas(64) std::int64_t bx[W], by[W], bz[W];
@@ -45,6 +85,22 @@ struct Batch {
     slow |= Isa::SetupAxis(x, bx, rx0, rx1);
     slow |= Isa::SetupAxis(y, by, ry0, ry1);
     slow |= Isa::SetupAxis(z, bz, rz0, rz1);
+
+    // Neighbouring points at the lower octaves mostly lie in one lattice
+    // cell: then every lane needs the same corners, hashed and read once.
+    if (Isa::SameCell(bx, by, bz)) {
+      const std::int64_t i = perm[bx[0]];
+      const std::int64_t j = perm[bx[0] + 1];
+      const std::int64_t entry[4] = {perm[i + by[0]] + bz[0], perm[j + by[0]] + bz[0],
+                                     perm[i + by[0] + 1] + bz[0], perm[j + by[0] + 1] + bz[0]};
+      auto gradient = [&](int c, int k, D& gx, D& gy, D& gz) {
+        const double* g = padded[static_cast<std::size_t>(entry[c] + k)].data();
+        gx = Splat(g[0]);
+        gy = Splat(g[1]);
+        gz = Splat(g[2]);
+      };
+      return Interpolate(gradient, rx0, rx1, ry0, ry1, rz0, rz1);
+    }
 
     // Corner hashing, lane by lane, into the entries b00, b10, b01 and b11
     alignas(64) std::int64_t corner[4][W];
@@ -61,39 +117,12 @@ struct Batch {
     alignas(64) std::int64_t offset[4][W];
     for (int c = 0; c < 4; ++c) Isa::GradientOffsets(corner[c], bz, offset[c]);
 
-    // Interpolation along x, then y, then z
-    const D sx = SCurve(rx0);
-    const D sy = SCurve(ry0);
-    const D sz = SCurve(rz0);
-    const char* grad = reinterpret_cast<const char*>(tables.GradPadded.data());
-    const char* gradNext = grad + sizeof(tables.GradPadded[0]);
-    D gx, gy, gz;
-
-    Isa::LoadGradients(grad, offset[0], gx, gy, gz);
-    D u = Corner(gx, gy, gz, rx0, ry0, rz0);
-    Isa::LoadGradients(grad, offset[1], gx, gy, gz);
-    D v = Corner(gx, gy, gz, rx1, ry0, rz0);
-    const D a = Lerp(sx, u, v);
-    Isa::LoadGradients(grad, offset[2], gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry1, rz0);
-    Isa::LoadGradients(grad, offset[3], gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry1, rz0);
-    const D b = Lerp(sx, u, v);
-    const D c = Lerp(sy, a, b);
-
-    Isa::LoadGradients(gradNext, offset[0], gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry0, rz1);
-    Isa::LoadGradients(gradNext, offset[1], gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry0, rz1);
-    const D a1 = Lerp(sx, u, v);
-    Isa::LoadGradients(gradNext, offset[2], gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry1, rz1);
-    Isa::LoadGradients(gradNext, offset[3], gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry1, rz1);
-    const D b1 = Lerp(sx, u, v);
-    const D d = Lerp(sy, a1, b1);
-
-    return Lerp(sz, c, d);
+    const char* grad = reinterpret_cast<const char*>(padded.data());
+    const char* gradNext = grad + sizeof(padded[0]);
+    auto gradient = [&](int c, int k, D& gx, D& gy, D& gz) {
+      Isa::LoadGradients(k == 0 ? grad : gradNext, offset[c], gx, gy, gz);
+    };
+    return Interpolate(gradient, rx0, rx1, ry0, ry1, rz0, rz1);
   }
 
   static int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }
