@@ -38,32 +38,22 @@ struct Batch {
     const D sy = SCurve(ry0);
     const D sz = SCurve(rz0);
     D gx, gy, gz;
-
-    gradient(0, 0, gx, gy, gz);
-    D u = Corner(gx, gy, gz, rx0, ry0, rz0);
-    gradient(1, 0, gx, gy, gz);
-    D v = Corner(gx, gy, gz, rx1, ry0, rz0);
-    const D a = Lerp(sx, u, v);
-    gradient(2, 0, gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry1, rz0);
-    gradient(3, 0, gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry1, rz0);
-    const D b = Lerp(sx, u, v);
-    const D c = Lerp(sy, a, b);
-
-    gradient(0, 1, gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry0, rz1);
-    gradient(1, 1, gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry0, rz1);
-    const D a1 = Lerp(sx, u, v);
-    gradient(2, 1, gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry1, rz1);
-    gradient(3, 1, gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry1, rz1);
-    const D b1 = Lerp(sx, u, v);
-    const D d = Lerp(sy, a1, b1);
-
-    return Lerp(sz, c, d);
+    D layer[2];
+    for (int k = 0; k < 2; ++k) {
+      const D rz = (k == 0) ? rz0 : rz1;
+      gradient(0, k, gx, gy, gz);
+      D u = Corner(gx, gy, gz, rx0, ry0, rz);
+      gradient(1, k, gx, gy, gz);
+      D v = Corner(gx, gy, gz, rx1, ry0, rz);
+      const D a = Lerp(sx, u, v);
+      gradient(2, k, gx, gy, gz);
+      u = Corner(gx, gy, gz, rx0, ry1, rz);
+      gradient(3, k, gx, gy, gz);
+      v = Corner(gx, gy, gz, rx1, ry1, rz);
+      const D b = Lerp(sx, u, v);
+      layer[k] = Lerp(sy, a, b);
+    }
+    return Lerp(sz, layer[0], layer[1]);
   }
 
   // Noise3 of W points. Lanes whose lattice set-up the vector code cannot do
