@@ -83,6 +83,13 @@ struct Avx2 {
     gy = _mm256_permute2f128_pd(t1, t3, 0x20);
     gz = _mm256_permute2f128_pd(t0, t2, 0x31);
   }
+
+  // The gradients of 4 lanes at the given byte offsets and of the entries
+  // after them.
+  static void LoadGradientPairs(const char* base, const std::int64_t* offset, D* g0, D* g1) {
+    LoadGradients(base, offset, g0[0], g0[1], g0[2]);
+    LoadGradients(base + 32, offset, g1[0], g1[1], g1[2]);
+  }
 };
 
 }  // namespace

@@ -29,28 +29,30 @@ struct Batch {
   static D Corner(D qx, D qy, D qz, D rx, D ry, D rz) { return qx * rx + qy * ry + qz * rz; }
 
   // Interpolation along x, then y, then z, as in the scalar Noise3.
-  // gradient(c, k, gx, gy, gz) gives the gradients of corner c (0..3: b00,
-  // b10, b01, b11) at the z layer k (0: az.b0, 1: az.b1).
-  template <class Gradient>
-  [[gnu::always_inline]] static D Interpolate(const Gradient& gradient, D rx0, D rx1, D ry0,
+  // gradients(c, g0, g1) gives the gradients of corner c (0..3: b00, b10,
+  // b01, b11) at the z layers az.b0 (g0) and az.b1 (g1), one vector per
+  // component.
+  template <class Gradients>
+  [[gnu::always_inline]] static D Interpolate(const Gradients& gradients, D rx0, D rx1, D ry0,
                                               D ry1, D rz0, D rz1) {
     const D sx = SCurve(rx0);
     const D sy = SCurve(ry0);
     const D sz = SCurve(rz0);
-    D gx, gy, gz;
+    const D rx[2] = {rx0, rx1};
+    const D ry[2] = {ry0, ry1};
+
+    // Corner values: corner c at layer k
+    D value[4][2];
+    for (int c = 0; c < 4; ++c) {
+      D g0[3], g1[3];
+      gradients(c, g0, g1);
+      value[c][0] = Corner(g0[0], g0[1], g0[2], rx[c & 1], ry[c >> 1], rz0);
+      value[c][1] = Corner(g1[0], g1[1], g1[2], rx[c & 1], ry[c >> 1], rz1);
+    }
     D layer[2];
     for (int k = 0; k < 2; ++k) {
-      const D rz = (k == 0) ? rz0 : rz1;
-      gradient(0, k, gx, gy, gz);
-      D u = Corner(gx, gy, gz, rx0, ry0, rz);
-      gradient(1, k, gx, gy, gz);
-      D v = Corner(gx, gy, gz, rx1, ry0, rz);
-      const D a = Lerp(sx, u, v);
-      gradient(2, k, gx, gy, gz);
-      u = Corner(gx, gy, gz, rx0, ry1, rz);
-      gradient(3, k, gx, gy, gz);
-      v = Corner(gx, gy, gz, rx1, ry1, rz);
-      const D b = Lerp(sx, u, v);
+      const D a = Lerp(sx, value[0][k], value[1][k]);
+      const D b = Lerp(sx, value[2][k], value[3][k]);
       layer[k] = Lerp(sy, a, b);
     }
     return Lerp(sz, layer[0], layer[1]);
@@ -83,13 +85,14 @@ struct Batch {
       const std::int64_t j = perm[bx[0] + 1];
       const std::int64_t entry[4] = {perm[i + by[0]] + bz[0], perm[j + by[0]] + bz[0],
                                      perm[i + by[0] + 1] + bz[0], perm[j + by[0] + 1] + bz[0]};
-      auto gradient = [&](int c, int k, D& gx, D& gy, D& gz) {
-        const double* g = padded[static_cast<std::size_t>(entry[c] + k)].data();
-        gx = Splat(g[0]);
-        gy = Splat(g[1]);
-        gz = Splat(g[2]);
+      auto gradients = [&](int c, D* g0, D* g1) {
+        const double* g = padded[static_cast<std::size_t>(entry[c])].data();
+        for (int e = 0; e < 3; ++e) {
+          g0[e] = Splat(g[e]);
+          g1[e] = Splat(g[e + 4]);
+        }
       };
-      return Interpolate(gradient, rx0, rx1, ry0, ry1, rz0, rz1);
+      return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
     }
 
     // Corner hashing, lane by lane, into the entries b00, b10, b01 and b11
@@ -108,11 +111,8 @@ struct Batch {
     for (int c = 0; c < 4; ++c) Isa::GradientOffsets(corner[c], bz, offset[c]);
 
     const char* grad = reinterpret_cast<const char*>(padded.data());
-    const char* gradNext = grad + sizeof(padded[0]);
-    auto gradient = [&](int c, int k, D& gx, D& gy, D& gz) {
-      Isa::LoadGradients(k == 0 ? grad : gradNext, offset[c], gx, gy, gz);
-    };
-    return Interpolate(gradient, rx0, rx1, ry0, ry1, rz0, rz1);
+    auto gradients = [&](int c, D* g0, D* g1) { Isa::LoadGradientPairs(grad, offset[c], g0, g1); };
+    return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
   }
 
   static int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }
