@@ -4,6 +4,7 @@
 #include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Surface.h"
+#include "ViewGeometrySimd.h"
 
 namespace UnitPlanet {
 
@@ -109,9 +110,20 @@ void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
   const double cx = grid.GridMaxX() * 0.5;
   const double cy = grid.GridMaxY() * 0.5;
   const double r = DiscRadius(cx, planet, extent);
+  // The vector rows handle the finite discs; the others are rare enough
+  // for the cell-by-cell loop.
+  const bool vectorRows = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512 &&
+                          std::isfinite(r) && std::isfinite(r * r);
   const int team = NoiseFunktion::SynthesisTeamSize();
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
+  const long long cells =
+      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
+#pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) \
+    schedule(dynamic, 16)
   for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    if (vectorRows) {
+      Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
+      continue;
+    }
     const double dy = i - cy;
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
       SurfaceCell& cell = grid(i, j);

@@ -256,6 +256,8 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
          p.Drehung = 1e300;
        }), 300.0, 30, 30},
       {"single row", Mixed(5), 300.0, 200, 0},
+      {"disc partly off a wide grid", Mixed(2), 30000.0, 150, 47},
+      {"huge disc, tiny extent", Mixed(3), 1e-290, 23, 17},
   };
   for (const SurfaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,11 +274,17 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
         int mismatches = 0;
         for (int i = 0; i <= c.maxY + 1; ++i) {
           for (int j = 0; j <= c.maxX + 1; ++j) {
-            const double g = got(i, j).Height;
-            const double w = want(i, j).Height;
-            if (std::bit_cast<std::uint64_t>(g) != std::bit_cast<std::uint64_t>(w) &&
-                ++mismatches <= 5) {
-              ADD_FAILURE() << "cell " << i << "," << j << ": " << g << " vs " << w;
+            // Height and direction, bit for bit
+            const UnitPlanet::SurfaceCell& g = got(i, j);
+            const UnitPlanet::SurfaceCell& w = want(i, j);
+            const double gv[] = {g.Height, g.Direction.x, g.Direction.y, g.Direction.z};
+            const double wv[] = {w.Height, w.Direction.x, w.Direction.y, w.Direction.z};
+            for (int v = 0; v < 4; ++v) {
+              if (std::bit_cast<std::uint64_t>(gv[v]) != std::bit_cast<std::uint64_t>(wv[v]) &&
+                  ++mismatches <= 5) {
+                ADD_FAILURE() << "cell " << i << "," << j << " value " << v << ": " << gv[v]
+                              << " vs " << wv[v];
+              }
             }
           }
         }
