@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "UnitPlanet.h"
@@ -68,8 +69,12 @@ class SurfaceGrid {
     return static_cast<std::size_t>(i) * static_cast<std::size_t>(Stride()) +
            static_cast<std::size_t>(j);
   }
+  // Frees the storage of cells constructed in place, which need no destructor.
+  struct FreeCells {
+    void operator()(SurfaceCell* p) const { ::operator delete(p); }
+  };
   int maxX, maxY;
-  std::vector<SurfaceCell> cells;
+  std::unique_ptr<SurfaceCell[], FreeCells> cells;
 };
 
 // One layer's heights while the layers are combined; indexed like the grid.

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <memory>
+#include <type_traits>
 #include <stdexcept>
 
 #include "NoiseFunktion.h"
@@ -79,8 +81,20 @@ SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(grid
   if (gridMaxX < 0 || gridMaxY < 0 || gridMaxX > MaxGridIndex || gridMaxY > MaxGridIndex) {
     throw std::invalid_argument("surface grid index out of range 0..2049");
   }
-  cells.assign(static_cast<std::size_t>(maxY + 2) * static_cast<std::size_t>(maxX + 2),
-               SurfaceCell{});
+  static_assert(std::is_trivially_destructible_v<SurfaceCell>);
+  const std::size_t stride = static_cast<std::size_t>(Stride());
+  const int rows = maxY + 2;
+  cells.reset(static_cast<SurfaceCell*>(
+      ::operator new(static_cast<std::size_t>(rows) * stride * sizeof(SurfaceCell))));
+  // Zero-filled row by row by the threads of the synthesis together: the
+  // largest grid holds over 130 MB.
+  SurfaceCell* base = cells.get();
+  const int team = NoiseFunktion::SynthesisTeamSize();
+#pragma omp parallel for num_threads(team) \
+    if (team > 1 && static_cast<long long>(rows) * Stride() >= 128 * 128) schedule(static)
+  for (int i = 0; i < rows; ++i) {
+    std::uninitialized_value_construct_n(base + static_cast<std::size_t>(i) * stride, stride);
+  }
 }
 
 HeightBuffer::HeightBuffer(const SurfaceGrid& grid)
