@@ -3,10 +3,12 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Random.h"
+#include "SurfaceSimd.h"
 
 namespace UnitPlanet {
 
@@ -155,14 +157,77 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
   }
 }
 
+// The normals' z and the light of the visible cells of a row, eight cells at
+// a time (AVX-512), through per-thread arrays.
+class VectorLight {
+ public:
+  VectorLight() = default;
+  VectorLight(const SurfaceGrid& grid, const LightSetup& light, const PlanetRec& planet, double s)
+      : params{s, light.w, light.light.x, light.light.y, light.light.z, planet.Diffus,
+               planet.Ambient},
+        padded((static_cast<std::size_t>(grid.GridMaxX()) + 8) / 8 * 8),
+        arrays(8 * padded, 0.0) {}
+
+  // Calls store(j, normalZ, intensity) for every visible cell j of row i
+  template <class Store>
+  void Row(const SurfaceGrid& grid, int i, RowSpan span, const Store& store) {
+    if (span.Last < span.First) return;
+    double* a = arrays.data();
+    double *height = a, *right = a + padded, *below = a + 2 * padded, *dirX = a + 3 * padded,
+           *dirY = a + 4 * padded, *dirZ = a + 5 * padded, *normalZ = a + 6 * padded,
+           *intensity = a + 7 * padded;
+    const std::size_t n = static_cast<std::size_t>(span.Last - span.First) + 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      const int j = span.First + static_cast<int>(k);
+      const SurfaceCell& cell = grid(i, j);
+      height[k] = cell.Height;
+      right[k] = grid(i, j + 1).Height;
+      below[k] = grid(i + 1, j).Height;
+      dirX[k] = cell.Direction.x;
+      dirY[k] = cell.Direction.y;
+      dirZ[k] = cell.Direction.z;
+    }
+    Simd::LightRowAvx512(Simd::LightRowInput{height, right, below, dirX, dirY, dirZ}, n, params,
+                         normalZ, intensity);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (height[k] == OutsideHeight) continue;
+      store(span.First + static_cast<int>(k), normalZ[k], intensity[k]);
+    }
+  }
+
+ private:
+  Simd::LightParams params{};
+  std::size_t padded = 0;
+  std::vector<double> arrays;
+};
+
 // Gray shading draws nothing, so its rows are independent.
 void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
                        PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
                        double s, int team, RandomGenerator& rng) {
-#pragma omp parallel for num_threads(team) schedule(dynamic, 8)
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, spans[static_cast<std::size_t>(i)],
-             rng);
+  const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
+#pragma omp parallel num_threads(team)
+  {
+    VectorLight vector;
+    if (vectorLight) vector = VectorLight(grid, light, planet, s);
+#pragma omp for schedule(dynamic, 8)
+    for (int i = 0; i <= grid.GridMaxY(); ++i) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      if (!vectorLight) {
+        ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, span, rng);
+        continue;
+      }
+      BlackOutside(grid, pixels, i, span);
+      for (int j = span.First; j <= span.Last; ++j) {
+        if (grid(i, j).Height == OutsideHeight) pixels(i, j) = PixelRGB{0, 0, 0};
+      }
+      vector.Row(grid, i, span, [&](int j, double, double intensity) {
+        const SurfaceCell& cell = grid(i, j);
+        ColorRGB color;
+        GrayColor(planet, cell.Direction, Vector3D{}, cell.Height, color);
+        pixels(i, j) = LitPixel(intensity, color);
+      });
+    }
   }
 }
 
@@ -181,12 +246,23 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
     return cells[static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) +
                  static_cast<std::size_t>(j)];
   };
+  const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
 #pragma omp parallel num_threads(team)
   {
     // Normals and light
+    VectorLight vector;
+    if (vectorLight) vector = VectorLight(grid, light, planet, s);
 #pragma omp for schedule(dynamic, 8)
     for (int i = 0; i < rows; ++i) {
       const RowSpan span = spans[static_cast<std::size_t>(i)];
+      if (vectorLight) {
+        vector.Row(grid, i, span, [&](int j, double normalZ, double intensity) {
+          ShadeCell& c = at(i, j);
+          c.normalZ = normalZ;
+          c.intensity = intensity;
+        });
+        continue;
+      }
       for (int j = span.First; j <= span.Last; ++j) {
         const SurfaceCell& cell = grid(i, j);
         if (cell.Height == OutsideHeight) continue;

@@ -6,7 +6,7 @@
 #include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Surface.h"
-#include "ViewGeometrySimd.h"
+#include "SurfaceSimd.h"
 
 namespace UnitPlanet {
 

@@ -14,6 +14,7 @@
 #include "Random.h"
 #include "Shading.h"
 #include "Surface.h"
+#include "SurfaceSimd.h"
 
 using namespace NoiseFunktion;
 using UnitPlanet::NoiseRec;
@@ -364,6 +365,57 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
         }
         EXPECT_EQ(mismatches, 0);
       }
+    }
+  }
+}
+
+// The vector normals and light against the cell-by-cell functions they
+// repeat, on values where a rounded pixel would hide a difference in the
+// last bit.
+TEST(FastSynthesis, VectorLightMatchesCellByCell) {
+  if (!PathSupported(NoisePath::Avx512)) GTEST_SKIP() << "no AVX-512";
+  using UnitPlanet::OutsideHeight;
+  using UnitPlanet::Vector3D;
+  constexpr std::size_t Count = 203;
+  std::vector<double> h(Count + 8), right(Count + 8), below(Count + 8), dx(Count + 8),
+      dy(Count + 8), dz(Count + 8), normalZ(Count + 8), intensity(Count + 8);
+  RandomGenerator rng(17);
+  for (std::size_t k = 0; k < Count; ++k) {
+    h[k] = rng.NextReal();
+    right[k] = k % 7 == 0 ? OutsideHeight : rng.NextReal();
+    below[k] = k % 11 == 0 ? OutsideHeight : (k % 5 == 0 ? h[k] : rng.NextReal());
+    Vector3D d{rng.NextReal() - 0.5, rng.NextReal() - 0.5, rng.NextReal()};
+    UnitPlanet::NormalizeVector(d);
+    dx[k] = d.x;
+    dy[k] = d.y;
+    dz[k] = d.z;
+  }
+  struct Case {
+    double s, w;
+  };
+  // Default view, zoomed, overflowing s * s and w, and a zero scale
+  for (const Case& c : {Case{0.001, 12.0}, Case{1.25e-5, 0.15}, Case{1e300, 1e308},
+                        Case{0.0, 0.0}, Case{kInf, 1.0}}) {
+    SCOPED_TRACE(c.s);
+    Vector3D light{-1.0, -1.0, 1.0};
+    UnitPlanet::NormalizeVector(light);
+    const double diffus = 0.83, ambient = 0.17;
+    UnitPlanet::Simd::LightRowAvx512({h.data(), right.data(), below.data(), dx.data(), dy.data(),
+                                      dz.data()},
+                                     Count, {c.s, c.w, light.x, light.y, light.z, diffus, ambient},
+                                     normalZ.data(), intensity.data());
+    for (std::size_t k = 0; k < Count; ++k) {
+      Vector3D n{0.0, 0.0, 1.0};
+      if (right[k] != OutsideHeight && below[k] != OutsideHeight) {
+        n = UnitPlanet::SlopeNormal(below[k], right[k], h[k], c.s);
+        UnitPlanet::NormalizeVector(n);
+      }
+      Vector3D v{c.w * dx[k] + n.x, c.w * dy[k] + n.y, c.w * dz[k] + n.z};
+      UnitPlanet::NormalizeVector(v);
+      double d = v.x * light.x + v.y * light.y + v.z * light.z;
+      if (d < 0.0) d = 0.0;
+      ExpectSameDouble(normalZ[k], n.z, k);
+      ExpectSameDouble(intensity[k], d * diffus + ambient, k);
     }
   }
 }
