@@ -118,6 +118,19 @@ void BM_DefaultView(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultView)->Apply(ReferenceAndFast);
 
+// A small picture (33 x 33 grid): must not lose to the reference through
+// the cost of starting threads.
+void BM_SmallView(benchmark::State& state) {
+  const Mode mode(state);
+  const PlanetRec p = Start();
+  RandomGenerator rng(1);
+  for (auto _ : state) {
+    PixelBuffer px = ComputeView(p, 32, 32, ShadeColor, 3000.0, rng);
+    benchmark::DoNotOptimize(px(16, 16));
+  }
+}
+BENCHMARK(BM_SmallView)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 PlanetRec FourLayers() {
   PlanetRec p = Start();
   for (int k = 1; k <= 4; ++k) {
