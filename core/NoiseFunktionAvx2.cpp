@@ -47,15 +47,23 @@ struct Avx2 {
     return static_cast<unsigned>(_mm256_movemask_pd(inRange)) ^ 0xFu;
   }
 
-  // Lanes equal to lane 0, one bit per byte
-  static int SameAsFirst(const std::int64_t* b) {
-    return _mm256_movemask_epi8(_mm256_cmpeq_epi64(
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(b)), _mm256_set1_epi64x(b[0])));
+  // Lanes whose lattice cell is that of lane l, one bit each
+  static unsigned SameCellAs(const std::int64_t* bx, const std::int64_t* by,
+                             const std::int64_t* bz, int l) {
+    return SameAs(bx, l) & SameAs(by, l) & SameAs(bz, l);
+  }
+  static unsigned SameAs(const std::int64_t* b, int l) {
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i same = _mm256_cmpeq_epi64(v, _mm256_set1_epi64x(b[l]));
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same)));
   }
 
-  // True when all 4 lanes have the same lattice cell
-  static bool SameCell(const std::int64_t* bx, const std::int64_t* by, const std::int64_t* bz) {
-    return (SameAsFirst(bx) & SameAsFirst(by) & SameAsFirst(bz)) == -1;
+  // b in the lanes whose bit is set in mask, a in the others
+  static D Select(unsigned mask, D a, D b) {
+    const __m256i bit = _mm256_setr_epi64x(1, 2, 4, 8);
+    const __m256i set = _mm256_cmpeq_epi64(
+        _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(mask)), bit), bit);
+    return _mm256_blendv_pd(a, b, _mm256_castsi256_pd(set));
   }
 
   // offset = (entry + bz) * 32, the byte offset of a GradPadded entry

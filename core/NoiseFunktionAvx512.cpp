@@ -53,14 +53,18 @@ struct Avx512 {
     return 0;
   }
 
-  // Lanes equal to lane 0
-  static __mmask8 SameAsFirst(const std::int64_t* b) {
-    return _mm512_cmpeq_epi64_mask(_mm512_load_si512(b), _mm512_set1_epi64(b[0]));
+  // Lanes whose lattice cell is that of lane l, one bit each
+  static unsigned SameCellAs(const std::int64_t* bx, const std::int64_t* by,
+                             const std::int64_t* bz, int l) {
+    return SameAs(bx, l) & SameAs(by, l) & SameAs(bz, l);
+  }
+  static unsigned SameAs(const std::int64_t* b, int l) {
+    return _mm512_cmpeq_epi64_mask(_mm512_load_si512(b), _mm512_set1_epi64(b[l]));
   }
 
-  // True when all 8 lanes have the same lattice cell
-  static bool SameCell(const std::int64_t* bx, const std::int64_t* by, const std::int64_t* bz) {
-    return (SameAsFirst(bx) & SameAsFirst(by) & SameAsFirst(bz)) == 0xFF;
+  // b in the lanes whose bit is set in mask, a in the others
+  static D Select(unsigned mask, D a, D b) {
+    return _mm512_mask_mov_pd(a, static_cast<__mmask8>(mask), b);
   }
 
   // offset = (entry + bz) * 32, the byte offset of a GradPadded entry

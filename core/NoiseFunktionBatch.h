@@ -4,8 +4,8 @@
 // target pragma, with a class Isa that gives the vector type D (a GCC vector
 // of W doubles, so + - * and comparisons work lane by lane), W, and the few
 // steps that need instructions of their own: splat, load, store, the lattice
-// set-up of one axis, the test whether all lanes share one lattice cell and
-// the gradient loads.
+// set-up of one axis, which lanes share a lattice cell with a given lane, a
+// lane-wise select and the gradient loads.
 //
 // Every lane repeats the scalar code of NoiseFunktion.cpp operation for
 // operation, in the same order and in doubles; keep the two in step. The
@@ -78,18 +78,36 @@ struct Batch {
     slow |= Isa::SetupAxis(y, by, ry0, ry1);
     slow |= Isa::SetupAxis(z, bz, rz0, rz1);
 
-    // Neighbouring points at the lower octaves mostly lie in one lattice
-    // cell: then every lane needs the same corners, hashed and read once.
-    if (Isa::SameCell(bx, by, bz)) {
-      const std::int64_t i = perm[bx[0]];
-      const std::int64_t j = perm[bx[0] + 1];
-      const std::int64_t entry[4] = {perm[i + by[0]] + bz[0], perm[j + by[0]] + bz[0],
-                                     perm[i + by[0] + 1] + bz[0], perm[j + by[0] + 1] + bz[0]};
+    // Neighbouring points at the lower octaves lie in one lattice cell, or
+    // in two: those of lane 0 and those of the last lane. Then the corners
+    // of those two lanes serve every lane, hashed and read once each.
+    constexpr unsigned AllLanes = (1u << W) - 1;
+    const unsigned firstCell = Isa::SameCellAs(bx, by, bz, 0);
+    const unsigned lastCell =
+        firstCell == AllLanes ? 0u : Isa::SameCellAs(bx, by, bz, W - 1) & ~firstCell;
+    if ((firstCell | lastCell) == AllLanes) {
+      auto entries = [&](int l, std::int64_t* entry) {
+        const std::int64_t i = perm[bx[l]];
+        const std::int64_t j = perm[bx[l] + 1];
+        entry[0] = perm[i + by[l]] + bz[l];
+        entry[1] = perm[j + by[l]] + bz[l];
+        entry[2] = perm[i + by[l] + 1] + bz[l];
+        entry[3] = perm[j + by[l] + 1] + bz[l];
+      };
+      std::int64_t first[4], last[4];
+      entries(0, first);
+      if (lastCell != 0) entries(W - 1, last);
       auto gradients = [&](int c, D* g0, D* g1) {
-        const double* g = padded[static_cast<std::size_t>(entry[c])].data();
+        const double* a = padded[static_cast<std::size_t>(first[c])].data();
         for (int e = 0; e < 3; ++e) {
-          g0[e] = Splat(g[e]);
-          g1[e] = Splat(g[e + 4]);
+          g0[e] = Splat(a[e]);
+          g1[e] = Splat(a[e + 4]);
+        }
+        if (lastCell == 0) return;
+        const double* b = padded[static_cast<std::size_t>(last[c])].data();
+        for (int e = 0; e < 3; ++e) {
+          g0[e] = Isa::Select(lastCell, g0[e], Splat(b[e]));
+          g1[e] = Isa::Select(lastCell, g1[e], Splat(b[e + 4]));
         }
       };
       return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
