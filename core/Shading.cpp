@@ -1,5 +1,6 @@
 #include "Shading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -109,20 +110,12 @@ ColorRGB ChooseColor(const PlanetRec& planet, const Vector3D& direction, double 
   return ColorRGB{top.r, top.g, top.b};
 }
 
-// One visible cell between the passes of the split shading: what the draws
-// need (the normal's z), the light, and the draws themselves.
-struct ShadeCell {
-  double normalZ;
-  double intensity;
-  double real;
-  std::int32_t integer;
-};
-
 // Gives back the draws recorded for one cell, in the order ChooseColor asks.
 struct RecordedDraws {
-  const ShadeCell& cell;
-  std::int32_t NextInt(std::int32_t) const { return cell.integer; }
-  double NextReal() const { return cell.real; }
+  double real;
+  std::int32_t integer;
+  std::int32_t NextInt(std::int32_t) const { return integer; }
+  double NextReal() const { return real; }
 };
 
 // Below this many cells the passes cost more to hand out than they save.
@@ -157,42 +150,40 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
   }
 }
 
-// The normals' z and the light of the visible cells of a row, eight cells at
-// a time (AVX-512), through per-thread arrays.
+// The normals' z and the light of the cells of a row span, eight cells at a
+// time (AVX-512), through per-thread arrays.
 class VectorLight {
  public:
   VectorLight() = default;
   VectorLight(const SurfaceGrid& grid, const LightSetup& light, const PlanetRec& planet, double s)
       : params{s, light.w, light.light.x, light.light.y, light.light.z, planet.Diffus,
                planet.Ambient},
-        padded((static_cast<std::size_t>(grid.GridMaxX()) + 8) / 8 * 8),
-        arrays(8 * padded, 0.0) {}
+        padded(static_cast<std::size_t>(grid.GridMaxX()) + 1),
+        arrays(6 * padded) {}
 
-  // Calls store(j, normalZ, intensity) for every visible cell j of row i
-  template <class Store>
-  void Row(const SurfaceGrid& grid, int i, RowSpan span, const Store& store) {
+  // Writes the results of the cells First..Last of row i (meaningless for
+  // cells off the disc) to normalZ[0..] and intensity[0..], and their heights
+  // to height[0..] unless it is null.
+  void Row(const SurfaceGrid& grid, int i, RowSpan span, double* normalZ, double* intensity,
+           double* height = nullptr) {
     if (span.Last < span.First) return;
     double* a = arrays.data();
-    double *height = a, *right = a + padded, *below = a + 2 * padded, *dirX = a + 3 * padded,
-           *dirY = a + 4 * padded, *dirZ = a + 5 * padded, *normalZ = a + 6 * padded,
-           *intensity = a + 7 * padded;
+    double *heights = a, *right = a + padded, *below = a + 2 * padded, *dirX = a + 3 * padded,
+           *dirY = a + 4 * padded, *dirZ = a + 5 * padded;
     const std::size_t n = static_cast<std::size_t>(span.Last - span.First) + 1;
     for (std::size_t k = 0; k < n; ++k) {
       const int j = span.First + static_cast<int>(k);
       const SurfaceCell& cell = grid(i, j);
-      height[k] = cell.Height;
+      heights[k] = cell.Height;
       right[k] = grid(i, j + 1).Height;
       below[k] = grid(i + 1, j).Height;
       dirX[k] = cell.Direction.x;
       dirY[k] = cell.Direction.y;
       dirZ[k] = cell.Direction.z;
     }
-    Simd::LightRowAvx512(Simd::LightRowInput{height, right, below, dirX, dirY, dirZ}, n, params,
+    Simd::LightRowAvx512(Simd::LightRowInput{heights, right, below, dirX, dirY, dirZ}, n, params,
                          normalZ, intensity);
-    for (std::size_t k = 0; k < n; ++k) {
-      if (height[k] == OutsideHeight) continue;
-      store(span.First + static_cast<int>(k), normalZ[k], intensity[k]);
-    }
+    if (height != nullptr) std::copy(heights, heights + n, height);
   }
 
  private:
@@ -209,7 +200,12 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
 #pragma omp parallel num_threads(team)
   {
     VectorLight vector;
-    if (vectorLight) vector = VectorLight(grid, light, planet, s);
+    std::vector<double> normalZ, intensity;
+    if (vectorLight) {
+      vector = VectorLight(grid, light, planet, s);
+      normalZ.resize(static_cast<std::size_t>(grid.GridMaxX()) + 1);
+      intensity.resize(normalZ.size());
+    }
 #pragma omp for schedule(dynamic, 8)
     for (int i = 0; i <= grid.GridMaxY(); ++i) {
       const RowSpan span = spans[static_cast<std::size_t>(i)];
@@ -218,34 +214,40 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
         continue;
       }
       BlackOutside(grid, pixels, i, span);
+      vector.Row(grid, i, span, normalZ.data(), intensity.data());
       for (int j = span.First; j <= span.Last; ++j) {
-        if (grid(i, j).Height == OutsideHeight) pixels(i, j) = PixelRGB{0, 0, 0};
-      }
-      vector.Row(grid, i, span, [&](int j, double, double intensity) {
         const SurfaceCell& cell = grid(i, j);
+        if (cell.Height == OutsideHeight) {
+          pixels(i, j) = PixelRGB{0, 0, 0};
+          continue;
+        }
         ColorRGB color;
         GrayColor(planet, cell.Direction, Vector3D{}, cell.Height, color);
-        pixels(i, j) = LitPixel(intensity, color);
-      });
+        pixels(i, j) = LitPixel(intensity[static_cast<std::size_t>(j - span.First)], color);
+      }
     }
   }
 }
 
 // Colour shading in three passes with the same pixels and the same draws as
 // the plain pass: normals and light on every thread, then the draws alone in
-// row order on one thread, then colours and pixels on every thread.
+// row order on one thread, then colours and pixels on every thread. Between
+// the passes each row span's cells are kept side by side, row after row.
 void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
                         PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
                         double s, int team, RandomGenerator& rng) {
   const int rows = grid.GridMaxY() + 1;
-  const int cols = grid.GridMaxX() + 1;
-  // Left uninitialized: the first pass writes every visible cell's entry
-  const std::unique_ptr<ShadeCell[]> cells(
-      new ShadeCell[static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)]);
-  auto at = [&](int i, int j) -> ShadeCell& {
-    return cells[static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) +
-                 static_cast<std::size_t>(j)];
-  };
+  std::vector<std::size_t> start(static_cast<std::size_t>(rows) + 1, 0);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const int length = std::max(spans[i].Last - spans[i].First + 1, 0);
+    start[i + 1] = start[i] + static_cast<std::size_t>(length);
+  }
+  // Left uninitialized: the first pass writes every entry the others read
+  const std::size_t total = start.back();
+  const std::unique_ptr<double[]> height(new double[total]), normalZ(new double[total]),
+      intensity(new double[total]), real(new double[total]);
+  const std::unique_ptr<std::int32_t[]> integer(new std::int32_t[total]);
+
   const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
 #pragma omp parallel num_threads(team)
   {
@@ -255,56 +257,51 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
 #pragma omp for schedule(dynamic, 8)
     for (int i = 0; i < rows; ++i) {
       const RowSpan span = spans[static_cast<std::size_t>(i)];
+      const std::size_t base = start[static_cast<std::size_t>(i)];
       if (vectorLight) {
-        vector.Row(grid, i, span, [&](int j, double normalZ, double intensity) {
-          ShadeCell& c = at(i, j);
-          c.normalZ = normalZ;
-          c.intensity = intensity;
-        });
+        vector.Row(grid, i, span, normalZ.get() + base, intensity.get() + base,
+                   height.get() + base);
         continue;
       }
       for (int j = span.First; j <= span.Last; ++j) {
         const SurfaceCell& cell = grid(i, j);
+        const std::size_t k = base + static_cast<std::size_t>(j - span.First);
+        height[k] = cell.Height;
         if (cell.Height == OutsideHeight) continue;
         const Vector3D normal = CellNormal(grid, i, j, s);
-        ShadeCell& c = at(i, j);
-        c.normalZ = normal.z;
-        c.intensity = Intensity(light, planet, cell.Direction, normal);
+        normalZ[k] = normal.z;
+        intensity[k] = Intensity(light, planet, cell.Direction, normal);
       }
     }
 
     // The draws, in row order
 #pragma omp single
-    for (int i = 0; i < rows; ++i) {
-      const RowSpan span = spans[static_cast<std::size_t>(i)];
-      for (int j = span.First; j <= span.Last; ++j) {
-        const double height = grid(i, j).Height;
-        if (height == OutsideHeight) continue;
-        ShadeCell& c = at(i, j);
-        if (IsSea(planet, height)) {
-          c.integer = rng.NextInt(20);
-          continue;
-        }
-        c.real = rng.NextReal();
-        if (!IsRock(c.normalZ, RockLimit(c.real))) c.integer = rng.NextInt(25);
+    for (std::size_t k = 0; k < total; ++k) {
+      if (height[k] == OutsideHeight) continue;
+      if (IsSea(planet, height[k])) {
+        integer[k] = rng.NextInt(20);
+        continue;
       }
+      real[k] = rng.NextReal();
+      if (!IsRock(normalZ[k], RockLimit(real[k]))) integer[k] = rng.NextInt(25);
     }
 
     // Colours and pixels
 #pragma omp for schedule(dynamic, 8)
     for (int i = 0; i < rows; ++i) {
       const RowSpan span = spans[static_cast<std::size_t>(i)];
+      const std::size_t base = start[static_cast<std::size_t>(i)];
       BlackOutside(grid, pixels, i, span);
       for (int j = span.First; j <= span.Last; ++j) {
-        const SurfaceCell& cell = grid(i, j);
-        if (cell.Height == OutsideHeight) {
+        const std::size_t k = base + static_cast<std::size_t>(j - span.First);
+        if (height[k] == OutsideHeight) {
           pixels(i, j) = PixelRGB{0, 0, 0};
           continue;
         }
-        const ShadeCell& c = at(i, j);
-        RecordedDraws draws{c};
-        const ColorRGB color = ChooseColor(planet, cell.Direction, c.normalZ, cell.Height, draws);
-        pixels(i, j) = LitPixel(c.intensity, color);
+        RecordedDraws draws{real[k], integer[k]};
+        const ColorRGB color =
+            ChooseColor(planet, grid(i, j).Direction, normalZ[k], height[k], draws);
+        pixels(i, j) = LitPixel(intensity[k], color);
       }
     }
   }

@@ -101,9 +101,13 @@ void LightRowAvx512(const LightRowInput& in, std::size_t count, const LightParam
   const D outside = Splat(OutsideHeight);
   const D signBit = Splat(-0.0);
   for (std::size_t k = 0; k < count; k += 8) {
-    const D h = _mm512_loadu_pd(in.height + k);
-    const D right = _mm512_loadu_pd(in.right + k);
-    const D below = _mm512_loadu_pd(in.below + k);
+    // The last group: only the lanes below count are read and written
+    const __mmask8 lanes =
+        count - k >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (count - k)) - 1u);
+    auto load = [&](const double* array) { return _mm512_maskz_loadu_pd(lanes, array + k); };
+    const D h = load(in.height);
+    const D right = load(in.right);
+    const D below = load(in.below);
 
     // SlopeNormal, normalized; flat on the rim
     const D dx = (right - h) / Splat(10.0);
@@ -117,16 +121,16 @@ void LightRowAvx512(const LightRowInput& in, std::size_t count, const LightParam
     nx = _mm512_mask_mov_pd(nx, rim, Splat(0.0));
     ny = _mm512_mask_mov_pd(ny, rim, Splat(0.0));
     nz = _mm512_mask_mov_pd(nz, rim, Splat(1.0));
-    _mm512_storeu_pd(normalZ + k, nz);
+    _mm512_mask_storeu_pd(normalZ + k, lanes, nz);
 
     // The light: the normal bent toward the direction by w
-    D vx = w * _mm512_loadu_pd(in.dirX + k) + nx;
-    D vy = w * _mm512_loadu_pd(in.dirY + k) + ny;
-    D vz = w * _mm512_loadu_pd(in.dirZ + k) + nz;
+    D vx = w * load(in.dirX) + nx;
+    D vy = w * load(in.dirY) + ny;
+    D vz = w * load(in.dirZ) + nz;
     Normalize(vx, vy, vz);
     D d = (vx * Splat(p.lightX) + vy * Splat(p.lightY)) + vz * Splat(p.lightZ);
     d = _mm512_mask_mov_pd(d, _mm512_cmp_pd_mask(d, Splat(0.0), _CMP_LT_OQ), Splat(0.0));
-    _mm512_storeu_pd(intensity + k, d * Splat(p.diffus) + Splat(p.ambient));
+    _mm512_mask_storeu_pd(intensity + k, lanes, d * Splat(p.diffus) + Splat(p.ambient));
   }
 }
 

@@ -29,8 +29,8 @@ struct LightParams {
 
 // For cells 0..count-1: the z of the normal (0, 0, 1 on the rim, where a
 // neighbour is OutsideHeight) and the light intensity, exactly as the
-// shading's cell-by-cell code computes them. The arrays hold count rounded up
-// to a multiple of 8 values; the results past count are meaningless.
+// shading's cell-by-cell code computes them. Reads and writes count values
+// of each array, no more.
 void LightRowAvx512(const LightRowInput& in, std::size_t count, const LightParams& p,
                     double* normalZ, double* intensity);
 

@@ -400,6 +400,7 @@ TEST(FastSynthesis, VectorLightMatchesCellByCell) {
     Vector3D light{-1.0, -1.0, 1.0};
     UnitPlanet::NormalizeVector(light);
     const double diffus = 0.83, ambient = 0.17;
+    normalZ[Count] = intensity[Count] = 12345.0;
     UnitPlanet::Simd::LightRowAvx512({h.data(), right.data(), below.data(), dx.data(), dy.data(),
                                       dz.data()},
                                      Count, {c.s, c.w, light.x, light.y, light.z, diffus, ambient},
@@ -417,5 +418,7 @@ TEST(FastSynthesis, VectorLightMatchesCellByCell) {
       ExpectSameDouble(normalZ[k], n.z, k);
       ExpectSameDouble(intensity[k], d * diffus + ambient, k);
     }
+    EXPECT_EQ(normalZ[Count], 12345.0) << "wrote past the end";
+    EXPECT_EQ(intensity[Count], 12345.0) << "wrote past the end";
   }
 }
