@@ -1,9 +1,11 @@
 #include "Shading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "NoiseFunktion.h"
@@ -230,9 +232,10 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
 }
 
 // Colour shading in three passes with the same pixels and the same draws as
-// the plain pass: normals and light on every thread, then the draws alone in
-// row order on one thread, then colours and pixels on every thread. Between
-// the passes each row span's cells are kept side by side, row after row.
+// the plain pass: normals and light on every thread; then the draws alone in
+// row order on one thread while the others turn the rows already drawn into
+// colours and pixels. Between the passes each row span's cells are kept side
+// by side, row after row.
 void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
                         PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
                         double s, int team, RandomGenerator& rng) {
@@ -249,6 +252,7 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
   const std::unique_ptr<std::int32_t[]> integer(new std::int32_t[total]);
 
   const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
+  std::atomic<int> drawnRows{0};
 #pragma omp parallel num_threads(team)
   {
     // Normals and light
@@ -274,23 +278,29 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
       }
     }
 
-    // The draws, in row order
-#pragma omp single
-    for (std::size_t k = 0; k < total; ++k) {
-      if (height[k] == OutsideHeight) continue;
-      if (IsSea(planet, height[k])) {
-        integer[k] = rng.NextInt(20);
-        continue;
+    // The draws, in row order, on one thread; the others start on the
+    // colours of the rows drawn so far
+#pragma omp single nowait
+    for (int i = 0; i < rows; ++i) {
+      for (std::size_t k = start[static_cast<std::size_t>(i)];
+           k < start[static_cast<std::size_t>(i) + 1]; ++k) {
+        if (height[k] == OutsideHeight) continue;
+        if (IsSea(planet, height[k])) {
+          integer[k] = rng.NextInt(20);
+          continue;
+        }
+        real[k] = rng.NextReal();
+        if (!IsRock(normalZ[k], RockLimit(real[k]))) integer[k] = rng.NextInt(25);
       }
-      real[k] = rng.NextReal();
-      if (!IsRock(normalZ[k], RockLimit(real[k]))) integer[k] = rng.NextInt(25);
+      drawnRows.store(i + 1, std::memory_order_release);
     }
 
-    // Colours and pixels
-#pragma omp for schedule(dynamic, 8)
+    // Colours and pixels, each row once its draws are taken
+#pragma omp for schedule(dynamic, 4)
     for (int i = 0; i < rows; ++i) {
       const RowSpan span = spans[static_cast<std::size_t>(i)];
       const std::size_t base = start[static_cast<std::size_t>(i)];
+      while (drawnRows.load(std::memory_order_acquire) <= i) std::this_thread::yield();
       BlackOutside(grid, pixels, i, span);
       for (int j = span.First; j <= span.Last; ++j) {
         const std::size_t k = base + static_cast<std::size_t>(j - span.First);
