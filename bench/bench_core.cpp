@@ -36,21 +36,25 @@ void BM_Noise3(benchmark::State& state) {
 }
 BENCHMARK(BM_Noise3);
 
-// Noise3 over a row of neighbouring points, on each path the processor runs.
+// Noise3 over a row of points, on each path the processor runs. Neighbouring
+// points (scattered:0) share lattice cells as a view's lower octaves do;
+// scattered points (scattered:1) each fall in a cell of their own, as at the
+// higher octaves.
 void BM_Noise3Row(benchmark::State& state) {
   const auto path = static_cast<NoiseFunktion::NoisePath>(state.range(0));
   if (!NoiseFunktion::PathSupported(path)) {
     state.SkipWithError("path not supported by this processor");
     return;
   }
+  const double step = state.range(1) == 0 ? 1.0 : 137.0;
   NoiseFunktion::NoiseTables t;
   NoiseFunktion::InitNoise(t, 13571);
   constexpr std::size_t Count = 1024;
   std::vector<double> x(Count), y(Count), z(Count), out(Count);
   for (std::size_t i = 0; i < Count; ++i) {
-    x[i] = 0.1 + 0.013 * static_cast<double>(i);
-    y[i] = 0.7 + 0.001 * static_cast<double>(i);
-    z[i] = 0.3;
+    x[i] = 0.1 + 0.013 * step * static_cast<double>(i);
+    y[i] = 0.7 + 0.001 * step * static_cast<double>(i);
+    z[i] = 0.3 + 0.007 * (step - 1.0) * static_cast<double>(i);
   }
   NoiseFunktion::SetActivePath(path);
   for (auto _ : state) {
@@ -62,10 +66,11 @@ void BM_Noise3Row(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Count));
 }
 BENCHMARK(BM_Noise3Row)
-    ->ArgName("path")
-    ->Arg(static_cast<int>(NoiseFunktion::NoisePath::Scalar))
-    ->Arg(static_cast<int>(NoiseFunktion::NoisePath::Avx2))
-    ->Arg(static_cast<int>(NoiseFunktion::NoisePath::Avx512));
+    ->ArgNames({"path", "scattered"})
+    ->ArgsProduct({{static_cast<int>(NoiseFunktion::NoisePath::Scalar),
+                    static_cast<int>(NoiseFunktion::NoisePath::Avx2),
+                    static_cast<int>(NoiseFunktion::NoisePath::Avx512)},
+                   {0, 1}});
 
 void BM_FractalNoise(benchmark::State& state) {
   NoiseRec layer = Start().Layer(1);
@@ -112,6 +117,19 @@ void BM_DefaultView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DefaultView)->Apply(ReferenceAndFast);
+
+// A small picture (33 x 33 grid): must not lose to the reference through
+// the cost of starting threads.
+void BM_SmallView(benchmark::State& state) {
+  const Mode mode(state);
+  const PlanetRec p = Start();
+  RandomGenerator rng(1);
+  for (auto _ : state) {
+    PixelBuffer px = ComputeView(p, 32, 32, ShadeColor, 3000.0, rng);
+    benchmark::DoNotOptimize(px(16, 16));
+  }
+}
+BENCHMARK(BM_SmallView)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 PlanetRec FourLayers() {
   PlanetRec p = Start();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "NoiseFunktion.h"
@@ -36,7 +37,119 @@ void Fold(const std::vector<Range>& rows, double& lo, double& hi) {
 // Power of a layer's shaping: any base to the exponent 0 is 1 and 0 to a
 // positive exponent is 0 (std::pow does both). A negative Gamma raises the
 // layer's lowest value 0 to +infinity, which the cut step then maps to 1.
-double ShapePower(double v, double gamma) { return std::pow(v, gamma); }
+// The exponent 1 leaves every value as it is, so std::pow is skipped there.
+double ShapePower(double v, double gamma) { return gamma == 1.0 ? v : std::pow(v, gamma); }
+
+// Below this many cells a cheap pass over the grid stays on one thread.
+constexpr long long ParallelCells = 128 * 128;
+// Below this many cells times octaves the noise stays on one thread.
+constexpr long long ParallelNoise = 16 * 1024;
+
+long long CellCount(const SurfaceGrid& grid) {
+  return static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
+}
+
+// A buffer of doubles indexed like the grid, left uninitialized.
+class ScratchBuffer {
+ public:
+  explicit ScratchBuffer(const SurfaceGrid& grid)
+      : stride(static_cast<std::size_t>(grid.Stride())),
+        values(new double[stride * static_cast<std::size_t>(grid.GridMaxY() + 1)]) {}
+  double& operator()(int i, int j) {
+    return values[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j)];
+  }
+
+ private:
+  std::size_t stride;
+  std::unique_ptr<double[]> values;
+};
+
+// The raw fractal of layer k on every visible cell, into `raw` (other cells
+// untouched), and its range folded from lo = 1000, hi = -1000.
+template <class Buffer>
+void RawLayer(const SurfaceGrid& grid, const std::vector<RowSpan>& spans, Buffer& raw,
+              const NoiseRec& layer, int octaves, double& lo, double& hi) {
+  NoiseFunktion::NoiseTables tables;
+  NoiseFunktion::ExponentTables exps;
+  NoiseFunktion::InitNoise(tables, layer);
+  NoiseFunktion::InitExponents(exps, layer);
+
+  // The visible cells of a row are packed together and evaluated as one row
+  // of points.
+  const int rows = grid.GridMaxY() + 1;
+  const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
+  const int team = NoiseFunktion::SynthesisTeamSize();
+  const bool parallel = team > 1 && CellCount(grid) * octaves >= ParallelNoise;
+  std::vector<Range> rowRange(static_cast<std::size_t>(rows));
+  // Per thread: x, y, z and the results of one row, and the packed columns
+  std::vector<double> points(static_cast<std::size_t>(team) * 4 * width);
+  std::vector<int> columns(static_cast<std::size_t>(team) * width);
+#pragma omp parallel num_threads(team) if (parallel)
+  {
+    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+    double* xs = points.data() + t * 4 * width;
+    double* ys = xs + width;
+    double* zs = ys + width;
+    double* hs = zs + width;
+    int* cols = columns.data() + t * width;
+    // Every row loop schedules dynamically: on a busy machine a thread that
+    // starts late then finds the rows taken instead of holding up the others.
+#pragma omp for schedule(dynamic)
+    for (int i = 0; i < rows; ++i) {
+      std::size_t n = 0;
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      for (int j = span.First; j <= span.Last; ++j) {
+        const SurfaceCell& cell = grid(i, j);
+        if (cell.Height == OutsideHeight) continue;
+        xs[n] = cell.Direction.x + 0.5;
+        ys[n] = cell.Direction.y + 0.5;
+        zs[n] = cell.Direction.z;
+        cols[n] = j;
+        ++n;
+      }
+      NoiseFunktion::FractalNoiseRow(tables, exps, layer, octaves, xs, ys, zs, hs, n);
+      Range& range = rowRange[static_cast<std::size_t>(i)];
+      for (std::size_t c = 0; c < n; ++c) {
+        raw(i, cols[c]) = hs[c];
+        range.Add(hs[c]);
+      }
+    }
+  }
+  lo = 1000.0;
+  hi = -1000.0;
+  Fold(rowRange, lo, hi);
+}
+
+// Normalize, shape, cut and invert the raw values of one layer.
+class LayerShape {
+ public:
+  // rawLo and rawHi: the range of the raw values
+  LayerShape(const NoiseRec& rec, double rawLo, double rawHi) : layer(rec), lo(rawLo) {
+    if (rawHi == rawLo) {
+      lo = 0.0;
+    } else {
+      scale = 1.0 / (rawHi - rawLo);
+    }
+    // Equal cuts make this infinite: the layer then becomes a step, 0 at or
+    // below the cut and 1 above it. The clamps below keep every value in
+    // [0, 1] whatever the cuts, and turn NaN (from non-finite record values)
+    // into 0.
+    cut = 1.0 / (layer.SchnittO - layer.SchnittU);
+  }
+
+  double operator()(double raw) const {
+    double v = Numerics::ClampNaNLow((raw - lo) * scale, 0.0, 1.0);
+    v = ShapePower(v, layer.Gamma);
+    v = Numerics::ClampNaNLow((v - layer.SchnittU) * cut, 0.0, 1.0);
+    return layer.Invertieren ? 1.0 - v : v;
+  }
+
+ private:
+  const NoiseRec& layer;
+  double lo;
+  double scale = 1.0;
+  double cut;
+};
 
 }  // namespace
 
@@ -56,116 +169,64 @@ void PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
 void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec& planet, int k,
                   int octaves) {
   const NoiseRec& layer = planet.Layer(k);
-  NoiseFunktion::NoiseTables tables;
-  NoiseFunktion::ExponentTables exps;
-  NoiseFunktion::InitNoise(tables, layer);
-  NoiseFunktion::InitExponents(exps, layer);
   buffer.Fill(0.0);
-
-  // First pass: the raw fractal and its range. The visible cells of a row
-  // are packed together and evaluated as one row of points.
-  const int rows = grid.GridMaxY() + 1;
-  const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
+  double lo, hi;
+  RawLayer(grid, VisibleSpans(grid), buffer, layer, octaves, lo, hi);
+  const LayerShape shape(layer, lo, hi);
   const int team = NoiseFunktion::SynthesisTeamSize();
-  std::vector<Range> rowRange(static_cast<std::size_t>(rows));
-  // Every row loop schedules dynamically: on a busy machine a thread that
-  // starts late then finds the rows taken instead of holding up the others.
-  // Per thread: x, y, z and the results of one row, and the packed columns
-  std::vector<double> points(static_cast<std::size_t>(team) * 4 * width);
-  std::vector<int> columns(static_cast<std::size_t>(team) * width);
-#pragma omp parallel num_threads(team) if (team > 1)
-  {
-    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-    double* xs = points.data() + t * 4 * width;
-    double* ys = xs + width;
-    double* zs = ys + width;
-    double* hs = zs + width;
-    int* cols = columns.data() + t * width;
-#pragma omp for schedule(dynamic)
-    for (int i = 0; i < rows; ++i) {
-      std::size_t n = 0;
-      for (int j = 0; j <= grid.GridMaxX(); ++j) {
-        const SurfaceCell& cell = grid(i, j);
-        if (cell.Height == OutsideHeight) continue;
-        xs[n] = cell.Direction.x + 0.5;
-        ys[n] = cell.Direction.y + 0.5;
-        zs[n] = cell.Direction.z;
-        cols[n] = j;
-        ++n;
-      }
-      NoiseFunktion::FractalNoiseRow(tables, exps, layer, octaves, xs, ys, zs, hs, n);
-      Range& range = rowRange[static_cast<std::size_t>(i)];
-      for (std::size_t c = 0; c < n; ++c) {
-        buffer(i, cols[c]) = hs[c];
-        range.Add(hs[c]);
-      }
-    }
-  }
-  double lo = 1000.0;
-  double hi = -1000.0;
-  Fold(rowRange, lo, hi);
-
-  double scale = 1.0;
-  if (hi == lo) {
-    lo = 0.0;
-  } else {
-    scale = 1.0 / (hi - lo);
-  }
-  // Equal cuts make this infinite: the layer then becomes a step, 0 at or
-  // below the cut and 1 above it. The clamps below keep every value in [0, 1]
-  // whatever the cuts, and turn NaN (from non-finite record values) into 0.
-  const double cut = 1.0 / (layer.SchnittO - layer.SchnittU);
-
-  // Second pass: normalize, shape, cut, invert.
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
-  for (int i = 0; i < rows; ++i) {
+#pragma omp parallel for num_threads(team) if (team > 1 && CellCount(grid) >= ParallelCells) \
+    schedule(dynamic, 16)
+  for (int i = 0; i <= grid.GridMaxY(); ++i) {
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
-      if (grid(i, j).Height == OutsideHeight) {
-        buffer(i, j) = 0.0;
-        continue;
-      }
-      double v = Numerics::ClampNaNLow((buffer(i, j) - lo) * scale, 0.0, 1.0);
-      v = ShapePower(v, layer.Gamma);
-      v = Numerics::ClampNaNLow((v - layer.SchnittU) * cut, 0.0, 1.0);
-      buffer(i, j) = layer.Invertieren ? 1.0 - v : v;
+      if (grid(i, j).Height != OutsideHeight) buffer(i, j) = shape(buffer(i, j));
     }
   }
 }
 
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
-  HeightBuffer buffer(grid);
-  // The running heights are kept apart from the grid until the end, so that a
-  // running height that happens to equal OutsideHeight (a share of -99 from a
-  // file) cannot hide a visible cell from the later layers and the shading.
-  HeightBuffer running(grid);
-  running.Fill(0.0);
+  // The raw values of the layer being added, and the running heights. These
+  // are kept apart from the grid until the end, so that a running height that
+  // happens to equal OutsideHeight (a share of -99 from a file) cannot hide a
+  // visible cell from the later layers and the shading. Both are written
+  // before they are read, on the visible cells only.
+  ScratchBuffer raw(grid);
+  ScratchBuffer running(grid);
+  const std::vector<RowSpan> spans = VisibleSpans(grid);
+  bool started = false;
   double lo = 1000.0;
   double hi = -1000.0;
   const int rows = grid.GridMaxY() + 1;
   const int team = NoiseFunktion::SynthesisTeamSize();
+  const bool parallel = team > 1 && CellCount(grid) >= ParallelCells;
   std::vector<Range> rowRange(static_cast<std::size_t>(rows));
   for (int k = 1; k <= LayerCount; ++k) {
     const NoiseRec& layer = planet.Layer(k);
     if (!layer.vorhanden) continue;
-    ComputeLayer(grid, buffer, planet, k, octaves);
+    double layerLo, layerHi;
+    RawLayer(grid, spans, raw, layer, octaves, layerLo, layerHi);
+    const LayerShape shape(layer, layerLo, layerHi);
     const double a = layer.Anteil;
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
+    // Shape the layer and add it to the running heights
+#pragma omp parallel for num_threads(team) if (parallel) schedule(dynamic, 16)
     for (int i = 0; i < rows; ++i) {
       Range range;
-      for (int j = 0; j <= grid.GridMaxX(); ++j) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      for (int j = span.First; j <= span.Last; ++j) {
         if (grid(i, j).Height == OutsideHeight) continue;
-        double& h = running(i, j);
-        const double b = buffer(i, j);
+        const double b = shape(raw(i, j));
+        double h = started ? running(i, j) : 0.0;
         if (layer.Verknuepfung == 1) {
           h = a * b + h;
         } else if (layer.Verknuepfung == 2) {
           h = (h * a) * b;
         }
+        running(i, j) = h;
         range.Add(h);
       }
       rowRange[static_cast<std::size_t>(i)] = range;
     }
     Fold(rowRange, lo, hi);
+    started = true;
   }
 
   double scale = 1.0;
@@ -174,14 +235,16 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   } else {
     scale = 1.0 / (hi - lo);
   }
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
+#pragma omp parallel for num_threads(team) if (parallel) schedule(dynamic, 16)
   for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j <= grid.GridMaxX(); ++j) {
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    for (int j = span.First; j <= span.Last; ++j) {
       SurfaceCell& cell = grid(i, j);
       if (cell.Height == OutsideHeight) continue;
       // NaN or infinite running heights (from non-finite shares in a file)
       // end at 0 instead of leaving [0, 1].
-      cell.Height = Numerics::ClampNaNLow((running(i, j) - lo) * scale, 0.0, 1.0);
+      const double h = started ? running(i, j) : 0.0;
+      cell.Height = Numerics::ClampNaNLow((h - lo) * scale, 0.0, 1.0);
     }
   }
 }

@@ -91,7 +91,7 @@ NoisePath ActivePath();
 // Sets the path; a path this processor lacks falls back to the next narrower.
 void SetActivePath(NoisePath path);
 
-// Threads of the height synthesis: 0 means one per core (the default), 1 runs
+// Threads of the height synthesis and the shading: 0 means one per core (the default), 1 runs
 // everything on the calling thread. VENDROLA_SCALAR=1 makes the default 1.
 int SynthesisThreads();
 void SetSynthesisThreads(int threads);

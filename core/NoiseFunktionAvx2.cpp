@@ -47,6 +47,25 @@ struct Avx2 {
     return static_cast<unsigned>(_mm256_movemask_pd(inRange)) ^ 0xFu;
   }
 
+  // Lanes whose lattice cell is that of lane l, one bit each
+  static unsigned SameCellAs(const std::int64_t* bx, const std::int64_t* by,
+                             const std::int64_t* bz, int l) {
+    return SameAs(bx, l) & SameAs(by, l) & SameAs(bz, l);
+  }
+  static unsigned SameAs(const std::int64_t* b, int l) {
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i same = _mm256_cmpeq_epi64(v, _mm256_set1_epi64x(b[l]));
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same)));
+  }
+
+  // b in the lanes whose bit is set in mask, a in the others
+  static D Select(unsigned mask, D a, D b) {
+    const __m256i bit = _mm256_setr_epi64x(1, 2, 4, 8);
+    const __m256i set = _mm256_cmpeq_epi64(
+        _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(mask)), bit), bit);
+    return _mm256_blendv_pd(a, b, _mm256_castsi256_pd(set));
+  }
+
   // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
   static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
                               std::int64_t* offset) {
@@ -71,6 +90,13 @@ struct Avx2 {
     gx = _mm256_permute2f128_pd(t0, t2, 0x20);
     gy = _mm256_permute2f128_pd(t1, t3, 0x20);
     gz = _mm256_permute2f128_pd(t0, t2, 0x31);
+  }
+
+  // The gradients of 4 lanes at the given byte offsets and of the entries
+  // after them.
+  static void LoadGradientPairs(const char* base, const std::int64_t* offset, D* g0, D* g1) {
+    LoadGradients(base, offset, g0[0], g0[1], g0[2]);
+    LoadGradients(base + 32, offset, g1[0], g1[1], g1[2]);
   }
 };
 

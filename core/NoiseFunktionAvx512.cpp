@@ -53,6 +53,20 @@ struct Avx512 {
     return 0;
   }
 
+  // Lanes whose lattice cell is that of lane l, one bit each
+  static unsigned SameCellAs(const std::int64_t* bx, const std::int64_t* by,
+                             const std::int64_t* bz, int l) {
+    return SameAs(bx, l) & SameAs(by, l) & SameAs(bz, l);
+  }
+  static unsigned SameAs(const std::int64_t* b, int l) {
+    return _mm512_cmpeq_epi64_mask(_mm512_load_si512(b), _mm512_set1_epi64(b[l]));
+  }
+
+  // b in the lanes whose bit is set in mask, a in the others
+  static D Select(unsigned mask, D a, D b) {
+    return _mm512_mask_mov_pd(a, static_cast<__mmask8>(mask), b);
+  }
+
   // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
   static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
                               std::int64_t* offset) {
@@ -60,26 +74,34 @@ struct Avx512 {
     _mm512_store_si512(offset, _mm512_slli_epi64(e, 5));
   }
 
-  // Gradients of 8 lanes at the given byte offsets: eight 256-bit loads of
-  // (x, y, z, 0), transposed into one vector per component.
-  static void LoadGradients(const char* base, const std::int64_t* offset, D& gx, D& gy, D& gz) {
-    auto row = [&](int l) { return _mm256_load_pd(reinterpret_cast<const double*>(base + offset[l])); };
-    auto pair = [&](int l, int m) {
-      return _mm512_insertf64x4(_mm512_castpd256_pd512(row(l)), row(m), 1);
+  // Gradients of 8 lanes at the given byte offsets and of the entries after
+  // them: eight 512-bit loads of (x, y, z, 0, x', y', z', 0), transposed into
+  // one vector per component and entry.
+  static void LoadGradientPairs(const char* base, const std::int64_t* offset, D* g0, D* g1) {
+    auto pair = [&](int l) {
+      return _mm512_loadu_pd(reinterpret_cast<const double*>(base + offset[l]));
     };
-    const D a0 = pair(0, 4);  // x0 y0 z0 0 x4 y4 z4 0
-    const D a1 = pair(1, 5);
-    const D a2 = pair(2, 6);
-    const D a3 = pair(3, 7);
-    const D t0 = _mm512_unpacklo_pd(a0, a1);  // x0 x1 z0 z1 x4 x5 z4 z5
-    const D t1 = _mm512_unpackhi_pd(a0, a1);  // y0 y1 0 0 y4 y5 0 0
-    const D t2 = _mm512_unpacklo_pd(a2, a3);  // x2 x3 z2 z3 x6 x7 z6 z7
-    const D t3 = _mm512_unpackhi_pd(a2, a3);  // y2 y3 0 0 y6 y7 0 0
-    const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
-    const __m512i odd = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
-    gx = _mm512_permutex2var_pd(t0, even, t2);
-    gy = _mm512_permutex2var_pd(t1, even, t3);
-    gz = _mm512_permutex2var_pd(t0, odd, t2);
+    // In 128-bit blocks: x x' | z z' | x1 x1' | z1 z1' for lanes l and l + 1,
+    // and y y' | 0 0 | y1 y1' | 0 0
+    D lo[4], hi[4];
+    for (int p = 0; p < 4; ++p) {
+      const D a = pair(2 * p);
+      const D b = pair(2 * p + 1);
+      lo[p] = _mm512_unpacklo_pd(a, b);
+      hi[p] = _mm512_unpackhi_pd(a, b);
+    }
+    constexpr int Even = _MM_SHUFFLE(2, 0, 2, 0);
+    constexpr int Odd = _MM_SHUFFLE(3, 1, 3, 1);
+    // Blocks 0 and 2 of two vectors, then 1 and 3
+    auto gather = [](D a, D b, D c, D d, int first, D& out0, D& out1) {
+      const D ab = first == 0 ? _mm512_shuffle_f64x2(a, b, Even) : _mm512_shuffle_f64x2(a, b, Odd);
+      const D cd = first == 0 ? _mm512_shuffle_f64x2(c, d, Even) : _mm512_shuffle_f64x2(c, d, Odd);
+      out0 = _mm512_shuffle_f64x2(ab, cd, Even);
+      out1 = _mm512_shuffle_f64x2(ab, cd, Odd);
+    };
+    gather(lo[0], lo[1], lo[2], lo[3], 0, g0[0], g1[0]);
+    gather(hi[0], hi[1], hi[2], hi[3], 0, g0[1], g1[1]);
+    gather(lo[0], lo[1], lo[2], lo[3], 1, g0[2], g1[2]);
   }
 };
 

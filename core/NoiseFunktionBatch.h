@@ -4,7 +4,8 @@
 // target pragma, with a class Isa that gives the vector type D (a GCC vector
 // of W doubles, so + - * and comparisons work lane by lane), W, and the few
 // steps that need instructions of their own: splat, load, store, the lattice
-// set-up of one axis and the gradient loads.
+// set-up of one axis, which lanes share a lattice cell with a given lane, a
+// lane-wise select and the gradient loads.
 //
 // Every lane repeats the scalar code of NoiseFunktion.cpp operation for
 // operation, in the same order and in doubles; keep the two in step. The
@@ -27,6 +28,36 @@ struct Batch {
   static D Lerp(D t, D a, D b) { return (b - a) * t + a; }
   static D Corner(D qx, D qy, D qz, D rx, D ry, D rz) { return qx * rx + qy * ry + qz * rz; }
 
+  // Interpolation along x, then y, then z, as in the scalar Noise3.
+  // gradients(c, g0, g1) gives the gradients of corner c (0..3: b00, b10,
+  // b01, b11) at the z layers az.b0 (g0) and az.b1 (g1), one vector per
+  // component.
+  template <class Gradients>
+  [[gnu::always_inline]] static D Interpolate(const Gradients& gradients, D rx0, D rx1, D ry0,
+                                              D ry1, D rz0, D rz1) {
+    const D sx = SCurve(rx0);
+    const D sy = SCurve(ry0);
+    const D sz = SCurve(rz0);
+    const D rx[2] = {rx0, rx1};
+    const D ry[2] = {ry0, ry1};
+
+    // Corner values: corner c at layer k
+    D value[4][2];
+    for (int c = 0; c < 4; ++c) {
+      D g0[3], g1[3];
+      gradients(c, g0, g1);
+      value[c][0] = Corner(g0[0], g0[1], g0[2], rx[c & 1], ry[c >> 1], rz0);
+      value[c][1] = Corner(g1[0], g1[1], g1[2], rx[c & 1], ry[c >> 1], rz1);
+    }
+    D layer[2];
+    for (int k = 0; k < 2; ++k) {
+      const D a = Lerp(sx, value[0][k], value[1][k]);
+      const D b = Lerp(sx, value[2][k], value[3][k]);
+      layer[k] = Lerp(sy, a, b);
+    }
+    return Lerp(sz, layer[0], layer[1]);
+  }
+
   // Noise3 of W points. Lanes whose lattice set-up the vector code cannot do
   // exactly are marked in `slow`; their result here is meaningless.
   //
@@ -38,6 +69,7 @@ struct Batch {
   [[gnu::always_inline]] static D Noise3(const NoiseTables& tables, D x, D y, D z,
                                          unsigned& slow) {
     const std::int32_t* perm = tables.PermTable.data();
+    const auto& padded = tables.GradPadded;
 
     // Lattice set-up
     alignas(64) std::int64_t bx[W], by[W], bz[W];
@@ -45,6 +77,41 @@ struct Batch {
     slow |= Isa::SetupAxis(x, bx, rx0, rx1);
     slow |= Isa::SetupAxis(y, by, ry0, ry1);
     slow |= Isa::SetupAxis(z, bz, rz0, rz1);
+
+    // Neighbouring points at the lower octaves lie in one lattice cell, or
+    // in two: those of lane 0 and those of the last lane. Then the corners
+    // of those two lanes serve every lane, hashed and read once each.
+    constexpr unsigned AllLanes = (1u << W) - 1;
+    const unsigned firstCell = Isa::SameCellAs(bx, by, bz, 0);
+    const unsigned lastCell =
+        firstCell == AllLanes ? 0u : Isa::SameCellAs(bx, by, bz, W - 1) & ~firstCell;
+    if ((firstCell | lastCell) == AllLanes) {
+      auto entries = [&](int l, std::int64_t* entry) {
+        const std::int64_t i = perm[bx[l]];
+        const std::int64_t j = perm[bx[l] + 1];
+        entry[0] = perm[i + by[l]] + bz[l];
+        entry[1] = perm[j + by[l]] + bz[l];
+        entry[2] = perm[i + by[l] + 1] + bz[l];
+        entry[3] = perm[j + by[l] + 1] + bz[l];
+      };
+      std::int64_t first[4], last[4];
+      entries(0, first);
+      if (lastCell != 0) entries(W - 1, last);
+      auto gradients = [&](int c, D* g0, D* g1) {
+        const double* a = padded[static_cast<std::size_t>(first[c])].data();
+        for (int e = 0; e < 3; ++e) {
+          g0[e] = Splat(a[e]);
+          g1[e] = Splat(a[e + 4]);
+        }
+        if (lastCell == 0) return;
+        const double* b = padded[static_cast<std::size_t>(last[c])].data();
+        for (int e = 0; e < 3; ++e) {
+          g0[e] = Isa::Select(lastCell, g0[e], Splat(b[e]));
+          g1[e] = Isa::Select(lastCell, g1[e], Splat(b[e + 4]));
+        }
+      };
+      return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
+    }
 
     // Corner hashing, lane by lane, into the entries b00, b10, b01 and b11
     alignas(64) std::int64_t corner[4][W];
@@ -61,39 +128,9 @@ struct Batch {
     alignas(64) std::int64_t offset[4][W];
     for (int c = 0; c < 4; ++c) Isa::GradientOffsets(corner[c], bz, offset[c]);
 
-    // Interpolation along x, then y, then z
-    const D sx = SCurve(rx0);
-    const D sy = SCurve(ry0);
-    const D sz = SCurve(rz0);
-    const char* grad = reinterpret_cast<const char*>(tables.GradPadded.data());
-    const char* gradNext = grad + sizeof(tables.GradPadded[0]);
-    D gx, gy, gz;
-
-    Isa::LoadGradients(grad, offset[0], gx, gy, gz);
-    D u = Corner(gx, gy, gz, rx0, ry0, rz0);
-    Isa::LoadGradients(grad, offset[1], gx, gy, gz);
-    D v = Corner(gx, gy, gz, rx1, ry0, rz0);
-    const D a = Lerp(sx, u, v);
-    Isa::LoadGradients(grad, offset[2], gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry1, rz0);
-    Isa::LoadGradients(grad, offset[3], gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry1, rz0);
-    const D b = Lerp(sx, u, v);
-    const D c = Lerp(sy, a, b);
-
-    Isa::LoadGradients(gradNext, offset[0], gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry0, rz1);
-    Isa::LoadGradients(gradNext, offset[1], gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry0, rz1);
-    const D a1 = Lerp(sx, u, v);
-    Isa::LoadGradients(gradNext, offset[2], gx, gy, gz);
-    u = Corner(gx, gy, gz, rx0, ry1, rz1);
-    Isa::LoadGradients(gradNext, offset[3], gx, gy, gz);
-    v = Corner(gx, gy, gz, rx1, ry1, rz1);
-    const D b1 = Lerp(sx, u, v);
-    const D d = Lerp(sy, a1, b1);
-
-    return Lerp(sz, c, d);
+    const char* grad = reinterpret_cast<const char*>(padded.data());
+    auto gradients = [&](int c, D* g0, D* g1) { Isa::LoadGradientPairs(grad, offset[c], g0, g1); };
+    return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
   }
 
   static int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }

@@ -1,10 +1,17 @@
 #include "Shading.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
+#include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Random.h"
+#include "SurfaceSimd.h"
 
 namespace UnitPlanet {
 
@@ -27,20 +34,287 @@ LightSetup MakeLight(const PlanetRec& planet, double extent) {
   return s;
 }
 
-PixelRGB Light(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
-               const Vector3D& normal, const ColorRGB& color) {
+// The light falling on a cell: d * Diffus + Ambient, with d the cosine
+// between the light and the normal bent by the curvature weight. It does not
+// depend on the cell's colour.
+double Intensity(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
+                 const Vector3D& normal) {
   Vector3D v{setup.w * direction.x + normal.x, setup.w * direction.y + normal.y,
              setup.w * direction.z + normal.z};
   NormalizeVector(v);
   double d = v.x * setup.light.x + v.y * setup.light.y + v.z * setup.light.z;
   if (d < 0.0) d = 0.0;
-  const double intensity = d * planet.Diffus + planet.Ambient;
+  return d * planet.Diffus + planet.Ambient;
+}
+
+PixelRGB LitPixel(double intensity, const ColorRGB& color) {
   // Values outside 0..255 come only from light shares that a file can hold
   // (negative, or summing above 1); they are clamped, NaN going to 0.
   auto channel = [&](double c) {
     return static_cast<std::uint8_t>(Numerics::RoundClamped(intensity * c * 255.0, 0, 255));
   };
   return PixelRGB{channel(color.r), channel(color.g), channel(color.b)};
+}
+
+PixelRGB Light(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
+               const Vector3D& normal, const ColorRGB& color) {
+  return LitPixel(Intensity(setup, planet, direction, normal), color);
+}
+
+// Surface normal from the right and lower neighbours; flat on the rim.
+Vector3D CellNormal(const SurfaceGrid& grid, int i, int j, double s) {
+  const double height = grid(i, j).Height;
+  const double right = grid(i, j + 1).Height;
+  const double below = grid(i + 1, j).Height;
+  if (right == OutsideHeight || below == OutsideHeight) return Vector3D{0.0, 0.0, 1.0};
+  Vector3D normal = SlopeNormal(below, right, height, s);
+  NormalizeVector(normal);
+  return normal;
+}
+
+// The steps of the colour choice that the random draws decide. SurfaceColor
+// runs them on the generator; the split shading pass takes the draws in row
+// order first and replays them here afterwards, so both share one rule set.
+bool IsSea(const PlanetRec& planet, double height) { return height < planet.Wasseranteil; }
+double RockLimit(double real) { return real * 0.1 + 0.3; }
+bool IsRock(double normalZ, double limit) { return std::fabs(normalZ) < limit; }
+
+template <class Draws>
+ColorRGB ChooseColor(const PlanetRec& planet, const Vector3D& direction, double normalZ,
+                     double height, Draws& draws) {
+  const double t = planet.MittlereTemperatur + planet.TemperaturDifferenz / 2.0 -
+                   std::fabs(direction.y * planet.TemperaturDifferenz);
+
+  if (IsSea(planet, height)) {
+    // Sea: open water or ice
+    const std::int32_t k = draws.NextInt(20);
+    if (t + 5.0 + k >= 0.0) {
+      return ColorRGB{0.1, 0.1, height / (planet.Wasseranteil + 0.01) * 0.5 + 0.5};
+    }
+    return ColorRGB{0.9, 0.9, 1.0};
+  }
+
+  // Land: rock on steep slopes, snow where cold, else the temperature band
+  if (IsRock(normalZ, RockLimit(draws.NextReal()))) {
+    const double f = (0.95 - normalZ) / 0.95;
+    return ColorRGB{f * 0.4 + 0.4, f * 0.4 + 0.4, f * 0.2 + 0.2};
+  }
+  const std::int32_t k = draws.NextInt(25);
+  if (t + k < 0.0) return ColorRGB{0.9, 0.9, 1.0};
+  for (std::size_t i = 0; i + 1 < LandColorTable.size(); ++i) {
+    if (LandColorTable[i].Limit <= t && t < LandColorTable[i + 1].Limit) {
+      return BlendBand(t, LandColorTable[i], LandColorTable[i + 1]);
+    }
+  }
+  // No band above the top limit (or a NaN temperature from a file): the
+  // color of the top limit, so that the result never depends on earlier cells.
+  const LandColorEntry& top = LandColorTable.back();
+  return ColorRGB{top.r, top.g, top.b};
+}
+
+// Gives back the draws recorded for one cell, in the order ChooseColor asks.
+struct RecordedDraws {
+  double real;
+  std::int32_t integer;
+  std::int32_t NextInt(std::int32_t) const { return integer; }
+  double NextReal() const { return real; }
+};
+
+// Below this many cells the passes cost more to hand out than they save.
+constexpr int ParallelShadeCells = 128 * 128;
+
+// Black for the pixels of row i of a grid outside the columns of a span.
+void BlackOutside(const SurfaceGrid& grid, PixelBuffer& pixels, int i, RowSpan span) {
+  for (int j = 0; j < span.First && j <= grid.GridMaxX(); ++j) pixels(i, j) = PixelRGB{0, 0, 0};
+  for (int j = span.Last + 1; j <= grid.GridMaxX(); ++j) pixels(i, j) = PixelRGB{0, 0, 0};
+}
+
+// Row i of the plain pass, left to right, drawing as it goes. The pixels
+// outside columns first..last are black; inside them each cell is checked.
+void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
+              int shadeMode, const LightSetup& light, double s, int i, RowSpan span,
+              RandomGenerator& rng) {
+  BlackOutside(grid, pixels, i, span);
+  ColorRGB color;
+  for (int j = span.First; j <= span.Last; ++j) {
+    const SurfaceCell& cell = grid(i, j);
+    if (cell.Height == OutsideHeight) {
+      pixels(i, j) = PixelRGB{0, 0, 0};
+      continue;
+    }
+    const Vector3D normal = CellNormal(grid, i, j, s);
+    if (shadeMode == ShadeColor) {
+      SurfaceColor(planet, cell.Direction, normal, cell.Height, color, rng);
+    } else {
+      GrayColor(planet, cell.Direction, normal, cell.Height, color);
+    }
+    pixels(i, j) = Light(light, planet, cell.Direction, normal, color);
+  }
+}
+
+// The normals' z and the light of the cells of a row span, eight cells at a
+// time (AVX-512), through per-thread arrays.
+class VectorLight {
+ public:
+  VectorLight() = default;
+  VectorLight(const SurfaceGrid& grid, const LightSetup& light, const PlanetRec& planet, double s)
+      : params{s, light.w, light.light.x, light.light.y, light.light.z, planet.Diffus,
+               planet.Ambient},
+        padded(static_cast<std::size_t>(grid.GridMaxX()) + 1),
+        arrays(6 * padded) {}
+
+  // Writes the results of the cells First..Last of row i (meaningless for
+  // cells off the disc) to normalZ[0..] and intensity[0..], and their heights
+  // to height[0..] unless it is null.
+  void Row(const SurfaceGrid& grid, int i, RowSpan span, double* normalZ, double* intensity,
+           double* height = nullptr) {
+    if (span.Last < span.First) return;
+    double* a = arrays.data();
+    double *heights = a, *right = a + padded, *below = a + 2 * padded, *dirX = a + 3 * padded,
+           *dirY = a + 4 * padded, *dirZ = a + 5 * padded;
+    const std::size_t n = static_cast<std::size_t>(span.Last - span.First) + 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      const int j = span.First + static_cast<int>(k);
+      const SurfaceCell& cell = grid(i, j);
+      heights[k] = cell.Height;
+      right[k] = grid(i, j + 1).Height;
+      below[k] = grid(i + 1, j).Height;
+      dirX[k] = cell.Direction.x;
+      dirY[k] = cell.Direction.y;
+      dirZ[k] = cell.Direction.z;
+    }
+    Simd::LightRowAvx512(Simd::LightRowInput{heights, right, below, dirX, dirY, dirZ}, n, params,
+                         normalZ, intensity);
+    if (height != nullptr) std::copy(heights, heights + n, height);
+  }
+
+ private:
+  Simd::LightParams params{};
+  std::size_t padded = 0;
+  std::vector<double> arrays;
+};
+
+// Gray shading draws nothing, so its rows are independent.
+void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+                       PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
+                       double s, int team, RandomGenerator& rng) {
+  const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
+#pragma omp parallel num_threads(team)
+  {
+    VectorLight vector;
+    std::vector<double> normalZ, intensity;
+    if (vectorLight) {
+      vector = VectorLight(grid, light, planet, s);
+      normalZ.resize(static_cast<std::size_t>(grid.GridMaxX()) + 1);
+      intensity.resize(normalZ.size());
+    }
+#pragma omp for schedule(dynamic, 8)
+    for (int i = 0; i <= grid.GridMaxY(); ++i) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      if (!vectorLight) {
+        ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, span, rng);
+        continue;
+      }
+      BlackOutside(grid, pixels, i, span);
+      vector.Row(grid, i, span, normalZ.data(), intensity.data());
+      for (int j = span.First; j <= span.Last; ++j) {
+        const SurfaceCell& cell = grid(i, j);
+        if (cell.Height == OutsideHeight) {
+          pixels(i, j) = PixelRGB{0, 0, 0};
+          continue;
+        }
+        ColorRGB color;
+        GrayColor(planet, cell.Direction, Vector3D{}, cell.Height, color);
+        pixels(i, j) = LitPixel(intensity[static_cast<std::size_t>(j - span.First)], color);
+      }
+    }
+  }
+}
+
+// Colour shading in three passes with the same pixels and the same draws as
+// the plain pass: normals and light on every thread; then the draws alone in
+// row order on one thread while the others turn the rows already drawn into
+// colours and pixels. Between the passes each row span's cells are kept side
+// by side, row after row.
+void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+                        PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
+                        double s, int team, RandomGenerator& rng) {
+  const int rows = grid.GridMaxY() + 1;
+  std::vector<std::size_t> start(static_cast<std::size_t>(rows) + 1, 0);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const int length = std::max(spans[i].Last - spans[i].First + 1, 0);
+    start[i + 1] = start[i] + static_cast<std::size_t>(length);
+  }
+  // Left uninitialized: the first pass writes every entry the others read
+  const std::size_t total = start.back();
+  const std::unique_ptr<double[]> height(new double[total]), normalZ(new double[total]),
+      intensity(new double[total]), real(new double[total]);
+  const std::unique_ptr<std::int32_t[]> integer(new std::int32_t[total]);
+
+  const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
+  std::atomic<int> drawnRows{0};
+#pragma omp parallel num_threads(team)
+  {
+    // Normals and light
+    VectorLight vector;
+    if (vectorLight) vector = VectorLight(grid, light, planet, s);
+#pragma omp for schedule(dynamic, 8)
+    for (int i = 0; i < rows; ++i) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      const std::size_t base = start[static_cast<std::size_t>(i)];
+      if (vectorLight) {
+        vector.Row(grid, i, span, normalZ.get() + base, intensity.get() + base,
+                   height.get() + base);
+        continue;
+      }
+      for (int j = span.First; j <= span.Last; ++j) {
+        const SurfaceCell& cell = grid(i, j);
+        const std::size_t k = base + static_cast<std::size_t>(j - span.First);
+        height[k] = cell.Height;
+        if (cell.Height == OutsideHeight) continue;
+        const Vector3D normal = CellNormal(grid, i, j, s);
+        normalZ[k] = normal.z;
+        intensity[k] = Intensity(light, planet, cell.Direction, normal);
+      }
+    }
+
+    // The draws, in row order, on one thread; the others start on the
+    // colours of the rows drawn so far
+#pragma omp single nowait
+    for (int i = 0; i < rows; ++i) {
+      for (std::size_t k = start[static_cast<std::size_t>(i)];
+           k < start[static_cast<std::size_t>(i) + 1]; ++k) {
+        if (height[k] == OutsideHeight) continue;
+        if (IsSea(planet, height[k])) {
+          integer[k] = rng.NextInt(20);
+          continue;
+        }
+        real[k] = rng.NextReal();
+        if (!IsRock(normalZ[k], RockLimit(real[k]))) integer[k] = rng.NextInt(25);
+      }
+      drawnRows.store(i + 1, std::memory_order_release);
+    }
+
+    // Colours and pixels, each row once its draws are taken
+#pragma omp for schedule(dynamic, 4)
+    for (int i = 0; i < rows; ++i) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      const std::size_t base = start[static_cast<std::size_t>(i)];
+      while (drawnRows.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+      BlackOutside(grid, pixels, i, span);
+      for (int j = span.First; j <= span.Last; ++j) {
+        const std::size_t k = base + static_cast<std::size_t>(j - span.First);
+        if (height[k] == OutsideHeight) {
+          pixels(i, j) = PixelRGB{0, 0, 0};
+          continue;
+        }
+        RecordedDraws draws{real[k], integer[k]};
+        const ColorRGB color =
+            ChooseColor(planet, grid(i, j).Direction, normalZ[k], height[k], draws);
+        pixels(i, j) = LitPixel(intensity[k], color);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -67,42 +341,7 @@ ColorRGB BlendBand(double t, const LandColorEntry& lower, const LandColorEntry& 
 
 void SurfaceColor(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
                   double height, ColorRGB& color, RandomGenerator& rng) {
-  const double t = planet.MittlereTemperatur + planet.TemperaturDifferenz / 2.0 -
-                   std::fabs(direction.y * planet.TemperaturDifferenz);
-
-  if (height < planet.Wasseranteil) {
-    // Sea: open water or ice
-    const std::int32_t k = rng.NextInt(20);
-    if (t + 5.0 + k >= 0.0) {
-      color = ColorRGB{0.1, 0.1, height / (planet.Wasseranteil + 0.01) * 0.5 + 0.5};
-    } else {
-      color = ColorRGB{0.9, 0.9, 1.0};
-    }
-    return;
-  }
-
-  // Land: rock on steep slopes, snow where cold, else the temperature band
-  const double q = rng.NextReal() * 0.1 + 0.3;
-  if (std::fabs(normal.z) < q) {
-    const double f = (0.95 - normal.z) / 0.95;
-    color = ColorRGB{f * 0.4 + 0.4, f * 0.4 + 0.4, f * 0.2 + 0.2};
-    return;
-  }
-  const std::int32_t k = rng.NextInt(25);
-  if (t + k < 0.0) {
-    color = ColorRGB{0.9, 0.9, 1.0};
-    return;
-  }
-  for (std::size_t i = 0; i + 1 < LandColorTable.size(); ++i) {
-    if (LandColorTable[i].Limit <= t && t < LandColorTable[i + 1].Limit) {
-      color = BlendBand(t, LandColorTable[i], LandColorTable[i + 1]);
-      return;
-    }
-  }
-  // No band above the top limit (or a NaN temperature from a file): the
-  // color of the top limit, so that the result never depends on earlier cells.
-  const LandColorEntry& top = LandColorTable.back();
-  color = ColorRGB{top.r, top.g, top.b};
+  color = ChooseColor(planet, direction, normal.z, height, rng);
 }
 
 void GrayColor(const PlanetRec&, const Vector3D&, const Vector3D&, double height,
@@ -119,31 +358,21 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
                   int shadeMode, double extent, RandomGenerator& rng) {
   const LightSetup light = MakeLight(planet, extent);
   const double s = 0.001 * extent / 24000.0;
-  Vector3D normal;
-  ColorRGB color;
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    for (int j = 0; j <= grid.GridMaxX(); ++j) {
-      const SurfaceCell& cell = grid(i, j);
-      if (cell.Height == OutsideHeight) {
-        pixels(i, j) = PixelRGB{0, 0, 0};
-        continue;
-      }
-      // Surface normal from the right and lower neighbours; flat on the rim
-      const SurfaceCell& right = grid(i, j + 1);
-      const SurfaceCell& below = grid(i + 1, j);
-      if (right.Height == OutsideHeight || below.Height == OutsideHeight) {
-        normal = Vector3D{0.0, 0.0, 1.0};
-      } else {
-        normal = SlopeNormal(below.Height, right.Height, cell.Height, s);
-        NormalizeVector(normal);
-      }
-      if (shadeMode == ShadeColor) {
-        SurfaceColor(planet, cell.Direction, normal, cell.Height, color, rng);
-      } else {
-        GrayColor(planet, cell.Direction, normal, cell.Height, color);
-      }
-      pixels(i, j) = Light(light, planet, cell.Direction, normal, color);
+  const int team = NoiseFunktion::SynthesisTeamSize();
+  const long long cellCount =
+      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
+  if (team > 1 && cellCount >= ParallelShadeCells) {
+    const std::vector<RowSpan> spans = VisibleSpans(grid);
+    if (shadeMode == ShadeColor) {
+      ShadeColorParallel(grid, spans, pixels, planet, light, s, team, rng);
+    } else {
+      ShadeGrayParallel(grid, spans, pixels, planet, light, s, team, rng);
     }
+    return;
+  }
+  // One thread, or too small a grid to share: the plain pass
+  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    ShadeRow(grid, pixels, planet, shadeMode, light, s, i, RowSpan{0, grid.GridMaxX()}, rng);
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "UnitPlanet.h"
@@ -68,8 +69,12 @@ class SurfaceGrid {
     return static_cast<std::size_t>(i) * static_cast<std::size_t>(Stride()) +
            static_cast<std::size_t>(j);
   }
+  // Frees the storage of cells constructed in place, which need no destructor.
+  struct FreeCells {
+    void operator()(SurfaceCell* p) const { ::operator delete(p); }
+  };
   int maxX, maxY;
-  std::vector<SurfaceCell> cells;
+  std::unique_ptr<SurfaceCell[], FreeCells> cells;
 };
 
 // One layer's heights while the layers are combined; indexed like the grid.
@@ -87,6 +92,15 @@ class HeightBuffer {
   std::size_t stride;
   std::vector<double> values;
 };
+
+// Columns First..Last of a row hold all of its cells that are not
+// OutsideHeight (others may lie between them); Last < First when it has none.
+struct RowSpan {
+  int First, Last;
+};
+
+// The span of every row 0..GridMaxY, found from both ends of the row.
+std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid);
 
 // Marks every cell off the disc with OutsideHeight and gives every cell on it
 // its turned direction and Height 0.0.

@@ -1,9 +1,12 @@
 #include <cmath>
+#include <memory>
+#include <type_traits>
 #include <stdexcept>
 
 #include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Surface.h"
+#include "SurfaceSimd.h"
 
 namespace UnitPlanet {
 
@@ -78,8 +81,20 @@ SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(grid
   if (gridMaxX < 0 || gridMaxY < 0 || gridMaxX > MaxGridIndex || gridMaxY > MaxGridIndex) {
     throw std::invalid_argument("surface grid index out of range 0..2049");
   }
-  cells.assign(static_cast<std::size_t>(maxY + 2) * static_cast<std::size_t>(maxX + 2),
-               SurfaceCell{});
+  static_assert(std::is_trivially_destructible_v<SurfaceCell>);
+  const std::size_t stride = static_cast<std::size_t>(Stride());
+  const int rows = maxY + 2;
+  cells.reset(static_cast<SurfaceCell*>(
+      ::operator new(static_cast<std::size_t>(rows) * stride * sizeof(SurfaceCell))));
+  // Zero-filled row by row by the threads of the synthesis together: the
+  // largest grid holds over 130 MB.
+  SurfaceCell* base = cells.get();
+  const int team = NoiseFunktion::SynthesisTeamSize();
+#pragma omp parallel for num_threads(team) \
+    if (team > 1 && static_cast<long long>(rows) * Stride() >= 128 * 128) schedule(static)
+  for (int i = 0; i < rows; ++i) {
+    std::uninitialized_value_construct_n(base + static_cast<std::size_t>(i) * stride, stride);
+  }
 }
 
 HeightBuffer::HeightBuffer(const SurfaceGrid& grid)
@@ -88,14 +103,41 @@ HeightBuffer::HeightBuffer(const SurfaceGrid& grid)
 
 void HeightBuffer::Fill(double v) { std::fill(values.begin(), values.end(), v); }
 
+std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid) {
+  std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
+  const int team = NoiseFunktion::SynthesisTeamSize();
+  const long long cells =
+      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
+#pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) schedule(static)
+  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    int first = 0;
+    while (first <= grid.GridMaxX() && grid(i, first).Height == OutsideHeight) ++first;
+    int last = grid.GridMaxX();
+    while (last > first && grid(i, last).Height == OutsideHeight) --last;
+    spans[static_cast<std::size_t>(i)] = RowSpan{first, last};
+  }
+  return spans;
+}
+
 void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
   const ViewRotation rotation(planet);
   const double cx = grid.GridMaxX() * 0.5;
   const double cy = grid.GridMaxY() * 0.5;
   const double r = DiscRadius(cx, planet, extent);
+  // The vector rows handle the finite discs; the others are rare enough
+  // for the cell-by-cell loop.
+  const bool vectorRows = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512 &&
+                          std::isfinite(r) && std::isfinite(r * r);
   const int team = NoiseFunktion::SynthesisTeamSize();
-#pragma omp parallel for num_threads(team) if (team > 1) schedule(dynamic, 16)
+  const long long cells =
+      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
+#pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) \
+    schedule(dynamic, 16)
   for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    if (vectorRows) {
+      Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
+      continue;
+    }
     const double dy = i - cy;
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
       SurfaceCell& cell = grid(i, j);

@@ -12,7 +12,9 @@
 #include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Random.h"
+#include "Shading.h"
 #include "Surface.h"
+#include "SurfaceSimd.h"
 
 using namespace NoiseFunktion;
 using UnitPlanet::NoiseRec;
@@ -210,48 +212,55 @@ PlanetRec Mixed(int firstType) {
   return p;
 }
 
+// A planet and the grid and extent of one view of it.
+struct SurfaceCase {
+  const char* name;
+  PlanetRec planet;
+  double extent;
+  int maxX, maxY;
+};
+
+// A copy of p with change applied.
+template <class Change>
+PlanetRec With(PlanetRec p, Change change) {
+  change(p);
+  return p;
+}
+
 }  // namespace
 
 TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
   const RestoreDefaults restore;
-  struct Case {
-    const char* name;
-    PlanetRec planet;
-    double extent;
-    int maxX, maxY;
-  };
-  auto with = [](PlanetRec p, auto change) {
-    change(p);
-    return p;
-  };
-  const Case cases[] = {
+  const SurfaceCase cases[] = {
       {"default view", Start(), 24000.0, 60, 60},
-      {"types 0-3, zoomed, turned", with(Mixed(0), [](PlanetRec& p) {
+      {"types 0-3, zoomed, turned", With(Mixed(0), [](PlanetRec& p) {
          p.Neigung = 0.4;
          p.Schwenkung = -1.1;
          p.Drehung = 2.5;
        }), 300.0, 70, 41},
       {"types 2-5, 11 octaves", Mixed(2), 1000.0, 37, 52},
       {"types 4-1, every cell on the disc", Mixed(4), 3000.0, 45, 45},
-      {"anstieg 6 and 7: past 2^51 and 2^63", with(Mixed(1), [](PlanetRec& p) {
+      {"anstieg 6 and 7: past 2^51 and 2^63", With(Mixed(1), [](PlanetRec& p) {
          p.Layer(1).Anstieg = 6.0;
          p.Layer(2).Anstieg = 7.0;
          p.Layer(3).Anstieg = 6.5;
        }), 300.0, 40, 40},
-      {"negative and huge anstieg", with(Mixed(3), [](PlanetRec& p) {
+      {"negative and huge anstieg", With(Mixed(3), [](PlanetRec& p) {
          p.Layer(1).Anstieg = -3.0;
          p.Layer(2).Anstieg = 1e200;
          p.Layer(4).Anstieg = 1e30;
        }), 300.0, 40, 40},
-      {"nan and infinite records", with(Mixed(0), [](PlanetRec& p) {
+      {"nan and infinite records", With(Mixed(0), [](PlanetRec& p) {
          p.Layer(2).Offset = kNaN;
          p.Layer(3).Anteil = kInf;
          p.Layer(4).Gamma = -2.0;
          p.Drehung = 1e300;
        }), 300.0, 30, 30},
       {"single row", Mixed(5), 300.0, 200, 0},
+      {"disc partly off a wide grid", Mixed(2), 30000.0, 150, 47},
+      {"huge disc, tiny extent", Mixed(3), 1e-290, 23, 17},
   };
-  for (const Case& c : cases) {
+  for (const SurfaceCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetScalarReference(true);
     const UnitPlanet::SurfaceGrid want =
@@ -266,16 +275,150 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
         int mismatches = 0;
         for (int i = 0; i <= c.maxY + 1; ++i) {
           for (int j = 0; j <= c.maxX + 1; ++j) {
-            const double g = got(i, j).Height;
-            const double w = want(i, j).Height;
-            if (std::bit_cast<std::uint64_t>(g) != std::bit_cast<std::uint64_t>(w) &&
-                ++mismatches <= 5) {
-              ADD_FAILURE() << "cell " << i << "," << j << ": " << g << " vs " << w;
+            // Height and direction, bit for bit
+            const UnitPlanet::SurfaceCell& g = got(i, j);
+            const UnitPlanet::SurfaceCell& w = want(i, j);
+            const double gv[] = {g.Height, g.Direction.x, g.Direction.y, g.Direction.z};
+            const double wv[] = {w.Height, w.Direction.x, w.Direction.y, w.Direction.z};
+            for (int v = 0; v < 4; ++v) {
+              if (std::bit_cast<std::uint64_t>(gv[v]) != std::bit_cast<std::uint64_t>(wv[v]) &&
+                  ++mismatches <= 5) {
+                ADD_FAILURE() << "cell " << i << "," << j << " value " << v << ": " << gv[v]
+                              << " vs " << wv[v];
+              }
             }
           }
         }
         EXPECT_EQ(mismatches, 0);
       }
     }
+  }
+}
+
+TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
+  const RestoreDefaults restore;
+  auto random = [](std::uint64_t seed) {
+    RandomGenerator rng(seed);
+    PlanetRec p;
+    UnitPlanet::RandomPlanet(p, rng);
+    return p;
+  };
+  const SurfaceCase cases[] = {
+      {"default view", Start(), 24000.0, 160, 150},
+      // Small extents flatten the normals: mostly rock
+      {"zoomed, turned, rocky", With(Mixed(0), [](PlanetRec& p) {
+         p.Neigung = 0.4;
+         p.Drehung = 2.5;
+       }), 300.0, 140, 131},
+      // Cold: sea ice and snow on land
+      {"cold, light turned with the planet", With(Mixed(3), [](PlanetRec& p) {
+         p.MittlereTemperatur = -30.0;
+         p.TemperaturDifferenz = 60.0;
+         p.Schwenkung = 0.7;
+       }), 5000.0, 150, 150},
+      {"random planet 7", random(7), 12000.0, 133, 170},
+      {"random planet 8, all sea", With(random(8), [](PlanetRec& p) {
+         p.Wasseranteil = 2.0;
+       }), 24000.0, 129, 129},
+      {"small grid", Mixed(1), 2000.0, 33, 33},
+  };
+  for (const SurfaceCase& c : cases) {
+    SetScalarReference(true);
+    const UnitPlanet::SurfaceGrid grid =
+        UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent);
+    for (int mode : {UnitPlanet::ShadeColor, UnitPlanet::ShadeGray}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == UnitPlanet::ShadeColor ? ", colour" : ", gray"));
+      // The grid above shaded, and the whole view computed, each with its
+      // own generator
+      struct Shaded {
+        RandomGenerator rng{99}, viewRng{5};
+        UnitPlanet::PixelBuffer surface, view;
+      };
+      auto shade = [&] {
+        Shaded r{.surface = UnitPlanet::PixelBuffer(c.maxX, c.maxY),
+                 .view = UnitPlanet::PixelBuffer(0, 0)};
+        UnitPlanet::ShadeSurface(grid, r.surface, c.planet, mode, c.extent, r.rng);
+        r.view = UnitPlanet::ComputeView(c.planet, c.maxX, c.maxY, mode, c.extent, r.viewRng);
+        return r;
+      };
+      SetScalarReference(true);
+      Shaded want = shade();
+      SetScalarReference(false);
+      for (int threads : {2, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SetSynthesisThreads(threads);
+        Shaded got = shade();
+
+        // Same draws, and the generators left in the same state
+        EXPECT_EQ(got.rng.Draws(), want.rng.Draws());
+        EXPECT_EQ(got.viewRng.Draws(), want.viewRng.Draws());
+        RandomGenerator a = got.rng, b = want.rng;
+        EXPECT_EQ(a.NextInt(1 << 30), b.NextInt(1 << 30));
+        int mismatches = 0;
+        for (int i = 0; i <= c.maxY; ++i) {
+          for (int j = 0; j <= c.maxX; ++j) {
+            if ((got.surface(i, j) != want.surface(i, j) || got.view(i, j) != want.view(i, j)) &&
+                ++mismatches <= 5) {
+              ADD_FAILURE() << "pixel " << i << "," << j;
+            }
+          }
+        }
+        EXPECT_EQ(mismatches, 0);
+      }
+    }
+  }
+}
+
+// The vector normals and light against the cell-by-cell functions they
+// repeat, on values where a rounded pixel would hide a difference in the
+// last bit.
+TEST(FastSynthesis, VectorLightMatchesCellByCell) {
+  if (!PathSupported(NoisePath::Avx512)) GTEST_SKIP() << "no AVX-512";
+  using UnitPlanet::OutsideHeight;
+  using UnitPlanet::Vector3D;
+  constexpr std::size_t Count = 203;
+  std::vector<double> h(Count + 8), right(Count + 8), below(Count + 8), dx(Count + 8),
+      dy(Count + 8), dz(Count + 8), normalZ(Count + 8), intensity(Count + 8);
+  RandomGenerator rng(17);
+  for (std::size_t k = 0; k < Count; ++k) {
+    h[k] = rng.NextReal();
+    right[k] = k % 7 == 0 ? OutsideHeight : rng.NextReal();
+    below[k] = k % 11 == 0 ? OutsideHeight : (k % 5 == 0 ? h[k] : rng.NextReal());
+    Vector3D d{rng.NextReal() - 0.5, rng.NextReal() - 0.5, rng.NextReal()};
+    UnitPlanet::NormalizeVector(d);
+    dx[k] = d.x;
+    dy[k] = d.y;
+    dz[k] = d.z;
+  }
+  struct Case {
+    double s, w;
+  };
+  // Default view, zoomed, overflowing s * s and w, and a zero scale
+  for (const Case& c : {Case{0.001, 12.0}, Case{1.25e-5, 0.15}, Case{1e300, 1e308},
+                        Case{0.0, 0.0}, Case{kInf, 1.0}}) {
+    SCOPED_TRACE(c.s);
+    Vector3D light{-1.0, -1.0, 1.0};
+    UnitPlanet::NormalizeVector(light);
+    const double diffus = 0.83, ambient = 0.17;
+    normalZ[Count] = intensity[Count] = 12345.0;
+    UnitPlanet::Simd::LightRowAvx512({h.data(), right.data(), below.data(), dx.data(), dy.data(),
+                                      dz.data()},
+                                     Count, {c.s, c.w, light.x, light.y, light.z, diffus, ambient},
+                                     normalZ.data(), intensity.data());
+    for (std::size_t k = 0; k < Count; ++k) {
+      Vector3D n{0.0, 0.0, 1.0};
+      if (right[k] != OutsideHeight && below[k] != OutsideHeight) {
+        n = UnitPlanet::SlopeNormal(below[k], right[k], h[k], c.s);
+        UnitPlanet::NormalizeVector(n);
+      }
+      Vector3D v{c.w * dx[k] + n.x, c.w * dy[k] + n.y, c.w * dz[k] + n.z};
+      UnitPlanet::NormalizeVector(v);
+      double d = v.x * light.x + v.y * light.y + v.z * light.z;
+      if (d < 0.0) d = 0.0;
+      ExpectSameDouble(normalZ[k], n.z, k);
+      ExpectSameDouble(intensity[k], d * diffus + ambient, k);
+    }
+    EXPECT_EQ(normalZ[Count], 12345.0) << "wrote past the end";
+    EXPECT_EQ(intensity[Count], 12345.0) << "wrote past the end";
   }
 }
