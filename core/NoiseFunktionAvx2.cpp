@@ -66,15 +66,6 @@ struct Avx2 {
     return _mm256_blendv_pd(a, b, _mm256_castsi256_pd(set));
   }
 
-  // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
-  static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
-                              std::int64_t* offset) {
-    const __m256i e =
-        _mm256_add_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(entry)),
-                         _mm256_load_si256(reinterpret_cast<const __m256i*>(bz)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), _mm256_slli_epi64(e, 5));
-  }
-
   // Gradients of 4 lanes at the given byte offsets: four 256-bit loads of
   // (x, y, z, 0), transposed into one vector per component.
   static void LoadGradients(const char* base, const std::int64_t* offset, D& gx, D& gy, D& gz) {

@@ -67,13 +67,6 @@ struct Avx512 {
     return _mm512_mask_mov_pd(a, static_cast<__mmask8>(mask), b);
   }
 
-  // offset = (entry + bz) * 32, the byte offset of a GradPadded entry
-  static void GradientOffsets(const std::int64_t* entry, const std::int64_t* bz,
-                              std::int64_t* offset) {
-    const __m512i e = _mm512_add_epi64(_mm512_load_si512(entry), _mm512_load_si512(bz));
-    _mm512_store_si512(offset, _mm512_slli_epi64(e, 5));
-  }
-
   // Gradients of 8 lanes at the given byte offsets and of the entries after
   // them: eight 512-bit loads of (x, y, z, 0, x', y', z', 0), transposed into
   // one vector per component and entry.

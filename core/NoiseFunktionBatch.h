@@ -113,24 +113,36 @@ struct Batch {
       return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
     }
 
-    // Corner hashing, lane by lane, into the entries b00, b10, b01 and b11
-    alignas(64) std::int64_t corner[4][W];
-    for (int l = 0; l < W; ++l) {
-      const std::int64_t i = perm[bx[l]];
-      const std::int64_t j = perm[bx[l] + 1];
-      corner[0][l] = perm[i + by[l]];
-      corner[1][l] = perm[j + by[l]];
-      corner[2][l] = perm[i + by[l] + 1];
-      corner[3][l] = perm[j + by[l] + 1];
-    }
-    // Their byte offsets into GradPadded at az.b0; the corners at az.b1 are
-    // the entries after them.
+    // Corner hashing, lane by lane, straight into the byte offsets of the
+    // GradPadded entries b00, b10, b01 and b11 at az.b0 (the corners at az.b1
+    // are the entries after them). perm[k] and perm[k + 1] are read together
+    // as one 8-byte pair: (i, j), (b00, b01) and (b10, b11). The offsets are
+    // written and read as scalars only, so every read is served by the store
+    // before it.
     alignas(64) std::int64_t offset[4][W];
-    for (int c = 0; c < 4; ++c) Isa::GradientOffsets(corner[c], bz, offset[c]);
+    for (int l = 0; l < W; ++l) {
+      const std::uint64_t ij = PermPair(perm + bx[l]);
+      const std::int64_t yb = by[l];
+      const std::uint64_t b0 = PermPair(perm + static_cast<std::int64_t>(ij & 0xFFFFFFFFu) + yb);
+      const std::uint64_t b1 = PermPair(perm + static_cast<std::int64_t>(ij >> 32) + yb);
+      const std::int64_t zb = bz[l];
+      offset[0][l] = (static_cast<std::int64_t>(b0 & 0xFFFFFFFFu) + zb) * 32;
+      offset[1][l] = (static_cast<std::int64_t>(b1 & 0xFFFFFFFFu) + zb) * 32;
+      offset[2][l] = (static_cast<std::int64_t>(b0 >> 32) + zb) * 32;
+      offset[3][l] = (static_cast<std::int64_t>(b1 >> 32) + zb) * 32;
+    }
 
     const char* grad = reinterpret_cast<const char*>(padded.data());
     auto gradients = [&](int c, D* g0, D* g1) { Isa::LoadGradientPairs(grad, offset[c], g0, g1); };
     return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
+  }
+
+  // perm[0] in the low and perm[1] in the high half. The entries lie in
+  // 0..256, so either half read as an unsigned number is the entry.
+  static std::uint64_t PermPair(const std::int32_t* p) {
+    std::uint64_t v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
   }
 
   static int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }
