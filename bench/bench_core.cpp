@@ -118,6 +118,21 @@ void BM_DefaultView(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultView)->Apply(ReferenceAndFast);
 
+// The shading alone of the default view: normals, light, the random draws in
+// row order and the colours, on a surface computed once.
+void BM_DefaultViewShading(benchmark::State& state) {
+  const Mode mode(state);
+  const PlanetRec p = Start();
+  const SurfaceGrid g = ComputeSurface(p, 400, 400, 24000.0);
+  PixelBuffer px(400, 400);
+  RandomGenerator rng(1);
+  for (auto _ : state) {
+    ShadeSurface(g, px, p, ShadeColor, 24000.0, rng);
+    benchmark::DoNotOptimize(px(200, 200));
+  }
+}
+BENCHMARK(BM_DefaultViewShading)->Apply(ReferenceAndFast);
+
 // A small picture (33 x 33 grid): must not lose to the reference through
 // the cost of starting threads.
 void BM_SmallView(benchmark::State& state) {

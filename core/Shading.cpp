@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "NoiseFunktion.h"
@@ -47,7 +48,9 @@ double Intensity(const LightSetup& setup, const PlanetRec& planet, const Vector3
   return d * planet.Diffus + planet.Ambient;
 }
 
-PixelRGB LitPixel(double intensity, const ColorRGB& color) {
+// Inlined: a call returns the three bytes packed in a register, which GCC
+// takes apart through the stack, and the pixel loops then wait on that store.
+[[gnu::always_inline]] inline PixelRGB LitPixel(double intensity, const ColorRGB& color) {
   // Values outside 0..255 come only from light shares that a file can hold
   // (negative, or summing above 1); they are clamped, NaN going to 0.
   auto channel = [&](double c) {
@@ -124,9 +127,16 @@ struct RecordedDraws {
 constexpr int ParallelShadeCells = 128 * 128;
 
 // Black for the pixels of row i of a grid outside the columns of a span.
+// A black pixel is three zero bytes, so each run is cleared as bytes.
 void BlackOutside(const SurfaceGrid& grid, PixelBuffer& pixels, int i, RowSpan span) {
-  for (int j = 0; j < span.First && j <= grid.GridMaxX(); ++j) pixels(i, j) = PixelRGB{0, 0, 0};
-  for (int j = span.Last + 1; j <= grid.GridMaxX(); ++j) pixels(i, j) = PixelRGB{0, 0, 0};
+  static_assert(sizeof(PixelRGB) == 3 && std::is_trivially_copyable_v<PixelRGB>);
+  auto clear = [&](int first, int last) {
+    if (last < first) return;
+    auto* bytes = reinterpret_cast<unsigned char*>(&pixels(i, first));
+    std::fill_n(bytes, static_cast<std::size_t>(last - first + 1) * sizeof(PixelRGB), 0);
+  };
+  clear(0, std::min(span.First, grid.GridMaxX() + 1) - 1);
+  clear(std::max(span.Last + 1, 0), grid.GridMaxX());
 }
 
 // Row i of the plain pass, left to right, drawing as it goes. The pixels
