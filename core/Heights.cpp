@@ -161,9 +161,10 @@ int OctaveCount(double extent) {
   return static_cast<int>(v);
 }
 
-void PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
-  ProjectSphere(grid, planet, extent);
-  CombineLayers(grid, planet, OctaveCount(extent));
+std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
+  std::vector<RowSpan> spans = ProjectSphere(grid, planet, extent);
+  CombineLayers(grid, planet, OctaveCount(extent), spans);
+  return spans;
 }
 
 void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec& planet, int k,
@@ -184,6 +185,11 @@ void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec
 }
 
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
+  CombineLayers(grid, planet, octaves, VisibleSpans(grid));
+}
+
+void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
+                   const std::vector<RowSpan>& spans) {
   // The raw values of the layer being added, and the running heights. These
   // are kept apart from the grid until the end, so that a running height that
   // happens to equal OutsideHeight (a share of -99 from a file) cannot hide a
@@ -191,7 +197,6 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
   // before they are read, on the visible cells only.
   ScratchBuffer raw(grid);
   ScratchBuffer running(grid);
-  const std::vector<RowSpan> spans = VisibleSpans(grid);
   bool started = false;
   double lo = 1000.0;
   double hi = -1000.0;

@@ -364,15 +364,21 @@ PixelRGB LightPixel(const PlanetRec& planet, const Vector3D& direction, const Ve
   return Light(MakeLight(planet, extent), planet, direction, normal, color);
 }
 
-void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                  int shadeMode, double extent, RandomGenerator& rng) {
+namespace {
+
+// ShadeSurface, with the grid's VisibleSpans when the caller has them
+// already (null: found here when needed).
+void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, PixelBuffer& pixels,
+           const PlanetRec& planet, int shadeMode, double extent, RandomGenerator& rng) {
   const LightSetup light = MakeLight(planet, extent);
   const double s = 0.001 * extent / 24000.0;
   const int team = NoiseFunktion::SynthesisTeamSize();
   const long long cellCount =
       static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
   if (team > 1 && cellCount >= ParallelShadeCells) {
-    const std::vector<RowSpan> spans = VisibleSpans(grid);
+    const std::vector<RowSpan> found = knownSpans != nullptr ? std::vector<RowSpan>{}
+                                                             : VisibleSpans(grid);
+    const std::vector<RowSpan>& spans = knownSpans != nullptr ? *knownSpans : found;
     if (shadeMode == ShadeColor) {
       ShadeColorParallel(grid, spans, pixels, planet, light, s, team, rng);
     } else {
@@ -386,12 +392,20 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
   }
 }
 
+}  // namespace
+
+void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
+                  int shadeMode, double extent, RandomGenerator& rng) {
+  Shade(grid, nullptr, pixels, planet, shadeMode, extent, rng);
+}
+
 PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
                         double extent, RandomGenerator& rng) {
   PixelBuffer pixels(gridMaxX, gridMaxY);
   {
-    const SurfaceGrid grid = ComputeSurface(planet, gridMaxX, gridMaxY, extent);
-    ShadeSurface(grid, pixels, planet, shadeMode, extent, rng);
+    SurfaceGrid grid(gridMaxX, gridMaxY);
+    const std::vector<RowSpan> spans = PrepareSurface(grid, planet, extent);
+    Shade(grid, &spans, pixels, planet, shadeMode, extent, rng);
   }
   return pixels;
 }

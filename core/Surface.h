@@ -99,12 +99,16 @@ struct RowSpan {
   int First, Last;
 };
 
-// The span of every row 0..GridMaxY, found from both ends of the row.
+// The span of row i, found from both ends of the row.
+RowSpan VisibleSpan(const SurfaceGrid& grid, int i);
+
+// The span of every row 0..GridMaxY.
 std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid);
 
 // Marks every cell off the disc with OutsideHeight and gives every cell on it
-// its turned direction and Height 0.0.
-void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent);
+// its turned direction and Height 0.0. Returns VisibleSpans of the projected
+// grid, found row by row as the rows are written.
+std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent);
 
 // The direction that a pixel of a view of the given size shows; false (and
 // `direction` untouched) when the pixel is off the disc.
@@ -116,10 +120,15 @@ int OctaveCount(double extent);
 
 // Projects the sphere and synthesizes the heights: afterwards every visible
 // cell's Height lies in [0, 1] and every other cell's is OutsideHeight.
-void PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent);
+// Returns VisibleSpans of the finished grid (the heights move no cell on or
+// off the disc), so that the shading need not scan for them again.
+std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent);
 
-// Combines the present layers into the visible cells' heights, normalized to 0..1.
+// Combines the present layers into the visible cells' heights, normalized to
+// 0..1. The second form takes the grid's VisibleSpans (or wider spans).
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves);
+void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
+                   const std::vector<RowSpan>& spans);
 
 // Evaluates layer k (1..4) into `buffer`: values in [0, 1] on visible cells,
 // 0.0 on the others.

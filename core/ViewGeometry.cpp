@@ -103,6 +103,14 @@ HeightBuffer::HeightBuffer(const SurfaceGrid& grid)
 
 void HeightBuffer::Fill(double v) { std::fill(values.begin(), values.end(), v); }
 
+RowSpan VisibleSpan(const SurfaceGrid& grid, int i) {
+  int first = 0;
+  while (first <= grid.GridMaxX() && grid(i, first).Height == OutsideHeight) ++first;
+  int last = grid.GridMaxX();
+  while (last > first && grid(i, last).Height == OutsideHeight) --last;
+  return RowSpan{first, last};
+}
+
 std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
   const int team = NoiseFunktion::SynthesisTeamSize();
@@ -110,16 +118,13 @@ std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid) {
       static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
 #pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) schedule(static)
   for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    int first = 0;
-    while (first <= grid.GridMaxX() && grid(i, first).Height == OutsideHeight) ++first;
-    int last = grid.GridMaxX();
-    while (last > first && grid(i, last).Height == OutsideHeight) --last;
-    spans[static_cast<std::size_t>(i)] = RowSpan{first, last};
+    spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
   }
   return spans;
 }
 
-void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
+std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
+  std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
   const ViewRotation rotation(planet);
   const double cx = grid.GridMaxX() * 0.5;
   const double cy = grid.GridMaxY() * 0.5;
@@ -134,8 +139,10 @@ void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
 #pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) \
     schedule(dynamic, 16)
   for (int i = 0; i <= grid.GridMaxY(); ++i) {
+    // Each row's span is found while its cells are still in the cache
     if (vectorRows) {
       Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
+      spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
       continue;
     }
     const double dy = i - cy;
@@ -153,7 +160,9 @@ void ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
       cell.Direction = dir;
       cell.Height = 0.0;
     }
+    spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
   }
+  return spans;
 }
 
 bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, double extent,

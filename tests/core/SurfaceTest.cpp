@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "NoiseFunktion.h"
 #include "Random.h"
@@ -268,4 +270,44 @@ TEST(Heights, GridSizeBounds) {
   EXPECT_THROW(SurfaceGrid(2050, 10), std::invalid_argument);
   EXPECT_THROW(SurfaceGrid(10, -1), std::invalid_argument);
   EXPECT_NO_THROW(SurfaceGrid(0, 0));
+}
+
+// PrepareSurface gives back the spans it found while projecting; the shading
+// uses them instead of scanning the finished grid, so they must be that
+// grid's spans, on the reference and on the fast path.
+TEST(Heights, PreparedSpansAreThoseOfTheFinishedGrid) {
+  struct Case {
+    const char* name;
+    void (*apply)(PlanetRec&);
+    int maxX, maxY;
+    double extent;
+  };
+  const Case cases[] = {
+      {"default view", [](PlanetRec&) {}, 400, 400, 24000},
+      {"zoomed, wide area", [](PlanetRec&) {}, 300, 130, 300},
+      {"disc beyond the grid", [](PlanetRec& p) { p.Radius = 30000.0; }, 200, 200, 24000},
+      {"one visible cell", [](PlanetRec& p) { p.Radius = 1.0; }, 140, 140, 24000},
+      {"share -99", [](PlanetRec& p) { p.Layer(1).Anteil = -99; p.Layer(1).Gamma = 0; }, 160, 160, 24000},
+      {"no layer", [](PlanetRec& p) { for (auto& l : p.Layers) l.vorhanden = false; }, 160, 160, 24000},
+      {"extent zero", [](PlanetRec&) {}, 130, 130, 0},
+      {"kNaN radius", [](PlanetRec& p) { p.Radius = kNaN; }, 130, 130, 24000},
+      {"small grid", [](PlanetRec&) {}, 20, 33, 3000},
+  };
+  for (const Case& c : cases) {
+    for (const bool reference : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (reference ? ", reference" : ", fast"));
+      NoiseFunktion::SetScalarReference(reference);
+      PlanetRec p = Start();
+      c.apply(p);
+      SurfaceGrid g(c.maxX, c.maxY);
+      const std::vector<RowSpan> prepared = PrepareSurface(g, p, c.extent);
+      const std::vector<RowSpan> scanned = VisibleSpans(g);
+      ASSERT_EQ(prepared.size(), scanned.size());
+      for (std::size_t i = 0; i < scanned.size(); ++i) {
+        EXPECT_EQ(prepared[i].First, scanned[i].First) << "row " << i;
+        EXPECT_EQ(prepared[i].Last, scanned[i].Last) << "row " << i;
+      }
+    }
+  }
+  NoiseFunktion::SetScalarReference(false);
 }
