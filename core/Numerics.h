@@ -46,4 +46,13 @@ inline std::int64_t RoundClamped(double v, std::int64_t lo, std::int64_t hi) {
   return static_cast<std::int64_t>(r);
 }
 
+// RoundClamped(v, 0, 255) without a call to nearbyint: below 2^52 adding and
+// taking away 2^52 rounds a positive double to the nearest integer, ties to
+// even, in the default floating-point environment.
+inline std::uint8_t RoundClampedByte(double v) {
+  if (!(v > 0.0)) return 0;  // NaN, and everything that rounds to 0 or below
+  if (v >= 255.0) return 255;
+  return static_cast<std::uint8_t>((v + 0x1.0p52) - 0x1.0p52);
+}
+
 }  // namespace Numerics

@@ -54,7 +54,7 @@ double Intensity(const LightSetup& setup, const PlanetRec& planet, const Vector3
   // Values outside 0..255 come only from light shares that a file can hold
   // (negative, or summing above 1); they are clamped, NaN going to 0.
   auto channel = [&](double c) {
-    return static_cast<std::uint8_t>(Numerics::RoundClamped(intensity * c * 255.0, 0, 255));
+    return Numerics::RoundClampedByte(intensity * c * 255.0);
   };
   return PixelRGB{channel(color.r), channel(color.g), channel(color.b)};
 }

@@ -422,3 +422,21 @@ TEST(FastSynthesis, VectorLightMatchesCellByCell) {
     EXPECT_EQ(intensity[Count], 12345.0) << "wrote past the end";
   }
 }
+
+// The shading's byte rounding against the general rounding it stands for:
+// ties on both sides, the ends of the range, values just inside and outside
+// them, and non-finite values.
+TEST(Numerics, RoundClampedByteMatchesRoundClamped) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 127.5, 128.5,
+                                253.5, 254.5, 254.50000000000003, 255.0, 255.49999999999997,
+                                255.5, 256.0, -0.5, -0.50000000000000011, -1.5, -255.0, 1e300,
+                                -1e300, 0x1.0p52, 0x1.0p53 + 2.0, kInf, -kInf, kNaN,
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::max()};
+  for (int k = -2000; k <= 2 * 256 * 16 + 2000; ++k) values.push_back(k / 32.0);
+  for (int k = 0; k < 5000; ++k) values.push_back(std::nextafter(k * 0.0517, 300.0));
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(Numerics::RoundClampedByte(v), Numerics::RoundClamped(v, 0, 255));
+  }
+}
