@@ -45,6 +45,12 @@ void ProjectRowAvx512(SurfaceGrid& grid, const ViewRotation& rotation, double cx
     const D dx = (_mm512_set1_pd(j0) + steps) - _mm512_set1_pd(cx);
     const D d = _mm512_sqrt_pd(dx * dx + dy2);
     const __mmask8 inside = _mm512_cmp_pd_mask(d, vr, _CMP_LT_OQ);
+    const int n = last - j0 + 1 < 8 ? last - j0 + 1 : 8;
+    if (inside == 0) {
+      // Off the disc: no direction to compute
+      for (int l = 0; l < n; ++l) grid(i, j0 + l).Height = OutsideHeight;
+      continue;
+    }
 
     // DiscDirection
     const D z = ((_mm512_set1_pd(2.0) * _mm512_sqrt_pd(r2 - d * d)) / vr) - _mm512_set1_pd(1.0);
@@ -62,7 +68,6 @@ void ProjectRowAvx512(SurfaceGrid& grid, const ViewRotation& rotation, double cx
     _mm512_store_pd(xs, x2);
     _mm512_store_pd(ys, y2);
     _mm512_store_pd(zs, z2);
-    const int n = last - j0 + 1 < 8 ? last - j0 + 1 : 8;
     for (int l = 0; l < n; ++l) {
       SurfaceCell& cell = grid(i, j0 + l);
       if ((inside >> l) & 1u) {
