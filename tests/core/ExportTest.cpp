@@ -16,6 +16,7 @@
 #include "Shading.h"
 #include "Surface.h"
 #include "TestFiles.h"
+#include "TestPlanets.h"
 
 using namespace UnitPlanet;
 using testfiles::I16;
@@ -27,12 +28,7 @@ using testfiles::WriteText;
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  return p;
-}
+using testplanets::Start;
 
 // A turned planet with a second layer: no symmetry that would hide a flipped
 // or transposed file.

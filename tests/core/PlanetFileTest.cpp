@@ -8,6 +8,7 @@
 #include "PlanetFile.h"
 #include "Random.h"
 #include "TestFiles.h"
+#include "TestPlanets.h"
 
 using namespace UnitPlanet;
 using testfiles::ReadText;
@@ -17,14 +18,7 @@ using testfiles::WriteText;
 namespace {
 
 // The start planet with its one random value fixed.
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  p.Ambient = 0.15;
-  p.Diffus = 0.85;
-  return p;
-}
+PlanetRec Start() { return testplanets::StartFixedLight(); }
 
 // The start planet as its file gives it back: layer 3's weight 1/3 keeps
 // the 4 decimals of its format.

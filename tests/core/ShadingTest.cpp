@@ -6,19 +6,13 @@
 #include "PlanetView.h"
 #include "Random.h"
 #include "Shading.h"
+#include "TestPlanets.h"
 
 using namespace UnitPlanet;
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  p.Ambient = 0.15;
-  p.Diffus = 0.85;
-  return p;
-}
+PlanetRec Start() { return testplanets::StartFixedLight(); }
 
 void ExpectColor(const ColorRGB& c, double r, double g, double b) {
   EXPECT_DOUBLE_EQ(c.r, r);

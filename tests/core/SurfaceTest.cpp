@@ -9,17 +9,13 @@
 #include "NoiseFunktion.h"
 #include "Random.h"
 #include "Surface.h"
+#include "TestPlanets.h"
 
 using namespace UnitPlanet;
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  return p;
-}
+using testplanets::Start;
 
 void ExpectVector(const Vector3D& v, double x, double y, double z, double tol = 1e-15) {
   EXPECT_NEAR(v.x, x, tol);
