@@ -8,7 +8,9 @@
 // so an unwritable target fails at once. Failures throw: FileError for the
 // file (its name and the system's reason; the old target is then intact),
 // std::bad_alloc for memory, std::invalid_argument for an N outside 1..2049
-// (the grid's bound). The window and the headless tool offer narrower ranges.
+// (the grid's bound), Exec::Cancelled when the cancel flag of `control`
+// became true (no file and no temporary is then left, the old target is
+// intact). The window and the headless tool offer narrower ranges.
 #pragma once
 
 #include <array>
@@ -17,6 +19,7 @@
 
 #include "FileError.h"
 #include "UnitPlanet.h"
+#include "exec/Execution.h"
 
 class RandomGenerator;
 
@@ -27,13 +30,16 @@ class PixelBuffer;
 // 24-bit bottom-up BMP; the window offers N = 255, 511, 1023, 2047. Shading
 // draws from `rng` exactly as the window's picture does.
 void ExportBitmap(const std::string& fileName, int n, const PlanetRec& planet, int shadeMode,
-                  double extent, RandomGenerator& rng);
+                  double extent, RandomGenerator& rng, const Exec::Execution& exec,
+                  const Exec::RowControl* control = nullptr);
 
 // Terragen terrain; the window offers N = 256, 512, 1024, 2048.
-void ExportTerragen(const std::string& fileName, int n, const PlanetRec& planet, double extent);
+void ExportTerragen(const std::string& fileName, int n, const PlanetRec& planet, double extent,
+                    const Exec::Execution& exec, const Exec::RowControl* control = nullptr);
 
 // Raw height field of doubles, column by column; N as for Terragen.
-void ExportZentarik(const std::string& fileName, int n, const PlanetRec& planet, double extent);
+void ExportZentarik(const std::string& fileName, int n, const PlanetRec& planet, double extent,
+                    const Exec::Execution& exec, const Exec::RowControl* control = nullptr);
 
 // Throws std::invalid_argument unless 1 <= n <= 2049: the check that every
 // export makes before it touches a file.

@@ -82,10 +82,11 @@ void WriteBitmap(const std::string& fileName, const PixelBuffer& pixels, int wid
 }
 
 void ExportBitmap(const std::string& fileName, int n, const PlanetRec& planet, int shadeMode,
-                  double extent, RandomGenerator& rng) {
+                  double extent, RandomGenerator& rng, const Exec::Execution& exec,
+                  const Exec::RowControl* control) {
   CheckExportLastIndex(n);
   AtomicFileWriter out(fileName);
-  const PixelBuffer pixels = ComputeView(planet, n, n, shadeMode, extent, rng);
+  const PixelBuffer pixels = ComputeView(planet, n, n, shadeMode, extent, rng, exec, control);
   WriteBitmapTo(out, pixels, n + 1, n + 1);
   out.Commit();
 }

@@ -16,10 +16,11 @@ void PutDouble(std::vector<std::uint8_t>& out, double v) {
 
 }  // namespace
 
-void ExportZentarik(const std::string& fileName, int n, const PlanetRec& planet, double extent) {
+void ExportZentarik(const std::string& fileName, int n, const PlanetRec& planet, double extent,
+                    const Exec::Execution& exec, const Exec::RowControl* control) {
   CheckExportLastIndex(n);
   AtomicFileWriter out(fileName);
-  const SurfaceGrid grid = ComputeSurface(planet, n, n, extent);
+  const SurfaceGrid grid = ComputeSurface(planet, n, n, extent, exec, control);
 
   std::vector<std::uint8_t> bytes;
   PutDouble(bytes, static_cast<double>(n));

@@ -60,10 +60,11 @@ std::int16_t TerragenElevation(double height) {
   return static_cast<std::int16_t>(Numerics::RoundClamped(e, -32768, 32767));
 }
 
-void ExportTerragen(const std::string& fileName, int n, const PlanetRec& planet, double extent) {
+void ExportTerragen(const std::string& fileName, int n, const PlanetRec& planet, double extent,
+                    const Exec::Execution& exec, const Exec::RowControl* control) {
   CheckExportLastIndex(n);
   AtomicFileWriter out(fileName);
-  const SurfaceGrid grid = ComputeSurface(planet, n, n, extent);
+  const SurfaceGrid grid = ComputeSurface(planet, n, n, extent, exec, control);
 
   Bytes h;
   h.Text("TERRAGEN");

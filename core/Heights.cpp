@@ -1,5 +1,3 @@
-#include <omp.h>
-
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -8,6 +6,7 @@
 #include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Surface.h"
+#include "exec/ParallelRows.h"
 
 namespace UnitPlanet {
 
@@ -40,14 +39,8 @@ void Fold(const std::vector<Range>& rows, double& lo, double& hi) {
 // The exponent 1 leaves every value as it is, so std::pow is skipped there.
 double ShapePower(double v, double gamma) { return gamma == 1.0 ? v : std::pow(v, gamma); }
 
-// Below this many cells a cheap pass over the grid stays on one thread.
-constexpr long long ParallelCells = 128 * 128;
-// Below this many cells times octaves the noise stays on one thread.
-constexpr long long ParallelNoise = 16 * 1024;
-
-long long CellCount(const SurfaceGrid& grid) {
-  return static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
-}
+// The cells of a grid row, the work of a row in the cheap passes.
+long long RowCells(const SurfaceGrid& grid) { return grid.GridMaxX() + 1; }
 
 // A buffer of doubles indexed like the grid, left uninitialized.
 class ScratchBuffer {
@@ -68,53 +61,48 @@ class ScratchBuffer {
 // untouched), and its range folded from lo = 1000, hi = -1000.
 template <class Buffer>
 void RawLayer(const SurfaceGrid& grid, const std::vector<RowSpan>& spans, Buffer& raw,
-              const NoiseRec& layer, int octaves, double& lo, double& hi) {
+              const NoiseRec& layer, int octaves, double& lo, double& hi,
+              const Exec::Execution& exec, const Exec::RowControl* control) {
   NoiseFunktion::NoiseTables tables;
   NoiseFunktion::ExponentTables exps;
   NoiseFunktion::InitNoise(tables, layer);
   NoiseFunktion::InitExponents(exps, layer);
 
   // The visible cells of a row are packed together and evaluated as one row
-  // of points.
+  // of points. A cell costs one noise evaluation per octave.
   const int rows = grid.GridMaxY() + 1;
   const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
-  const int team = NoiseFunktion::SynthesisTeamSize();
-  const bool parallel = team > 1 && CellCount(grid) * octaves >= ParallelNoise;
+  const long long rowWork = RowCells(grid) * octaves;
+  const std::size_t workers = static_cast<std::size_t>(Exec::RowWorkers(exec, rows, rowWork));
   std::vector<Range> rowRange(static_cast<std::size_t>(rows));
-  // Per thread: x, y, z and the results of one row, and the packed columns
-  std::vector<double> points(static_cast<std::size_t>(team) * 4 * width);
-  std::vector<int> columns(static_cast<std::size_t>(team) * width);
-#pragma omp parallel num_threads(team) if (parallel)
-  {
-    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
+  // Per worker: x, y, z and the results of one row, and the packed columns
+  std::vector<double> points(workers * 4 * width);
+  std::vector<int> columns(workers * width);
+  Exec::ParallelRows(exec, rows, rowWork, [&](int i, int worker) {
+    const std::size_t t = static_cast<std::size_t>(worker);
     double* xs = points.data() + t * 4 * width;
     double* ys = xs + width;
     double* zs = ys + width;
     double* hs = zs + width;
     int* cols = columns.data() + t * width;
-    // Every row loop schedules dynamically: on a busy machine a thread that
-    // starts late then finds the rows taken instead of holding up the others.
-#pragma omp for schedule(dynamic)
-    for (int i = 0; i < rows; ++i) {
-      std::size_t n = 0;
-      const RowSpan span = spans[static_cast<std::size_t>(i)];
-      for (int j = span.First; j <= span.Last; ++j) {
-        const SurfaceCell& cell = grid(i, j);
-        if (cell.Height == OutsideHeight) continue;
-        xs[n] = cell.Direction.x + 0.5;
-        ys[n] = cell.Direction.y + 0.5;
-        zs[n] = cell.Direction.z;
-        cols[n] = j;
-        ++n;
-      }
-      NoiseFunktion::FractalNoiseRow(tables, exps, layer, octaves, xs, ys, zs, hs, n);
-      Range& range = rowRange[static_cast<std::size_t>(i)];
-      for (std::size_t c = 0; c < n; ++c) {
-        raw(i, cols[c]) = hs[c];
-        range.Add(hs[c]);
-      }
+    std::size_t n = 0;
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    for (int j = span.First; j <= span.Last; ++j) {
+      const SurfaceCell& cell = grid(i, j);
+      if (cell.Height == OutsideHeight) continue;
+      xs[n] = cell.Direction.x + 0.5;
+      ys[n] = cell.Direction.y + 0.5;
+      zs[n] = cell.Direction.z;
+      cols[n] = j;
+      ++n;
     }
-  }
+    NoiseFunktion::FractalNoiseRow(exec.path, tables, exps, layer, octaves, xs, ys, zs, hs, n);
+    Range& range = rowRange[static_cast<std::size_t>(i)];
+    for (std::size_t c = 0; c < n; ++c) {
+      raw(i, cols[c]) = hs[c];
+      range.Add(hs[c]);
+    }
+  }, control);
   lo = 1000.0;
   hi = -1000.0;
   Fold(rowRange, lo, hi);
@@ -161,35 +149,44 @@ int OctaveCount(double extent) {
   return static_cast<int>(v);
 }
 
-std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
-  std::vector<RowSpan> spans = ProjectSphere(grid, planet, extent);
-  CombineLayers(grid, planet, OctaveCount(extent), spans);
+int SurfacePasses(const PlanetRec& planet) {
+  int present = 0;
+  for (const NoiseRec& layer : planet.Layers) present += layer.vorhanden ? 1 : 0;
+  // The projection, the noise and the shaping of each layer, the scaling
+  return 2 + 2 * present;
+}
+
+std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                    const Exec::Execution& exec, Exec::RowPasses* passes) {
+  std::vector<RowSpan> spans =
+      ProjectSphere(grid, planet, extent, exec, passes != nullptr ? passes->Next() : nullptr);
+  CombineLayers(grid, planet, OctaveCount(extent), spans, exec, passes);
   return spans;
 }
 
 void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec& planet, int k,
-                  int octaves) {
+                  int octaves, const Exec::Execution& exec) {
   const NoiseRec& layer = planet.Layer(k);
   buffer.Fill(0.0);
   double lo, hi;
-  RawLayer(grid, VisibleSpans(grid), buffer, layer, octaves, lo, hi);
+  RawLayer(grid, VisibleSpans(grid, exec), buffer, layer, octaves, lo, hi, exec, nullptr);
   const LayerShape shape(layer, lo, hi);
-  const int team = NoiseFunktion::SynthesisTeamSize();
-#pragma omp parallel for num_threads(team) if (team > 1 && CellCount(grid) >= ParallelCells) \
-    schedule(dynamic, 16)
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+  Exec::ParallelRows(exec, grid.GridMaxY() + 1, RowCells(grid), [&](int i) {
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
       if (grid(i, j).Height != OutsideHeight) buffer(i, j) = shape(buffer(i, j));
     }
-  }
-}
-
-void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves) {
-  CombineLayers(grid, planet, octaves, VisibleSpans(grid));
+  });
 }
 
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
-                   const std::vector<RowSpan>& spans) {
+                   const Exec::Execution& exec) {
+  CombineLayers(grid, planet, octaves, VisibleSpans(grid, exec), exec, nullptr);
+}
+
+void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
+                   const std::vector<RowSpan>& spans, const Exec::Execution& exec,
+                   Exec::RowPasses* passes) {
+  auto next = [&] { return passes != nullptr ? passes->Next() : nullptr; };
   // The raw values of the layer being added, and the running heights. These
   // are kept apart from the grid until the end, so that a running height that
   // happens to equal OutsideHeight (a share of -99 from a file) cannot hide a
@@ -201,19 +198,16 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
   double lo = 1000.0;
   double hi = -1000.0;
   const int rows = grid.GridMaxY() + 1;
-  const int team = NoiseFunktion::SynthesisTeamSize();
-  const bool parallel = team > 1 && CellCount(grid) >= ParallelCells;
   std::vector<Range> rowRange(static_cast<std::size_t>(rows));
   for (int k = 1; k <= LayerCount; ++k) {
     const NoiseRec& layer = planet.Layer(k);
     if (!layer.vorhanden) continue;
     double layerLo, layerHi;
-    RawLayer(grid, spans, raw, layer, octaves, layerLo, layerHi);
+    RawLayer(grid, spans, raw, layer, octaves, layerLo, layerHi, exec, next());
     const LayerShape shape(layer, layerLo, layerHi);
     const double a = layer.Anteil;
     // Shape the layer and add it to the running heights
-#pragma omp parallel for num_threads(team) if (parallel) schedule(dynamic, 16)
-    for (int i = 0; i < rows; ++i) {
+    Exec::ParallelRows(exec, rows, RowCells(grid), [&](int i) {
       Range range;
       const RowSpan span = spans[static_cast<std::size_t>(i)];
       for (int j = span.First; j <= span.Last; ++j) {
@@ -229,7 +223,7 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
         range.Add(h);
       }
       rowRange[static_cast<std::size_t>(i)] = range;
-    }
+    }, next());
     Fold(rowRange, lo, hi);
     started = true;
   }
@@ -240,8 +234,7 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
   } else {
     scale = 1.0 / (hi - lo);
   }
-#pragma omp parallel for num_threads(team) if (parallel) schedule(dynamic, 16)
-  for (int i = 0; i < rows; ++i) {
+  Exec::ParallelRows(exec, rows, RowCells(grid), [&](int i) {
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     for (int j = span.First; j <= span.Last; ++j) {
       SurfaceCell& cell = grid(i, j);
@@ -251,12 +244,14 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
       const double h = started ? running(i, j) : 0.0;
       cell.Height = Numerics::ClampNaNLow((h - lo) * scale, 0.0, 1.0);
     }
-  }
+  }, next());
 }
 
-SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent) {
-  SurfaceGrid grid(gridMaxX, gridMaxY);
-  PrepareSurface(grid, planet, extent);
+SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
+                           const Exec::Execution& exec, const Exec::RowControl* control) {
+  SurfaceGrid grid(gridMaxX, gridMaxY, exec);
+  Exec::RowPasses passes(control, grid.GridMaxY() + 1, SurfacePasses(planet));
+  PrepareSurface(grid, planet, extent, exec, &passes);
   return grid;
 }
 

@@ -1,11 +1,7 @@
 #include "NoiseFunktion.h"
 
-#include <omp.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "NoiseFunktionSimd.h"
 #include "Numerics.h"
@@ -268,89 +264,27 @@ double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
   }
 }
 
-namespace {
-
-bool ScalarRequested() {
-  const char* v = std::getenv("VENDROLA_SCALAR");
-  return v != nullptr && std::strcmp(v, "1") == 0;
-}
-
-// The process-wide choice of path and thread count, set from the environment
-// at the first use.
-struct PathSettings {
-  std::atomic<NoisePath> path;
-  std::atomic<int> threads;
-};
-
-PathSettings& Settings() {
-  static PathSettings settings{ScalarRequested() ? NoisePath::Scalar : BestPath(),
-                               ScalarRequested() ? 1 : 0};
-  return settings;
-}
-
-}  // namespace
-
-bool PathSupported(NoisePath path) {
-  switch (path) {
-    case NoisePath::Scalar: return true;
-    case NoisePath::Avx2: return __builtin_cpu_supports("avx2");
-    case NoisePath::Avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-  }
-  return false;
-}
-
-NoisePath BestPath() {
-  if (PathSupported(NoisePath::Avx512)) return NoisePath::Avx512;
-  if (PathSupported(NoisePath::Avx2)) return NoisePath::Avx2;
-  return NoisePath::Scalar;
-}
-
-NoisePath ActivePath() { return Settings().path.load(std::memory_order_relaxed); }
-
-void SetActivePath(NoisePath path) {
-  if (path == NoisePath::Avx512 && !PathSupported(path)) path = NoisePath::Avx2;
-  if (path == NoisePath::Avx2 && !PathSupported(path)) path = NoisePath::Scalar;
-  Settings().path.store(path, std::memory_order_relaxed);
-}
-
-int SynthesisThreads() { return Settings().threads.load(std::memory_order_relaxed); }
-
-void SetSynthesisThreads(int threads) {
-  Settings().threads.store(threads < 0 ? 0 : threads, std::memory_order_relaxed);
-}
-
-int SynthesisTeamSize() {
-  const int n = SynthesisThreads();
-  return n > 0 ? n : omp_get_max_threads();
-}
-
-void SetScalarReference(bool on) {
-  SetActivePath(on ? NoisePath::Scalar : BestPath());
-  SetSynthesisThreads(on ? 1 : 0);
-}
-
-void Noise3Row(const NoiseTables& tables, const double* x, const double* y, const double* z,
-               double* out, std::size_t count) {
-  switch (ActivePath()) {
-    case NoisePath::Avx512: Simd::Noise3Avx512(tables, x, y, z, out, count); return;
-    case NoisePath::Avx2: Simd::Noise3Avx2(tables, x, y, z, out, count); return;
-    case NoisePath::Scalar: break;
+void Noise3Row(Exec::SimdPath path, const NoiseTables& tables, const double* x, const double* y,
+               const double* z, double* out, std::size_t count) {
+  switch (Exec::RunnablePath(path)) {
+    case Exec::SimdPath::Avx512: Simd::Noise3Avx512(tables, x, y, z, out, count); return;
+    case Exec::SimdPath::Avx2: Simd::Noise3Avx2(tables, x, y, z, out, count); return;
+    case Exec::SimdPath::Scalar: break;
   }
   for (std::size_t i = 0; i < count; ++i) out[i] = Noise3(tables, x[i], y[i], z[i]);
 }
 
-void FractalNoiseRow(const NoiseTables& tables, const ExponentTables& exps,
+void FractalNoiseRow(Exec::SimdPath path, const NoiseTables& tables, const ExponentTables& exps,
                      const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
                      const double* y, const double* z, double* out, std::size_t count) {
-  switch (ActivePath()) {
-    case NoisePath::Avx512:
+  switch (Exec::RunnablePath(path)) {
+    case Exec::SimdPath::Avx512:
       Simd::FractalNoiseAvx512(tables, exps, layer, octaves, x, y, z, out, count);
       return;
-    case NoisePath::Avx2:
+    case Exec::SimdPath::Avx2:
       Simd::FractalNoiseAvx2(tables, exps, layer, octaves, x, y, z, out, count);
       return;
-    case NoisePath::Scalar: break;
+    case Exec::SimdPath::Scalar: break;
   }
   for (std::size_t i = 0; i < count; ++i) {
     out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "UnitPlanet.h"
+#include "exec/Execution.h"
 
 namespace NoiseFunktion {
 
@@ -74,44 +75,16 @@ double RidgedMultiFractal(const NoiseTables& tables, const ExponentTables& exps,
 double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
                     const UnitPlanet::NoiseRec& layer, int octaves, double x, double y, double z);
 
-// Evaluation paths ----------------------------------------------------------
-
-// How the row functions evaluate: point by point, or 4 or 8 points at a time.
-enum class NoisePath { Scalar, Avx2, Avx512 };
-
-// True when this processor runs the path (Scalar always).
-bool PathSupported(NoisePath path);
-
-// The widest path this processor runs.
-NoisePath BestPath();
-
-// The path the row functions use. Default: BestPath(), or Scalar when the
-// environment variable VENDROLA_SCALAR is 1 (read once, at the first call).
-NoisePath ActivePath();
-// Sets the path; a path this processor lacks falls back to the next narrower.
-void SetActivePath(NoisePath path);
-
-// Threads of the height synthesis and the shading: 0 means one per core (the default), 1 runs
-// everything on the calling thread. VENDROLA_SCALAR=1 makes the default 1.
-int SynthesisThreads();
-void SetSynthesisThreads(int threads);
-// The threads the synthesis loops start: SynthesisThreads(), or the OpenMP
-// default (one per core unless OMP_NUM_THREADS says otherwise) when that is 0.
-int SynthesisTeamSize();
-
-// The reference computation: one thread and the scalar path (true), or back
-// to the defaults, every core and the widest path (false).
-void SetScalarReference(bool on);
-
 // Row functions --------------------------------------------------------------
 
-// out[i] = Noise3(tables, x[i], y[i], z[i]) for i < count, on ActivePath().
-void Noise3Row(const NoiseTables& tables, const double* x, const double* y, const double* z,
-               double* out, std::size_t count);
+// out[i] = Noise3(tables, x[i], y[i], z[i]) for i < count, on `path` (or the
+// next narrower one when this processor lacks it).
+void Noise3Row(Exec::SimdPath path, const NoiseTables& tables, const double* x, const double* y,
+               const double* z, double* out, std::size_t count);
 
 // out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]) for
-// i < count, on ActivePath().
-void FractalNoiseRow(const NoiseTables& tables, const ExponentTables& exps,
+// i < count, on `path` as for Noise3Row.
+void FractalNoiseRow(Exec::SimdPath path, const NoiseTables& tables, const ExponentTables& exps,
                      const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
                      const double* y, const double* z, double* out, std::size_t count);
 

@@ -1,6 +1,6 @@
 // Entry points of the vector paths of the row functions (NoiseFunktion.h).
 // Each is compiled for its own instruction set and may be called only when
-// PathSupported says the processor runs it.
+// Exec::PathSupported says the processor runs it.
 #pragma once
 
 #include <cstddef>

@@ -30,6 +30,6 @@ inline std::uint32_t PackPixel(const PixelRGB& p) {
 // copies its top-left Width x Height pixels into the image, then repaints.
 // On failure (std::bad_alloc) the image keeps its previous contents.
 void RenderPlanet(PlanetImage& image, const PlanetRec& planet, int shadeMode, double extent,
-                  RandomGenerator& rng);
+                  RandomGenerator& rng, const Exec::Execution& exec);
 
 }  // namespace UnitPlanet

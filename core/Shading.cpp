@@ -1,15 +1,12 @@
 #include "Shading.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
-#include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Random.h"
 #include "SurfaceSimd.h"
@@ -123,9 +120,6 @@ struct RecordedDraws {
   double NextReal() const { return real; }
 };
 
-// Below this many cells the passes cost more to hand out than they save.
-constexpr int ParallelShadeCells = 128 * 128;
-
 // Black for the pixels of row i of a grid outside the columns of a span.
 // A black pixel is three zero bytes, so each run is cleared as bytes.
 void BlackOutside(const SurfaceGrid& grid, PixelBuffer& pixels, int i, RowSpan span) {
@@ -173,6 +167,9 @@ class VectorLight {
         padded(static_cast<std::size_t>(grid.GridMaxX()) + 1),
         arrays(6 * padded) {}
 
+  // False for a default-constructed one, which has no arrays yet.
+  bool Ready() const { return padded != 0; }
+
   // Writes the results of the cells First..Last of row i (meaningless for
   // cells off the disc) to normalZ[0..] and intensity[0..], and their heights
   // to height[0..] unless it is null.
@@ -204,52 +201,63 @@ class VectorLight {
   std::vector<double> arrays;
 };
 
-// Gray shading draws nothing, so its rows are independent.
+// Gray shading draws nothing, so its rows are independent: they run on every
+// worker, and the generator that ShadeRow takes is handed into the threads
+// without a single value being drawn from it.
 void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
                        PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
-                       double s, int team, RandomGenerator& rng) {
-  const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
-#pragma omp parallel num_threads(team)
-  {
+                       double s, RandomGenerator& rng, const Exec::Execution& exec,
+                       const Exec::RowControl* control) {
+  const int rows = grid.GridMaxY() + 1;
+  const bool vectorLight = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512;
+  if (!vectorLight) {
+    Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i) {
+      ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, spans[static_cast<std::size_t>(i)],
+               rng);
+    }, control);
+    return;
+  }
+  // Per worker: the vector light's arrays and its results for one row
+  struct Scratch {
     VectorLight vector;
     std::vector<double> normalZ, intensity;
-    if (vectorLight) {
-      vector = VectorLight(grid, light, planet, s);
-      normalZ.resize(static_cast<std::size_t>(grid.GridMaxX()) + 1);
-      intensity.resize(normalZ.size());
+  };
+  std::vector<Scratch> scratch(
+      static_cast<std::size_t>(Exec::RowWorkers(exec, rows, grid.GridMaxX() + 1)));
+  Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i, int worker) {
+    Scratch& w = scratch[static_cast<std::size_t>(worker)];
+    if (w.normalZ.empty()) {
+      w.vector = VectorLight(grid, light, planet, s);
+      w.normalZ.resize(static_cast<std::size_t>(grid.GridMaxX()) + 1);
+      w.intensity.resize(w.normalZ.size());
     }
-#pragma omp for schedule(dynamic, 8)
-    for (int i = 0; i <= grid.GridMaxY(); ++i) {
-      const RowSpan span = spans[static_cast<std::size_t>(i)];
-      if (!vectorLight) {
-        ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, span, rng);
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    BlackOutside(grid, pixels, i, span);
+    w.vector.Row(grid, i, span, w.normalZ.data(), w.intensity.data());
+    for (int j = span.First; j <= span.Last; ++j) {
+      const SurfaceCell& cell = grid(i, j);
+      if (cell.Height == OutsideHeight) {
+        pixels(i, j) = PixelRGB{0, 0, 0};
         continue;
       }
-      BlackOutside(grid, pixels, i, span);
-      vector.Row(grid, i, span, normalZ.data(), intensity.data());
-      for (int j = span.First; j <= span.Last; ++j) {
-        const SurfaceCell& cell = grid(i, j);
-        if (cell.Height == OutsideHeight) {
-          pixels(i, j) = PixelRGB{0, 0, 0};
-          continue;
-        }
-        ColorRGB color;
-        GrayColor(planet, cell.Direction, Vector3D{}, cell.Height, color);
-        pixels(i, j) = LitPixel(intensity[static_cast<std::size_t>(j - span.First)], color);
-      }
+      ColorRGB color;
+      GrayColor(planet, cell.Direction, Vector3D{}, cell.Height, color);
+      pixels(i, j) = LitPixel(w.intensity[static_cast<std::size_t>(j - span.First)], color);
     }
-  }
+  }, control);
 }
 
 // Colour shading in three passes with the same pixels and the same draws as
-// the plain pass: normals and light on every thread; then the draws alone in
+// the plain pass: normals and light on every worker; then the draws alone in
 // row order on one thread while the others turn the rows already drawn into
 // colours and pixels. Between the passes each row span's cells are kept side
-// by side, row after row.
+// by side, row after row. Takes two passes of `passes`.
 void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
                         PixelBuffer& pixels, const PlanetRec& planet, const LightSetup& light,
-                        double s, int team, RandomGenerator& rng) {
+                        double s, RandomGenerator& rng, const Exec::Execution& exec,
+                        Exec::RowPasses& passes) {
   const int rows = grid.GridMaxY() + 1;
+  const long long rowCells = grid.GridMaxX() + 1;
   std::vector<std::size_t> start(static_cast<std::size_t>(rows) + 1, 0);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const int length = std::max(spans[i].Last - spans[i].First + 1, 0);
@@ -261,70 +269,61 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
       intensity(new double[total]), real(new double[total]);
   const std::unique_ptr<std::int32_t[]> integer(new std::int32_t[total]);
 
-  const bool vectorLight = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512;
-  std::atomic<int> drawnRows{0};
-#pragma omp parallel num_threads(team)
-  {
-    // Normals and light
-    VectorLight vector;
-    if (vectorLight) vector = VectorLight(grid, light, planet, s);
-#pragma omp for schedule(dynamic, 8)
-    for (int i = 0; i < rows; ++i) {
-      const RowSpan span = spans[static_cast<std::size_t>(i)];
-      const std::size_t base = start[static_cast<std::size_t>(i)];
-      if (vectorLight) {
-        vector.Row(grid, i, span, normalZ.get() + base, intensity.get() + base,
-                   height.get() + base);
+  // Normals and light
+  const bool vectorLight = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512;
+  std::vector<VectorLight> vectors(
+      vectorLight ? static_cast<std::size_t>(Exec::RowWorkers(exec, rows, rowCells)) : 0);
+  Exec::ParallelRows(exec, rows, rowCells, [&](int i, int worker) {
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    const std::size_t base = start[static_cast<std::size_t>(i)];
+    if (vectorLight) {
+      VectorLight& vector = vectors[static_cast<std::size_t>(worker)];
+      if (!vector.Ready()) vector = VectorLight(grid, light, planet, s);
+      vector.Row(grid, i, span, normalZ.get() + base, intensity.get() + base, height.get() + base);
+      return;
+    }
+    for (int j = span.First; j <= span.Last; ++j) {
+      const SurfaceCell& cell = grid(i, j);
+      const std::size_t k = base + static_cast<std::size_t>(j - span.First);
+      height[k] = cell.Height;
+      if (cell.Height == OutsideHeight) continue;
+      const Vector3D normal = CellNormal(grid, i, j, s);
+      normalZ[k] = normal.z;
+      intensity[k] = Intensity(light, planet, cell.Direction, normal);
+    }
+  }, passes.Next());
+
+  // The draws, in row order on one thread; the colours and pixels of each
+  // row once its draws are taken, on any worker
+  auto draw = [&](int i) {
+    for (std::size_t k = start[static_cast<std::size_t>(i)];
+         k < start[static_cast<std::size_t>(i) + 1]; ++k) {
+      if (height[k] == OutsideHeight) continue;
+      if (IsSea(planet, height[k])) {
+        integer[k] = rng.NextInt(20);
         continue;
       }
-      for (int j = span.First; j <= span.Last; ++j) {
-        const SurfaceCell& cell = grid(i, j);
-        const std::size_t k = base + static_cast<std::size_t>(j - span.First);
-        height[k] = cell.Height;
-        if (cell.Height == OutsideHeight) continue;
-        const Vector3D normal = CellNormal(grid, i, j, s);
-        normalZ[k] = normal.z;
-        intensity[k] = Intensity(light, planet, cell.Direction, normal);
-      }
+      real[k] = rng.NextReal();
+      if (!IsRock(normalZ[k], RockLimit(real[k]))) integer[k] = rng.NextInt(25);
     }
-
-    // The draws, in row order, on one thread; the others start on the
-    // colours of the rows drawn so far
-#pragma omp single nowait
-    for (int i = 0; i < rows; ++i) {
-      for (std::size_t k = start[static_cast<std::size_t>(i)];
-           k < start[static_cast<std::size_t>(i) + 1]; ++k) {
-        if (height[k] == OutsideHeight) continue;
-        if (IsSea(planet, height[k])) {
-          integer[k] = rng.NextInt(20);
-          continue;
-        }
-        real[k] = rng.NextReal();
-        if (!IsRock(normalZ[k], RockLimit(real[k]))) integer[k] = rng.NextInt(25);
+  };
+  auto colour = [&](int i, int) {
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    const std::size_t base = start[static_cast<std::size_t>(i)];
+    BlackOutside(grid, pixels, i, span);
+    for (int j = span.First; j <= span.Last; ++j) {
+      const std::size_t k = base + static_cast<std::size_t>(j - span.First);
+      if (height[k] == OutsideHeight) {
+        pixels(i, j) = PixelRGB{0, 0, 0};
+        continue;
       }
-      drawnRows.store(i + 1, std::memory_order_release);
+      RecordedDraws draws{real[k], integer[k]};
+      const ColorRGB color =
+          ChooseColor(planet, grid(i, j).Direction, normalZ[k], height[k], draws);
+      pixels(i, j) = LitPixel(intensity[k], color);
     }
-
-    // Colours and pixels, each row once its draws are taken
-#pragma omp for schedule(dynamic, 4)
-    for (int i = 0; i < rows; ++i) {
-      const RowSpan span = spans[static_cast<std::size_t>(i)];
-      const std::size_t base = start[static_cast<std::size_t>(i)];
-      while (drawnRows.load(std::memory_order_acquire) <= i) std::this_thread::yield();
-      BlackOutside(grid, pixels, i, span);
-      for (int j = span.First; j <= span.Last; ++j) {
-        const std::size_t k = base + static_cast<std::size_t>(j - span.First);
-        if (height[k] == OutsideHeight) {
-          pixels(i, j) = PixelRGB{0, 0, 0};
-          continue;
-        }
-        RecordedDraws draws{real[k], integer[k]};
-        const ColorRGB color =
-            ChooseColor(planet, grid(i, j).Direction, normalZ[k], height[k], draws);
-        pixels(i, j) = LitPixel(intensity[k], color);
-      }
-    }
-  }
+  };
+  Exec::PipelinedRows(exec, rows, rowCells, draw, colour, passes.Next());
 }
 
 }  // namespace
@@ -366,46 +365,57 @@ PixelRGB LightPixel(const PlanetRec& planet, const Vector3D& direction, const Ve
 
 namespace {
 
+// The row loops of Shade: the split colour shading takes two, the others one.
+int ShadePasses(const SurfaceGrid& grid, int shadeMode, const Exec::Execution& exec) {
+  const bool split = Exec::RowWorkers(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1) > 1;
+  return split && shadeMode == ShadeColor ? 2 : 1;
+}
+
 // ShadeSurface, with the grid's VisibleSpans when the caller has them
-// already (null: found here when needed).
+// already (null: found here when needed). Takes ShadePasses() of `passes`.
 void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, PixelBuffer& pixels,
-           const PlanetRec& planet, int shadeMode, double extent, RandomGenerator& rng) {
+           const PlanetRec& planet, int shadeMode, double extent, RandomGenerator& rng,
+           const Exec::Execution& exec, Exec::RowPasses& passes) {
   const LightSetup light = MakeLight(planet, extent);
   const double s = 0.001 * extent / 24000.0;
-  const int team = NoiseFunktion::SynthesisTeamSize();
-  const long long cellCount =
-      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
-  if (team > 1 && cellCount >= ParallelShadeCells) {
+  const int rows = grid.GridMaxY() + 1;
+  if (Exec::RowWorkers(exec, rows, grid.GridMaxX() + 1) > 1) {
     const std::vector<RowSpan> found = knownSpans != nullptr ? std::vector<RowSpan>{}
-                                                             : VisibleSpans(grid);
+                                                             : VisibleSpans(grid, exec);
     const std::vector<RowSpan>& spans = knownSpans != nullptr ? *knownSpans : found;
     if (shadeMode == ShadeColor) {
-      ShadeColorParallel(grid, spans, pixels, planet, light, s, team, rng);
+      ShadeColorParallel(grid, spans, pixels, planet, light, s, rng, exec, passes);
     } else {
-      ShadeGrayParallel(grid, spans, pixels, planet, light, s, team, rng);
+      ShadeGrayParallel(grid, spans, pixels, planet, light, s, rng, exec, passes.Next());
     }
     return;
   }
-  // One thread, or too small a grid to share: the plain pass
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+  // One thread, or too small a grid to share: the plain pass, rows in order
+  // on this thread (one worker)
+  Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i) {
     ShadeRow(grid, pixels, planet, shadeMode, light, s, i, RowSpan{0, grid.GridMaxX()}, rng);
-  }
+  }, passes.Next());
 }
 
 }  // namespace
 
 void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                  int shadeMode, double extent, RandomGenerator& rng) {
-  Shade(grid, nullptr, pixels, planet, shadeMode, extent, rng);
+                  int shadeMode, double extent, RandomGenerator& rng,
+                  const Exec::Execution& exec) {
+  Exec::RowPasses passes(nullptr, grid.GridMaxY() + 1, 1);
+  Shade(grid, nullptr, pixels, planet, shadeMode, extent, rng, exec, passes);
 }
 
 PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
-                        double extent, RandomGenerator& rng) {
+                        double extent, RandomGenerator& rng, const Exec::Execution& exec,
+                        const Exec::RowControl* control) {
   PixelBuffer pixels(gridMaxX, gridMaxY);
   {
-    SurfaceGrid grid(gridMaxX, gridMaxY);
-    const std::vector<RowSpan> spans = PrepareSurface(grid, planet, extent);
-    Shade(grid, &spans, pixels, planet, shadeMode, extent, rng);
+    SurfaceGrid grid(gridMaxX, gridMaxY, exec);
+    Exec::RowPasses passes(control, gridMaxY + 1,
+                           SurfacePasses(planet) + ShadePasses(grid, shadeMode, exec));
+    const std::vector<RowSpan> spans = PrepareSurface(grid, planet, extent, exec, &passes);
+    Shade(grid, &spans, pixels, planet, shadeMode, extent, rng, exec, passes);
   }
   return pixels;
 }

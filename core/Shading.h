@@ -70,14 +70,19 @@ ColorRGB BlendBand(double t, const LandColorEntry& lower, const LandColorEntry& 
 PixelRGB LightPixel(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
                     double extent, const ColorRGB& color);
 
-// Fills every pixel of the buffer from the grid, visiting rows top to bottom
-// and columns left to right (the order decides the random draws).
+// Fills every pixel of the buffer from the grid. The random draws follow the
+// cells row by row top to bottom, left to right in a row, whatever the
+// threads of `exec`.
 void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                  int shadeMode, double extent, RandomGenerator& rng);
+                  int shadeMode, double extent, RandomGenerator& rng,
+                  const Exec::Execution& exec);
 
 // The whole road of one picture: reserve a grid of the given last indices,
 // project, synthesize heights, shade. The grid is released before returning.
+// A cancel flag of `control` that becomes true throws Exec::Cancelled; the
+// generator has then drawn an unspecified number of values.
 PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
-                        double extent, RandomGenerator& rng);
+                        double extent, RandomGenerator& rng, const Exec::Execution& exec,
+                        const Exec::RowControl* control = nullptr);
 
 }  // namespace UnitPlanet

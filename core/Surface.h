@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "UnitPlanet.h"
+#include "exec/Execution.h"
+#include "exec/ParallelRows.h"
 
 namespace UnitPlanet {
 
@@ -53,9 +55,11 @@ struct SurfaceCell {
 // cells[i * Stride() + j]. Sized to the area in use, never to the capacity.
 class SurfaceGrid {
  public:
-  // Reserves and zero-fills the grid; throws std::invalid_argument for a last
-  // index outside 0..2049 and std::bad_alloc when memory runs out.
-  SurfaceGrid(int gridMaxX, int gridMaxY);
+  // Reserves and zero-fills the grid (on the threads of `exec`); throws
+  // std::invalid_argument for a last index outside 0..2049 and std::bad_alloc
+  // when memory runs out.
+  SurfaceGrid(int gridMaxX, int gridMaxY,
+              const Exec::Execution& exec = Exec::Execution::Reference());
 
   int GridMaxX() const { return maxX; }
   int GridMaxY() const { return maxY; }
@@ -103,12 +107,14 @@ struct RowSpan {
 RowSpan VisibleSpan(const SurfaceGrid& grid, int i);
 
 // The span of every row 0..GridMaxY.
-std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid);
+std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid, const Exec::Execution& exec);
 
 // Marks every cell off the disc with OutsideHeight and gives every cell on it
 // its turned direction and Height 0.0. Returns VisibleSpans of the projected
 // grid, found row by row as the rows are written.
-std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent);
+std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                   const Exec::Execution& exec,
+                                   const Exec::RowControl* control = nullptr);
 
 // The direction that a pixel of a view of the given size shows; false (and
 // `direction` untouched) when the pixel is off the disc.
@@ -118,24 +124,36 @@ bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, do
 // Octave count for an extent: (24000 / extent)^0.75 rounded, within 7..24.
 int OctaveCount(double extent);
 
+// The row loops over the grid that PrepareSurface runs for the planet: what
+// its progress counts, GridMaxY + 1 rows each.
+int SurfacePasses(const PlanetRec& planet);
+
 // Projects the sphere and synthesizes the heights: afterwards every visible
 // cell's Height lies in [0, 1] and every other cell's is OutsideHeight.
 // Returns VisibleSpans of the finished grid (the heights move no cell on or
-// off the disc), so that the shading need not scan for them again.
-std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent);
+// off the disc), so that the shading need not scan for them again. `passes`
+// (optional) takes SurfacePasses(planet) of its loops.
+std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                    const Exec::Execution& exec,
+                                    Exec::RowPasses* passes = nullptr);
 
 // Combines the present layers into the visible cells' heights, normalized to
 // 0..1. The second form takes the grid's VisibleSpans (or wider spans).
-void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves);
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
-                   const std::vector<RowSpan>& spans);
+                   const Exec::Execution& exec);
+void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
+                   const std::vector<RowSpan>& spans, const Exec::Execution& exec,
+                   Exec::RowPasses* passes = nullptr);
 
 // Evaluates layer k (1..4) into `buffer`: values in [0, 1] on visible cells,
 // 0.0 on the others.
 void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec& planet, int k,
-                  int octaves);
+                  int octaves, const Exec::Execution& exec);
 
-// Reserves a grid of the given last indices and prepares its surface.
-SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent);
+// Reserves a grid of the given last indices and prepares its surface. A
+// cancel flag of `control` that becomes true throws Exec::Cancelled.
+SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
+                           const Exec::Execution& exec,
+                           const Exec::RowControl* control = nullptr);
 
 }  // namespace UnitPlanet

@@ -3,7 +3,6 @@
 #include <type_traits>
 #include <stdexcept>
 
-#include "NoiseFunktion.h"
 #include "Numerics.h"
 #include "Surface.h"
 #include "SurfaceSimd.h"
@@ -77,7 +76,8 @@ void NormalizeVector(Vector3D& v) {
   v = Vector3D{v.x * f, v.y * f, v.z * f};
 }
 
-SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(gridMaxY) {
+SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY, const Exec::Execution& exec)
+    : maxX(gridMaxX), maxY(gridMaxY) {
   if (gridMaxX < 0 || gridMaxY < 0 || gridMaxX > MaxGridIndex || gridMaxY > MaxGridIndex) {
     throw std::invalid_argument("surface grid index out of range 0..2049");
   }
@@ -89,12 +89,9 @@ SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(grid
   // Zero-filled row by row by the threads of the synthesis together: the
   // largest grid holds over 130 MB.
   SurfaceCell* base = cells.get();
-  const int team = NoiseFunktion::SynthesisTeamSize();
-#pragma omp parallel for num_threads(team) \
-    if (team > 1 && static_cast<long long>(rows) * Stride() >= 128 * 128) schedule(static)
-  for (int i = 0; i < rows; ++i) {
+  Exec::ParallelRows(exec, rows, Stride(), [&](int i) {
     std::uninitialized_value_construct_n(base + static_cast<std::size_t>(i) * stride, stride);
-  }
+  });
 }
 
 HeightBuffer::HeightBuffer(const SurfaceGrid& grid)
@@ -111,19 +108,15 @@ RowSpan VisibleSpan(const SurfaceGrid& grid, int i) {
   return RowSpan{first, last};
 }
 
-std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid) {
+std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid, const Exec::Execution& exec) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
-  const int team = NoiseFunktion::SynthesisTeamSize();
-  const long long cells =
-      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
-#pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) schedule(static)
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
-    spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
-  }
+  Exec::ParallelRows(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1,
+                     [&](int i) { spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i); });
   return spans;
 }
 
-std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent) {
+std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                   const Exec::Execution& exec, const Exec::RowControl* control) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
   const ViewRotation rotation(planet);
   const double cx = grid.GridMaxX() * 0.5;
@@ -131,19 +124,14 @@ std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, d
   const double r = DiscRadius(cx, planet, extent);
   // The vector rows handle the finite discs; the others are rare enough
   // for the cell-by-cell loop.
-  const bool vectorRows = NoiseFunktion::ActivePath() == NoiseFunktion::NoisePath::Avx512 &&
+  const bool vectorRows = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512 &&
                           std::isfinite(r) && std::isfinite(r * r);
-  const int team = NoiseFunktion::SynthesisTeamSize();
-  const long long cells =
-      static_cast<long long>(grid.GridMaxX() + 1) * static_cast<long long>(grid.GridMaxY() + 1);
-#pragma omp parallel for num_threads(team) if (team > 1 && cells >= 128 * 128) \
-    schedule(dynamic, 16)
-  for (int i = 0; i <= grid.GridMaxY(); ++i) {
+  Exec::ParallelRows(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1, [&](int i) {
     // Each row's span is found while its cells are still in the cache
     if (vectorRows) {
       Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
       spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
-      continue;
+      return;
     }
     const double dy = i - cy;
     for (int j = 0; j <= grid.GridMaxX(); ++j) {
@@ -161,7 +149,7 @@ std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, d
       cell.Height = 0.0;
     }
     spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
-  }
+  }, control);
   return spans;
 }
 

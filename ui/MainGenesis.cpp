@@ -526,7 +526,7 @@ void TForm1::CheckBox2Click() {
 void TForm1::AusgebenPlaneten() {
   try {
     const WaitCursor wait;
-    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng);
+    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution);
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Not enough memory to draw the planet."));
@@ -864,7 +864,7 @@ void TForm1::BMPClick(int n) {
   static const ExportDialog dialog{"Save Bitmap", "Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*",
                                    "*.bmp"};
   RunExport(dialog, BitmapFileName, BitmapFolder, [&](const std::string& name) {
-    UnitPlanet::ExportBitmap(name, n, Planet, ShadeMode, ViewExtent, Rng);
+    UnitPlanet::ExportBitmap(name, n, Planet, ShadeMode, ViewExtent, Rng, Execution);
   });
 }
 
@@ -872,7 +872,7 @@ void TForm1::TerragenClick(int n) {
   static const ExportDialog dialog{"Save Terragen", "Terragen (*.ter)|*.ter|All Files|*.*",
                                    "*.ter"};
   RunExport(dialog, TerragenFileName, TerragenFolder, [&](const std::string& name) {
-    UnitPlanet::ExportTerragen(name, n, Planet, ViewExtent);
+    UnitPlanet::ExportTerragen(name, n, Planet, ViewExtent, Execution);
   });
 }
 
@@ -880,7 +880,7 @@ void TForm1::ZentarikClick(int n) {
   static const ExportDialog dialog{"Save Zentarik", "Zentarik (*.fla)|*.fla|All Files|*.*",
                                    "*.fla"};
   RunExport(dialog, ZentarikFileName, ZentarikFolder, [&](const std::string& name) {
-    UnitPlanet::ExportZentarik(name, n, Planet, ViewExtent);
+    UnitPlanet::ExportZentarik(name, n, Planet, ViewExtent, Execution);
   });
 }
 

@@ -22,6 +22,7 @@
 #include "DialogService.h"
 #include "Random.h"
 #include "UnitPlanet.h"
+#include "exec/Execution.h"
 
 class QAction;
 class QMenu;
@@ -49,6 +50,9 @@ class TForm1 : public QMainWindow {
   QString TerragenFileName, TerragenFolder;
   QString ZentarikFileName, ZentarikFolder;
   RandomGenerator Rng;
+  // Vector path and threads of every computation: made once, from the
+  // environment (VENDROLA_SCALAR=1 gives the reference computation).
+  Exec::Execution Execution = Exec::Execution::FromEnvironment();
 
   // --- Start-up and display ----------------------------------------------
   void FormCreate();

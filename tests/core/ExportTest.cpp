@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Shading.h"
 #include "Surface.h"
 #include "TestFiles.h"
+#include "TestExecution.h"
 #include "TestPlanets.h"
 
 using namespace UnitPlanet;
@@ -86,9 +89,9 @@ TEST(ExportBitmap, RowsBottomUpWithPadding) {
     const std::string file = dir.File("v.bmp");
     for (int mode : {ShadeColor, ShadeGray}) {
       RandomGenerator rng(9);
-      ExportBitmap(file, n, Turned(), mode, FullExtent, rng);
+      ExportBitmap(file, n, Turned(), mode, FullExtent, rng, testexec::Fast());
       RandomGenerator same(9);
-      const PixelBuffer px = ComputeView(Turned(), n, n, mode, FullExtent, same);
+      const PixelBuffer px = ComputeView(Turned(), n, n, mode, FullExtent, same, testexec::Fast());
       EXPECT_EQ(rng.Draws(), same.Draws());
 
       const int w = n + 1;
@@ -123,7 +126,7 @@ TEST(ExportBitmap, RowsBottomUpWithPadding) {
 TEST(ExportBitmap, OffDiscPixelsAreBlack) {
   TempDir dir;
   RandomGenerator rng;
-  ExportBitmap(dir.File("v.bmp"), 255, Start(), ShadeColor, DiscExtent, rng);
+  ExportBitmap(dir.File("v.bmp"), 255, Start(), ShadeColor, DiscExtent, rng, testexec::Fast());
   const std::vector<std::uint8_t> b = ReadBytes(dir.File("v.bmp"));
   ASSERT_EQ(b.size(), 196662u);
   for (std::size_t k = 54; k < 54 + 3 * 10; ++k) EXPECT_EQ(b[k], 0);  // bottom-left corner
@@ -183,7 +186,7 @@ TEST(ExportTerragen, HeaderLengthAndOrder) {
   TempDir dir;
   const int n = 256;
   const std::string file = dir.File("t.ter");
-  ExportTerragen(file, n, Turned(), FullExtent);
+  ExportTerragen(file, n, Turned(), FullExtent, testexec::Fast());
   const std::vector<std::uint8_t> b = ReadBytes(file);
   ASSERT_EQ(b.size(), 132182u);
   const std::string text(b.begin(), b.end());
@@ -211,7 +214,7 @@ TEST(ExportTerragen, HeaderLengthAndOrder) {
   EXPECT_EQ(text.substr(b.size() - 4), "EOF ");
 
   // Rows from the bottom of the view, left to right: every value.
-  const SurfaceGrid g = ComputeSurface(Turned(), n, n, FullExtent);
+  const SurfaceGrid g = ComputeSurface(Turned(), n, n, FullExtent, testexec::Fast());
   std::size_t at = 80;
   for (int i = n; i >= 0; --i)
     for (int j = 0; j <= n; ++j, at += 2)
@@ -227,7 +230,7 @@ TEST(ExportTerragen, HeaderLengthAndOrder) {
   }
 
   // Exporting again gives the same bytes.
-  ExportTerragen(dir.File("u.ter"), n, Turned(), FullExtent);
+  ExportTerragen(dir.File("u.ter"), n, Turned(), FullExtent, testexec::Fast());
   EXPECT_EQ(ReadBytes(dir.File("u.ter")), b);
 }
 
@@ -235,7 +238,7 @@ TEST(ExportTerragen, OneLayerReachesBothEnds) {
   TempDir dir;
   PlanetRec p = Start();
   p.Drehung = 0.6;
-  ExportTerragen(dir.File("t.ter"), 64, p, FullExtent);
+  ExportTerragen(dir.File("t.ter"), 64, p, FullExtent, testexec::Fast());
   const std::vector<std::uint8_t> b = ReadBytes(dir.File("t.ter"));
   ASSERT_EQ(b.size(), 84u + 2 * 65 * 65);
   std::int16_t lo = 32767, hi = -32768;
@@ -251,7 +254,7 @@ TEST(ExportTerragen, SmallOddSizeAndCorners) {
   TempDir dir;
   for (int n : {1, 2, 16}) {
     SCOPED_TRACE(n);
-    ExportTerragen(dir.File("t.ter"), n, Start(), DiscExtent);
+    ExportTerragen(dir.File("t.ter"), n, Start(), DiscExtent, testexec::Fast());
     const std::vector<std::uint8_t> b = ReadBytes(dir.File("t.ter"));
     const std::size_t points = static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1);
     ASSERT_EQ(b.size(), 84 + 2 * points);
@@ -266,12 +269,12 @@ TEST(ExportZentarik, LengthAndColumnOrder) {
   TempDir dir;
   const int n = 256;
   const std::string file = dir.File("z.fla");
-  ExportZentarik(file, n, Turned(), FullExtent);
+  ExportZentarik(file, n, Turned(), FullExtent, testexec::Fast());
   const std::vector<std::uint8_t> b = ReadBytes(file);
   ASSERT_EQ(b.size(), 528408u);
   EXPECT_EQ(DoubleAt(b, 0), 256.0);
   EXPECT_EQ(DoubleAt(b, 8), 256.0);
-  const SurfaceGrid g = ComputeSurface(Turned(), n, n, FullExtent);
+  const SurfaceGrid g = ComputeSurface(Turned(), n, n, FullExtent, testexec::Fast());
   std::size_t at = 16;
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i, at += 8) ASSERT_EQ(DoubleAt(b, at), g(i, j).Height) << i << "," << j;
@@ -293,7 +296,7 @@ TEST(ExportZentarik, SmallOddSizeAndOffDisc) {
   TempDir dir;
   for (int n : {1, 16, 17}) {
     SCOPED_TRACE(n);
-    ExportZentarik(dir.File("z.fla"), n, Start(), DiscExtent);
+    ExportZentarik(dir.File("z.fla"), n, Start(), DiscExtent, testexec::Fast());
     const std::vector<std::uint8_t> b = ReadBytes(dir.File("z.fla"));
     const std::size_t points = static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1);
     ASSERT_EQ(b.size(), 8 * (2 + points));
@@ -310,10 +313,13 @@ TEST(Export, SizesOutsideTheGridAreRejectedBeforeAnyFile) {
   RandomGenerator rng;
   for (int n : {0, -1, 2050, 100000}) {
     SCOPED_TRACE(n);
-    EXPECT_THROW(ExportBitmap(file, n, Start(), ShadeColor, DiscExtent, rng), std::invalid_argument);
-    EXPECT_THROW(ExportTerragen(file, n, Start(), DiscExtent), std::invalid_argument);
-    EXPECT_THROW(ExportZentarik(file, n, Start(), DiscExtent), std::invalid_argument);
-    EXPECT_THROW(ExportZentarik(dir.File("missing/x"), n, Start(), DiscExtent),
+    EXPECT_THROW(ExportBitmap(file, n, Start(), ShadeColor, DiscExtent, rng, testexec::Fast()),
+                 std::invalid_argument);
+    EXPECT_THROW(ExportTerragen(file, n, Start(), DiscExtent, testexec::Fast()),
+                 std::invalid_argument);
+    EXPECT_THROW(ExportZentarik(file, n, Start(), DiscExtent, testexec::Fast()),
+                 std::invalid_argument);
+    EXPECT_THROW(ExportZentarik(dir.File("missing/x"), n, Start(), DiscExtent, testexec::Fast()),
                  std::invalid_argument);
   }
   EXPECT_EQ(ReadText(file), "OLD");
@@ -327,9 +333,11 @@ TEST(Export, FailuresNameTheFileAndKeepTheOldOne) {
   RandomGenerator rng;
   using Exporter = std::function<void(const std::string&)>;
   const Exporter exporters[] = {
-      [&](const std::string& f) { ExportBitmap(f, 255, Start(), ShadeColor, DiscExtent, rng); },
-      [&](const std::string& f) { ExportTerragen(f, 256, Start(), DiscExtent); },
-      [&](const std::string& f) { ExportZentarik(f, 256, Start(), DiscExtent); },
+      [&](const std::string& f) {
+        ExportBitmap(f, 255, Start(), ShadeColor, DiscExtent, rng, testexec::Fast());
+      },
+      [&](const std::string& f) { ExportTerragen(f, 256, Start(), DiscExtent, testexec::Fast()); },
+      [&](const std::string& f) { ExportZentarik(f, 256, Start(), DiscExtent, testexec::Fast()); },
   };
   struct Case {
     std::string path, reason;
@@ -366,4 +374,48 @@ TEST(Export, FailuresNameTheFileAndKeepTheOldOne) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.bin"});
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// A cancel flag set from the progress callback, after a few rows of the
+// computation: the export throws Cancelled, the old file stays and no
+// temporary file is left, on one thread and on several.
+TEST(Export, CancelledExportLeavesNoFile) {
+  TempDir dir;
+  const std::string old = dir.File("old.bin");
+  WriteText(old, "OLD");
+  RandomGenerator rng;
+  using Exporter = std::function<void(const std::string&, const Exec::Execution&,
+                                      const Exec::RowControl*)>;
+  const Exporter exporters[] = {
+      [&](const std::string& f, const Exec::Execution& exec, const Exec::RowControl* control) {
+        ExportBitmap(f, 255, Start(), ShadeColor, DiscExtent, rng, exec, control);
+      },
+      [&](const std::string& f, const Exec::Execution& exec, const Exec::RowControl* control) {
+        ExportTerragen(f, 256, Start(), DiscExtent, exec, control);
+      },
+      [&](const std::string& f, const Exec::Execution& exec, const Exec::RowControl* control) {
+        ExportZentarik(f, 256, Start(), DiscExtent, exec, control);
+      },
+  };
+  for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
+    for (const Exporter& run : exporters) {
+      SCOPED_TRACE(exec.threads);
+      for (const std::string& target : {old, dir.File("new.bin")}) {
+        std::atomic<bool> cancel{false};
+        long long last = 0, total = 0;
+        Exec::RowControl control;
+        control.cancel = &cancel;
+        control.progress = [&](long long done, long long all) {
+          last = done;
+          total = all;
+          if (done == 300) cancel = true;  // within the first layer
+        };
+        EXPECT_THROW(run(target, exec, &control), Exec::Cancelled);
+        EXPECT_GE(last, 300);
+        EXPECT_LT(last, total);
+      }
+      EXPECT_EQ(ReadText(old), "OLD");
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.bin"});
+    }
+  }
 }

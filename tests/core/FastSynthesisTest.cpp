@@ -17,6 +17,8 @@
 #include "SurfaceSimd.h"
 
 using namespace NoiseFunktion;
+using Exec::Execution;
+using Exec::SimdPath;
 using UnitPlanet::NoiseRec;
 using UnitPlanet::PlanetRec;
 
@@ -25,24 +27,19 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Restores the default paths and thread count when a test ends.
-struct RestoreDefaults {
-  ~RestoreDefaults() { SetScalarReference(false); }
-};
-
-std::vector<NoisePath> SupportedPaths() {
-  std::vector<NoisePath> paths;
-  for (NoisePath p : {NoisePath::Scalar, NoisePath::Avx2, NoisePath::Avx512}) {
-    if (PathSupported(p)) paths.push_back(p);
+std::vector<SimdPath> SupportedPaths() {
+  std::vector<SimdPath> paths;
+  for (SimdPath p : {SimdPath::Scalar, SimdPath::Avx2, SimdPath::Avx512}) {
+    if (Exec::PathSupported(p)) paths.push_back(p);
   }
   return paths;
 }
 
-const char* PathName(NoisePath p) {
+const char* PathName(SimdPath p) {
   switch (p) {
-    case NoisePath::Scalar: return "scalar";
-    case NoisePath::Avx2: return "avx2";
-    case NoisePath::Avx512: return "avx512";
+    case SimdPath::Scalar: return "scalar";
+    case SimdPath::Avx2: return "avx2";
+    case SimdPath::Avx512: return "avx512";
   }
   return "?";
 }
@@ -97,19 +94,17 @@ Points TestPoints() {
 }  // namespace
 
 TEST(NoiseRows, Noise3RowMatchesNoise3OnEveryPath) {
-  const RestoreDefaults restore;
   const Points pts = TestPoints();
   for (std::int32_t seed : {13571, 0, -9}) {
     NoiseTables t;
     InitNoise(t, seed);
-    for (NoisePath path : SupportedPaths()) {
+    for (SimdPath path : SupportedPaths()) {
       SCOPED_TRACE(std::string(PathName(path)) + " seed " + std::to_string(seed));
-      SetActivePath(path);
       // Every count up to 17 covers the partly filled last group of each width.
       for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{5},
                                 std::size_t{8}, std::size_t{9}, std::size_t{17}, pts.Size()}) {
         std::vector<double> out(count + 1, 12345.0);
-        Noise3Row(t, pts.x.data(), pts.y.data(), pts.z.data(), out.data(), count);
+        Noise3Row(path, t, pts.x.data(), pts.y.data(), pts.z.data(), out.data(), count);
         for (std::size_t i = 0; i < count; ++i) {
           ExpectSameDouble(out[i], Noise3(t, pts.x[i], pts.y[i], pts.z[i]), i);
         }
@@ -120,7 +115,6 @@ TEST(NoiseRows, Noise3RowMatchesNoise3OnEveryPath) {
 }
 
 TEST(NoiseRows, FractalNoiseRowMatchesFractalNoiseOnEveryPath) {
-  const RestoreDefaults restore;
   const Points pts = TestPoints();
   struct Case {
     const char* name;
@@ -152,40 +146,21 @@ TEST(NoiseRows, FractalNoiseRowMatchesFractalNoiseOnEveryPath) {
       InitExponents(e, layer);
       for (int octaves : {0, 1, 7, 24, 30}) {
         const std::size_t n = pts.Size();
-        SetScalarReference(true);
         std::vector<double> want(n);
         for (std::size_t i = 0; i < n; ++i) {
           want[i] = FractalNoise(t, e, layer, octaves, pts.x[i], pts.y[i], pts.z[i]);
         }
-        for (NoisePath path : SupportedPaths()) {
+        for (SimdPath path : SupportedPaths()) {
           SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(typ) + " octaves " +
                        std::to_string(octaves) + " " + PathName(path));
-          SetActivePath(path);
           std::vector<double> out(n);
-          FractalNoiseRow(t, e, layer, octaves, pts.x.data(), pts.y.data(), pts.z.data(),
+          FractalNoiseRow(path, t, e, layer, octaves, pts.x.data(), pts.y.data(), pts.z.data(),
                           out.data(), n);
           for (std::size_t i = 0; i < n; ++i) ExpectSameDouble(out[i], want[i], i);
         }
       }
     }
   }
-}
-
-TEST(NoiseRows, PathSettings) {
-  const RestoreDefaults restore;
-  EXPECT_TRUE(PathSupported(NoisePath::Scalar));
-  EXPECT_TRUE(PathSupported(BestPath()));
-  SetScalarReference(true);
-  EXPECT_EQ(ActivePath(), NoisePath::Scalar);
-  EXPECT_EQ(SynthesisThreads(), 1);
-  SetScalarReference(false);
-  EXPECT_EQ(ActivePath(), BestPath());
-  EXPECT_EQ(SynthesisThreads(), 0);
-  // A path the processor lacks falls back to one it has
-  SetActivePath(NoisePath::Avx512);
-  EXPECT_TRUE(PathSupported(ActivePath()));
-  SetSynthesisThreads(-3);
-  EXPECT_EQ(SynthesisThreads(), 0);
 }
 
 namespace {
@@ -230,7 +205,6 @@ PlanetRec With(PlanetRec p, Change change) {
 }  // namespace
 
 TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
-  const RestoreDefaults restore;
   const SurfaceCase cases[] = {
       {"default view", Start(), 24000.0, 60, 60},
       {"types 0-3, zoomed, turned", With(Mixed(0), [](PlanetRec& p) {
@@ -262,16 +236,13 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
   };
   for (const SurfaceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SetScalarReference(true);
     const UnitPlanet::SurfaceGrid want =
-        UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent);
-    for (NoisePath path : SupportedPaths()) {
+        UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent, Execution::Reference());
+    for (SimdPath path : SupportedPaths()) {
       for (int threads : {1, 2, 3}) {
         SCOPED_TRACE(std::string(PathName(path)) + ", " + std::to_string(threads) + " threads");
-        SetActivePath(path);
-        SetSynthesisThreads(threads);
-        const UnitPlanet::SurfaceGrid got =
-            UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent);
+        const UnitPlanet::SurfaceGrid got = UnitPlanet::ComputeSurface(
+            c.planet, c.maxX, c.maxY, c.extent, Execution{path, threads});
         int mismatches = 0;
         for (int i = 0; i <= c.maxY + 1; ++i) {
           for (int j = 0; j <= c.maxX + 1; ++j) {
@@ -296,7 +267,6 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
 }
 
 TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
-  const RestoreDefaults restore;
   auto random = [](std::uint64_t seed) {
     RandomGenerator rng(seed);
     PlanetRec p;
@@ -323,9 +293,8 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
       {"small grid", Mixed(1), 2000.0, 33, 33},
   };
   for (const SurfaceCase& c : cases) {
-    SetScalarReference(true);
     const UnitPlanet::SurfaceGrid grid =
-        UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent);
+        UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent, Execution::Reference());
     for (int mode : {UnitPlanet::ShadeColor, UnitPlanet::ShadeGray}) {
       SCOPED_TRACE(std::string(c.name) + (mode == UnitPlanet::ShadeColor ? ", colour" : ", gray"));
       // The grid above shaded, and the whole view computed, each with its
@@ -334,20 +303,21 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
         RandomGenerator rng{99}, viewRng{5};
         UnitPlanet::PixelBuffer surface, view;
       };
-      auto shade = [&] {
+      auto shade = [&](const Execution& exec) {
         Shaded r{.surface = UnitPlanet::PixelBuffer(c.maxX, c.maxY),
                  .view = UnitPlanet::PixelBuffer(0, 0)};
-        UnitPlanet::ShadeSurface(grid, r.surface, c.planet, mode, c.extent, r.rng);
-        r.view = UnitPlanet::ComputeView(c.planet, c.maxX, c.maxY, mode, c.extent, r.viewRng);
+        UnitPlanet::ShadeSurface(grid, r.surface, c.planet, mode, c.extent, r.rng, exec);
+        r.view =
+            UnitPlanet::ComputeView(c.planet, c.maxX, c.maxY, mode, c.extent, r.viewRng, exec);
         return r;
       };
-      SetScalarReference(true);
-      Shaded want = shade();
-      SetScalarReference(false);
-      for (int threads : {2, 3}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        SetSynthesisThreads(threads);
-        Shaded got = shade();
+      Shaded want = shade(Execution::Reference());
+      const SimdPath best = Exec::BestPath();
+      for (const Execution& exec : {Execution{SimdPath::Scalar, 2}, Execution{best, 1},
+                                    Execution{best, 2}, Execution{best, 3}}) {
+        SCOPED_TRACE(std::string(PathName(exec.path)) + ", " + std::to_string(exec.threads) +
+                     " threads");
+        Shaded got = shade(exec);
 
         // Same draws, and the generators left in the same state
         EXPECT_EQ(got.rng.Draws(), want.rng.Draws());
@@ -373,7 +343,7 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
 // repeat, on values where a rounded pixel would hide a difference in the
 // last bit.
 TEST(FastSynthesis, VectorLightMatchesCellByCell) {
-  if (!PathSupported(NoisePath::Avx512)) GTEST_SKIP() << "no AVX-512";
+  if (!Exec::PathSupported(SimdPath::Avx512)) GTEST_SKIP() << "no AVX-512";
   using UnitPlanet::OutsideHeight;
   using UnitPlanet::Vector3D;
   constexpr std::size_t Count = 203;

@@ -6,6 +6,7 @@
 #include "PlanetView.h"
 #include "Random.h"
 #include "Shading.h"
+#include "TestExecution.h"
 #include "TestPlanets.h"
 
 using namespace UnitPlanet;
@@ -123,7 +124,7 @@ TEST(Shading, LightTurnsWithPlanetAboveTwoThousandKm) {
 TEST(Shading, PassRules) {
   const PlanetRec p = Start();
   SurfaceGrid g(40, 40);
-  PrepareSurface(g, p, 24000);
+  PrepareSurface(g, p, 24000, testexec::Fast());
   int visible = 0;
   for (int i = 0; i <= 40; ++i)
     for (int j = 0; j <= 40; ++j) visible += g(i, j).Height != OutsideHeight;
@@ -131,13 +132,13 @@ TEST(Shading, PassRules) {
   // Gray mode draws nothing; off-disc pixels are black.
   RandomGenerator rng(11);
   PixelBuffer gray(40, 40);
-  ShadeSurface(g, gray, p, ShadeGray, 24000, rng);
+  ShadeSurface(g, gray, p, ShadeGray, 24000, rng, testexec::Fast());
   EXPECT_EQ(rng.Draws(), 0u);
   EXPECT_EQ(gray(0, 0), (PixelRGB{0, 0, 0}));
 
   // Colour mode draws one or two values per visible cell and none elsewhere.
   PixelBuffer color(40, 40);
-  ShadeSurface(g, color, p, ShadeColor, 24000, rng);
+  ShadeSurface(g, color, p, ShadeColor, 24000, rng, testexec::Fast());
   EXPECT_GE(rng.Draws(), static_cast<std::uint64_t>(visible));
   EXPECT_LE(rng.Draws(), static_cast<std::uint64_t>(2 * visible));
 
@@ -157,10 +158,10 @@ TEST(Shading, LastColumnReadsSpareNeighbourAsHeightZero) {
   PlanetRec p = Start();
   p.Radius = 1e6;  // the disc covers the whole grid
   SurfaceGrid g(8, 8);
-  PrepareSurface(g, p, 24000);
+  PrepareSurface(g, p, 24000, testexec::Fast());
   RandomGenerator rng(1);
   PixelBuffer px(8, 8);
-  ShadeSurface(g, px, p, ShadeGray, 24000, rng);
+  ShadeSurface(g, px, p, ShadeGray, 24000, rng, testexec::Fast());
   const double s = 0.001;
   Vector3D n = SlopeNormal(g(4, 8 + 0).Height, 0.0, g(4, 8).Height, s);
   n.y = -((g(5, 8).Height - g(4, 8).Height) / 10.0) * s;
@@ -181,7 +182,7 @@ TEST(PlanetView, PackAndRender) {
     void Repaint() override { ++repaints; }
   } image;
   RandomGenerator rng(2);
-  RenderPlanet(image, Start(), ShadeColor, 24000, rng);
+  RenderPlanet(image, Start(), ShadeColor, 24000, rng, testexec::Fast());
   EXPECT_EQ(image.repaints, 1);
   // Disc of radius 100 around pixel (200, 200).
   for (int r = 0; r < 400; ++r)
@@ -202,7 +203,36 @@ TEST(Shading, ExtremeRecordsShadeWithoutFault) {
     p.LichtX = inf;
     p.Wasseranteil = -0.01;
     RandomGenerator rng(3);
-    const PixelBuffer px = ComputeView(p, 16, 16, ShadeColor, extent, rng);
+    const PixelBuffer px = ComputeView(p, 16, 16, ShadeColor, extent, rng, testexec::Fast());
     EXPECT_EQ(px.GridMaxX(), 16);
+  }
+}
+
+// The progress of a whole view counts the rows of every pass of the surface
+// and the shading once: it rises to its total, whatever the mode, the number
+// of layers and the threads (the split colour shading has a pass more).
+TEST(ComputeView, ProgressReachesItsTotal) {
+  PlanetRec twoLayers = Start();
+  twoLayers.Layer(3).vorhanden = true;
+  for (const PlanetRec& p : {Start(), twoLayers}) {
+    for (int mode : {ShadeColor, ShadeGray}) {
+      for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
+        SCOPED_TRACE(std::to_string(mode) + ", " + std::to_string(exec.threads) + " threads");
+        long long calls = 0, last = 0, total = -1;
+        bool rising = true;
+        Exec::RowControl control;
+        control.progress = [&](long long done, long long all) {
+          rising = rising && done == last + 1 && (total < 0 || all == total);
+          ++calls;
+          last = done;
+          total = all;
+        };
+        RandomGenerator rng(4);
+        ComputeView(p, 200, 150, mode, 24000, rng, exec, &control);
+        EXPECT_TRUE(rising);
+        EXPECT_EQ(last, total);
+        EXPECT_EQ(calls % 151, 0);
+      }
+    }
   }
 }

@@ -9,6 +9,7 @@
 #include "NoiseFunktion.h"
 #include "Random.h"
 #include "Surface.h"
+#include "TestExecution.h"
 #include "TestPlanets.h"
 
 using namespace UnitPlanet;
@@ -72,7 +73,7 @@ TEST(ViewGeometry, RotationAndNormalization) {
 TEST(ViewGeometry, DefaultViewDisc) {
   const PlanetRec p = Start();
   SurfaceGrid g(400, 400);
-  ProjectSphere(g, p, 24000.0);
+  ProjectSphere(g, p, 24000.0, testexec::Fast());
   // R = 100 around (200, 200): columns 101..299 of row 200 are on the disc.
   for (int j = 0; j <= 400; ++j) {
     const bool inside = j >= 101 && j <= 299;
@@ -99,14 +100,14 @@ TEST(ViewGeometry, LargeDiscAndNonSquareArea) {
   PlanetRec p = Start();
   p.Radius = 30000.0;  // R = 250 cells, more than the half-width 200
   SurfaceGrid g(400, 400);
-  ProjectSphere(g, p, 24000.0);
+  ProjectSphere(g, p, 24000.0, testexec::Fast());
   for (int j = 0; j <= 400; ++j) EXPECT_EQ(g(200, j).Height, 0.0) << j;
   EXPECT_EQ(g(0, 0).Height, OutsideHeight);  // corner distance 282.8
 
   // A wide area keeps a circular disc whose radius comes from the width.
   p.Radius = 12000.0;
   SurfaceGrid w(400, 200);  // centre (200, 100), R = 100
-  ProjectSphere(w, p, 24000.0);
+  ProjectSphere(w, p, 24000.0, testexec::Fast());
   EXPECT_EQ(w(100, 101).Height, 0.0);
   EXPECT_EQ(w(100, 100).Height, OutsideHeight);
   EXPECT_EQ(w(1, 200).Height, 0.0);
@@ -126,7 +127,9 @@ TEST(Heights, OctaveCounts) {
 
 TEST(Heights, CombinationRules) {
   const PlanetRec base = Start();
-  auto heights = [&](const PlanetRec& p) { return ComputeSurface(p, 40, 40, 24000.0); };
+  auto heights = [&](const PlanetRec& p) {
+    return ComputeSurface(p, 40, 40, 24000.0, testexec::Fast());
+  };
 
   // No layer present: every visible cell 0.5.
   PlanetRec none = base;
@@ -177,14 +180,14 @@ TEST(Heights, TwoAddedLayersUseRunningRange) {
   p.Layer(2).Anteil = 1.0;
   p.Layer(2).Seed = 777;
   p.Layer(1).Anteil = 1.0;
-  const SurfaceGrid g = ComputeSurface(p, 30, 30, 24000.0);
+  const SurfaceGrid g = ComputeSurface(p, 30, 30, 24000.0, testexec::Fast());
 
   // Reference from the layers alone.
   SurfaceGrid proj(30, 30);
-  ProjectSphere(proj, p, 24000.0);
+  ProjectSphere(proj, p, 24000.0, testexec::Fast());
   HeightBuffer l1(proj), l2(proj);
-  ComputeLayer(proj, l1, p, 1, 7);
-  ComputeLayer(proj, l2, p, 2, 7);
+  ComputeLayer(proj, l1, p, 1, 7, testexec::Fast());
+  ComputeLayer(proj, l2, p, 2, 7, testexec::Fast());
   double lo = 1000, hi = -1000;
   for (int i = 0; i <= 30; ++i)
     for (int j = 0; j <= 30; ++j) {
@@ -237,7 +240,7 @@ TEST(Heights, ExtremeRecordsGiveValidHeights) {
     SCOPED_TRACE(c.name);
     PlanetRec p = Start();
     c.apply(p);
-    const SurfaceGrid g = ComputeSurface(p, 32, 32, c.extent);
+    const SurfaceGrid g = ComputeSurface(p, 32, 32, c.extent, testexec::Fast());
     ExpectHeightsValid(g);
   }
 }
@@ -246,7 +249,7 @@ TEST(Heights, SingleVisibleCellIsClampedNoise) {
   // A disc so small that only the centre cell is visible.
   PlanetRec p = Start();
   p.Radius = 1.0;
-  const SurfaceGrid g = ComputeSurface(p, 40, 40, 24000.0);
+  const SurfaceGrid g = ComputeSurface(p, 40, 40, 24000.0, testexec::Fast());
   int visible = 0;
   for (int i = 0; i <= 40; ++i)
     for (int j = 0; j <= 40; ++j) visible += g(i, j).Height != OutsideHeight;
@@ -292,12 +295,12 @@ TEST(Heights, PreparedSpansAreThoseOfTheFinishedGrid) {
   for (const Case& c : cases) {
     for (const bool reference : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (reference ? ", reference" : ", fast"));
-      NoiseFunktion::SetScalarReference(reference);
+      const Exec::Execution exec = reference ? Exec::Execution::Reference() : testexec::Fast();
       PlanetRec p = Start();
       c.apply(p);
-      SurfaceGrid g(c.maxX, c.maxY);
-      const std::vector<RowSpan> prepared = PrepareSurface(g, p, c.extent);
-      const std::vector<RowSpan> scanned = VisibleSpans(g);
+      SurfaceGrid g(c.maxX, c.maxY, exec);
+      const std::vector<RowSpan> prepared = PrepareSurface(g, p, c.extent, exec);
+      const std::vector<RowSpan> scanned = VisibleSpans(g, exec);
       ASSERT_EQ(prepared.size(), scanned.size());
       for (std::size_t i = 0; i < scanned.size(); ++i) {
         EXPECT_EQ(prepared[i].First, scanned[i].First) << "row " << i;
@@ -305,5 +308,4 @@ TEST(Heights, PreparedSpansAreThoseOfTheFinishedGrid) {
       }
     }
   }
-  NoiseFunktion::SetScalarReference(false);
 }
