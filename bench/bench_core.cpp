@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "NoiseFunktion.h"
-#include "Random.h"
-#include "Shading.h"
 #include "exec/Execution.h"
+#include "noise/NoiseFunktion.h"
+#include "planet/Random.h"
+#include "shading/Shading.h"
 
 using namespace UnitPlanet;
 

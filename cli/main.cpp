@@ -19,13 +19,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "Export.h"
-#include "FileError.h"
-#include "PlanetFile.h"
-#include "Random.h"
-#include "Shading.h"
-#include "UnitPlanet.h"
 #include "exec/Execution.h"
+#include "files/Export.h"
+#include "files/FileError.h"
+#include "files/PlanetFile.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+#include "shading/Shading.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Random.h"
-#include "Shading.h"
 #include "exec/Execution.h"
+#include "planet/Random.h"
+#include "shading/Shading.h"
 
 using namespace UnitPlanet;
 

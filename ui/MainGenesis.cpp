@@ -22,12 +22,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "Export.h"
-#include "FileError.h"
-#include "Numerics.h"
-#include "PlanetFile.h"
-#include "PlanetView.h"
-#include "Surface.h"
+#include "files/Export.h"
+#include "files/FileError.h"
+#include "files/PlanetFile.h"
+#include "planet/Numerics.h"
+#include "shading/PlanetView.h"
+#include "surface/Surface.h"
 
 using UnitPlanet::NoiseRec;
 using UnitPlanet::PlanetRec;

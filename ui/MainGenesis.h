@@ -20,9 +20,9 @@
 
 #include "Controls.h"
 #include "DialogService.h"
-#include "Random.h"
-#include "UnitPlanet.h"
 #include "exec/Execution.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
 
 class QAction;
 class QMenu;

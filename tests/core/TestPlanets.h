@@ -1,8 +1,8 @@
 // Planets shared by the core tests.
 #pragma once
 
-#include "Random.h"
-#include "UnitPlanet.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
 
 namespace testplanets {
 

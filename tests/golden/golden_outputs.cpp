@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "Export.h"
-#include "PlanetFile.h"
-#include "Random.h"
-#include "Shading.h"
-#include "UnitPlanet.h"
 #include "exec/Execution.h"
+#include "files/Export.h"
+#include "files/PlanetFile.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+#include "shading/Shading.h"
 
 using namespace UnitPlanet;
 

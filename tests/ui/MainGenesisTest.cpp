@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "MainGenesis.h"
-#include "PlanetFile.h"
+#include "files/PlanetFile.h"
 
 namespace {
 
