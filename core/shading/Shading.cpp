@@ -3,122 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
-#include "planet/Numerics.h"
 #include "planet/Random.h"
 #include "surface/SurfaceSimd.h"
 
 namespace UnitPlanet {
 
 namespace {
-
-// The light vector and the curvature weight of one pass: the same for every
-// cell, so computed once.
-struct LightSetup {
-  double w;
-  Vector3D light;
-};
-
-LightSetup MakeLight(const PlanetRec& planet, double extent) {
-  LightSetup s;
-  s.w = 12.0 * extent / 24000.0;
-  s.light = Vector3D{planet.LichtX, planet.LichtY, planet.LichtZ};
-  // At 2000 km and less the light stays fixed in view coordinates.
-  if (s.w > 1.0) RotateVector(planet, s.light);
-  NormalizeVector(s.light);
-  return s;
-}
-
-// The light falling on a cell: d * Diffus + Ambient, with d the cosine
-// between the light and the normal bent by the curvature weight. It does not
-// depend on the cell's colour.
-double Intensity(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
-                 const Vector3D& normal) {
-  Vector3D v{setup.w * direction.x + normal.x, setup.w * direction.y + normal.y,
-             setup.w * direction.z + normal.z};
-  NormalizeVector(v);
-  double d = v.x * setup.light.x + v.y * setup.light.y + v.z * setup.light.z;
-  if (d < 0.0) d = 0.0;
-  return d * planet.Diffus + planet.Ambient;
-}
-
-// Inlined: a call returns the three bytes packed in a register, which GCC
-// takes apart through the stack, and the pixel loops then wait on that store.
-[[gnu::always_inline]] inline PixelRGB LitPixel(double intensity, const ColorRGB& color) {
-  // Values outside 0..255 come only from light shares that a file can hold
-  // (negative, or summing above 1); they are clamped, NaN going to 0.
-  auto channel = [&](double c) {
-    return Numerics::RoundClampedByte(intensity * c * 255.0);
-  };
-  return PixelRGB{channel(color.r), channel(color.g), channel(color.b)};
-}
-
-PixelRGB Light(const LightSetup& setup, const PlanetRec& planet, const Vector3D& direction,
-               const Vector3D& normal, const ColorRGB& color) {
-  return LitPixel(Intensity(setup, planet, direction, normal), color);
-}
-
-// Surface normal from the right and lower neighbours; flat on the rim.
-Vector3D CellNormal(const SurfaceGrid& grid, int i, int j, double s) {
-  const double height = grid(i, j).Height;
-  const double right = grid(i, j + 1).Height;
-  const double below = grid(i + 1, j).Height;
-  if (right == OutsideHeight || below == OutsideHeight) return Vector3D{0.0, 0.0, 1.0};
-  Vector3D normal = SlopeNormal(below, right, height, s);
-  NormalizeVector(normal);
-  return normal;
-}
-
-// The steps of the colour choice that the random draws decide. SurfaceColor
-// runs them on the generator; the split shading pass takes the draws in row
-// order first and replays them here afterwards, so both share one rule set.
-bool IsSea(const PlanetRec& planet, double height) { return height < planet.Wasseranteil; }
-double RockLimit(double real) { return real * 0.1 + 0.3; }
-bool IsRock(double normalZ, double limit) { return std::fabs(normalZ) < limit; }
-
-template <class Draws>
-ColorRGB ChooseColor(const PlanetRec& planet, const Vector3D& direction, double normalZ,
-                     double height, Draws& draws) {
-  const double t = planet.MittlereTemperatur + planet.TemperaturDifferenz / 2.0 -
-                   std::fabs(direction.y * planet.TemperaturDifferenz);
-
-  if (IsSea(planet, height)) {
-    // Sea: open water or ice
-    const std::int32_t k = draws.NextInt(20);
-    if (t + 5.0 + k >= 0.0) {
-      return ColorRGB{0.1, 0.1, height / (planet.Wasseranteil + 0.01) * 0.5 + 0.5};
-    }
-    return ColorRGB{0.9, 0.9, 1.0};
-  }
-
-  // Land: rock on steep slopes, snow where cold, else the temperature band
-  if (IsRock(normalZ, RockLimit(draws.NextReal()))) {
-    const double f = (0.95 - normalZ) / 0.95;
-    return ColorRGB{f * 0.4 + 0.4, f * 0.4 + 0.4, f * 0.2 + 0.2};
-  }
-  const std::int32_t k = draws.NextInt(25);
-  if (t + k < 0.0) return ColorRGB{0.9, 0.9, 1.0};
-  for (std::size_t i = 0; i + 1 < LandColorTable.size(); ++i) {
-    if (LandColorTable[i].Limit <= t && t < LandColorTable[i + 1].Limit) {
-      return BlendBand(t, LandColorTable[i], LandColorTable[i + 1]);
-    }
-  }
-  // No band above the top limit (or a NaN temperature from a file): the
-  // color of the top limit, so that the result never depends on earlier cells.
-  const LandColorEntry& top = LandColorTable.back();
-  return ColorRGB{top.r, top.g, top.b};
-}
-
-// Gives back the draws recorded for one cell, in the order ChooseColor asks.
-struct RecordedDraws {
-  double real;
-  std::int32_t integer;
-  std::int32_t NextInt(std::int32_t) const { return integer; }
-  double NextReal() const { return real; }
-};
 
 // Black for the pixels of row i of a grid outside the columns of a span.
 // A black pixel is three zero bytes, so each run is cleared as bytes.
@@ -152,7 +45,7 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
     } else {
       GrayColor(planet, cell.Direction, normal, cell.Height, color);
     }
-    pixels(i, j) = Light(light, planet, cell.Direction, normal, color);
+    pixels(i, j) = LitPixel(Intensity(light, planet, cell.Direction, normal), color);
   }
 }
 
@@ -329,38 +222,8 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
 }  // namespace
 
 PixelBuffer::PixelBuffer(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(gridMaxY) {
-  if (gridMaxX < 0 || gridMaxY < 0 || gridMaxX > MaxGridIndex || gridMaxY > MaxGridIndex) {
-    throw std::invalid_argument("pixel buffer index out of range 0..2049");
-  }
+  CheckGridIndices(gridMaxX, gridMaxY, "pixel buffer");
   pixels.resize(static_cast<std::size_t>(maxY + 1) * static_cast<std::size_t>(maxX + 1));
-}
-
-Vector3D SlopeNormal(double below, double right, double height, double s) {
-  const double dx = (right - height) / 10.0;
-  const double dy = (below - height) / 10.0;
-  return Vector3D{-dx * s, -dy * s, s * s};
-}
-
-ColorRGB BlendBand(double t, const LandColorEntry& lower, const LandColorEntry& upper) {
-  const double t1 = (t - upper.Limit) / (lower.Limit - upper.Limit);
-  const double t2 = (lower.Limit - t) / (lower.Limit - upper.Limit);
-  return ColorRGB{lower.r * t1 + upper.r * t2, lower.g * t1 + upper.g * t2,
-                  lower.b * t1 + upper.b * t2};
-}
-
-void SurfaceColor(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
-                  double height, ColorRGB& color, RandomGenerator& rng) {
-  color = ChooseColor(planet, direction, normal.z, height, rng);
-}
-
-void GrayColor(const PlanetRec&, const Vector3D&, const Vector3D&, double height,
-               ColorRGB& color) {
-  color = ColorRGB{height, height, height};
-}
-
-PixelRGB LightPixel(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
-                    double extent, const ColorRGB& color) {
-  return Light(MakeLight(planet, extent), planet, direction, normal, color);
 }
 
 namespace {

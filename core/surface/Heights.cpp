@@ -59,8 +59,7 @@ class ScratchBuffer {
 
 // The raw fractal of layer k on every visible cell, into `raw` (other cells
 // untouched), and its range folded from lo = 1000, hi = -1000.
-template <class Buffer>
-void RawLayer(const SurfaceGrid& grid, const std::vector<RowSpan>& spans, Buffer& raw,
+void RawLayer(const SurfaceGrid& grid, const std::vector<RowSpan>& spans, ScratchBuffer& raw,
               const NoiseRec& layer, int octaves, double& lo, double& hi,
               const Exec::Execution& exec, const Exec::RowControl* control) {
   NoiseFunktion::NoiseTables tables;
@@ -162,25 +161,6 @@ std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, 
       ProjectSphere(grid, planet, extent, exec, passes != nullptr ? passes->Next() : nullptr);
   CombineLayers(grid, planet, OctaveCount(extent), spans, exec, passes);
   return spans;
-}
-
-void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec& planet, int k,
-                  int octaves, const Exec::Execution& exec) {
-  const NoiseRec& layer = planet.Layer(k);
-  buffer.Fill(0.0);
-  double lo, hi;
-  RawLayer(grid, VisibleSpans(grid, exec), buffer, layer, octaves, lo, hi, exec, nullptr);
-  const LayerShape shape(layer, lo, hi);
-  Exec::ParallelRows(exec, grid.GridMaxY() + 1, RowCells(grid), [&](int i) {
-    for (int j = 0; j <= grid.GridMaxX(); ++j) {
-      if (grid(i, j).Height != OutsideHeight) buffer(i, j) = shape(buffer(i, j));
-    }
-  });
-}
-
-void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
-                   const Exec::Execution& exec) {
-  CombineLayers(grid, planet, octaves, VisibleSpans(grid, exec), exec, nullptr);
 }
 
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,

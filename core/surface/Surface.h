@@ -44,6 +44,10 @@ inline constexpr double OutsideHeight = -99.0;
 inline constexpr int GridCapacity = 2051;
 inline constexpr int MaxGridIndex = GridCapacity - 2;
 
+// Throws std::invalid_argument ("<what> index out of range 0..2049") unless
+// both last indices lie in 0..MaxGridIndex.
+void CheckGridIndices(int gridMaxX, int gridMaxY, const char* what);
+
 struct SurfaceCell {
   double Height = 0.0;
   Vector3D Direction;
@@ -79,22 +83,6 @@ class SurfaceGrid {
   };
   int maxX, maxY;
   std::unique_ptr<SurfaceCell[], FreeCells> cells;
-};
-
-// One layer's heights while the layers are combined; indexed like the grid.
-class HeightBuffer {
- public:
-  explicit HeightBuffer(const SurfaceGrid& grid);
-  double& operator()(int i, int j) { return values[Index(i, j)]; }
-  double operator()(int i, int j) const { return values[Index(i, j)]; }
-  void Fill(double v);
-
- private:
-  std::size_t Index(int i, int j) const {
-    return static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j);
-  }
-  std::size_t stride;
-  std::vector<double> values;
 };
 
 // Columns First..Last of a row hold all of its cells that are not
@@ -138,17 +126,14 @@ std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, 
                                     Exec::RowPasses* passes = nullptr);
 
 // Combines the present layers into the visible cells' heights, normalized to
-// 0..1. The second form takes the grid's VisibleSpans (or wider spans).
-void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
-                   const Exec::Execution& exec);
+// 0..1: for each layer its fractal on the visible cells, normalized to its
+// range, shaped (Gamma), cut and inverted, then added to (Verknuepfung 1) or
+// multiplied into (2) the running heights. `spans`: the grid's VisibleSpans
+// (or wider spans). `passes` (optional) takes two loops per present layer and
+// one more.
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
                    const std::vector<RowSpan>& spans, const Exec::Execution& exec,
                    Exec::RowPasses* passes = nullptr);
-
-// Evaluates layer k (1..4) into `buffer`: values in [0, 1] on visible cells,
-// 0.0 on the others.
-void ComputeLayer(const SurfaceGrid& grid, HeightBuffer& buffer, const PlanetRec& planet, int k,
-                  int octaves, const Exec::Execution& exec);
 
 // Reserves a grid of the given last indices and prepares its surface. A
 // cancel flag of `control` that becomes true throws Exec::Cancelled.

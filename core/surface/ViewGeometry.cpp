@@ -1,7 +1,4 @@
 #include <cmath>
-#include <memory>
-#include <type_traits>
-#include <stdexcept>
 
 #include "planet/Numerics.h"
 #include "surface/Surface.h"
@@ -74,45 +71,6 @@ void NormalizeVector(Vector3D& v) {
   }
   const double f = 1.0 / len;
   v = Vector3D{v.x * f, v.y * f, v.z * f};
-}
-
-SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY, const Exec::Execution& exec)
-    : maxX(gridMaxX), maxY(gridMaxY) {
-  if (gridMaxX < 0 || gridMaxY < 0 || gridMaxX > MaxGridIndex || gridMaxY > MaxGridIndex) {
-    throw std::invalid_argument("surface grid index out of range 0..2049");
-  }
-  static_assert(std::is_trivially_destructible_v<SurfaceCell>);
-  const std::size_t stride = static_cast<std::size_t>(Stride());
-  const int rows = maxY + 2;
-  cells.reset(static_cast<SurfaceCell*>(
-      ::operator new(static_cast<std::size_t>(rows) * stride * sizeof(SurfaceCell))));
-  // Zero-filled row by row by the threads of the synthesis together: the
-  // largest grid holds over 130 MB.
-  SurfaceCell* base = cells.get();
-  Exec::ParallelRows(exec, rows, Stride(), [&](int i) {
-    std::uninitialized_value_construct_n(base + static_cast<std::size_t>(i) * stride, stride);
-  });
-}
-
-HeightBuffer::HeightBuffer(const SurfaceGrid& grid)
-    : stride(static_cast<std::size_t>(grid.Stride())),
-      values(stride * static_cast<std::size_t>(grid.GridMaxY() + 2)) {}
-
-void HeightBuffer::Fill(double v) { std::fill(values.begin(), values.end(), v); }
-
-RowSpan VisibleSpan(const SurfaceGrid& grid, int i) {
-  int first = 0;
-  while (first <= grid.GridMaxX() && grid(i, first).Height == OutsideHeight) ++first;
-  int last = grid.GridMaxX();
-  while (last > first && grid(i, last).Height == OutsideHeight) --last;
-  return RowSpan{first, last};
-}
-
-std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid, const Exec::Execution& exec) {
-  std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
-  Exec::ParallelRows(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1,
-                     [&](int i) { spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i); });
-  return spans;
 }
 
 std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -182,23 +183,46 @@ TEST(Heights, TwoAddedLayersUseRunningRange) {
   p.Layer(1).Anteil = 1.0;
   const SurfaceGrid g = ComputeSurface(p, 30, 30, 24000.0, testexec::Fast());
 
-  // Reference from the layers alone.
+  // Reference from the layers alone: each layer's fractal on the visible
+  // cells, normalized to its own range (Gamma 1 and cuts 0..1 keep it so).
   SurfaceGrid proj(30, 30);
   ProjectSphere(proj, p, 24000.0, testexec::Fast());
-  HeightBuffer l1(proj), l2(proj);
-  ComputeLayer(proj, l1, p, 1, 7, testexec::Fast());
-  ComputeLayer(proj, l2, p, 2, 7, testexec::Fast());
+  auto layer = [&](int k) {
+    NoiseFunktion::NoiseTables t;
+    NoiseFunktion::ExponentTables e;
+    NoiseFunktion::InitNoise(t, p.Layer(k));
+    NoiseFunktion::InitExponents(e, p.Layer(k));
+    std::vector<double> v(31 * 31, 0.0);
+    double lo = 1000, hi = -1000;
+    for (int i = 0; i <= 30; ++i)
+      for (int j = 0; j <= 30; ++j) {
+        if (proj(i, j).Height == OutsideHeight) continue;
+        const Vector3D d = proj(i, j).Direction;
+        const double raw =
+            NoiseFunktion::FractalNoise(t, e, p.Layer(k), 7, d.x + 0.5, d.y + 0.5, d.z);
+        v[static_cast<std::size_t>(i * 31 + j)] = raw;
+        lo = std::min(lo, raw);
+        hi = std::max(hi, raw);
+      }
+    for (double& x : v) x = std::clamp((x - lo) * (1.0 / (hi - lo)), 0.0, 1.0);
+    return v;
+  };
+  const std::vector<double> l1 = layer(1), l2 = layer(2);
+  auto at = [](const std::vector<double>& v, int i, int j) {
+    return v[static_cast<std::size_t>(i * 31 + j)];
+  };
   double lo = 1000, hi = -1000;
   for (int i = 0; i <= 30; ++i)
     for (int j = 0; j <= 30; ++j) {
       if (proj(i, j).Height == OutsideHeight) continue;
-      lo = std::min({lo, l1(i, j), l1(i, j) + l2(i, j)});
-      hi = std::max({hi, l1(i, j), l1(i, j) + l2(i, j)});
+      lo = std::min({lo, at(l1, i, j), at(l1, i, j) + at(l2, i, j)});
+      hi = std::max({hi, at(l1, i, j), at(l1, i, j) + at(l2, i, j)});
     }
   for (int i = 0; i <= 30; ++i)
     for (int j = 0; j <= 30; ++j) {
       if (proj(i, j).Height == OutsideHeight) continue;
-      const double want = (1.0 * l2(i, j) + (1.0 * l1(i, j) + 0.0) - lo) * (1.0 / (hi - lo));
+      const double want =
+          (1.0 * at(l2, i, j) + (1.0 * at(l1, i, j) + 0.0) - lo) * (1.0 / (hi - lo));
       EXPECT_EQ(g(i, j).Height, std::clamp(want, 0.0, 1.0));
     }
 }
