@@ -1,22 +1,15 @@
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "files/Export.h"
 #include "files/FileWriter.h"
+#include "files/LittleEndian.h"
 #include "shading/Shading.h"
 
 namespace UnitPlanet {
 
 namespace {
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(v >> (8 * b));
-}
 
 std::size_t RowBytes(int width) {
   return 3 * static_cast<std::size_t>(width) + static_cast<std::size_t>(width % 4);
@@ -59,19 +52,30 @@ std::uint64_t BitmapFileSize(int width, int height) {
 }
 
 std::array<std::uint8_t, 54> BitmapHeader(int width, int height) {
-  std::array<std::uint8_t, 54> h{};  // every field not set below is 0
-  h[0] = 'B';
-  h[1] = 'M';
-  // The file's true length (the original wrote 0 here, which readers such as
-  // ImageMagick report as a mismatch). Within the grid's bounds it fits.
-  Put32(&h[2], static_cast<std::uint32_t>(BitmapFileSize(width, height)));
-  Put32(&h[10], 54);  // offset of the pixel data
-  Put32(&h[14], 40);  // size of the information header
-  Put32(&h[18], static_cast<std::uint32_t>(width));
-  Put32(&h[22], static_cast<std::uint32_t>(height));  // positive: bottom-up
-  Put16(&h[26], 1);   // planes
-  Put16(&h[28], 24);  // bits per pixel
-  return h;
+  const auto fileSize = static_cast<std::uint32_t>(BitmapFileSize(width, height));
+  LittleEndianWriter h;
+  // File header
+  h.Text("BM");                                 //  0: signature
+  h.U32(fileSize);                              //  2: file length in bytes
+  h.U32(0);                                     //  6: reserved
+  h.U32(54);                                    // 10: offset of the pixels
+  // Information header
+  h.U32(40);                                    // 14: its size
+  h.U32(static_cast<std::uint32_t>(width));     // 18: width in pixels
+  h.U32(static_cast<std::uint32_t>(height));    // 22: height; positive: the bottom row first
+  h.U16(1);                                     // 26: planes
+  h.U16(24);                                    // 28: bits per pixel: B, G, R bytes
+  h.U32(0);                                     // 30: compression: none
+  h.U32(0);                                     // 34: pixel bytes: 0, implied when uncompressed
+  h.U32(0);                                     // 38: pixels per metre across: unspecified
+  h.U32(0);                                     // 42: pixels per metre down: unspecified
+  h.U32(0);                                     // 46: palette colours: none
+  h.U32(0);                                     // 50: important colours: all
+  // The file length is the true one, which readers check against what they
+  // find; within the grid's bounds it fits 32 bits.
+  std::array<std::uint8_t, 54> header{};
+  std::copy(h.Data(), h.Data() + h.Size(), header.begin());
+  return header;
 }
 
 void WriteBitmap(const std::string& fileName, const PixelBuffer& pixels, int width, int height) {

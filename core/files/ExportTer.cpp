@@ -1,8 +1,6 @@
-#include <bit>
-#include <vector>
-
 #include "files/Export.h"
 #include "files/FileWriter.h"
+#include "files/LittleEndian.h"
 #include "planet/Numerics.h"
 #include "surface/Surface.h"
 
@@ -34,23 +32,6 @@ constexpr Altitude DeriveAltitude() {
 constexpr Altitude Alt = DeriveAltitude();
 static_assert(Alt.base == TerragenBaseHeight && Alt.scale == TerragenHeightScale);
 
-class Bytes {
- public:
-  void Text(const char* s) {
-    while (*s) data.push_back(static_cast<std::uint8_t>(*s++));
-  }
-  void I16(std::int32_t v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    data.push_back(static_cast<std::uint8_t>(u));
-    data.push_back(static_cast<std::uint8_t>(u >> 8));
-  }
-  void F32(float v) {
-    const auto u = std::bit_cast<std::uint32_t>(v);
-    for (int b = 0; b < 4; ++b) data.push_back(static_cast<std::uint8_t>(u >> (8 * b)));
-  }
-  std::vector<std::uint8_t> data;
-};
-
 }  // namespace
 
 std::int16_t TerragenElevation(double height) {
@@ -66,38 +47,39 @@ void ExportTerragen(const std::string& fileName, int n, const PlanetRec& planet,
   AtomicFileWriter out(fileName);
   const SurfaceGrid grid = ComputeSurface(planet, n, n, extent, exec, control);
 
-  Bytes h;
-  h.Text("TERRAGEN");
-  h.Text("TERRAIN ");
-  h.Text("SIZE");
-  h.I16(n);
-  h.I16(0);
-  h.Text("XPTS");
-  h.I16(n + 1);
-  h.I16(n + 1);
-  h.Text("YPTS");
-  h.I16(n + 1);
-  h.I16(n + 1);
-  h.Text("SCAL");
-  h.F32(static_cast<float>(ScaleXY));
-  h.F32(static_cast<float>(ScaleXY));
-  h.F32(static_cast<float>(ScaleZ));
-  h.Text("CRAD");
-  h.F32(PlanetRadiusKm);
-  h.Text("CRVM");
-  h.I16(0);
-  h.I16(0);
-  h.Text("ALTW");
-  h.I16(static_cast<std::int32_t>(Alt.scale));
-  h.I16(static_cast<std::int32_t>(Alt.base));
-  out.Write(h.data.data(), h.data.size());
+  LittleEndianWriter h;
+  h.Text("TERRAGEN");                            //  0: signature
+  h.Text("TERRAIN ");                            //  8: file type
+  h.Text("SIZE");                                // 16: chunk SIZE:
+  h.I16(static_cast<std::int16_t>(n));           // 20:   points a side - 1
+  h.I16(0);                                      // 22:   padding
+  h.Text("XPTS");                                // 24: chunk XPTS:
+  h.I16(static_cast<std::int16_t>(n + 1));       // 28:   points across
+  h.I16(static_cast<std::int16_t>(n + 1));       // 30:   padding, holding the count again
+  h.Text("YPTS");                                // 32: chunk YPTS:
+  h.I16(static_cast<std::int16_t>(n + 1));       // 36:   points down
+  h.I16(static_cast<std::int16_t>(n + 1));       // 38:   padding, holding the count again
+  h.Text("SCAL");                                // 40: chunk SCAL, metres per unit:
+  h.F32(static_cast<float>(ScaleXY));            // 44:   across
+  h.F32(static_cast<float>(ScaleXY));            // 48:   down
+  h.F32(static_cast<float>(ScaleZ));             // 52:   up
+  h.Text("CRAD");                                // 56: chunk CRAD:
+  h.F32(PlanetRadiusKm);                         // 60:   planet radius in km
+  h.Text("CRVM");                                // 64: chunk CRVM:
+  h.I16(0);                                      // 68:   curvature mode: flat
+  h.I16(0);                                      // 70:   padding
+  h.Text("ALTW");                                // 72: chunk ALTW, then the points:
+  h.I16(static_cast<std::int16_t>(Alt.scale));   // 76:   HeightScale
+  h.I16(static_cast<std::int16_t>(Alt.base));    // 78:   BaseHeight
+  out.Write(h.Data(), h.Size());
 
-  // Rows from the bottom of the view to its top, left to right in a row.
-  Bytes row;
+  // From 80: one signed 16-bit elevation a point, rows from the bottom of the
+  // view to its top, left to right in a row; then "EOF ".
+  LittleEndianWriter row;
   for (int i = n; i >= 0; --i) {
-    row.data.clear();
+    row.Clear();
     for (int j = 0; j <= n; ++j) row.I16(TerragenElevation(grid(i, j).Height));
-    out.Write(row.data.data(), row.data.size());
+    out.Write(row.Data(), row.Size());
   }
   out.Write("EOF ", 4);
   out.Commit();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "files/FileWriter.h"
@@ -214,6 +215,12 @@ void ReadPlanetLine(std::string line, PlanetRec& p) {
 
 namespace {
 
+// An open file, closed when the handle goes (reading: nothing to check on close).
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
+
 // Lines of a text: a line feed ends a line, and a carriage return directly
 // before it (or at the very end of the text) is removed, so CR LF files and
 // LF-only files read alike. A carriage return anywhere else stays in the
@@ -254,7 +261,8 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& re
     return LoadStatus::CannotOpen;
   }
   errno = 0;
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
+  const FileHandle file(std::fopen(fileName.c_str(), "rb"));
+  std::FILE* f = file.get();
   if (!f) {
     reason = std::generic_category().message(errno != 0 ? errno : ENOENT);
     return LoadStatus::CannotOpen;
@@ -273,24 +281,15 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& re
     errno = 0;
     const std::size_t got = std::fread(buf, 1, sizeof buf, f);
     if (got > 0 && std::memchr(buf, 0, got) != nullptr) binary = true;
-    if (got > 0 && !binary) {
-      try {
-        splitter.Feed(buf, got, onLine);
-      } catch (...) {
-        std::fclose(f);
-        throw;
-      }
-    }
+    if (got > 0 && !binary) splitter.Feed(buf, got, onLine);
     if (got < sizeof buf) {
       if (std::ferror(f)) {
         const int err = errno != 0 ? errno : EIO;
-        std::fclose(f);
         throw FileError(fileName, std::generic_category().message(err));
       }
       break;
     }
   }
-  std::fclose(f);
   splitter.Finish(onLine);
 
   if (binary) {
