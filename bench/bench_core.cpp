@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "TestPlanets.h"
 #include "exec/Execution.h"
 #include "noise/NoiseFunktion.h"
 #include "planet/Random.h"
@@ -18,12 +19,7 @@ using namespace UnitPlanet;
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  return p;
-}
+using testplanets::Start;
 
 void BM_Noise3(benchmark::State& state) {
   NoiseFunktion::NoiseTables t;

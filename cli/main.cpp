@@ -174,8 +174,7 @@ int RunRandom(const Options& o) {
   if (o.seed.empty()) {
     // The clock, as the window's "Generate Random Planet" seeds; the value is
     // printed so that the planet can be made again.
-    seed = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    seed = RandomGenerator::ClockSeed();
     std::cout << "seed " << seed << '\n';
   } else {
     seed = ParseSeed(o.seed);

@@ -94,9 +94,6 @@ inline double Corner(const Gradient& q, double rx, double ry, double rz) {
   return q.x * rx + q.y * ry + q.z * rz;
 }
 
-// Clamp the octave count to what the exponent tables hold.
-inline int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }
-
 // The power convention of the exponent tables: any base to the exponent 0 is
 // 1 and 0 to a positive exponent is 0 (std::pow does both).
 //

@@ -45,6 +45,10 @@ struct ExponentTables {
 // The largest octave count the exponent tables support.
 inline constexpr int MaxOctaves = 24;
 
+// The octaves a landscape type runs for `octaves`: at most MaxOctaves; 0 or
+// less runs none.
+inline int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }
+
 // Integer lattice hash: a double in [2^-31, 1], never 0.
 double LatticeRandom(std::int32_t a, std::int32_t b, std::int32_t seed);
 

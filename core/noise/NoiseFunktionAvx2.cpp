@@ -9,12 +9,7 @@
 #include "noise/NoiseFunktion.h"
 #include "noise/NoiseFunktionSimd.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "exec/TargetAvx2Begin.h"
 
 #include "noise/NoiseFunktionBatch.h"
 
@@ -106,8 +101,4 @@ void FractalNoiseAvx2(const NoiseTables& tables, const ExponentTables& exps,
 
 }  // namespace NoiseFunktion::Simd
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "exec/TargetEnd.h"

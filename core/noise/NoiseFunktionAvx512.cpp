@@ -10,18 +10,7 @@
 #include "noise/NoiseFunktionSimd.h"
 #include "planet/Numerics.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512dq"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
-#endif
-// GCC 12 reports its own _mm512_undefined_* helpers (a deliberate
-// self-initialization) as uninitialized wherever they are inlined.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "exec/TargetAvx512Begin.h"
 
 #include "noise/NoiseFunktionBatch.h"
 
@@ -113,8 +102,4 @@ void FractalNoiseAvx512(const NoiseTables& tables, const ExponentTables& exps,
 
 }  // namespace NoiseFunktion::Simd
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "exec/TargetEnd.h"

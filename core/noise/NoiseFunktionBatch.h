@@ -145,8 +145,6 @@ struct Batch {
     return v;
   }
 
-  static int OctaveLimit(int octaves) { return octaves > MaxOctaves ? MaxOctaves : octaves; }
-
   // The landscape types, as in NoiseFunktion.cpp.
   struct Fractal {
     const NoiseTables& tables;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
-void RandomGenerator::SeedFromClock() {
-  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-  engine.seed(static_cast<std::uint64_t>(now));
+std::uint64_t RandomGenerator::ClockSeed() {
+  return static_cast<std::uint64_t>(
+      std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
+
+void RandomGenerator::SeedFromClock() { Seed(ClockSeed()); }

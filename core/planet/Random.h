@@ -18,7 +18,11 @@ class RandomGenerator {
   explicit RandomGenerator(std::uint64_t seed = DefaultSeed) : engine(seed) {}
 
   void Seed(std::uint64_t seed) { engine.seed(seed); }
+  // Seed(ClockSeed()).
   void SeedFromClock();
+
+  // A seed from the high-resolution clock: different for every run.
+  static std::uint64_t ClockSeed();
 
   // Uniform real in [0, 1): the top 53 bits of one engine value.
   double NextReal() {

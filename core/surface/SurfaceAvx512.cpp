@@ -13,18 +13,7 @@
 #include "surface/Surface.h"
 #include "surface/SurfaceSimd.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512dq"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
-#endif
-// GCC 12 reports its own _mm512_undefined_* helpers (a deliberate
-// self-initialization) as uninitialized wherever they are inlined.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "exec/TargetAvx512Begin.h"
 
 namespace UnitPlanet::Simd {
 
@@ -141,8 +130,4 @@ void LightRowAvx512(const LightRowInput& in, std::size_t count, const LightParam
 
 }  // namespace UnitPlanet::Simd
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "exec/TargetEnd.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlanets.h"
 #include "exec/Execution.h"
 #include "files/Export.h"
 #include "files/PlanetFile.h"
@@ -23,12 +24,7 @@ using namespace UnitPlanet;
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  return p;
-}
+using testplanets::Start;
 
 PlanetRec Random7() {
   RandomGenerator rng(7);

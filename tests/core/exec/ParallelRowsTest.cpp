@@ -170,7 +170,8 @@ TEST(ParallelRows, ExceptionStopsTheRowsAndReachesTheCaller) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "row 3");
     }
-    EXPECT_LT(started, c.rows);
+    // On one worker the rows after it never start; on several, the others
+    // may be anywhere when it throws
     if (c.workers == 1) {
       EXPECT_EQ(started, 4);
     }

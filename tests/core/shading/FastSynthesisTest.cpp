@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPlanets.h"
 #include "noise/NoiseFunktion.h"
 #include "planet/Numerics.h"
 #include "planet/Random.h"
@@ -165,12 +166,7 @@ TEST(NoiseRows, FractalNoiseRowMatchesFractalNoiseOnEveryPath) {
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  UnitPlanet::DefaultPlanet(p, rng);
-  return p;
-}
+using testplanets::Start;
 
 // Four layers of different types, joined by + and *.
 PlanetRec Mixed(int firstType) {
