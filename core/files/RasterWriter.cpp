@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "FileWriter.h"
 #include "Numerics.h"
@@ -175,8 +176,8 @@ double NoDataValue(Format format) {
   return format == Format::Float32Tiff ? FloatNoData : Height16NoData;
 }
 
-// Metadata, georeferencing and nodata on a dataset that GDAL made; false
-// when GDAL refused one of them.
+// Metadata, georeferencing, nodata and the gray band of a height raster that
+// GDAL made; false when GDAL refused one of them.
 bool Describe(GDALDataset& ds, const RasterDescription& d) {
   bool ok = true;
   for (const MetadataItem& item : d.metadata) {
@@ -188,7 +189,9 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     ok &= ds.SetGeoTransform(transform.data()) == CE_None;
     ok &= ds.SetSpatialRef(&crs) == CE_None;
   }
-  if (d.mask) ok &= ds.GetRasterBand(1)->SetNoDataValue(NoDataValue(d.format)) == CE_None;
+  GDALRasterBand* band = ds.GetRasterBand(1);
+  ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
+  if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d.format)) == CE_None;
   return ok;
 }
 
@@ -545,6 +548,27 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
 }  // namespace
 
 bool IsColor(Format format) { return format == Format::RgbPng; }
+
+namespace {
+constexpr std::array<std::pair<Format, const char*>, 4> FormatNames{{
+    {Format::Png16, "png16"},
+    {Format::Float32Tiff, "tif"},
+    {Format::Raw16, "r16"},
+    {Format::RgbPng, "png"},
+}};
+}  // namespace
+
+const char* FormatName(Format format) {
+  for (const auto& [f, name] : FormatNames)
+    if (f == format) return name;
+  return "";
+}
+
+std::optional<Format> FormatNamed(std::string_view name) {
+  for (const auto& [f, n] : FormatNames)
+    if (name == n) return f;
+  return std::nullopt;
+}
 
 std::string Raw16HeaderName(const std::string& fileName) { return fileName + ".vrt"; }
 

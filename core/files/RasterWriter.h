@@ -37,6 +37,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileError.h"
@@ -47,6 +48,11 @@ enum class Format { Png16, Float32Tiff, Raw16, RgbPng };
 
 // RgbPng holds colour; the others hold heights.
 bool IsColor(Format format);
+
+// The formats' short names, as the headless tool takes them: "png16",
+// "tif", "r16", "png"; FormatNamed gives nothing for any other text.
+const char* FormatName(Format format);
+std::optional<Format> FormatNamed(std::string_view name);
 
 // The GDAL VRT header beside a Raw16 file: its name with ".vrt" appended.
 std::string Raw16HeaderName(const std::string& fileName);
@@ -102,7 +108,9 @@ struct RowBand {
 // exception leaves WriteRaster unchanged.
 using RowSource = std::function<void(RowBand& band)>;
 
-// Writes the raster to fileName (and, for Raw16, its header). Throws
+// Writes the raster to fileName (and, for Raw16, its header). The files are
+// reserved before the source is first called, so an unwritable target fails
+// before any computation. Throws
 // std::invalid_argument for a description outside the bounds above,
 // FileError (the file's name and GDAL's or the system's reason) when a file
 // cannot be written, and whatever the source throws. After any exception
