@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -16,8 +15,10 @@
 #include <vector>
 
 #include "../TestFiles.h"
+#include "RasterRead.h"
 #include "files/RasterWriter.h"
 
+using namespace rasterread;  // the tests' GDAL readers
 using testfiles::ReadText;
 using testfiles::TempDir;
 using testfiles::WriteText;
@@ -83,27 +84,6 @@ struct FixtureSource {
 
 void Write(const std::string& file, const Raster::RasterDescription& d, FixtureSource& source) {
   Raster::WriteRaster(file, d, [&source](Raster::RowBand& b) { source(b); });
-}
-
-struct CloseDataset {
-  void operator()(GDALDataset* ds) const { GDALClose(ds); }
-};
-using DatasetPtr = std::unique_ptr<GDALDataset, CloseDataset>;
-
-DatasetPtr Open(const std::string& file) {
-  GDALAllRegister();
-  return DatasetPtr(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-}
-
-template <class T>
-std::vector<T> ReadBand(GDALDataset& ds, int band, GDALDataType type) {
-  std::vector<T> v(static_cast<std::size_t>(ds.GetRasterXSize()) * ds.GetRasterYSize());
-  const CPLErr err = ds.GetRasterBand(band)->RasterIO(GF_Read, 0, 0, ds.GetRasterXSize(),
-                                                      ds.GetRasterYSize(), v.data(),
-                                                      ds.GetRasterXSize(), ds.GetRasterYSize(),
-                                                      type, 0, 0, nullptr);
-  EXPECT_EQ(err, CE_None);
-  return v;
 }
 
 std::string ReadableName(const std::string& file, Raster::Format format) {
@@ -198,12 +178,9 @@ TEST(RasterWriter, FormatsReadBackThroughGdal) {
       ExpectFixtureCells(*ds, f, mask);
 
       // Metadata, line ends and tabs kept, Latin-1 turned into UTF-8
-      const char* planet = ds->GetMetadataItem("VENDROLA_PLANET");
-      EXPECT_EQ(planet ? std::string(planet) : "(none)", PlanetText);
-      const char* octaves = ds->GetMetadataItem("VENDROLA_OCTAVES");
-      EXPECT_EQ(octaves ? std::string(octaves) : "(none)", "12");
-      const char* name = ds->GetMetadataItem("VENDROLA_NAME");
-      EXPECT_EQ(name ? std::string(name) : "(none)", "Erde\xc3\xa4");
+      EXPECT_EQ(Metadata(*ds, "VENDROLA_PLANET"), PlanetText);
+      EXPECT_EQ(Metadata(*ds, "VENDROLA_OCTAVES"), "12");
+      EXPECT_EQ(Metadata(*ds, "VENDROLA_NAME"), "Erde\xc3\xa4");
 
       std::array<double, 6> t{};
       const bool hasTransform = ds->GetGeoTransform(t.data()) == CE_None;
