@@ -1,5 +1,6 @@
 #include "RasterWriter.h"
 
+#include <cpl_conv.h>
 #include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <gdal_priv.h>
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 // The GeoTIFF's tiles are TileSide cells a side.
 constexpr int TileSide = 256;
-static_assert(BandRows % TileSide == 0, "a band completes its row of tiles");
+static_assert(BandRows % TileSide == 0, "a band completes its rows of tiles");
 
 void RegisterDrivers() {
   static std::once_flag once;
@@ -457,24 +458,27 @@ void WriteTiff(const std::string& fileName, const RasterDescription& d, const Ro
   GDALRasterBand* out = ds->GetRasterBand(1);
 
   BandBuffer buffer(d);
-  std::vector<float> tile(static_cast<std::size_t>(TileSide) * BandRows);
+  std::vector<float> tile(static_cast<std::size_t>(TileSide) * TileSide);
   for (int first = 0; first < d.height; first += BandRows) {
     const RowBand& b = buffer.Pull(source, first);
-    // Tile by tile, so that only one tile of floats is made at a time
-    for (int x0 = 0; x0 < d.width; x0 += TileSide) {
-      const int xSize = std::min(TileSide, d.width - x0);
-      for (int r = 0; r < b.rowCount; ++r) {
-        for (int c = 0; c < xSize; ++c) {
-          tile[static_cast<std::size_t>(r) * xSize + c] =
-              CellFloat(b, static_cast<std::size_t>(r) * b.width + x0 + c);
+    // Tile by tile, each compressed into the file at once, past GDAL's block
+    // cache: one tile of floats in memory. Cells of an edge tile beyond the
+    // raster are 0
+    for (int y0 = 0; y0 < b.rowCount; y0 += TileSide) {
+      for (int x0 = 0; x0 < d.width; x0 += TileSide) {
+        std::fill(tile.begin(), tile.end(), 0.0f);
+        const int xSize = std::min(TileSide, d.width - x0);
+        const int ySize = std::min(TileSide, b.rowCount - y0);
+        for (int r = 0; r < ySize; ++r) {
+          for (int c = 0; c < xSize; ++c) {
+            tile[static_cast<std::size_t>(r) * TileSide + c] =
+                CellFloat(b, static_cast<std::size_t>(y0 + r) * b.width + x0 + c);
+          }
         }
+        trap.Check(out->WriteBlock(x0 / TileSide, (first + y0) / TileSide, tile.data()) ==
+                   CE_None);
       }
-      trap.Check(out->RasterIO(GF_Write, x0, first, xSize, b.rowCount, tile.data(), xSize,
-                               b.rowCount, GDT_Float32, 0, 0, nullptr) == CE_None);
     }
-    // The band's finished tiles go to the file and leave memory
-    ds->FlushCache(false);
-    trap.Check(true);
   }
   ds.reset();
   trap.Check(true);
@@ -489,6 +493,9 @@ void WriteTiff(const std::string& fileName, const RasterDescription& d, const Ro
 std::string Raw16Header(const RasterDescription& d, const std::string& headerName,
                         const std::string& rawTemp, const std::string& rawName) {
   ErrorTrap trap(headerName, rawTemp, rawName);
+  // The header is made before the rows are written: GDAL's check that a
+  // wide raw file is large enough for its rows stays off on this thread
+  const CPLConfigOptionSetter noSizeCheck("RAW_CHECK_FILE_SIZE", "NO", false);
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
   trap.Check(driver != nullptr);
   DatasetPtr ds(driver->Create("", d.width, d.height, 0, GDT_UInt16, nullptr));

@@ -232,6 +232,22 @@ TEST(RasterWriter, RawFileIsLittleEndianRowsWithItsHeaderBeside) {
   EXPECT_EQ(ReadBand<std::uint16_t>(*ds, 1, GDT_UInt16).back(), 65535);
 }
 
+TEST(RasterWriter, WideRawFileGetsItsHeader) {
+  // Wide enough that GDAL checks a raw file's size against its rows
+  TempDir dir;
+  const std::string file = dir.File("w.r16");
+  Raster::RasterDescription d;
+  d.width = 12000;
+  d.height = 3;
+  d.format = Raster::Format::Raw16;
+  Raster::WriteRaster(file, d, [](Raster::RowBand& b) {
+    std::fill(b.heights.begin(), b.heights.end(), 1.0);
+  });
+  const DatasetPtr ds = Open(Raster::Raw16HeaderName(file));
+  ASSERT_TRUE(ds);
+  EXPECT_EQ(ReadBand<std::uint16_t>(*ds, 1, GDT_UInt16).back(), 65535);
+}
+
 TEST(RasterWriter, AuxFileFollowsTheGeoreferencingOfThePng) {
   TempDir dir;
   const std::string file = dir.File("g.png");
