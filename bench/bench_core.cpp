@@ -14,6 +14,7 @@
 #include "noise/NoiseFunktion.h"
 #include "planet/Random.h"
 #include "shading/Shading.h"
+#include "surface/ViewCache.h"
 
 using namespace UnitPlanet;
 
@@ -156,6 +157,40 @@ void BM_ZoomedView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ZoomedView)->Apply(ReferenceAndFast);
+
+// Redraws of the zoomed view after a change, as the window draws them: the
+// fast side (fast:1) keeps a ViewCache, the reference recomputes everything.
+// Each iteration alternates the changed field between two values, so that
+// every redraw follows a change.
+template <class Change>
+void ZoomedRedraw(benchmark::State& state, Change change) {
+  const Exec::Execution exec = Mode(state);
+  const bool cached = state.range(0) != 0;
+  PlanetRec p = FourLayers();
+  ViewCache cache;
+  RandomGenerator rng(1);
+  ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    change(p, flip);
+    PixelBuffer px =
+        ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
+    benchmark::DoNotOptimize(px(200, 200));
+  }
+}
+
+// Only the shaping changes (the Gamma slider): no noise is computed.
+void BM_ZoomedRedrawReshaped(benchmark::State& state) {
+  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.Layer(2).Gamma = flip ? 1.3 : 0.8; });
+}
+BENCHMARK(BM_ZoomedRedrawReshaped)->Apply(ReferenceAndFast);
+
+// One layer's noise changes (its seed): that layer alone is computed again.
+void BM_ZoomedRedrawOneLayer(benchmark::State& state) {
+  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.Layer(3).Seed = flip ? 77 : 78; });
+}
+BENCHMARK(BM_ZoomedRedrawOneLayer)->Apply(ReferenceAndFast);
 
 // The heights alone of the two views above, without the shading.
 void BM_DefaultViewHeights(benchmark::State& state) {

@@ -526,7 +526,8 @@ void TForm1::CheckBox2Click() {
 void TForm1::AusgebenPlaneten() {
   try {
     const WaitCursor wait;
-    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution);
+    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution,
+                             &PlanetCache);
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Not enough memory to draw the planet."));

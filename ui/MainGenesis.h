@@ -23,6 +23,7 @@
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "surface/ViewCache.h"
 
 class QAction;
 class QMenu;
@@ -53,6 +54,9 @@ class TForm1 : public QMainWindow {
   // Vector path and threads of every computation: made once, from the
   // environment (VENDROLA_SCALAR=1 gives the reference computation).
   Exec::Execution Execution = Exec::Execution::FromEnvironment();
+  // What the picture keeps of its last drawing: a redraw computes only what
+  // changed (the noise of changed layers, or only the shaping).
+  UnitPlanet::ViewCache PlanetCache;
 
   // --- Start-up and display ----------------------------------------------
   void FormCreate();

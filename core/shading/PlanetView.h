@@ -28,8 +28,10 @@ inline std::uint32_t PackPixel(const PixelRGB& p) {
 
 // Computes the view on a grid one larger than the image in each direction and
 // copies its top-left Width x Height pixels into the image, then repaints.
-// On failure (std::bad_alloc) the image keeps its previous contents.
+// With a `cache` (one per view) only what changed since the last picture is
+// computed again. On failure (std::bad_alloc) the image keeps its previous
+// contents.
 void RenderPlanet(PlanetImage& image, const PlanetRec& planet, int shadeMode, double extent,
-                  RandomGenerator& rng, const Exec::Execution& exec);
+                  RandomGenerator& rng, const Exec::Execution& exec, ViewCache* cache = nullptr);
 
 }  // namespace UnitPlanet

@@ -229,8 +229,8 @@ PixelBuffer::PixelBuffer(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(grid
 namespace {
 
 // The row loops of Shade: the split colour shading takes two, the others one.
-int ShadePasses(const SurfaceGrid& grid, int shadeMode, const Exec::Execution& exec) {
-  const bool split = Exec::RowWorkers(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1) > 1;
+int ShadePasses(int gridMaxX, int gridMaxY, int shadeMode, const Exec::Execution& exec) {
+  const bool split = Exec::RowWorkers(exec, gridMaxY + 1, gridMaxX + 1) > 1;
   return split && shadeMode == ShadeColor ? 2 : 1;
 }
 
@@ -271,15 +271,22 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
 
 PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
                         double extent, RandomGenerator& rng, const Exec::Execution& exec,
-                        const Exec::RowControl* control) {
+                        const Exec::RowControl* control, ViewCache* cache) {
   PixelBuffer pixels(gridMaxX, gridMaxY);
-  {
-    SurfaceGrid grid(gridMaxX, gridMaxY, exec);
-    Exec::RowPasses passes(control, gridMaxY + 1,
-                           SurfacePasses(planet) + ShadePasses(grid, shadeMode, exec));
-    const std::vector<RowSpan> spans = PrepareSurface(grid, planet, extent, exec, &passes);
-    Shade(grid, &spans, pixels, planet, shadeMode, extent, rng, exec, passes);
+  const int shadePasses = ShadePasses(gridMaxX, gridMaxY, shadeMode, exec);
+  if (cache != nullptr) {
+    Exec::RowPasses passes(
+        control, gridMaxY + 1,
+        CachedSurfacePasses(*cache, planet, gridMaxX, gridMaxY, extent) + shadePasses);
+    const CachedSurface surface =
+        PrepareSurface(*cache, planet, gridMaxX, gridMaxY, extent, exec, &passes);
+    Shade(surface.grid, &surface.spans, pixels, planet, shadeMode, extent, rng, exec, passes);
+    return pixels;
   }
+  SurfaceGrid grid(gridMaxX, gridMaxY, exec);
+  Exec::RowPasses passes(control, gridMaxY + 1, SurfacePasses(planet) + shadePasses);
+  const std::vector<RowSpan> spans = PrepareSurface(grid, planet, extent, exec, &passes);
+  Shade(grid, &spans, pixels, planet, shadeMode, extent, rng, exec, passes);
   return pixels;
 }
 

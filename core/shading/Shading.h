@@ -8,6 +8,7 @@
 #include "exec/Execution.h"
 #include "shading/CellShading.h"
 #include "surface/Surface.h"
+#include "surface/ViewCache.h"
 
 class RandomGenerator;
 
@@ -40,11 +41,14 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
                   const Exec::Execution& exec);
 
 // The whole road of one picture: reserve a grid of the given last indices,
-// project, synthesize heights, shade. The grid is released before returning.
-// A cancel flag of `control` that becomes true throws Exec::Cancelled; the
-// generator has then drawn an unspecified number of values.
+// project, synthesize heights, shade. The grid is released before returning;
+// with a `cache` it is kept there instead, with the layers' noise, and the
+// next picture computes only what changed (ViewCache.h), giving the same
+// pixels and draws. A cancel flag of `control` that becomes true throws
+// Exec::Cancelled; the generator has then drawn an unspecified number of
+// values.
 PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
                         double extent, RandomGenerator& rng, const Exec::Execution& exec,
-                        const Exec::RowControl* control = nullptr);
+                        const Exec::RowControl* control = nullptr, ViewCache* cache = nullptr);
 
 }  // namespace UnitPlanet

@@ -6,6 +6,7 @@
 #include "exec/ParallelRows.h"
 #include "noise/NoiseFunktion.h"
 #include "planet/Numerics.h"
+#include "surface/HeightPasses.h"
 #include "surface/Surface.h"
 
 namespace UnitPlanet {
@@ -26,10 +27,11 @@ struct Range {
   }
 };
 
-void Fold(const std::vector<Range>& rows, double& lo, double& hi) {
-  for (const Range& r : rows) {
-    if (r.lo < lo) lo = r.lo;
-    if (r.hi > hi) hi = r.hi;
+// Folds count row ranges, in order, into lo and hi.
+void Fold(const Range* rows, std::size_t count, double& lo, double& hi) {
+  for (std::size_t r = 0; r < count; ++r) {
+    if (rows[r].lo < lo) lo = rows[r].lo;
+    if (rows[r].hi > hi) hi = rows[r].hi;
   }
 }
 
@@ -41,71 +43,6 @@ double ShapePower(double v, double gamma) { return gamma == 1.0 ? v : std::pow(v
 
 // The cells of a grid row, the work of a row in the cheap passes.
 long long RowCells(const SurfaceGrid& grid) { return grid.GridMaxX() + 1; }
-
-// A buffer of doubles indexed like the grid, left uninitialized.
-class ScratchBuffer {
- public:
-  explicit ScratchBuffer(const SurfaceGrid& grid)
-      : stride(static_cast<std::size_t>(grid.Stride())),
-        values(new double[stride * static_cast<std::size_t>(grid.GridMaxY() + 1)]) {}
-  double& operator()(int i, int j) {
-    return values[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(j)];
-  }
-
- private:
-  std::size_t stride;
-  std::unique_ptr<double[]> values;
-};
-
-// The raw fractal of layer k on every visible cell, into `raw` (other cells
-// untouched), and its range folded from lo = 1000, hi = -1000.
-void RawLayer(const SurfaceGrid& grid, const std::vector<RowSpan>& spans, ScratchBuffer& raw,
-              const NoiseRec& layer, int octaves, double& lo, double& hi,
-              const Exec::Execution& exec, const Exec::RowControl* control) {
-  NoiseFunktion::NoiseTables tables;
-  NoiseFunktion::ExponentTables exps;
-  NoiseFunktion::InitNoise(tables, layer);
-  NoiseFunktion::InitExponents(exps, layer);
-
-  // The visible cells of a row are packed together and evaluated as one row
-  // of points. A cell costs one noise evaluation per octave.
-  const int rows = grid.GridMaxY() + 1;
-  const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
-  const long long rowWork = RowCells(grid) * octaves;
-  const std::size_t workers = static_cast<std::size_t>(Exec::RowWorkers(exec, rows, rowWork));
-  std::vector<Range> rowRange(static_cast<std::size_t>(rows));
-  // Per worker: x, y, z and the results of one row, and the packed columns
-  std::vector<double> points(workers * 4 * width);
-  std::vector<int> columns(workers * width);
-  Exec::ParallelRows(exec, rows, rowWork, [&](int i, int worker) {
-    const std::size_t t = static_cast<std::size_t>(worker);
-    double* xs = points.data() + t * 4 * width;
-    double* ys = xs + width;
-    double* zs = ys + width;
-    double* hs = zs + width;
-    int* cols = columns.data() + t * width;
-    std::size_t n = 0;
-    const RowSpan span = spans[static_cast<std::size_t>(i)];
-    for (int j = span.First; j <= span.Last; ++j) {
-      const SurfaceCell& cell = grid(i, j);
-      if (cell.Height == OutsideHeight) continue;
-      xs[n] = cell.Direction.x + 0.5;
-      ys[n] = cell.Direction.y + 0.5;
-      zs[n] = cell.Direction.z;
-      cols[n] = j;
-      ++n;
-    }
-    NoiseFunktion::FractalNoiseRow(exec.path, tables, exps, layer, octaves, xs, ys, zs, hs, n);
-    Range& range = rowRange[static_cast<std::size_t>(i)];
-    for (std::size_t c = 0; c < n; ++c) {
-      raw(i, cols[c]) = hs[c];
-      range.Add(hs[c]);
-    }
-  }, control);
-  lo = 1000.0;
-  hi = -1000.0;
-  Fold(rowRange, lo, hi);
-}
 
 // Normalize, shape, cut and invert the raw values of one layer.
 class LayerShape {
@@ -138,75 +75,138 @@ class LayerShape {
   double cut;
 };
 
+// The present layers of a planet in the order 1..4, each with a buffer of
+// its own, all to be computed.
+struct OwnLayers {
+  std::vector<std::unique_ptr<double[]>> buffers;
+  std::vector<LayerPass> passes;
+
+  OwnLayers(const SurfaceGrid& grid, const PlanetRec& planet) {
+    for (const NoiseRec& layer : planet.Layers) {
+      if (!layer.vorhanden) continue;
+      buffers.emplace_back(new double[BufferSize(grid)]);
+      passes.push_back(LayerPass{&layer, buffers.back().get(), true});
+    }
+  }
+  // Where the running heights go: the first layer's buffer, whose raw value
+  // of a cell is read before the cell's running height is written.
+  double* Running() { return buffers.empty() ? nullptr : buffers.front().get(); }
+};
+
 }  // namespace
 
-int OctaveCount(double extent) {
-  const double v = Numerics::RoundHalfEven(std::pow(24000.0 / extent, 0.75));
-  // A negative or NaN extent has no power: it counts as the widest view.
-  if (!(v >= 7.0)) return 7;
-  if (v > 24.0) return 24;
-  return static_cast<int>(v);
-}
+void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
+                    const SphereProjection* projection, bool clear, std::vector<LayerPass>& layers,
+                    int octaves, const Exec::Execution& exec, const Exec::RowControl* control) {
+  struct Noise {
+    LayerPass* pass;
+    NoiseFunktion::NoiseTables tables;
+    NoiseFunktion::ExponentTables exps;
+  };
+  std::vector<Noise> noise;
+  noise.reserve(layers.size());
+  for (LayerPass& pass : layers) {
+    if (!pass.compute) continue;
+    noise.push_back(Noise{&pass, {}, {}});
+    NoiseFunktion::InitNoise(noise.back().tables, *pass.layer);
+    NoiseFunktion::InitExponents(noise.back().exps, *pass.layer);
+  }
 
-int SurfacePasses(const PlanetRec& planet) {
-  int present = 0;
-  for (const NoiseRec& layer : planet.Layers) present += layer.vorhanden ? 1 : 0;
-  // The projection, the noise and the shaping of each layer, the scaling
-  return 2 + 2 * present;
-}
-
-std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
-                                    const Exec::Execution& exec, Exec::RowPasses* passes) {
-  std::vector<RowSpan> spans =
-      ProjectSphere(grid, planet, extent, exec, passes != nullptr ? passes->Next() : nullptr);
-  CombineLayers(grid, planet, OctaveCount(extent), spans, exec, passes);
-  return spans;
-}
-
-void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
-                   const std::vector<RowSpan>& spans, const Exec::Execution& exec,
-                   Exec::RowPasses* passes) {
-  auto next = [&] { return passes != nullptr ? passes->Next() : nullptr; };
-  // The raw values of the layer being added, and the running heights. These
-  // are kept apart from the grid until the end, so that a running height that
-  // happens to equal OutsideHeight (a share of -99 from a file) cannot hide a
-  // visible cell from the later layers and the shading. Both are written
-  // before they are read, on the visible cells only.
-  ScratchBuffer raw(grid);
-  ScratchBuffer running(grid);
-  bool started = false;
-  double lo = 1000.0;
-  double hi = -1000.0;
+  // The visible cells of a row are packed together and evaluated as one row
+  // of points. A cell costs one noise evaluation per octave and layer.
   const int rows = grid.GridMaxY() + 1;
-  std::vector<Range> rowRange(static_cast<std::size_t>(rows));
-  for (int k = 1; k <= LayerCount; ++k) {
-    const NoiseRec& layer = planet.Layer(k);
-    if (!layer.vorhanden) continue;
-    double layerLo, layerHi;
-    RawLayer(grid, spans, raw, layer, octaves, layerLo, layerHi, exec, next());
-    const LayerShape shape(layer, layerLo, layerHi);
-    const double a = layer.Anteil;
-    // Shape the layer and add it to the running heights
-    Exec::ParallelRows(exec, rows, RowCells(grid), [&](int i) {
-      Range range;
-      const RowSpan span = spans[static_cast<std::size_t>(i)];
-      for (int j = span.First; j <= span.Last; ++j) {
-        if (grid(i, j).Height == OutsideHeight) continue;
-        const double b = shape(raw(i, j));
-        double h = started ? running(i, j) : 0.0;
+  const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
+  const long long rowWork =
+      RowCells(grid) * (static_cast<long long>(octaves) * static_cast<long long>(noise.size()) + 1);
+  const std::size_t workers = static_cast<std::size_t>(Exec::RowWorkers(exec, rows, rowWork));
+  std::vector<Range> rowRange(noise.size() * static_cast<std::size_t>(rows));
+  // Per worker: x, y, z and the results of one row, and the packed columns
+  std::vector<double> points(noise.empty() ? 0 : workers * 4 * width);
+  std::vector<int> columns(noise.empty() ? 0 : workers * width);
+  Exec::ParallelRows(exec, rows, rowWork, [&](int i, int worker) {
+    if (projection != nullptr) spans[static_cast<std::size_t>(i)] = projection->Row(grid, i, clear);
+    if (noise.empty()) return;
+    const std::size_t t = static_cast<std::size_t>(worker);
+    double* xs = points.data() + t * 4 * width;
+    double* ys = xs + width;
+    double* zs = ys + width;
+    double* hs = zs + width;
+    int* cols = columns.data() + t * width;
+    std::size_t n = 0;
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    for (int j = span.First; j <= span.Last; ++j) {
+      const SurfaceCell& cell = grid(i, j);
+      if (cell.Height == OutsideHeight) continue;
+      xs[n] = cell.Direction.x + 0.5;
+      ys[n] = cell.Direction.y + 0.5;
+      zs[n] = cell.Direction.z;
+      cols[n] = j;
+      ++n;
+    }
+    for (std::size_t k = 0; k < noise.size(); ++k) {
+      const Noise& layer = noise[k];
+      NoiseFunktion::FractalNoiseRow(exec.path, layer.tables, layer.exps, *layer.pass->layer,
+                                     octaves, xs, ys, zs, hs, n);
+      double* raw = layer.pass->raw + BufferIndex(grid, i, 0);
+      Range& range = rowRange[k * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)];
+      for (std::size_t c = 0; c < n; ++c) {
+        raw[cols[c]] = hs[c];
+        range.Add(hs[c]);
+      }
+    }
+  }, control);
+
+  for (std::size_t k = 0; k < noise.size(); ++k) {
+    LayerPass& pass = *noise[k].pass;
+    pass.lo = 1000.0;
+    pass.hi = -1000.0;
+    Fold(rowRange.data() + k * static_cast<std::size_t>(rows), static_cast<std::size_t>(rows),
+         pass.lo, pass.hi);
+  }
+}
+
+// The running heights are kept apart from the grid until the end, so that a
+// running height that happens to equal OutsideHeight (a share of -99 from a
+// file) cannot hide a visible cell from the scaling and the shading. Each
+// layer's running range is folded layer by layer in row order, as one pass
+// per layer in row order finds it.
+void CombineAndScale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+                     const std::vector<LayerPass>& layers, double* running,
+                     const Exec::Execution& exec, Exec::RowPasses* passes) {
+  auto next = [&] { return passes != nullptr ? passes->Next() : nullptr; };
+  const int rows = grid.GridMaxY() + 1;
+  const std::size_t layerCount = layers.size();
+  std::vector<LayerShape> shapes;
+  shapes.reserve(layerCount);
+  for (const LayerPass& pass : layers) shapes.emplace_back(*pass.layer, pass.lo, pass.hi);
+
+  // Shape each layer and add it to (or multiply it into) the running height
+  std::vector<Range> rowRange(layerCount * static_cast<std::size_t>(rows));
+  Exec::ParallelRows(exec, rows, RowCells(grid) * static_cast<long long>(layerCount), [&](int i) {
+    if (layerCount == 0) return;
+    const RowSpan span = spans[static_cast<std::size_t>(i)];
+    Range* range = rowRange.data() + static_cast<std::size_t>(i);
+    for (int j = span.First; j <= span.Last; ++j) {
+      if (grid(i, j).Height == OutsideHeight) continue;
+      const std::size_t at = BufferIndex(grid, i, j);
+      double h = 0.0;
+      for (std::size_t k = 0; k < layerCount; ++k) {
+        const NoiseRec& layer = *layers[k].layer;
+        const double b = shapes[k](layers[k].raw[at]);
+        const double a = layer.Anteil;
         if (layer.Verknuepfung == 1) {
           h = a * b + h;
         } else if (layer.Verknuepfung == 2) {
           h = (h * a) * b;
         }
-        running(i, j) = h;
-        range.Add(h);
+        range[k * static_cast<std::size_t>(rows)].Add(h);
       }
-      rowRange[static_cast<std::size_t>(i)] = range;
-    }, next());
-    Fold(rowRange, lo, hi);
-    started = true;
-  }
+      running[at] = h;
+    }
+  }, next());
+  double lo = 1000.0;
+  double hi = -1000.0;
+  Fold(rowRange.data(), rowRange.size(), lo, hi);
 
   double scale = 1.0;
   if (hi == lo) {
@@ -221,10 +221,44 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
       if (cell.Height == OutsideHeight) continue;
       // NaN or infinite running heights (from non-finite shares in a file)
       // end at 0 instead of leaving [0, 1].
-      const double h = started ? running(i, j) : 0.0;
+      const double h = layerCount != 0 ? running[BufferIndex(grid, i, j)] : 0.0;
       cell.Height = Numerics::ClampNaNLow((h - lo) * scale, 0.0, 1.0);
     }
   }, next());
+}
+
+int OctaveCount(double extent) {
+  const double v = Numerics::RoundHalfEven(std::pow(24000.0 / extent, 0.75));
+  // A negative or NaN extent has no power: it counts as the widest view.
+  if (!(v >= 7.0)) return 7;
+  if (v > 24.0) return 24;
+  return static_cast<int>(v);
+}
+
+int SurfacePasses(const PlanetRec&) {
+  // Projection and noise, the shaping, the scaling
+  return 3;
+}
+
+std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                    const Exec::Execution& exec, Exec::RowPasses* passes) {
+  std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
+  OwnLayers layers(grid, planet);
+  const SphereProjection projection(grid, planet, extent, exec.path);
+  EvaluateLayers(grid, spans, &projection, false, layers.passes, OctaveCount(extent), exec,
+                 passes != nullptr ? passes->Next() : nullptr);
+  CombineAndScale(grid, spans, layers.passes, layers.Running(), exec, passes);
+  return spans;
+}
+
+void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
+                   const std::vector<RowSpan>& spans, const Exec::Execution& exec,
+                   Exec::RowPasses* passes) {
+  OwnLayers layers(grid, planet);
+  std::vector<RowSpan> rowSpans = spans;
+  EvaluateLayers(grid, rowSpans, nullptr, false, layers.passes, octaves, exec,
+                 passes != nullptr ? passes->Next() : nullptr);
+  CombineAndScale(grid, spans, layers.passes, layers.Running(), exec, passes);
 }
 
 SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,

@@ -97,6 +97,24 @@ RowSpan VisibleSpan(const SurfaceGrid& grid, int i);
 // The span of every row 0..GridMaxY.
 std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid, const Exec::Execution& exec);
 
+// The projection of a grid one row at a time, for loops that do more with a
+// row than project it: what ProjectSphere does to each row.
+class SphereProjection {
+ public:
+  // For grids of the size of `grid`, on `path` (or the next narrower one).
+  SphereProjection(const SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                   Exec::SimdPath path);
+  // Projects row i and returns its VisibleSpan. With `clear` every cell of
+  // the row (the spare column too) is zeroed first, so that a grid projected
+  // before holds what a cleared grid would: the zero direction off the disc.
+  RowSpan Row(SurfaceGrid& grid, int i, bool clear = false) const;
+
+ private:
+  ViewRotation rotation;
+  double cx, cy, r;
+  bool vectorRows;
+};
+
 // Marks every cell off the disc with OutsideHeight and gives every cell on it
 // its turned direction and Height 0.0. Returns VisibleSpans of the projected
 // grid, found row by row as the rows are written.
@@ -113,7 +131,9 @@ bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, do
 int OctaveCount(double extent);
 
 // The row loops over the grid that PrepareSurface runs for the planet: what
-// its progress counts, GridMaxY + 1 rows each.
+// its progress counts, GridMaxY + 1 rows each. They are three whatever the
+// layers: the projection with every layer's noise, the shaping and
+// combination of the layers, the scaling.
 int SurfacePasses(const PlanetRec& planet);
 
 // Projects the sphere and synthesizes the heights: afterwards every visible
@@ -129,8 +149,9 @@ std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, 
 // 0..1: for each layer its fractal on the visible cells, normalized to its
 // range, shaped (Gamma), cut and inverted, then added to (Verknuepfung 1) or
 // multiplied into (2) the running heights. `spans`: the grid's VisibleSpans
-// (or wider spans). `passes` (optional) takes two loops per present layer and
-// one more.
+// (or wider spans). `passes` (optional) takes three loops, as PrepareSurface.
+// Holds every present layer's noise at once: one buffer of doubles the size
+// of the grid's rows per present layer.
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
                    const std::vector<RowSpan>& spans, const Exec::Execution& exec,
                    Exec::RowPasses* passes = nullptr);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "planet/Numerics.h"
@@ -73,40 +74,51 @@ void NormalizeVector(Vector3D& v) {
   v = Vector3D{v.x * f, v.y * f, v.z * f};
 }
 
+SphereProjection::SphereProjection(const SurfaceGrid& grid, const PlanetRec& planet,
+                                   double extent, Exec::SimdPath path)
+    : rotation(planet),
+      cx(grid.GridMaxX() * 0.5),
+      cy(grid.GridMaxY() * 0.5),
+      r(DiscRadius(cx, planet, extent)),
+      // The vector rows handle the finite discs; the others are rare enough
+      // for the cell-by-cell loop.
+      vectorRows(Exec::RunnablePath(path) == Exec::SimdPath::Avx512 && std::isfinite(r) &&
+                 std::isfinite(r * r)) {}
+
+RowSpan SphereProjection::Row(SurfaceGrid& grid, int i, bool clear) const {
+  if (clear) {
+    SurfaceCell* first = &grid(i, 0);
+    std::fill(first, first + grid.Stride(), SurfaceCell{});
+  }
+  // Each row's span is found while its cells are still in the cache
+  if (vectorRows) {
+    Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
+    return VisibleSpan(grid, i);
+  }
+  const double dy = i - cy;
+  for (int j = 0; j <= grid.GridMaxX(); ++j) {
+    SurfaceCell& cell = grid(i, j);
+    const double dx = j - cx;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    if (d >= r) {
+      cell.Height = OutsideHeight;
+      continue;
+    }
+    // An infinite disc (extent 0) shows the center point in every cell.
+    Vector3D dir = std::isinf(r) ? Vector3D{0.0, 0.0, 1.0} : DiscDirection(dx, dy, d, r);
+    rotation.Apply(dir);
+    cell.Direction = dir;
+    cell.Height = 0.0;
+  }
+  return VisibleSpan(grid, i);
+}
+
 std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent,
                                    const Exec::Execution& exec, const Exec::RowControl* control) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
-  const ViewRotation rotation(planet);
-  const double cx = grid.GridMaxX() * 0.5;
-  const double cy = grid.GridMaxY() * 0.5;
-  const double r = DiscRadius(cx, planet, extent);
-  // The vector rows handle the finite discs; the others are rare enough
-  // for the cell-by-cell loop.
-  const bool vectorRows = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512 &&
-                          std::isfinite(r) && std::isfinite(r * r);
+  const SphereProjection projection(grid, planet, extent, exec.path);
   Exec::ParallelRows(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1, [&](int i) {
-    // Each row's span is found while its cells are still in the cache
-    if (vectorRows) {
-      Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
-      spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
-      return;
-    }
-    const double dy = i - cy;
-    for (int j = 0; j <= grid.GridMaxX(); ++j) {
-      SurfaceCell& cell = grid(i, j);
-      const double dx = j - cx;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      if (d >= r) {
-        cell.Height = OutsideHeight;
-        continue;
-      }
-      // An infinite disc (extent 0) shows the center point in every cell.
-      Vector3D dir = std::isinf(r) ? Vector3D{0.0, 0.0, 1.0} : DiscDirection(dx, dy, d, r);
-      rotation.Apply(dir);
-      cell.Direction = dir;
-      cell.Height = 0.0;
-    }
-    spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
+    spans[static_cast<std::size_t>(i)] = projection.Row(grid, i);
   }, control);
   return spans;
 }
