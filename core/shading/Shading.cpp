@@ -158,9 +158,8 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
   }
   // Left uninitialized: the first pass writes every entry the others read
   const std::size_t total = start.back();
-  const std::unique_ptr<double[]> height(new double[total]), normalZ(new double[total]),
-      intensity(new double[total]), real(new double[total]);
-  const std::unique_ptr<std::int32_t[]> integer(new std::int32_t[total]);
+  const Exec::LargeArray<double> height(total), normalZ(total), intensity(total), real(total);
+  const Exec::LargeArray<std::int32_t> integer(total);
 
   // Normals and light
   const bool vectorLight = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512;
@@ -223,7 +222,9 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
 
 PixelBuffer::PixelBuffer(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(gridMaxY) {
   CheckGridIndices(gridMaxX, gridMaxY, "pixel buffer");
-  pixels.resize(static_cast<std::size_t>(maxY + 1) * static_cast<std::size_t>(maxX + 1));
+  const std::size_t count = static_cast<std::size_t>(maxY + 1) * static_cast<std::size_t>(maxX + 1);
+  pixels = Exec::LargeArray<PixelRGB>(count);
+  std::uninitialized_value_construct_n(pixels.get(), count);
 }
 
 namespace {

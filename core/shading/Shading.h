@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exec/Execution.h"
+#include "exec/LargeArray.h"
 #include "shading/CellShading.h"
 #include "surface/Surface.h"
 #include "surface/ViewCache.h"
@@ -30,7 +31,7 @@ class PixelBuffer {
            static_cast<std::size_t>(j);
   }
   int maxX, maxY;
-  std::vector<PixelRGB> pixels;
+  Exec::LargeArray<PixelRGB> pixels;
 };
 
 // Fills every pixel of the buffer from the grid. The random draws follow the

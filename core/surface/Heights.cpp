@@ -78,13 +78,13 @@ class LayerShape {
 // The present layers of a planet in the order 1..4, each with a buffer of
 // its own, all to be computed.
 struct OwnLayers {
-  std::vector<std::unique_ptr<double[]>> buffers;
+  std::vector<Exec::LargeArray<double>> buffers;
   std::vector<LayerPass> passes;
 
   OwnLayers(const SurfaceGrid& grid, const PlanetRec& planet) {
     for (const NoiseRec& layer : planet.Layers) {
       if (!layer.vorhanden) continue;
-      buffers.emplace_back(new double[BufferSize(grid)]);
+      buffers.emplace_back(BufferSize(grid));
       passes.push_back(LayerPass{&layer, buffers.back().get(), true});
     }
   }
@@ -240,15 +240,26 @@ int SurfacePasses(const PlanetRec&) {
   return 3;
 }
 
-std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
-                                    const Exec::Execution& exec, Exec::RowPasses* passes) {
+namespace {
+
+// PrepareSurface, clearing each row first when `clear` (a grid made with
+// SurfaceGrid::RowsUncleared).
+std::vector<RowSpan> Prepare(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                             const Exec::Execution& exec, Exec::RowPasses* passes, bool clear) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
   OwnLayers layers(grid, planet);
   const SphereProjection projection(grid, planet, extent, exec.path);
-  EvaluateLayers(grid, spans, &projection, false, layers.passes, OctaveCount(extent), exec,
+  EvaluateLayers(grid, spans, &projection, clear, layers.passes, OctaveCount(extent), exec,
                  passes != nullptr ? passes->Next() : nullptr);
   CombineAndScale(grid, spans, layers.passes, layers.Running(), exec, passes);
   return spans;
+}
+
+}  // namespace
+
+std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                    const Exec::Execution& exec, Exec::RowPasses* passes) {
+  return Prepare(grid, planet, extent, exec, passes, false);
 }
 
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
@@ -263,9 +274,10 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
 
 SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
                            const Exec::Execution& exec, const Exec::RowControl* control) {
-  SurfaceGrid grid(gridMaxX, gridMaxY, exec);
+  // Each row is cleared as it is projected
+  SurfaceGrid grid(gridMaxX, gridMaxY, SurfaceGrid::RowsUncleared{});
   Exec::RowPasses passes(control, grid.GridMaxY() + 1, SurfacePasses(planet));
-  PrepareSurface(grid, planet, extent, exec, &passes);
+  Prepare(grid, planet, extent, exec, &passes, true);
   return grid;
 }
 

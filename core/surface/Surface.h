@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exec/Execution.h"
+#include "exec/LargeArray.h"
 #include "exec/ParallelRows.h"
 #include "planet/UnitPlanet.h"
 
@@ -65,6 +66,13 @@ class SurfaceGrid {
   SurfaceGrid(int gridMaxX, int gridMaxY,
               const Exec::Execution& exec = Exec::Execution::Reference());
 
+  // Reserves the grid and zero-fills only its spare row: every row
+  // 0..GridMaxY must be cleared before it is read (SphereProjection::Row
+  // with clear does it while it projects the row), which saves a pass over
+  // the whole grid.
+  struct RowsUncleared {};
+  SurfaceGrid(int gridMaxX, int gridMaxY, RowsUncleared);
+
   int GridMaxX() const { return maxX; }
   int GridMaxY() const { return maxY; }
   int Stride() const { return maxX + 2; }
@@ -77,12 +85,8 @@ class SurfaceGrid {
     return static_cast<std::size_t>(i) * static_cast<std::size_t>(Stride()) +
            static_cast<std::size_t>(j);
   }
-  // Frees the storage of cells constructed in place, which need no destructor.
-  struct FreeCells {
-    void operator()(SurfaceCell* p) const { ::operator delete(p); }
-  };
   int maxX, maxY;
-  std::unique_ptr<SurfaceCell[], FreeCells> cells;
+  Exec::LargeArray<SurfaceCell> cells;
 };
 
 // Columns First..Last of a row hold all of its cells that are not

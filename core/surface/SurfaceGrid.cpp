@@ -13,18 +13,22 @@ void CheckGridIndices(int gridMaxX, int gridMaxY, const char* what) {
   }
 }
 
-SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY, const Exec::Execution& exec)
+SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY, RowsUncleared)
     : maxX(gridMaxX), maxY(gridMaxY) {
   CheckGridIndices(gridMaxX, gridMaxY, "surface grid");
   static_assert(std::is_trivially_destructible_v<SurfaceCell>);
   const std::size_t stride = static_cast<std::size_t>(Stride());
-  const int rows = maxY + 2;
-  cells.reset(static_cast<SurfaceCell*>(
-      ::operator new(static_cast<std::size_t>(rows) * stride * sizeof(SurfaceCell))));
+  cells = Exec::LargeArray<SurfaceCell>(static_cast<std::size_t>(maxY + 2) * stride);
+  std::uninitialized_value_construct_n(&(*this)(maxY + 1, 0), stride);
+}
+
+SurfaceGrid::SurfaceGrid(int gridMaxX, int gridMaxY, const Exec::Execution& exec)
+    : SurfaceGrid(gridMaxX, gridMaxY, RowsUncleared{}) {
   // Zero-filled row by row by the threads of the synthesis together: the
   // largest grid holds over 130 MB.
+  const std::size_t stride = static_cast<std::size_t>(Stride());
   SurfaceCell* base = cells.get();
-  Exec::ParallelRows(exec, rows, Stride(), [&](int i) {
+  Exec::ParallelRows(exec, maxY + 1, Stride(), [&](int i) {
     std::uninitialized_value_construct_n(base + static_cast<std::size_t>(i) * stride, stride);
   });
 }

@@ -24,7 +24,7 @@ void ViewCache::Clear() {
   std::vector<RowSpan>().swap(spans);  // its storage too
   projected.reset();
   for (Layer& layer : layers) layer = Layer{};
-  running.reset();
+  running = {};
   heightsOf.reset();
 }
 
@@ -126,12 +126,12 @@ struct ViewCacheAccess {
     if (plan.regrid) {
       // Another size: every buffer goes before the new ones are made
       cache.Clear();
-      cache.grid.emplace(maxX, maxY, exec);
+      cache.grid.emplace(maxX, maxY, SurfaceGrid::RowsUncleared{});
       cache.spans.assign(static_cast<std::size_t>(maxY) + 1, RowSpan{0, -1});
     }
     SurfaceGrid& grid = *cache.grid;
     const std::size_t bufferSize = BufferSize(grid);
-    if (!cache.running) cache.running.reset(new double[bufferSize]);
+    if (!cache.running) cache.running = Exec::LargeArray<double>(bufferSize);
 
     // What is about to change is marked unknown first, so that a failure
     // midway leaves nothing that looks complete
@@ -147,15 +147,16 @@ struct ViewCacheAccess {
       }
       if (plan.compute[k]) {
         kept.key.reset();
-        if (!kept.raw) kept.raw.reset(new double[bufferSize]);
+        if (!kept.raw) kept.raw = Exec::LargeArray<double>(bufferSize);
       }
       layers.push_back(LayerPass{&layer, kept.raw.get(), plan.compute[k], kept.lo, kept.hi});
     }
 
     if (plan.Evaluate()) {
       const SphereProjection projection(grid, planet, extent, exec.path);
-      // A grid projected before is cleared row by row as it is projected again
-      EvaluateLayers(grid, cache.spans, plan.project ? &projection : nullptr, !plan.regrid,
+      // Each row is cleared as it is projected: a new grid is uncleared, and one
+      // projected before keeps directions off the new disc
+      EvaluateLayers(grid, cache.spans, plan.project ? &projection : nullptr, true,
                      layers, octaves, exec, passes != nullptr ? passes->Next() : nullptr);
       cache.projected = Geometry(planet, maxX, maxY, extent);
       std::size_t next = 0;

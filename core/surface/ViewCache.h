@@ -35,6 +35,7 @@
 #include <optional>
 #include <vector>
 
+#include "exec/LargeArray.h"
 #include "exec/ParallelRows.h"
 #include "surface/Surface.h"
 
@@ -71,7 +72,7 @@ class ViewCache {
     bool operator==(const NoiseKey&) const = default;
   };
   struct Layer {
-    std::unique_ptr<double[]> raw;  // indexed like the grid's rows 0..GridMaxY
+    Exec::LargeArray<double> raw;  // indexed like the grid's rows 0..GridMaxY
     std::optional<NoiseKey> key;    // set once raw, lo and hi are complete
     double lo = 0.0, hi = 0.0;      // range of the raw values, folded from 1000, -1000
   };
@@ -80,7 +81,7 @@ class ViewCache {
   std::vector<RowSpan> spans;
   std::optional<GeometryKey> projected;  // set once the grid is projected
   std::array<Layer, LayerCount> layers;
-  std::unique_ptr<double[]> running;
+  Exec::LargeArray<double> running;
   // The layers (all fields) and octave count of the heights in the grid; set
   // once they are complete.
   std::optional<std::array<NoiseRec, LayerCount>> heightsOf;
