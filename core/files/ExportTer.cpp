@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "files/Export.h"
 #include "files/FileWriter.h"
 #include "files/LittleEndian.h"
@@ -75,10 +77,14 @@ void ExportTerragen(const std::string& fileName, int n, const PlanetRec& planet,
 
   // From 80: one signed 16-bit elevation a point, rows from the bottom of the
   // view to its top, left to right in a row; then "EOF ".
+  std::vector<std::int16_t> elevations(static_cast<std::size_t>(n) + 1);
   LittleEndianWriter row;
   for (int i = n; i >= 0; --i) {
+    for (int j = 0; j <= n; ++j) {
+      elevations[static_cast<std::size_t>(j)] = TerragenElevation(grid(i, j).Height);
+    }
     row.Clear();
-    for (int j = 0; j <= n; ++j) row.I16(TerragenElevation(grid(i, j).Height));
+    row.I16s(elevations.data(), elevations.size());
     out.Write(row.Data(), row.Size());
   }
   out.Write("EOF ", 4);

@@ -38,9 +38,13 @@ inline double ClampNaNLow(double v, double lo, double hi) {
 }
 
 // Rounds v to the nearest integer (ties to even) and clamps it into [lo, hi];
-// NaN gives lo. Used where a byte or a 16-bit value is produced.
+// NaN gives lo. Used where a byte or a 16-bit value is produced, once per
+// point of an export, so without a call to nearbyint where it can: below
+// 2^51 adding and taking away 1.5 * 2^52 rounds a double to the nearest
+// integer, ties to even, in the default floating-point environment (the sum
+// lies where the doubles are the integers, and 1.5 * 2^52 is even).
 inline std::int64_t RoundClamped(double v, std::int64_t lo, std::int64_t hi) {
-  const double r = RoundHalfEven(v);
+  const double r = std::fabs(v) < 0x1.0p51 ? (v + 0x1.8p52) - 0x1.8p52 : RoundHalfEven(v);
   if (!(r >= static_cast<double>(lo))) return lo;
   if (r > static_cast<double>(hi)) return hi;
   return static_cast<std::int64_t>(r);

@@ -389,20 +389,38 @@ TEST(FastSynthesis, VectorLightMatchesCellByCell) {
   }
 }
 
-// The shading's byte rounding against the general rounding it stands for:
-// ties on both sides, the ends of the range, values just inside and outside
-// them, and non-finite values.
-TEST(Numerics, RoundClampedByteMatchesRoundClamped) {
+// The roundings of the pixels and the exports' points against rounding by
+// nearbyint: ties on both sides, the ends of the ranges, values just inside
+// and outside them, the limits of the fast rounding (2^51, 2^52), and
+// non-finite values.
+TEST(Numerics, FastRoundingsMatchNearbyint) {
+  auto reference = [](double v, std::int64_t lo, std::int64_t hi) {
+    const double r = std::nearbyint(v);
+    if (!(r >= static_cast<double>(lo))) return lo;
+    if (r > static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(r);
+  };
   std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.49999999999999994, 127.5, 128.5,
                                 253.5, 254.5, 254.50000000000003, 255.0, 255.49999999999997,
                                 255.5, 256.0, -0.5, -0.50000000000000011, -1.5, -255.0, 1e300,
                                 -1e300, 0x1.0p52, 0x1.0p53 + 2.0, kInf, -kInf, kNaN,
                                 std::numeric_limits<double>::denorm_min(),
-                                std::numeric_limits<double>::max()};
+                                std::numeric_limits<double>::max(), -32768.5, -32767.5,
+                                -32768.49999999999, 32766.5, 32767.5, 32767.499999999996,
+                                65534.5, 65535.5, 0x1.0p51 - 0.5, 0x1.0p51, 0x1.0p51 + 0.5,
+                                0x1.0p51 + 1.5, -0x1.0p51 - 0.5, 0x1.0p52 - 0.5, 0x1.0p52 + 1.0};
   for (int k = -2000; k <= 2 * 256 * 16 + 2000; ++k) values.push_back(k / 32.0);
   for (int k = 0; k < 5000; ++k) values.push_back(std::nextafter(k * 0.0517, 300.0));
+  for (int k = -70000; k <= 70000; k += 7) values.push_back(k + 0.5);
+  struct Bounds {
+    std::int64_t lo, hi;
+  };
   for (double v : values) {
     SCOPED_TRACE(v);
-    EXPECT_EQ(Numerics::RoundClampedByte(v), Numerics::RoundClamped(v, 0, 255));
+    EXPECT_EQ(Numerics::RoundClampedByte(v), reference(v, 0, 255));
+    for (const Bounds b : {Bounds{0, 255}, Bounds{-32768, 32767}, Bounds{0, 65535},
+                           Bounds{-(std::int64_t{1} << 60), std::int64_t{1} << 60}}) {
+      EXPECT_EQ(Numerics::RoundClamped(v, b.lo, b.hi), reference(v, b.lo, b.hi));
+    }
   }
 }
