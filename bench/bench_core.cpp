@@ -7,6 +7,7 @@
 // gives both sides of each speed-up.
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 #include "TestPlanets.h"
@@ -35,13 +36,20 @@ void BM_Noise3(benchmark::State& state) {
 }
 BENCHMARK(BM_Noise3);
 
-// Noise3 over a row of points, on each path the processor runs. Neighbouring
-// points (scattered:0) share lattice cells as a view's lower octaves do;
-// scattered points (scattered:1) each fall in a cell of their own, as at the
-// higher octaves.
+// Noise3 over a row of points, on each path the processor runs, and on
+// AVX-512 in each of its spellings: gradients by loads and shuffles
+// (gathers:0) or by the processor's gathers (gathers:1), corners hashed lane
+// by lane (permutes:0) or, for the gathers, by byte permutes (permutes:1,
+// with AVX-512 VBMI).
+// Neighbouring points (scattered:0) share lattice cells as a view's lower
+// octaves do; scattered points (scattered:1) each fall in a cell of their
+// own, as at the higher octaves.
 void BM_Noise3Row(benchmark::State& state) {
-  const auto path = static_cast<Exec::SimdPath>(state.range(0));
-  if (!Exec::PathSupported(path)) {
+  Exec::Execution exec;
+  exec.path = static_cast<Exec::SimdPath>(state.range(0));
+  exec.fetch = state.range(2) != 0 ? Exec::GradientFetch::Gathers : Exec::GradientFetch::Loads;
+  exec.bytePermutes = state.range(3) != 0;
+  if (!Exec::PathSupported(exec.path) || (exec.bytePermutes && !Exec::BytePermutesSupported())) {
     state.SkipWithError("path not supported by this processor");
     return;
   }
@@ -56,18 +64,24 @@ void BM_Noise3Row(benchmark::State& state) {
     z[i] = 0.3 + 0.007 * (step - 1.0) * static_cast<double>(i);
   }
   for (auto _ : state) {
-    NoiseFunktion::Noise3Row(path, t, x.data(), y.data(), z.data(), out.data(), Count);
+    NoiseFunktion::Noise3Row(exec, t, x.data(), y.data(), z.data(), out.data(), Count);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Count));
 }
 BENCHMARK(BM_Noise3Row)
-    ->ArgNames({"path", "scattered"})
-    ->ArgsProduct({{static_cast<int>(Exec::SimdPath::Scalar),
-                    static_cast<int>(Exec::SimdPath::Avx2),
-                    static_cast<int>(Exec::SimdPath::Avx512)},
-                   {0, 1}});
+    ->ArgNames({"path", "scattered", "gathers", "permutes"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int scattered : {0, 1}) {
+        b->Args({static_cast<int>(Exec::SimdPath::Scalar), scattered, 0, 0});
+        b->Args({static_cast<int>(Exec::SimdPath::Avx2), scattered, 0, 0});
+        // Byte permutes serve the gathers only
+        for (const auto& [gathers, permutes] : {std::pair{0, 0}, {1, 0}, {1, 1}}) {
+          b->Args({static_cast<int>(Exec::SimdPath::Avx512), scattered, gathers, permutes});
+        }
+      }
+    });
 
 void BM_FractalNoise(benchmark::State& state) {
   NoiseRec layer = Start().Layer(1);

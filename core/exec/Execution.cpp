@@ -17,6 +17,17 @@ bool PathSupported(SimdPath path) {
   return false;
 }
 
+GradientFetch BestGradientFetch() {
+  static const GradientFetch best =
+      __builtin_cpu_is("intel") ? GradientFetch::Gathers : GradientFetch::Loads;
+  return best;
+}
+
+bool BytePermutesSupported() {
+  return PathSupported(SimdPath::Avx512) && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+}
+
 SimdPath BestPath() { return RunnablePath(SimdPath::Avx512); }
 
 SimdPath RunnablePath(SimdPath path) {

@@ -27,9 +27,33 @@ SimdPath BestPath();
 // computations actually run for an execution that asks for `path`.
 SimdPath RunnablePath(SimdPath path);
 
+// How the vector paths fetch the gradients of points that lie in lattice
+// cells of their own (the higher octaves): one load per point and corner,
+// transposed into vectors by shuffles, or the processor's gather
+// instructions. Which is faster depends on the processor; the results are
+// the same.
+enum class GradientFetch { Loads, Gathers };
+
+// The faster fetch on this processor, by its maker: gathers on Intel's
+// processors, loads on the others (AMD's among them), as measured by the
+// benchmark BM_Noise3Row on both.
+GradientFetch BestGradientFetch();
+
+// True when this processor has AVX-512 VBMI (byte permutes over 128 bytes),
+// with which the AVX-512 path hashes the corners of eight points at once for
+// the gathers, instead of one point after another. (With loads the offsets
+// are wanted in scalar registers, where the lane-by-lane hashing leaves them;
+// the permutes would only add to the shuffles the loads need.)
+bool BytePermutesSupported();
+
 struct Execution {
   SimdPath path = SimdPath::Scalar;
   int threads = 1;  // >= 1; 1 runs everything on the calling thread (less counts as 1)
+  // The choices within the vector paths, for measuring and testing each
+  // spelling on one processor: by default the faster ones this processor
+  // runs.
+  GradientFetch fetch = BestGradientFetch();
+  bool bytePermutes = true;  // with Gathers, where BytePermutesSupported()
 
   // The reference computation: the scalar path on one thread.
   static Execution Reference();

@@ -58,9 +58,12 @@ void InitNoise(NoiseTables& tables, std::int32_t seed) {
     grad[256 + i] = grad[i];
   }
 
-  // The vector paths' copy of the gradients
+  // The vector paths' copies of the tables
   for (std::size_t i = 0; i < grad.size(); ++i) {
     tables.GradPadded[i] = {grad[i].x, grad[i].y, grad[i].z, 0.0};
+  }
+  for (std::size_t i = 0; i < tables.PermBytes.size(); ++i) {
+    tables.PermBytes[i] = static_cast<std::uint8_t>(perm[i] & 255);
   }
 }
 
@@ -261,31 +264,79 @@ double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
   }
 }
 
-void Noise3Row(Exec::SimdPath path, const NoiseTables& tables, const double* x, const double* y,
-               const double* z, double* out, std::size_t count) {
-  switch (Exec::RunnablePath(path)) {
-    case Exec::SimdPath::Avx512: Simd::Noise3Avx512(tables, x, y, z, out, count); return;
-    case Exec::SimdPath::Avx2: Simd::Noise3Avx2(tables, x, y, z, out, count); return;
-    case Exec::SimdPath::Scalar: break;
+namespace {
+
+// The vector kernel of an execution: the AVX-512 path in the spelling that
+// `exec` asks for, or the AVX2 path, or none (scalar). Loads take their
+// offsets from scalar registers, where the lane-by-lane hashing leaves them;
+// gathers take them from vectors, where the byte permutes leave them.
+enum class Kernel { Scalar, Avx2, Avx512Loads, Avx512Gathers, Avx512VbmiGathers };
+
+Kernel KernelOf(const Exec::Execution& exec) {
+  switch (Exec::RunnablePath(exec.path)) {
+    case Exec::SimdPath::Scalar: return Kernel::Scalar;
+    case Exec::SimdPath::Avx2: return Kernel::Avx2;
+    case Exec::SimdPath::Avx512: break;
+  }
+  if (exec.fetch == Exec::GradientFetch::Loads) return Kernel::Avx512Loads;
+  return exec.bytePermutes && Exec::BytePermutesSupported() ? Kernel::Avx512VbmiGathers
+                                                              : Kernel::Avx512Gathers;
+}
+
+// Execution{path} with this processor's choices within the path.
+Exec::Execution OnPath(Exec::SimdPath path) {
+  Exec::Execution exec;
+  exec.path = path;
+  return exec;
+}
+
+}  // namespace
+
+void Noise3Row(const Exec::Execution& exec, const NoiseTables& tables, const double* x,
+               const double* y, const double* z, double* out, std::size_t count) {
+  switch (KernelOf(exec)) {
+    case Kernel::Avx512VbmiGathers: Simd::Noise3Avx512Vbmi(tables, x, y, z, out, count); return;
+    case Kernel::Avx512Gathers: Simd::Noise3Avx512(tables, true, x, y, z, out, count); return;
+    case Kernel::Avx512Loads: Simd::Noise3Avx512(tables, false, x, y, z, out, count); return;
+    case Kernel::Avx2: Simd::Noise3Avx2(tables, x, y, z, out, count); return;
+    case Kernel::Scalar: break;
   }
   for (std::size_t i = 0; i < count; ++i) out[i] = Noise3(tables, x[i], y[i], z[i]);
+}
+
+void Noise3Row(Exec::SimdPath path, const NoiseTables& tables, const double* x, const double* y,
+               const double* z, double* out, std::size_t count) {
+  Noise3Row(OnPath(path), tables, x, y, z, out, count);
+}
+
+void FractalNoiseRow(const Exec::Execution& exec, const NoiseTables& tables,
+                     const ExponentTables& exps, const UnitPlanet::NoiseRec& layer, int octaves,
+                     const double* x, const double* y, const double* z, double* out,
+                     std::size_t count) {
+  const Kernel kernel = KernelOf(exec);
+  switch (kernel) {
+    case Kernel::Avx512VbmiGathers:
+      Simd::FractalNoiseAvx512Vbmi(tables, exps, layer, octaves, x, y, z, out, count);
+      return;
+    case Kernel::Avx512Gathers:
+    case Kernel::Avx512Loads:
+      Simd::FractalNoiseAvx512(tables, kernel == Kernel::Avx512Gathers, exps, layer, octaves, x,
+                               y, z, out, count);
+      return;
+    case Kernel::Avx2:
+      Simd::FractalNoiseAvx2(tables, exps, layer, octaves, x, y, z, out, count);
+      return;
+    case Kernel::Scalar: break;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]);
+  }
 }
 
 void FractalNoiseRow(Exec::SimdPath path, const NoiseTables& tables, const ExponentTables& exps,
                      const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
                      const double* y, const double* z, double* out, std::size_t count) {
-  switch (Exec::RunnablePath(path)) {
-    case Exec::SimdPath::Avx512:
-      Simd::FractalNoiseAvx512(tables, exps, layer, octaves, x, y, z, out, count);
-      return;
-    case Exec::SimdPath::Avx2:
-      Simd::FractalNoiseAvx2(tables, exps, layer, octaves, x, y, z, out, count);
-      return;
-    case Exec::SimdPath::Scalar: break;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]);
-  }
+  FractalNoiseRow(OnPath(path), tables, exps, layer, octaves, x, y, z, out, count);
 }
 
 }  // namespace NoiseFunktion

@@ -29,10 +29,14 @@ struct Gradient {
 // equals entry k for k = 0..258; Noise3 reads indices 0..511 only.
 // GradPadded holds GradTable again as (x, y, z, 0), 32 bytes an entry, so
 // that the vector paths load a gradient with one aligned 256-bit load.
+// PermBytes holds entries 0..255 of PermTable modulo 256, for byte permutes:
+// a permutation value of 256 reads the same entries as 0 wherever Noise3
+// uses it (entry 256 + k of both tables equals entry k).
 struct NoiseTables {
   std::array<std::int32_t, 515> PermTable{};
   std::array<Gradient, 515> GradTable{};
   alignas(64) std::array<std::array<double, 4>, 515> GradPadded{};
+  alignas(64) std::array<std::uint8_t, 256> PermBytes{};
 };
 
 // ExponentUp[i] = f_i^FracDim and ExponentDown[i] = f_i^-FracDim for the
@@ -81,13 +85,21 @@ double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
 
 // Row functions --------------------------------------------------------------
 
-// out[i] = Noise3(tables, x[i], y[i], z[i]) for i < count, on `path` (or the
-// next narrower one when this processor lacks it).
+// out[i] = Noise3(tables, x[i], y[i], z[i]) for i < count, on the path of
+// `exec` (or the next narrower one when this processor lacks it) with its
+// gradient fetch and corner hashing; its threads are not used. The form with
+// a path takes this processor's best choices within it.
+void Noise3Row(const Exec::Execution& exec, const NoiseTables& tables, const double* x,
+               const double* y, const double* z, double* out, std::size_t count);
 void Noise3Row(Exec::SimdPath path, const NoiseTables& tables, const double* x, const double* y,
                const double* z, double* out, std::size_t count);
 
 // out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]) for
-// i < count, on `path` as for Noise3Row.
+// i < count, on `exec` or `path` as for Noise3Row.
+void FractalNoiseRow(const Exec::Execution& exec, const NoiseTables& tables,
+                     const ExponentTables& exps, const UnitPlanet::NoiseRec& layer, int octaves,
+                     const double* x, const double* y, const double* z, double* out,
+                     std::size_t count);
 void FractalNoiseRow(Exec::SimdPath path, const NoiseTables& tables, const ExponentTables& exps,
                      const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
                      const double* y, const double* z, double* out, std::size_t count);

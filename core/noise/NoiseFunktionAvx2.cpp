@@ -78,12 +78,24 @@ struct Avx2 {
     gz = _mm256_permute2f128_pd(t0, t2, 0x31);
   }
 
-  // The gradients of 4 lanes at the given byte offsets and of the entries
-  // after them.
-  static void LoadGradientPairs(const char* base, const std::int64_t* offset, D* g0, D* g1) {
-    LoadGradients(base, offset, g0[0], g0[1], g0[2]);
-    LoadGradients(base + 32, offset, g1[0], g1[1], g1[2]);
-  }
+  // The corners of 4 points in cells of their own: hashed lane by lane, their
+  // gradients and those of the entries after them loaded and transposed.
+  class Corners {
+   public:
+    Corners(const NoiseTables& tables, const std::int64_t* bx, const std::int64_t* by,
+            const std::int64_t* bz)
+        : grad(reinterpret_cast<const char*>(tables.GradPadded.data())) {
+      HashLaneByLane<W>(tables, bx, by, bz, offset);
+    }
+    void Gradients(int c, D* g0, D* g1) const {
+      LoadGradients(grad, offset[c], g0[0], g0[1], g0[2]);
+      LoadGradients(grad + 32, offset[c], g1[0], g1[1], g1[2]);
+    }
+
+   private:
+    const char* grad;
+    alignas(32) std::int64_t offset[4][W];
+  };
 };
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The body of the vector paths, written once for any vector width.
 //
-// Included by NoiseFunktionAvx512.cpp and NoiseFunktionAvx2.cpp after their
-// target pragma, with a class Isa that gives the vector type D (a GCC vector
-// of W doubles, so + - * and comparisons work lane by lane), W, and the few
-// steps that need instructions of their own: splat, load, store, the lattice
-// set-up of one axis, which lanes share a lattice cell with a given lane, a
-// lane-wise select and the gradient loads.
+// Included by the files of the vector paths after their target pragma, with
+// a class Isa that gives the vector type D (a GCC vector of W doubles, so + -
+// * and comparisons work lane by lane), W, and the few steps that need
+// instructions of their own: splat, load, store, the lattice set-up of one
+// axis, which lanes share a lattice cell with a given lane, a lane-wise
+// select, and Corners: the corner hashing and gradient fetch of W points in
+// cells of their own.
 //
 // Every lane repeats the scalar code of NoiseFunktion.cpp operation for
 // operation, in the same order and in doubles; keep the two in step. The
@@ -16,6 +17,36 @@
 
 namespace NoiseFunktion::Simd {
 namespace {
+
+// perm[0] in the low and perm[1] in the high half. The entries lie in
+// 0..256, so either half read as an unsigned number is the entry.
+inline std::uint64_t PermPair(const std::int32_t* p) {
+  std::uint64_t v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Corner hashing of W points, lane by lane in scalar registers, straight into
+// the byte offsets of the GradPadded entries b00, b10, b01 and b11 at az.b0
+// (the corners at az.b1 are the entries after them). perm[k] and perm[k + 1]
+// are read together as one 8-byte pair: (i, j), (b00, b01) and (b10, b11).
+template <int W>
+[[gnu::always_inline]] inline void HashLaneByLane(const NoiseTables& tables, const std::int64_t* bx,
+                                                  const std::int64_t* by, const std::int64_t* bz,
+                                                  std::int64_t (*offset)[W]) {
+  const std::int32_t* perm = tables.PermTable.data();
+  for (int l = 0; l < W; ++l) {
+    const std::uint64_t ij = PermPair(perm + bx[l]);
+    const std::int64_t yb = by[l];
+    const std::uint64_t b0 = PermPair(perm + static_cast<std::int64_t>(ij & 0xFFFFFFFFu) + yb);
+    const std::uint64_t b1 = PermPair(perm + static_cast<std::int64_t>(ij >> 32) + yb);
+    const std::int64_t zb = bz[l];
+    offset[0][l] = (static_cast<std::int64_t>(b0 & 0xFFFFFFFFu) + zb) * 32;
+    offset[1][l] = (static_cast<std::int64_t>(b1 & 0xFFFFFFFFu) + zb) * 32;
+    offset[2][l] = (static_cast<std::int64_t>(b0 >> 32) + zb) * 32;
+    offset[3][l] = (static_cast<std::int64_t>(b1 >> 32) + zb) * 32;
+  }
+}
 
 template <class Isa>
 struct Batch {
@@ -113,36 +144,11 @@ struct Batch {
       return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
     }
 
-    // Corner hashing, lane by lane, straight into the byte offsets of the
-    // GradPadded entries b00, b10, b01 and b11 at az.b0 (the corners at az.b1
-    // are the entries after them). perm[k] and perm[k + 1] are read together
-    // as one 8-byte pair: (i, j), (b00, b01) and (b10, b11). The offsets are
-    // written and read as scalars only, so every read is served by the store
-    // before it.
-    alignas(64) std::int64_t offset[4][W];
-    for (int l = 0; l < W; ++l) {
-      const std::uint64_t ij = PermPair(perm + bx[l]);
-      const std::int64_t yb = by[l];
-      const std::uint64_t b0 = PermPair(perm + static_cast<std::int64_t>(ij & 0xFFFFFFFFu) + yb);
-      const std::uint64_t b1 = PermPair(perm + static_cast<std::int64_t>(ij >> 32) + yb);
-      const std::int64_t zb = bz[l];
-      offset[0][l] = (static_cast<std::int64_t>(b0 & 0xFFFFFFFFu) + zb) * 32;
-      offset[1][l] = (static_cast<std::int64_t>(b1 & 0xFFFFFFFFu) + zb) * 32;
-      offset[2][l] = (static_cast<std::int64_t>(b0 >> 32) + zb) * 32;
-      offset[3][l] = (static_cast<std::int64_t>(b1 >> 32) + zb) * 32;
-    }
-
-    const char* grad = reinterpret_cast<const char*>(padded.data());
-    auto gradients = [&](int c, D* g0, D* g1) { Isa::LoadGradientPairs(grad, offset[c], g0, g1); };
+    // Points in cells of their own: the Isa hashes their corners and fetches
+    // their gradients, in the way its processor runs fastest
+    const typename Isa::Corners corners(tables, bx, by, bz);
+    auto gradients = [&](int c, D* g0, D* g1) { corners.Gradients(c, g0, g1); };
     return Interpolate(gradients, rx0, rx1, ry0, ry1, rz0, rz1);
-  }
-
-  // perm[0] in the low and perm[1] in the high half. The entries lie in
-  // 0..256, so either half read as an unsigned number is the entry.
-  static std::uint64_t PermPair(const std::int32_t* p) {
-    std::uint64_t v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
   }
 
   // The landscape types, as in NoiseFunktion.cpp.

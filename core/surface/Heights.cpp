@@ -145,7 +145,7 @@ void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
     }
     for (std::size_t k = 0; k < noise.size(); ++k) {
       const Noise& layer = noise[k];
-      NoiseFunktion::FractalNoiseRow(exec.path, layer.tables, layer.exps, *layer.pass->layer,
+      NoiseFunktion::FractalNoiseRow(exec, layer.tables, layer.exps, *layer.pass->layer,
                                      octaves, xs, ys, zs, hs, n);
       double* raw = layer.pass->raw + BufferIndex(grid, i, 0);
       Range& range = rowRange[k * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)];

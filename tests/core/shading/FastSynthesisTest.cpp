@@ -28,12 +28,36 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<SimdPath> SupportedPaths() {
-  std::vector<SimdPath> paths;
-  for (SimdPath p : {SimdPath::Scalar, SimdPath::Avx2, SimdPath::Avx512}) {
-    if (Exec::PathSupported(p)) paths.push_back(p);
+// Every spelling of the vector paths this processor runs: AVX2, and AVX-512
+// with gradients by loads, by gathers, and by gathers after byte permutes.
+struct Kernel {
+  std::string name;
+  Execution exec;
+};
+
+std::vector<Kernel> SupportedKernels() {
+  auto on = [](SimdPath path, Exec::GradientFetch fetch, bool permutes) {
+    Execution exec;
+    exec.path = path;
+    exec.fetch = fetch;
+    exec.bytePermutes = permutes;
+    return exec;
+  };
+  using Exec::GradientFetch;
+  const Kernel all[] = {
+      {"scalar", on(SimdPath::Scalar, GradientFetch::Loads, false)},
+      {"avx2", on(SimdPath::Avx2, GradientFetch::Loads, false)},
+      {"avx512 loads", on(SimdPath::Avx512, GradientFetch::Loads, false)},
+      {"avx512 gathers", on(SimdPath::Avx512, GradientFetch::Gathers, false)},
+      {"avx512 gathers, byte permutes", on(SimdPath::Avx512, GradientFetch::Gathers, true)},
+  };
+  std::vector<Kernel> kernels;
+  for (const Kernel& k : all) {
+    if (!Exec::PathSupported(k.exec.path)) continue;
+    if (k.exec.bytePermutes && !Exec::BytePermutesSupported()) continue;
+    kernels.push_back(k);
   }
-  return paths;
+  return kernels;
 }
 
 const char* PathName(SimdPath p) {
@@ -99,13 +123,13 @@ TEST(NoiseRows, Noise3RowMatchesNoise3OnEveryPath) {
   for (std::int32_t seed : {13571, 0, -9}) {
     NoiseTables t;
     InitNoise(t, seed);
-    for (SimdPath path : SupportedPaths()) {
-      SCOPED_TRACE(std::string(PathName(path)) + " seed " + std::to_string(seed));
+    for (const Kernel& kernel : SupportedKernels()) {
+      SCOPED_TRACE(kernel.name + " seed " + std::to_string(seed));
       // Every count up to 17 covers the partly filled last group of each width.
       for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{5},
                                 std::size_t{8}, std::size_t{9}, std::size_t{17}, pts.Size()}) {
         std::vector<double> out(count + 1, 12345.0);
-        Noise3Row(path, t, pts.x.data(), pts.y.data(), pts.z.data(), out.data(), count);
+        Noise3Row(kernel.exec, t, pts.x.data(), pts.y.data(), pts.z.data(), out.data(), count);
         for (std::size_t i = 0; i < count; ++i) {
           ExpectSameDouble(out[i], Noise3(t, pts.x[i], pts.y[i], pts.z[i]), i);
         }
@@ -151,12 +175,12 @@ TEST(NoiseRows, FractalNoiseRowMatchesFractalNoiseOnEveryPath) {
         for (std::size_t i = 0; i < n; ++i) {
           want[i] = FractalNoise(t, e, layer, octaves, pts.x[i], pts.y[i], pts.z[i]);
         }
-        for (SimdPath path : SupportedPaths()) {
+        for (const Kernel& kernel : SupportedKernels()) {
           SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(typ) + " octaves " +
-                       std::to_string(octaves) + " " + PathName(path));
+                       std::to_string(octaves) + " " + kernel.name);
           std::vector<double> out(n);
-          FractalNoiseRow(path, t, e, layer, octaves, pts.x.data(), pts.y.data(), pts.z.data(),
-                          out.data(), n);
+          FractalNoiseRow(kernel.exec, t, e, layer, octaves, pts.x.data(), pts.y.data(),
+                          pts.z.data(), out.data(), n);
           for (std::size_t i = 0; i < n; ++i) ExpectSameDouble(out[i], want[i], i);
         }
       }
@@ -234,11 +258,13 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
     SCOPED_TRACE(c.name);
     const UnitPlanet::SurfaceGrid want =
         UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent, Execution::Reference());
-    for (SimdPath path : SupportedPaths()) {
+    for (const Kernel& kernel : SupportedKernels()) {
       for (int threads : {1, 2, 3}) {
-        SCOPED_TRACE(std::string(PathName(path)) + ", " + std::to_string(threads) + " threads");
-        const UnitPlanet::SurfaceGrid got = UnitPlanet::ComputeSurface(
-            c.planet, c.maxX, c.maxY, c.extent, Execution{path, threads});
+        SCOPED_TRACE(kernel.name + ", " + std::to_string(threads) + " threads");
+        Execution exec = kernel.exec;
+        exec.threads = threads;
+        const UnitPlanet::SurfaceGrid got =
+            UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent, exec);
         int mismatches = 0;
         for (int i = 0; i <= c.maxY + 1; ++i) {
           for (int j = 0; j <= c.maxX + 1; ++j) {
