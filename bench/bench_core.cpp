@@ -238,6 +238,25 @@ void BM_LargeSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeSurface)->Apply(ReferenceAndFast)->Iterations(1);
 
+// The same surface on the fast path with one thread and with two: how the
+// synthesis scales over the cores.
+void BM_LargeSurfaceThreads(benchmark::State& state) {
+  Exec::Execution exec = Exec::Execution::Best();
+  exec.threads = static_cast<int>(state.range(0));
+  const PlanetRec p = FourLayers();
+  for (auto _ : state) {
+    SurfaceGrid g = ComputeSurface(p, 2048, 2048, 300.0, exec);
+    benchmark::DoNotOptimize(g(1024, 1024).Height);
+  }
+}
+BENCHMARK(BM_LargeSurfaceThreads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // Fuzzes the whole computation: any planet record (every field any bit
 // pattern), any extent, a small grid. The run must end, every visible height
 // must be finite in [0, 1], every other -99, the shading must not fault, and
-// the fast path (threads and vector units) must give the reference's heights
-// bit for bit.
+// the fast path (threads and vector units, each way of fetching gradients,
+// and through a view cache after another shaping) must give the reference's
+// heights bit for bit.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "shading/Shading.h"
+#include "surface/ViewCache.h"
 
 using namespace UnitPlanet;
 
@@ -81,6 +83,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(h == OutsideHeight || (h >= 0.0 && h <= 1.0));
       Check(std::memcmp(&h, &reference(i, j).Height, sizeof h) == 0);
     }
+  // The other spellings of the vector path, and a view cache: a cache filled
+  // for the record and then changed to it from another shaping must give the
+  // same heights again
+  Exec::Execution other = fast;
+  other.fetch = fast.fetch == Exec::GradientFetch::Loads ? Exec::GradientFetch::Gathers
+                                                         : Exec::GradientFetch::Loads;
+  const SurfaceGrid spelled = ComputeSurface(p, maxX, maxY, extent, other);
+  ViewCache cache;
+  PlanetRec reshaped = p;
+  reshaped.Layer(1).Gamma = reshaped.Layer(1).Gamma == 2.0 ? 0.5 : 2.0;
+  reshaped.Layer(2).vorhanden = !reshaped.Layer(2).vorhanden;
+  PrepareSurface(cache, reshaped, maxX, maxY, extent, fast);
+  const CachedSurface cached = PrepareSurface(cache, p, maxX, maxY, extent, fast);
+  for (int i = 0; i <= maxY; ++i)
+    for (int j = 0; j <= maxX; ++j) {
+      Check(std::memcmp(&spelled(i, j).Height, &reference(i, j).Height, sizeof(double)) == 0);
+      Check(std::memcmp(&cached.grid(i, j).Height, &reference(i, j).Height, sizeof(double)) == 0);
+    }
+
   PixelBuffer pixels(maxX, maxY);
   ShadeSurface(grid, pixels, p, shadeMode, extent, rng, fast);
   for (int i = 0; i <= maxY; ++i)
