@@ -285,7 +285,8 @@ PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int
     return pixels;
   }
   SurfaceGrid grid(gridMaxX, gridMaxY, exec);
-  Exec::RowPasses passes(control, gridMaxY + 1, SurfacePasses(planet) + shadePasses);
+  Exec::RowPasses passes(control, gridMaxY + 1,
+                         SurfacePasses(planet, gridMaxX, gridMaxY) + shadePasses);
   const std::vector<RowSpan> spans = PrepareSurface(grid, planet, extent, exec, &passes);
   Shade(grid, &spans, pixels, planet, shadeMode, extent, rng, exec, passes);
   return pixels;

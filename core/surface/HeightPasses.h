@@ -42,12 +42,35 @@ void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
                     const SphereProjection* projection, bool clear, std::vector<LayerPass>& layers,
                     int octaves, const Exec::Execution& exec, const Exec::RowControl* control);
 
-// Shapes the layers (their raw values and ranges known), combines them in
-// order into the running heights (`running`, laid out like the grid; it may
-// be the first layer's buffer) and scales those into the visible cells'
-// Height: two loops over the rows, each taking one of `passes`.
-void CombineAndScale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
-                     const std::vector<LayerPass>& layers, double* running,
-                     const Exec::Execution& exec, Exec::RowPasses* passes);
+// The running heights of a computation: the layers shaped and combined into
+// them in order, with their range over every layer's step. Kept apart from
+// the grid until the end, so that a running height that happens to equal
+// OutsideHeight (a share of -99 from a file) cannot hide a visible cell from
+// the later steps and the shading.
+class RunningHeights {
+ public:
+  // `values`: laid out like the grid (BufferIndex). It may be the raw buffer
+  // of a layer of the first Combine: each cell's raw values are read before
+  // its running height is written.
+  explicit RunningHeights(double* values);
+
+  // Shapes `layers` (their raw values and ranges known) and combines them in
+  // order with the running heights (the first layer ever with 0): one loop
+  // over the rows. Each layer's running range is folded in row order, as one
+  // pass per layer in row order finds it.
+  void Combine(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+               const std::vector<LayerPass>& layers, const Exec::Execution& exec,
+               const Exec::RowControl* control);
+
+  // Scales the running heights by their range into the visible cells'
+  // Height, within [0, 1]: one loop over the rows.
+  void Scale(SurfaceGrid& grid, const std::vector<RowSpan>& spans, const Exec::Execution& exec,
+             const Exec::RowControl* control) const;
+
+ private:
+  double* values;
+  bool started = false;
+  double lo = 1000.0, hi = -1000.0;
+};
 
 }  // namespace UnitPlanet

@@ -75,22 +75,71 @@ class LayerShape {
   double cut;
 };
 
-// The present layers of a planet in the order 1..4, each with a buffer of
-// its own, all to be computed.
+// Above this size together the layers' buffers are not all held at once:
+// fresh memory costs a page fault per 2 MiB at best, and on a virtual machine
+// the host may have to supply every page afresh (a large export's four layer
+// buffers took longer to touch than the extra loops of one layer at a time).
+constexpr std::size_t AllLayersBytes = std::size_t{64} << 20;
+
+int PresentLayers(const PlanetRec& planet) {
+  int present = 0;
+  for (const NoiseRec& layer : planet.Layers) present += layer.vorhanden ? 1 : 0;
+  return present;
+}
+
+// Whether `present` layers with buffers of `size` doubles go one by one.
+bool LayersOneByOne(int present, std::size_t size) {
+  return present > 2 &&
+         static_cast<std::size_t>(present) * size * sizeof(double) > AllLayersBytes;
+}
+
+// The present layers of a planet in the order 1..4 and the buffers of one
+// computation. With two layers or fewer, or buffers of up to AllLayersBytes
+// together, each layer has a buffer of its own and all are computed in one
+// loop, the running heights going to a layer's buffer; otherwise the
+// layers share one buffer and are computed and combined one after another,
+// the running heights in a buffer of their own.
 struct OwnLayers {
   std::vector<Exec::LargeArray<double>> buffers;
   std::vector<LayerPass> passes;
+  bool oneByOne = false;
 
   OwnLayers(const SurfaceGrid& grid, const PlanetRec& planet) {
+    const std::size_t size = BufferSize(grid);
+    oneByOne = LayersOneByOne(PresentLayers(planet), size);
     for (const NoiseRec& layer : planet.Layers) {
       if (!layer.vorhanden) continue;
-      buffers.emplace_back(BufferSize(grid));
+      if (!oneByOne || buffers.empty()) buffers.emplace_back(size);
       passes.push_back(LayerPass{&layer, buffers.back().get(), true});
     }
+    if (oneByOne) buffers.emplace_back(size);
   }
-  // Where the running heights go: the first layer's buffer, whose raw value
-  // of a cell is read before the cell's running height is written.
-  double* Running() { return buffers.empty() ? nullptr : buffers.front().get(); }
+
+  // Where the running heights go: the last buffer, a layer's (whose raw
+  // value of a cell is read before the cell's running height is written) or
+  // their own.
+  double* Running() { return buffers.empty() ? nullptr : buffers.back().get(); }
+
+  // Projects (by `projection`, clearing each row first when `clear`) and
+  // computes the layers into the grid's heights.
+  void Compute(SurfaceGrid& grid, std::vector<RowSpan>& spans,
+               const SphereProjection* projection, bool clear, int octaves,
+               const Exec::Execution& exec, Exec::RowPasses* rowPasses) {
+    auto next = [&] { return rowPasses != nullptr ? rowPasses->Next() : nullptr; };
+    RunningHeights running(Running());
+    if (!oneByOne) {
+      EvaluateLayers(grid, spans, projection, clear, passes, octaves, exec, next());
+      running.Combine(grid, spans, passes, exec, next());
+    } else {
+      for (std::size_t k = 0; k < passes.size(); ++k) {
+        std::vector<LayerPass> one{passes[k]};
+        EvaluateLayers(grid, spans, k == 0 ? projection : nullptr, clear, one, octaves, exec,
+                       next());
+        running.Combine(grid, spans, one, exec, next());
+      }
+    }
+    running.Scale(grid, spans, exec, next());
+  }
 };
 
 }  // namespace
@@ -165,15 +214,11 @@ void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
   }
 }
 
-// The running heights are kept apart from the grid until the end, so that a
-// running height that happens to equal OutsideHeight (a share of -99 from a
-// file) cannot hide a visible cell from the scaling and the shading. Each
-// layer's running range is folded layer by layer in row order, as one pass
-// per layer in row order finds it.
-void CombineAndScale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
-                     const std::vector<LayerPass>& layers, double* running,
-                     const Exec::Execution& exec, Exec::RowPasses* passes) {
-  auto next = [&] { return passes != nullptr ? passes->Next() : nullptr; };
+RunningHeights::RunningHeights(double* buffer) : values(buffer) {}
+
+void RunningHeights::Combine(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+                             const std::vector<LayerPass>& layers, const Exec::Execution& exec,
+                             const Exec::RowControl* control) {
   const int rows = grid.GridMaxY() + 1;
   const std::size_t layerCount = layers.size();
   std::vector<LayerShape> shapes;
@@ -189,7 +234,8 @@ void CombineAndScale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
     for (int j = span.First; j <= span.Last; ++j) {
       if (grid(i, j).Height == OutsideHeight) continue;
       const std::size_t at = BufferIndex(grid, i, j);
-      double h = 0.0;
+      // The first layer combines with 0
+      double h = started ? values[at] : 0.0;
       for (std::size_t k = 0; k < layerCount; ++k) {
         const NoiseRec& layer = *layers[k].layer;
         const double b = shapes[k](layers[k].raw[at]);
@@ -201,30 +247,33 @@ void CombineAndScale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
         }
         range[k * static_cast<std::size_t>(rows)].Add(h);
       }
-      running[at] = h;
+      values[at] = h;
     }
-  }, next());
-  double lo = 1000.0;
-  double hi = -1000.0;
+  }, control);
   Fold(rowRange.data(), rowRange.size(), lo, hi);
+  started = started || layerCount != 0;
+}
 
+void RunningHeights::Scale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
+                           const Exec::Execution& exec, const Exec::RowControl* control) const {
+  double low = lo;
   double scale = 1.0;
-  if (hi == lo) {
-    lo = 0.0;
+  if (hi == low) {
+    low = 0.0;
   } else {
-    scale = 1.0 / (hi - lo);
+    scale = 1.0 / (hi - low);
   }
-  Exec::ParallelRows(exec, rows, RowCells(grid), [&](int i) {
+  Exec::ParallelRows(exec, grid.GridMaxY() + 1, RowCells(grid), [&](int i) {
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     for (int j = span.First; j <= span.Last; ++j) {
       SurfaceCell& cell = grid(i, j);
       if (cell.Height == OutsideHeight) continue;
       // NaN or infinite running heights (from non-finite shares in a file)
       // end at 0 instead of leaving [0, 1].
-      const double h = layerCount != 0 ? running[BufferIndex(grid, i, j)] : 0.0;
-      cell.Height = Numerics::ClampNaNLow((h - lo) * scale, 0.0, 1.0);
+      const double h = started ? values[BufferIndex(grid, i, j)] : 0.0;
+      cell.Height = Numerics::ClampNaNLow((h - low) * scale, 0.0, 1.0);
     }
-  }, next());
+  }, control);
 }
 
 int OctaveCount(double extent) {
@@ -235,9 +284,11 @@ int OctaveCount(double extent) {
   return static_cast<int>(v);
 }
 
-int SurfacePasses(const PlanetRec&) {
-  // Projection and noise, the shaping, the scaling
-  return 3;
+int SurfacePasses(const PlanetRec& planet, int gridMaxX, int gridMaxY) {
+  const std::size_t size =
+      static_cast<std::size_t>(gridMaxY + 1) * static_cast<std::size_t>(gridMaxX + 2);
+  const int present = PresentLayers(planet);
+  return LayersOneByOne(present, size) ? 2 * present + 1 : 3;
 }
 
 namespace {
@@ -249,9 +300,7 @@ std::vector<RowSpan> Prepare(SurfaceGrid& grid, const PlanetRec& planet, double 
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
   OwnLayers layers(grid, planet);
   const SphereProjection projection(grid, planet, extent, exec.path);
-  EvaluateLayers(grid, spans, &projection, clear, layers.passes, OctaveCount(extent), exec,
-                 passes != nullptr ? passes->Next() : nullptr);
-  CombineAndScale(grid, spans, layers.passes, layers.Running(), exec, passes);
+  layers.Compute(grid, spans, &projection, clear, OctaveCount(extent), exec, passes);
   return spans;
 }
 
@@ -267,16 +316,15 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
                    Exec::RowPasses* passes) {
   OwnLayers layers(grid, planet);
   std::vector<RowSpan> rowSpans = spans;
-  EvaluateLayers(grid, rowSpans, nullptr, false, layers.passes, octaves, exec,
-                 passes != nullptr ? passes->Next() : nullptr);
-  CombineAndScale(grid, spans, layers.passes, layers.Running(), exec, passes);
+  layers.Compute(grid, rowSpans, nullptr, false, octaves, exec, passes);
 }
 
 SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
                            const Exec::Execution& exec, const Exec::RowControl* control) {
   // Each row is cleared as it is projected
   SurfaceGrid grid(gridMaxX, gridMaxY, SurfaceGrid::RowsUncleared{});
-  Exec::RowPasses passes(control, grid.GridMaxY() + 1, SurfacePasses(planet));
+  Exec::RowPasses passes(control, grid.GridMaxY() + 1,
+                         SurfacePasses(planet, gridMaxX, gridMaxY));
   Prepare(grid, planet, extent, exec, &passes, true);
   return grid;
 }

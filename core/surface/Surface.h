@@ -134,17 +134,19 @@ bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, do
 // Octave count for an extent: (24000 / extent)^0.75 rounded, within 7..24.
 int OctaveCount(double extent);
 
-// The row loops over the grid that PrepareSurface runs for the planet: what
-// its progress counts, GridMaxY + 1 rows each. They are three whatever the
-// layers: the projection with every layer's noise, the shaping and
-// combination of the layers, the scaling.
-int SurfacePasses(const PlanetRec& planet);
+// The row loops over a grid of the given last indices that PrepareSurface
+// runs for the planet: what its progress counts, GridMaxY + 1 rows each.
+// Three as a rule: the projection with every layer's noise, the shaping and
+// combination of the layers, the scaling. Grids so large that more than two
+// layers' values would take over 64 MiB have their layers computed and
+// combined one by one instead, in two loops per layer and the scaling.
+int SurfacePasses(const PlanetRec& planet, int gridMaxX, int gridMaxY);
 
 // Projects the sphere and synthesizes the heights: afterwards every visible
 // cell's Height lies in [0, 1] and every other cell's is OutsideHeight.
 // Returns VisibleSpans of the finished grid (the heights move no cell on or
 // off the disc), so that the shading need not scan for them again. `passes`
-// (optional) takes SurfacePasses(planet) of its loops.
+// (optional) takes SurfacePasses() of its loops.
 std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
                                     const Exec::Execution& exec,
                                     Exec::RowPasses* passes = nullptr);
@@ -153,9 +155,7 @@ std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, 
 // 0..1: for each layer its fractal on the visible cells, normalized to its
 // range, shaped (Gamma), cut and inverted, then added to (Verknuepfung 1) or
 // multiplied into (2) the running heights. `spans`: the grid's VisibleSpans
-// (or wider spans). `passes` (optional) takes three loops, as PrepareSurface.
-// Holds every present layer's noise at once: one buffer of doubles the size
-// of the grid's rows per present layer.
+// (or wider spans). `passes` (optional) takes SurfacePasses() of its loops.
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
                    const std::vector<RowSpan>& spans, const Exec::Execution& exec,
                    Exec::RowPasses* passes = nullptr);

@@ -172,7 +172,10 @@ struct ViewCacheAccess {
       }
     }
     if (plan.combine) {
-      CombineAndScale(grid, cache.spans, layers, cache.running.get(), exec, passes);
+      auto next = [&] { return passes != nullptr ? passes->Next() : nullptr; };
+      RunningHeights running(cache.running.get());
+      running.Combine(grid, cache.spans, layers, exec, next());
+      running.Scale(grid, cache.spans, exec, next());
       cache.heightsOf = HeightsOf(planet);
       cache.heightsOctaves = octaves;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -331,5 +332,59 @@ TEST(Heights, PreparedSpansAreThoseOfTheFinishedGrid) {
         EXPECT_EQ(prepared[i].Last, scanned[i].Last) << "row " << i;
       }
     }
+  }
+}
+
+// A grid so large that its four layers' values are computed and combined one
+// by one (nine loops) gives the heights of a grid small enough for all
+// layers at once (three loops): the same disc, centred on both, at ten times
+// the extent on a tenth of the width, shows the same directions and has the
+// same octave count.
+TEST(Heights, LayersOneByOneOnLargeGrids) {
+  PlanetRec p = Start();
+  p.Radius = 1500.0;  // a disc of radius 46.875 cells on both grids
+  p.Neigung = 0.7;
+  for (int k = 1; k <= LayerCount; ++k) {
+    p.Layer(k).vorhanden = true;
+    p.Layer(k).Typ = k + 1;
+    p.Layer(k).Seed = 40 + k;
+    p.Layer(k).Verknuepfung = k == 2 ? 2 : 1;
+    p.Layer(k).Gamma = 0.5 + 0.25 * k;
+  }
+  struct Size {
+    int max;
+    double extent;
+    int loops;
+  };
+  const Size large{1500, 24000.0, 9}, small{150, 2400.0, 3};
+  EXPECT_EQ(SurfacePasses(p, large.max, large.max), large.loops);
+  EXPECT_EQ(SurfacePasses(p, small.max, small.max), small.loops);
+  EXPECT_EQ(OctaveCount(large.extent), OctaveCount(small.extent));
+  for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
+    SCOPED_TRACE(exec.threads);
+    long long rows = 0, total = 0;
+    Exec::RowControl control;
+    control.progress = [&](long long done, long long all) {
+      rows = done;
+      total = all;
+    };
+    const SurfaceGrid a = ComputeSurface(p, large.max, large.max, large.extent, exec, &control);
+    EXPECT_EQ(rows, total);
+    EXPECT_EQ(total, large.loops * (large.max + 1));
+    const SurfaceGrid b = ComputeSurface(p, small.max, small.max, small.extent, exec);
+    const int shift = (large.max - small.max) / 2;
+    int visible = 0, mismatches = 0;
+    for (int i = 0; i <= small.max; ++i) {
+      for (int j = 0; j <= small.max; ++j) {
+        const double want = b(i, j).Height;
+        const double got = a(i + shift, j + shift).Height;
+        visible += want != OutsideHeight ? 1 : 0;
+        if (std::memcmp(&got, &want, sizeof got) != 0 && ++mismatches <= 5) {
+          ADD_FAILURE() << "cell " << i << "," << j << ": " << got << " vs " << want;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(visible, 6000);
   }
 }
