@@ -284,10 +284,11 @@ PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int
     Shade(surface.grid, &surface.spans, pixels, planet, shadeMode, extent, rng, exec, passes);
     return pixels;
   }
-  SurfaceGrid grid(gridMaxX, gridMaxY, exec);
   Exec::RowPasses passes(control, gridMaxY + 1,
                          SurfacePasses(planet, gridMaxX, gridMaxY) + shadePasses);
-  const std::vector<RowSpan> spans = PrepareSurface(grid, planet, extent, exec, &passes);
+  std::vector<RowSpan> spans;
+  const SurfaceGrid grid =
+      ComputeSurface(planet, gridMaxX, gridMaxY, extent, exec, &passes, spans);
   Shade(grid, &spans, pixels, planet, shadeMode, extent, rng, exec, passes);
   return pixels;
 }

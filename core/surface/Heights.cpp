@@ -321,11 +321,18 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
 
 SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
                            const Exec::Execution& exec, const Exec::RowControl* control) {
+  CheckGridIndices(gridMaxX, gridMaxY, "surface grid");
+  Exec::RowPasses passes(control, gridMaxY + 1, SurfacePasses(planet, gridMaxX, gridMaxY));
+  std::vector<RowSpan> spans;
+  return ComputeSurface(planet, gridMaxX, gridMaxY, extent, exec, &passes, spans);
+}
+
+SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
+                           const Exec::Execution& exec, Exec::RowPasses* passes,
+                           std::vector<RowSpan>& spans) {
   // Each row is cleared as it is projected
   SurfaceGrid grid(gridMaxX, gridMaxY, SurfaceGrid::RowsUncleared{});
-  Exec::RowPasses passes(control, grid.GridMaxY() + 1,
-                         SurfacePasses(planet, gridMaxX, gridMaxY));
-  Prepare(grid, planet, extent, exec, &passes, true);
+  spans = Prepare(grid, planet, extent, exec, passes, true);
   return grid;
 }
 

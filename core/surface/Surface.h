@@ -166,4 +166,11 @@ SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, 
                            const Exec::Execution& exec,
                            const Exec::RowControl* control = nullptr);
 
+// The same for a road that goes on with the grid (the shading): `passes`
+// (optional) takes SurfacePasses() of its loops, and `spans` receives the
+// grid's VisibleSpans.
+SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
+                           const Exec::Execution& exec, Exec::RowPasses* passes,
+                           std::vector<RowSpan>& spans);
+
 }  // namespace UnitPlanet
