@@ -5,12 +5,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QFont font;
-  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                    QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
-                    QStringLiteral("sans-serif")});
-  font.setPixelSize(13);
-  QApplication::setFont(font);
+  QApplication::setFont(WindowFont());
   TForm1 form;
   form.show();
   return QApplication::exec();

@@ -5,25 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
-#include <QLayout>
-#include <QLocale>
-#include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
 
-#include <clocale>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <locale.h>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "Export.h"
 #include "FileError.h"
+#include "NumberFormat.h"
 #include "Numerics.h"
 #include "PlanetFile.h"
 #include "PlanetView.h"
@@ -61,40 +53,7 @@ QString DisplayName(const std::string& fileName) {
   return QFile::decodeName(QByteArray::fromStdString(fileName));
 }
 
-char DecimalSeparator() {
-  return QLocale().decimalPoint() == QLatin1String(",") ? ',' : '.';
-}
-
 }  // namespace
-
-QString FormatNumber(const char* pattern, ...) {
-  // The C library formats in the process locale, which QApplication sets from
-  // the environment; format in "C" and put in the user's separator after.
-  static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  const locale_t previous = uselocale(cLocale);
-  char buffer[512];
-  va_list args;
-  va_start(args, pattern);
-  const int length = std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  uselocale(previous);
-  QString text;
-  if (length >= static_cast<int>(sizeof buffer)) {
-    // Very large numbers (a zoomed-out extent) need a longer buffer.
-    std::string big(static_cast<std::size_t>(length) + 1, '\0');
-    uselocale(cLocale);
-    va_start(args, pattern);
-    std::vsnprintf(big.data(), big.size(), pattern, args);
-    va_end(args);
-    uselocale(previous);
-    text = QString::fromLatin1(big.c_str());
-  } else {
-    text = QString::fromLatin1(buffer);
-  }
-  const QString point = QLocale().decimalPoint();
-  if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
-  return text;
-}
 
 QString FolderOf(const QString& fileName) {
   QString folder = QFileInfo(fileName).absolutePath();
@@ -103,303 +62,7 @@ QString FolderOf(const QString& fileName) {
 }
 
 // ===========================================================================
-// Creation and layout
-
-TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& folder,
-               QWidget* parent)
-    : QMainWindow(parent),
-      dialogs(dialogService ? std::move(dialogService) : std::make_unique<QtDialogService>()),
-      programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder) {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Vendrola 05/03/05"));
-  QFont font;
-  // Arial where present, else a sans font of the same metrics.
-  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                    QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
-                    QStringLiteral("sans-serif")});
-  font.setPixelSize(13);
-  setFont(font);
-
-  BuildMenu();
-  BuildFrame();
-  BuildGeneralPage();
-  BuildLayerPage();
-  BuildConnectPage();
-  FormCreate();
-}
-
-TForm1::~TForm1() = default;
-
-void TForm1::BuildFrame() {
-  auto* client = new QWidget(this);
-  // The client area below the menu: 995 x 661 of the 1003 x 707 outer frame.
-  client->setFixedSize(995, 661);
-  client->setAutoFillBackground(true);
-  client->setBackgroundRole(QPalette::Button);
-  setCentralWidget(client);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-  Panel1 = new QFrame(client);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setGeometry(0, 0, 151, 661);
-  Panel2 = new QFrame(Panel1);
-  Panel2->setFrameStyle(QFrame::NoFrame);
-  Panel2->setGeometry(1, 1, 149, 28);
-  DriveComboBox1 = new TDriveComboBox(Panel2);
-  DriveComboBox1->setGeometry(0, 1, 149, 22);
-  DirectoryListBox1 = new TDirectoryListBox(Panel1);
-  DirectoryListBox1->setGeometry(1, 29, 149, 131);
-  FileListBox1 = new TFileListBox(QStringLiteral("*.pla"), Panel1);
-  FileListBox1->setGeometry(1, 160, 149, 500);
-  DriveComboBox1->DirList = DirectoryListBox1;
-  DirectoryListBox1->FileList = FileListBox1;
-  DirectoryListBox1->OnChange = [this] {
-    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
-  };
-  FileListBox1->OnDblClick = [this] { FileListBox1DblClick(); };
-
-  PageControl1 = new TPageControl(136, client);
-  PageControl1->setGeometry(150, 0, 420, 660);
-  TabSheet1 = new QWidget;
-  TabSheet2 = new QWidget;
-  TabSheet3 = new QWidget;
-  PageControl1->addTab(TabSheet1, QStringLiteral("General"));
-  PageControl1->addTab(TabSheet2, QStringLiteral("Landscape Layer"));
-  PageControl1->addTab(TabSheet3, QStringLiteral("Landscape Connect"));
-
-  PlanetBild = new TPlanetImage(client);
-  PlanetBild->setGeometry(584, 24, 400, 400);
-  PlanetBild->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-    PlanetBildMouseDown(b, m, x, y);
-  };
-  Label12 = new TLabel(QStringLiteral("Ausdehnung"), client);
-  Label12->move(582, 438);
-  Label13 = new TLabel(QStringLiteral("Koordinaten"), client);
-  Label13->move(582, 462);
-  CheckBox2 = new TCheckBox(QStringLiteral("Grayscale"), client);
-  CheckBox2->setGeometry(580, 508, 97, 17);
-  CheckBox2->OnClick = [this] { CheckBox2Click(); };
-  Label18 = new TLabel(QStringLiteral("Zoom out"), client);
-  Label18->move(584, 538);
-  Label19 = new TLabel(QStringLiteral("Zoom in"), client);
-  Label19->move(746, 538);
-
-  struct ViewButton {
-    TSpeedButton** button;
-    int x, width;
-    const char* caption;
-    void (TForm1::*handler)();
-  };
-  const ViewButton viewButtons[] = {
-      {&SpeedButton9, 584, 48, "- 6.0", &TForm1::SpeedButton9Click},
-      {&SpeedButton8, 636, 48, "- 3.0", &TForm1::SpeedButton8Click},
-      {&SpeedButton3, 688, 48, "- 1.5", &TForm1::SpeedButton3Click},
-      {&SpeedButton4, 746, 48, "+ 1.5", &TForm1::SpeedButton4Click},
-      {&SpeedButton11, 798, 48, "+ 3.0", &TForm1::SpeedButton11Click},
-      {&SpeedButton10, 850, 48, "+ 6.0", &TForm1::SpeedButton10Click},
-      {&SpeedButton5, 910, 32, "1:1", &TForm1::SpeedButton5Click},
-      {&SpeedButton2, 948, 32, "0°", &TForm1::SpeedButton2Click},
-  };
-  for (const ViewButton& v : viewButtons) {
-    auto* b = new TSpeedButton(QString::fromUtf8(v.caption), client);
-    b->setGeometry(v.x, 558, v.width, 32);
-    const auto handler = v.handler;
-    b->OnClick = [this, handler] { (this->*handler)(); };
-    *v.button = b;
-  }
-  SpeedButton1 = new TSpeedButton(QStringLiteral("Duvadad"), client);
-  SpeedButton1->setGeometry(584, 602, 400, 32);
-  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
-}
-
-void TForm1::BuildGeneralPage() {
-  QWidget* page = TabSheet1;
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    int y, min, max, tick, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Wasser, &Label1, 104, 0, 100, 5, 50, &TForm1::WasserChange},
-      {&Temperatur1, &Label2, 166, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Temperatur2, &Label3, 224, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Radius, &Label4, 284, 200, 2000, 100, 300, &TForm1::RadiusChange},
-      {&AmbientLicht, &Label17, 358, 0, 1000, 50, 0, &TForm1::AmbientLichtChange},
-      {&LichtX, &Label14, 416, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtY, &Label15, 464, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtZ, &Label16, 524, -100, 100, 10, 0, &TForm1::LichtXChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QStringLiteral("Label1"), page);
-    label->move(12, r.y - 24);
-    auto* slider = new TTrackBar(page, r.min, r.max, r.tick, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    const auto handler = r.handler;
-    slider->OnChange = [this, handler] { (this->*handler)(); };
-    *r.slider = slider;
-    *r.label = label;
-  }
-  Name = new TLabel(QStringLiteral("Name"), page);
-  Name->move(10, 30);
-  Edit2 = new TEdit(QStringLiteral("Edit2"), page);
-  Edit2->setGeometry(70, 26, 239, 24);
-  Edit2->OnChange = [this] { Edit2Exit(); };
-  Edit2->OnExit = [this] { Edit2Exit(); };
-  SpeedButton7 = new TSpeedButton(QStringLiteral("Generate Random Planet"), page);
-  SpeedButton7->setGeometry(8, 576, 391, 32);
-  SpeedButton7->OnClick = [this] { SpeedButton7Click(); };
-}
-
-void TForm1::BuildLayerPage() {
-  TabControl1 = new TTabControl(
-      {QStringLiteral("Layer 1"), QStringLiteral("Layer 2"), QStringLiteral("Layer 3"),
-       QStringLiteral("Layer 4")},
-      100, TabSheet2);
-  TabControl1->setGeometry(0, 0, 412, 629);
-  TabControl1->OnChange = [this] { TabControl1Change(); };
-  TabControl1->OnEnter = [this] { TabControl1Enter(); };
-  QWidget* on = TabControl1;
-
-  RadioGroup1 = new TRadioGroup(
-      QStringLiteral("Typ of Landscape"),
-      {QStringLiteral("Standard"), QStringLiteral("|Standard|"), QStringLiteral("Multi Fractal"),
-       QStringLiteral("Hetero Terrain"), QStringLiteral("Hybrid Multifractal"),
-       QStringLiteral("Ridged Multifractal")},
-      2, on);
-  RadioGroup1->setGeometry(8, 32, 396, 111);
-  RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
-  Label11 = new TLabel(QStringLiteral("Seed:"), on);
-  Label11->move(16, 172);
-  Edit1 = new TEdit(QStringLiteral("*.pla"), on);
-  Edit1->setGeometry(60, 168, 121, 24);
-  SpeedButton6 = new TSpeedButton(QStringLiteral("Random"), on);
-  SpeedButton6->setGeometry(192, 168, 123, 22);
-  SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
-
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    const char* caption;
-    int labelY, y, min, max, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Noise1Anstieg, &Label5, "Label1", 214, 232, 100, 800, 100, &TForm1::Noise1AnstiegChange},
-      {&Noise1Offset, &Label6, "Label1", 269, 287, 0, 200, 100, &TForm1::Noise1OffsetChange},
-      {&Noise1FracDim, &Label7, "Label1", 324, 342, 0, 200, 100, &TForm1::Noise1FracDimChange},
-      {&Noise1Gamma, &Label8, "Gamma", 380, 398, 1, 300, 100, &TForm1::Noise1GammaChange},
-      {&Noise1SchnittU, &Label9, "Schnitt Unten", 435, 453, 0, 100, 0,
-       &TForm1::Noise1SchnittUChange},
-      {&Noise1SchnittO, &Label10, "Schnitt Oben", 490, 508, 0, 100, 100,
-       &TForm1::Noise1SchnittOChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QString::fromLatin1(r.caption), on);
-    label->move(12, r.labelY);
-    auto* slider = new TTrackBar(on, r.min, r.max, 10, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    const auto handler = r.handler;
-    slider->OnChange = [this, handler] { (this->*handler)(); };
-    *r.slider = slider;
-    *r.label = label;
-  }
-  CheckBox1 = new TCheckBox(QStringLiteral("Invert"), on);
-  CheckBox1->setGeometry(14, 546, 97, 17);
-  CheckBox1->OnClick = [this] { CheckBox1Click(); };
-  SPGenesisEinzeln = new TSpeedButton(QStringLiteral("Calculate Landscape Layer"), on);
-  SPGenesisEinzeln->setGeometry(8, 578, 396, 22);
-  SPGenesisEinzeln->OnClick = [this] { SPGenesisEinzelnClick(); };
-}
-
-void TForm1::BuildConnectPage() {
-  QWidget* page = TabSheet3;
-  struct LayerRow {
-    TCheckBox** check;
-    TLabel** label;
-    TTrackBar** weight;
-    const char* caption;
-    int checkX, checkY, labelX, sliderX, sliderY;
-  };
-  const LayerRow rows[] = {
-      {&LGCheckBox1, &LGLabel1, &LGTrackBar1, "1", 22, 30, 134, 22, 56},
-      {&LGCheckBox2, &LGLabel2, &LGTrackBar2, "2", 24, 200, 134, 18, 224},
-      {&LGCheckBox3, &LGLabel3, &LGTrackBar3, "3", 28, 362, 140, 22, 384},
-      {&LGCheckBox4, &LGLabel4, &LGTrackBar4, "4", 28, 508, 142, 24, 532},
-  };
-  for (const LayerRow& r : rows) {
-    const QString k = QString::fromLatin1(r.caption);
-    auto* check = new TCheckBox(QStringLiteral("Landscape ") + k, page);
-    check->setGeometry(r.checkX, r.checkY, 97, 17);
-    auto* label = new TLabel(QStringLiteral("LGLabel") + k, page);
-    label->move(r.labelX, r.checkY);
-    auto* weight = new TTrackBar(page, 0, 100, 10, 100);
-    weight->setGeometry(r.sliderX, r.sliderY, 360, 24);
-    weight->OnChange = [this] { AuslesenLandGesamt(); };
-    *r.check = check;
-    *r.label = label;
-    *r.weight = weight;
-  }
-  struct JoinRow {
-    TRadioGroup** group;
-    const char* caption;
-    int x, y;
-  };
-  const JoinRow joins[] = {
-      {&LGRadioGroup2, "L1 ? L2", 22, 94},
-      {&LGRadioGroup3, "L12 ? L3", 22, 264},
-      {&LGRadioGroup4, "L123 ? L4", 24, 424},
-  };
-  for (const JoinRow& j : joins) {
-    auto* group = new TRadioGroup(QString::fromLatin1(j.caption),
-                                  {QStringLiteral("+"), QStringLiteral("*")}, 1, page);
-    group->setGeometry(j.x, j.y, 149, 61);
-    *j.group = group;
-  }
-}
-
-void TForm1::BuildMenu() {
-  MainMenu1 = menuBar();
-  MainMenu1->setFont(font());
-  Planet1 = MainMenu1->addMenu(QStringLiteral("Planet"));
-  Neu1 = Planet1->addAction(QStringLiteral("New"), this, [this] { FormShow(); });
-  Oeffnen = Planet1->addAction(QStringLiteral("Open"), this, [this] { OeffnenClick(); });
-  Speichern1 = Planet1->addAction(QStringLiteral("Save"), this, [this] { Speichern1Click(); });
-  Speichernunter1 =
-      Planet1->addAction(QStringLiteral("Save as"), this, [this] { Speichernunter1Click(); });
-  Planet1->addSeparator();
-  Exportieren1 = Planet1->addMenu(QStringLiteral("Export"));
-  bmp1 = Exportieren1->addMenu(QStringLiteral("Bitmap"));
-  Terragen1 = Exportieren1->addMenu(QStringLiteral("Terragen"));
-  Zentarik1 = Exportieren1->addMenu(QStringLiteral("Zentarik"));
-  // Each size entry passes its caption minus one: the last index of the grid.
-  struct SizeEntry {
-    QAction** action;
-    QMenu* menu;
-    int size;
-    void (TForm1::*exporter)(int);
-  };
-  const SizeEntry entries[] = {
-      {&N2561, bmp1, 256, &TForm1::BMPClick},      {&N5121, bmp1, 512, &TForm1::BMPClick},
-      {&N10241, bmp1, 1024, &TForm1::BMPClick},    {&N20481, bmp1, 2048, &TForm1::BMPClick},
-      {&N2571, Terragen1, 257, &TForm1::TerragenClick},
-      {&N5131, Terragen1, 513, &TForm1::TerragenClick},
-      {&N10251, Terragen1, 1025, &TForm1::TerragenClick},
-      {&N20491, Terragen1, 2049, &TForm1::TerragenClick},
-      {&N2572, Zentarik1, 257, &TForm1::ZentarikClick},
-      {&N5132, Zentarik1, 513, &TForm1::ZentarikClick},
-      {&N10252, Zentarik1, 1025, &TForm1::ZentarikClick},
-      {&N20492, Zentarik1, 2049, &TForm1::ZentarikClick},
-  };
-  for (const SizeEntry& e : entries) {
-    const int n = e.size - 1;
-    const auto exporter = e.exporter;
-    *e.action = e.menu->addAction(QString::number(e.size), this,
-                                  [this, exporter, n] { (this->*exporter)(n); });
-  }
-  Planet1->addSeparator();
-  Beenden1 = Planet1->addAction(QStringLiteral("Exit"), this, [this] { Beenden1Click(); });
-}
+// Creation
 
 void TForm1::FormCreate() {
   PlanetFileName = UntitledPlanet;
@@ -680,13 +343,16 @@ void TForm1::SpeedButton7Click() {
   AusgebenAlles();
 }
 
+// The two outer zoom-out buttons swap the factors their captions suggest:
+// "- 6.0" makes the extent 3 times larger and "- 3.0" 6 times. That is their
+// defined behaviour (ZoomSequence holds it), not a slip to correct.
 void TForm1::SpeedButton9Click() {
   ViewExtent = ViewExtent * 3.0;
   AusgebenPlaneten();
 }
 
 void TForm1::SpeedButton8Click() {
-  ViewExtent = ViewExtent * 6.0;
+  ViewExtent = ViewExtent * 6.0;  // "- 3.0" zooms out by 6: see above
   AusgebenPlaneten();
 }
 

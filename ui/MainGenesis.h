@@ -11,6 +11,7 @@
 // represent.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QString>
 
@@ -20,6 +21,7 @@
 
 #include "Controls.h"
 #include "DialogService.h"
+#include "NumberFormat.h"
 #include "Random.h"
 #include "UnitPlanet.h"
 
@@ -185,9 +187,11 @@ class TForm1 : public QMainWindow {
   bool shown = false;
 };
 
-// printf-style formatting of one or more numbers in the C locale, then the
-// decimal point replaced by the separator of the user's locale.
-QString FormatNumber(const char* pattern, ...);
+// The window's font: Arial 13 pixels high, or a sans font of the same
+// metrics. The program sets it for the whole application, dialogs included;
+// the window sets it on itself as well, so a window made without the program
+// (a test) looks the same.
+QFont WindowFont();
 
 // The folder part of a file name, with its trailing separator.
 QString FolderOf(const QString& fileName);
