@@ -1,11 +1,15 @@
 #include "MainGenesis.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 
 #include <cmath>
@@ -29,6 +33,7 @@ namespace {
 const QString UntitledPlanet = QStringLiteral("SUntitled.pla");
 constexpr double StartExtent = 24000.0;
 const char* const ProgramTitle = "Vendrola";
+const QString LivePreviewKey = QStringLiteral("livePreview");
 
 // Busy cursor for the lifetime of a long computation.
 class WaitCursor {
@@ -75,6 +80,12 @@ void TForm1::FormCreate() {
   ZentarikFolder = programFolder;
   PlanetBild->PrepareImage();
   DirectoryListBox1->SetDirectory(programFolder);
+  {
+    // The remembered choice, without the redraw that ticking the box asks for.
+    const QSignalBlocker quiet(LivePreviewBox);
+    LivePreviewBox->SetChecked(QSettings().value(LivePreviewKey, false).toBool());
+  }
+  ShowRecentFiles();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -98,6 +109,7 @@ void TForm1::FormShow() {
   ShadeMode = UnitPlanet::ShadeColor;
   CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeColor);
   AusgebenAlles();
+  MarkUnmodified();
 }
 
 void TForm1::AusgebenAlles() {
@@ -187,6 +199,9 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::AusgebenPlaneten() {
+  // This picture shows every change so far: a pending preview has nothing
+  // left to draw (and must not replace a layer drawn alone).
+  previewTimer.stop();
   try {
     const WaitCursor wait;
     UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng);
@@ -204,6 +219,66 @@ void TForm1::AusgebenPlaneten() {
                                PlanetBild->Width() / 2, PlanetBild->Height() / 2, d);
   Label13->SetCaption(QStringLiteral("Coordinates: ") +
                       FormatNumber("%7.5f, %7.5f, %7.5f", d.x, d.y, d.z));
+  emit ViewDrawn();
+}
+
+// ===========================================================================
+// Live preview and changes
+
+void TForm1::LivePreviewClick() {
+  QSettings().setValue(LivePreviewKey, LivePreviewBox->Checked());
+  // Ticked: the view catches up with the settings at once.
+  RequestPreview();
+}
+
+void TForm1::Edited() {
+  UpdateModifiedMark();
+  RequestPreview();
+}
+
+void TForm1::RequestPreview() {
+  // One pending redraw at most; it reads the controls when it runs, so a
+  // burst of changes gives one picture of the latest state.
+  if (LivePreviewBox->Checked() && !previewTimer.isActive()) previewTimer.start();
+}
+
+void TForm1::PreviewNow() {
+  SpeedButton1Click();
+  UpdateModifiedMark();
+}
+
+bool TForm1::PlanetModified() const { return !(Planet == unmodifiedPlanet); }
+
+void TForm1::UpdateModifiedMark() { setWindowModified(PlanetModified()); }
+
+void TForm1::MarkUnmodified() {
+  // The planet as shown, after the controls wrote their values back: a file
+  // whose values the sliders round is not a change the user made.
+  unmodifiedPlanet = Planet;
+  setWindowModified(false);
+}
+
+bool TForm1::MaybeSave() {
+  if (!PlanetModified()) return true;
+  const auto answer = dialogs->AskSaveChanges(
+      this, QString::fromLatin1(ProgramTitle),
+      tr("The planet has changed since it was last saved.\nDo you want to save the changes?"));
+  switch (answer) {
+    case DialogService::SaveAnswer::Save:
+      return Speichern1Click();
+    case DialogService::SaveAnswer::Discard:
+      return true;
+    case DialogService::SaveAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (MaybeSave())
+    event->accept();
+  else
+    event->ignore();
 }
 
 // ===========================================================================
@@ -338,9 +413,13 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton7Click() {
+  if (!MaybeSave()) return;
   Rng.SeedFromClock();
   UnitPlanet::RandomPlanet(Planet, Rng);
   AusgebenAlles();
+  // A random planet counts as made new, like "New": rolling planet after
+  // planet asks nothing until one of them is edited.
+  MarkUnmodified();
 }
 
 // The two outer zoom-out buttons swap the factors their captions suggest:
@@ -422,7 +501,13 @@ void TForm1::ShowFileError(const QString& action, const QString& fileName,
                      action.arg(QDir::toNativeSeparators(fileName), reason));
 }
 
+void TForm1::Neu1Click() {
+  if (!MaybeSave()) return;
+  FormShow();
+}
+
 void TForm1::OeffnenClick() {
+  if (!MaybeSave()) return;
   const auto chosen =
       dialogs->GetOpenFileName(this, Request({}, {}, {}, PlanetFolder, PlanetFileName));
   if (!chosen) return;
@@ -432,7 +517,43 @@ void TForm1::OeffnenClick() {
 void TForm1::FileListBox1DblClick() {
   const QString name = FileListBox1->FileName();
   if (name.isEmpty()) return;
+  if (!MaybeSave()) return;
   LoadChosenPlanet(name);
+}
+
+void TForm1::OpenRecentClick(const QString& fileName) {
+  if (!QFileInfo::exists(fileName)) {
+    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+                       tr("%1 no longer exists and was removed from the recent files.")
+                           .arg(QDir::toNativeSeparators(fileName)));
+    recentFiles.Remove(fileName);
+    ShowRecentFiles();
+    return;
+  }
+  if (!MaybeSave()) return;
+  LoadChosenPlanet(fileName);
+}
+
+void TForm1::OpenFile(const QString& fileName) {
+  if (!MaybeSave()) return;
+  LoadChosenPlanet(fileName);
+}
+
+void TForm1::ShowRecentFiles() {
+  OpenRecentMenu->clear();
+  const QStringList& files = recentFiles.Files();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString file = files[i];
+    const QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName());
+    QAction* a = OpenRecentMenu->addAction(caption, this, [this, file] {
+      OpenRecentClick(file);
+      UpdateModifiedMark();
+    });
+    a->setToolTip(QDir::toNativeSeparators(file));
+    a->setStatusTip(QDir::toNativeSeparators(file));
+  }
+  OpenRecentMenu->setToolTipsVisible(true);
+  OpenRecentMenu->setEnabled(!files.isEmpty());
 }
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
@@ -463,6 +584,9 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
   PlanetFolder = FolderOf(fileName);
   ViewExtent = StartExtent;
   AusgebenAlles();
+  MarkUnmodified();
+  recentFiles.Add(fileName);
+  ShowRecentFiles();
 }
 
 bool TForm1::WritePlanet(const QString& fileName) {
@@ -473,32 +597,36 @@ bool TForm1::WritePlanet(const QString& fileName) {
                   QString::fromStdString(e.Reason()));
     return false;
   }
+  MarkUnmodified();
+  recentFiles.Add(fileName);
+  ShowRecentFiles();
   return true;
 }
 
-void TForm1::Speichern1Click() {
-  if (PlanetFileName != UntitledPlanet)
-    WritePlanet(PlanetFileName);
-  else
-    Speichernunter1Click();
+bool TForm1::Speichern1Click() {
+  if (PlanetFileName != UntitledPlanet) return WritePlanet(PlanetFileName);
+  return Speichernunter1Click();
 }
 
-void TForm1::Speichernunter1Click() {
+bool TForm1::Speichernunter1Click() {
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(QStringLiteral("Save Planets"),
                     QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*"),
                     QStringLiteral("*.pla"), PlanetFolder, PlanetFileName));
-  if (!chosen) return;
+  if (!chosen) return false;
   const QString& name = *chosen;
   if (QFileInfo::exists(name)) {
     const QString question = tr("File %1 overwrite ?").arg(name);
-    if (dialogs->AskYesNoCancel(this, question) != DialogService::Answer::Yes) return;
+    if (dialogs->AskYesNoCancel(this, QString::fromLatin1(ProgramTitle), question) !=
+        DialogService::Answer::Yes)
+      return false;
   }
-  if (!WritePlanet(name)) return;
+  if (!WritePlanet(name)) return false;
   PlanetFileName = name;
   PlanetFolder = FolderOf(name);
   DirectoryListBox1->SetDirectory(PlanetFolder);
   FileListBox1->Update();
+  return true;
 }
 
 void TForm1::RunExport(const ExportDialog& dialog, QString& fileName, QString& folder,

@@ -3,11 +3,27 @@
 // laid out from a table of places, ranges and handlers.
 #include "MainGenesis.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
+
+#include <limits>
+
+namespace {
+
+// The platform's keys for a standard command, or `fallback` where the
+// platform has none (plain X11 has no Save As and no Quit key).
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback) {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+  if (keys.isEmpty()) keys << fallback;
+  return keys;
+}
+
+}  // namespace
 
 QFont WindowFont() {
   QFont font;
@@ -25,7 +41,9 @@ TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& fold
       dialogs(dialogService ? std::move(dialogService) : std::make_unique<QtDialogService>()),
       programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Vendrola 05/03/05"));
+  // "[*]" shows Qt's modified mark; the title reads as before while the
+  // planet is unchanged.
+  setWindowTitle(QStringLiteral("Vendrola 05/03/05[*]"));
   setFont(WindowFont());
 
   BuildMenu();
@@ -33,10 +51,29 @@ TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& fold
   BuildGeneralPage();
   BuildLayerPage();
   BuildConnectPage();
+  BuildShortcuts();
+  SetTabOrder();
+  previewTimer.setSingleShot(true);
+  previewTimer.setInterval(0);
+  connect(&previewTimer, &QTimer::timeout, this, [this] { PreviewNow(); });
   FormCreate();
 }
 
 TForm1::~TForm1() = default;
+
+std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
+  return [this, handler] {
+    (this->*handler)();
+    UpdateModifiedMark();
+  };
+}
+
+std::function<void()> TForm1::Edit(void (TForm1::*handler)()) {
+  return [this, handler] {
+    if (handler) (this->*handler)();
+    Edited();
+  };
+}
 
 void TForm1::BuildFrame() {
   auto* client = new QWidget(this);
@@ -64,7 +101,7 @@ void TForm1::BuildFrame() {
   DirectoryListBox1->OnChange = [this] {
     DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
   };
-  FileListBox1->OnDblClick = [this] { FileListBox1DblClick(); };
+  FileListBox1->OnDblClick = Command(&TForm1::FileListBox1DblClick);
 
   PageControl1 = new TPageControl(136, client);
   PageControl1->setGeometry(150, 0, 420, 660);
@@ -79,45 +116,62 @@ void TForm1::BuildFrame() {
   PlanetBild->setGeometry(584, 24, 400, 400);
   PlanetBild->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     PlanetBildMouseDown(b, m, x, y);
+    UpdateModifiedMark();
   };
   Label12 = new TLabel(QStringLiteral("Ausdehnung"), client);
   Label12->move(582, 438);
+  // At an extreme zoom-out the size runs to hundreds of digits: the label
+  // stays inside the window and shows the whole text as its tool tip.
+  Label12->SetMaxWidth(client->width() - Label12->x() - 4);
   Label13 = new TLabel(QStringLiteral("Koordinaten"), client);
   Label13->move(582, 462);
   CheckBox2 = new TCheckBox(QStringLiteral("Grayscale"), client);
   CheckBox2->setGeometry(580, 508, 97, 17);
-  CheckBox2->OnClick = [this] { CheckBox2Click(); };
+  CheckBox2->OnClick = Edit(&TForm1::CheckBox2Click);
+  // In the narrow gap between "Grayscale" and the zoom labels.
+  LivePreviewBox = new TCheckBox(QStringLiteral("Live preview"), client);
+  LivePreviewBox->setGeometry(580, 523, 120, 15);
+  LivePreviewBox->setToolTip(tr("Redraw the view on every change of the planet's settings"));
+  LivePreviewBox->OnClick = [this] { LivePreviewClick(); };
   Label18 = new TLabel(QStringLiteral("Zoom out"), client);
   Label18->move(584, 538);
   Label19 = new TLabel(QStringLiteral("Zoom in"), client);
   Label19->move(746, 538);
 
+  // The tool tips give the factor by which each button multiplies the
+  // extent (km across half the view).
   struct ViewButton {
     TSpeedButton** button;
     int x, width;
     const char* caption;
     void (TForm1::*handler)();
+    const char* toolTip;
   };
   const ViewButton viewButtons[] = {
-      {&SpeedButton9, 584, 48, "- 6.0", &TForm1::SpeedButton9Click},
-      {&SpeedButton8, 636, 48, "- 3.0", &TForm1::SpeedButton8Click},
-      {&SpeedButton3, 688, 48, "- 1.5", &TForm1::SpeedButton3Click},
-      {&SpeedButton4, 746, 48, "+ 1.5", &TForm1::SpeedButton4Click},
-      {&SpeedButton11, 798, 48, "+ 3.0", &TForm1::SpeedButton11Click},
-      {&SpeedButton10, 850, 48, "+ 6.0", &TForm1::SpeedButton10Click},
-      {&SpeedButton5, 910, 32, "1:1", &TForm1::SpeedButton5Click},
-      {&SpeedButton2, 948, 32, "0°", &TForm1::SpeedButton2Click},
+      {&SpeedButton9, 584, 48, "- 6.0", &TForm1::SpeedButton9Click, "Zoom out: extent × 3.0"},
+      {&SpeedButton8, 636, 48, "- 3.0", &TForm1::SpeedButton8Click, "Zoom out: extent × 6.0"},
+      {&SpeedButton3, 688, 48, "- 1.5", &TForm1::SpeedButton3Click,
+       "Zoom out: extent × 1.5 (key -)"},
+      {&SpeedButton4, 746, 48, "+ 1.5", &TForm1::SpeedButton4Click,
+       "Zoom in: extent × 0.66 (key +)"},
+      {&SpeedButton11, 798, 48, "+ 3.0", &TForm1::SpeedButton11Click, "Zoom in: extent × 0.33"},
+      {&SpeedButton10, 850, 48, "+ 6.0", &TForm1::SpeedButton10Click, "Zoom in: extent × 0.166"},
+      {&SpeedButton5, 910, 32, "1:1", &TForm1::SpeedButton5Click,
+       "Back to the start extent of 24000 km"},
+      {&SpeedButton2, 948, 32, "0°", &TForm1::SpeedButton2Click,
+       "Turn the planet back to the angles 0"},
   };
   for (const ViewButton& v : viewButtons) {
     auto* b = new TSpeedButton(QString::fromUtf8(v.caption), client);
     b->setGeometry(v.x, 558, v.width, 32);
-    const auto handler = v.handler;
-    b->OnClick = [this, handler] { (this->*handler)(); };
+    b->OnClick = Command(v.handler);
+    b->setToolTip(tr(v.toolTip));
     *v.button = b;
   }
   SpeedButton1 = new TSpeedButton(QStringLiteral("Duvadad"), client);
   SpeedButton1->setGeometry(584, 602, 400, 32);
-  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
+  SpeedButton1->OnClick = Command(&TForm1::SpeedButton1Click);
+  SpeedButton1->setToolTip(tr("Draw the planet with the current settings"));
 }
 
 void TForm1::BuildGeneralPage() {
@@ -143,8 +197,7 @@ void TForm1::BuildGeneralPage() {
     label->move(12, r.y - 24);
     auto* slider = new TTrackBar(page, r.min, r.max, r.tick, r.position);
     slider->setGeometry(4, r.y, 400, 24);
-    const auto handler = r.handler;
-    slider->OnChange = [this, handler] { (this->*handler)(); };
+    slider->OnChange = Edit(r.handler);
     *r.slider = slider;
     *r.label = label;
   }
@@ -152,11 +205,12 @@ void TForm1::BuildGeneralPage() {
   Name->move(10, 30);
   Edit2 = new TEdit(QStringLiteral("Edit2"), page);
   Edit2->setGeometry(70, 26, 239, 24);
-  Edit2->OnChange = [this] { Edit2Exit(); };
-  Edit2->OnExit = [this] { Edit2Exit(); };
+  Edit2->setMaxLength(std::numeric_limits<int>::max());  // names of any length
+  Edit2->OnChange = Command(&TForm1::Edit2Exit);
+  Edit2->OnExit = Command(&TForm1::Edit2Exit);
   SpeedButton7 = new TSpeedButton(QStringLiteral("Generate Random Planet"), page);
   SpeedButton7->setGeometry(8, 576, 391, 32);
-  SpeedButton7->OnClick = [this] { SpeedButton7Click(); };
+  SpeedButton7->OnClick = Command(&TForm1::SpeedButton7Click);
 }
 
 void TForm1::BuildLayerPage() {
@@ -165,8 +219,8 @@ void TForm1::BuildLayerPage() {
        QStringLiteral("Layer 4")},
       100, TabSheet2);
   TabControl1->setGeometry(0, 0, 412, 629);
-  TabControl1->OnChange = [this] { TabControl1Change(); };
-  TabControl1->OnEnter = [this] { TabControl1Enter(); };
+  TabControl1->OnChange = Command(&TForm1::TabControl1Change);
+  TabControl1->OnEnter = Command(&TForm1::TabControl1Enter);
   QWidget* on = TabControl1;
 
   RadioGroup1 = new TRadioGroup(
@@ -176,14 +230,14 @@ void TForm1::BuildLayerPage() {
        QStringLiteral("Ridged Multifractal")},
       2, on);
   RadioGroup1->setGeometry(8, 32, 396, 111);
-  RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
+  RadioGroup1->OnClick = Edit(&TForm1::RadioGroup1Click);
   Label11 = new TLabel(QStringLiteral("Seed:"), on);
   Label11->move(16, 172);
   Edit1 = new TEdit(QStringLiteral("*.pla"), on);
   Edit1->setGeometry(60, 168, 121, 24);
   SpeedButton6 = new TSpeedButton(QStringLiteral("Random"), on);
   SpeedButton6->setGeometry(192, 168, 123, 22);
-  SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
+  SpeedButton6->OnClick = Edit(&TForm1::SpeedButton6Click);
 
   struct SliderRow {
     TTrackBar** slider;
@@ -207,17 +261,16 @@ void TForm1::BuildLayerPage() {
     label->move(12, r.labelY);
     auto* slider = new TTrackBar(on, r.min, r.max, 10, r.position);
     slider->setGeometry(4, r.y, 400, 24);
-    const auto handler = r.handler;
-    slider->OnChange = [this, handler] { (this->*handler)(); };
+    slider->OnChange = Edit(r.handler);
     *r.slider = slider;
     *r.label = label;
   }
   CheckBox1 = new TCheckBox(QStringLiteral("Invert"), on);
   CheckBox1->setGeometry(14, 546, 97, 17);
-  CheckBox1->OnClick = [this] { CheckBox1Click(); };
+  CheckBox1->OnClick = Edit(&TForm1::CheckBox1Click);
   SPGenesisEinzeln = new TSpeedButton(QStringLiteral("Calculate Landscape Layer"), on);
   SPGenesisEinzeln->setGeometry(8, 578, 396, 22);
-  SPGenesisEinzeln->OnClick = [this] { SPGenesisEinzelnClick(); };
+  SPGenesisEinzeln->OnClick = Command(&TForm1::SPGenesisEinzelnClick);
 }
 
 void TForm1::BuildConnectPage() {
@@ -239,11 +292,14 @@ void TForm1::BuildConnectPage() {
     const QString k = QString::fromLatin1(r.caption);
     auto* check = new TCheckBox(QStringLiteral("Landscape ") + k, page);
     check->setGeometry(r.checkX, r.checkY, 97, 17);
+    // Read into the planet by "Duvadad" or a weight slider; a live preview
+    // draws as "Duvadad" does.
+    check->OnClick = Edit(nullptr);
     auto* label = new TLabel(QStringLiteral("LGLabel") + k, page);
     label->move(r.labelX, r.checkY);
     auto* weight = new TTrackBar(page, 0, 100, 10, 100);
     weight->setGeometry(r.sliderX, r.sliderY, 360, 24);
-    weight->OnChange = [this] { AuslesenLandGesamt(); };
+    weight->OnChange = Edit(&TForm1::AuslesenLandGesamt);
     *r.check = check;
     *r.label = label;
     *r.weight = weight;
@@ -262,6 +318,7 @@ void TForm1::BuildConnectPage() {
     auto* group = new TRadioGroup(QString::fromLatin1(j.caption),
                                   {QStringLiteral("+"), QStringLiteral("*")}, 1, page);
     group->setGeometry(j.x, j.y, 149, 61);
+    group->OnClick = Edit(nullptr);
     *j.group = group;
   }
 }
@@ -269,17 +326,25 @@ void TForm1::BuildConnectPage() {
 void TForm1::BuildMenu() {
   MainMenu1 = menuBar();
   MainMenu1->setFont(font());
-  Planet1 = MainMenu1->addMenu(QStringLiteral("Planet"));
-  Neu1 = Planet1->addAction(QStringLiteral("New"), this, [this] { FormShow(); });
-  Oeffnen = Planet1->addAction(QStringLiteral("Open"), this, [this] { OeffnenClick(); });
-  Speichern1 = Planet1->addAction(QStringLiteral("Save"), this, [this] { Speichern1Click(); });
-  Speichernunter1 =
-      Planet1->addAction(QStringLiteral("Save as"), this, [this] { Speichernunter1Click(); });
+  // Captions carry mnemonics ("&") and the entries the platform's standard
+  // keys; QAction::iconText() gives the plain captions.
+  Planet1 = MainMenu1->addMenu(QStringLiteral("&Planet"));
+  Neu1 = Planet1->addAction(QStringLiteral("&New"), this, Command(&TForm1::Neu1Click));
+  Neu1->setShortcuts(StandardKeys(QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)));
+  Oeffnen = Planet1->addAction(QStringLiteral("&Open"), this, Command(&TForm1::OeffnenClick));
+  Oeffnen->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+  OpenRecentMenu = Planet1->addMenu(QStringLiteral("Open &Recent"));
+  Speichern1 = Planet1->addAction(QStringLiteral("&Save"), this, [this] { Speichern1Click(); });
+  Speichern1->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+  Speichernunter1 = Planet1->addAction(QStringLiteral("Save &as"), this,
+                                       [this] { Speichernunter1Click(); });
+  Speichernunter1->setShortcuts(
+      StandardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
   Planet1->addSeparator();
-  Exportieren1 = Planet1->addMenu(QStringLiteral("Export"));
-  bmp1 = Exportieren1->addMenu(QStringLiteral("Bitmap"));
-  Terragen1 = Exportieren1->addMenu(QStringLiteral("Terragen"));
-  Zentarik1 = Exportieren1->addMenu(QStringLiteral("Zentarik"));
+  Exportieren1 = Planet1->addMenu(QStringLiteral("&Export"));
+  bmp1 = Exportieren1->addMenu(QStringLiteral("&Bitmap"));
+  Terragen1 = Exportieren1->addMenu(QStringLiteral("&Terragen"));
+  Zentarik1 = Exportieren1->addMenu(QStringLiteral("&Zentarik"));
   // Each size entry passes its caption minus one: the last index of the grid.
   struct SizeEntry {
     QAction** action;
@@ -306,5 +371,51 @@ void TForm1::BuildMenu() {
                                   [this, exporter, n] { (this->*exporter)(n); });
   }
   Planet1->addSeparator();
-  Beenden1 = Planet1->addAction(QStringLiteral("Exit"), this, [this] { Beenden1Click(); });
+  Beenden1 = Planet1->addAction(QStringLiteral("E&xit"), this, [this] { Beenden1Click(); });
+  Beenden1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+}
+
+void TForm1::BuildShortcuts() {
+  // Keys of the view that have no menu entry, active anywhere in the window.
+  // A text field keeps the + and - typed into it.
+  DrawAction = new QAction(tr("Draw"), this);
+  DrawAction->setShortcut(Qt::Key_F5);
+  connect(DrawAction, &QAction::triggered, this, Command(&TForm1::SpeedButton1Click));
+  ZoomInAction = new QAction(tr("Zoom in"), this);
+  ZoomInAction->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence::ZoomIn});
+  connect(ZoomInAction, &QAction::triggered, this, Command(&TForm1::SpeedButton4Click));
+  ZoomOutAction = new QAction(tr("Zoom out"), this);
+  ZoomOutAction->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
+  connect(ZoomOutAction, &QAction::triggered, this, Command(&TForm1::SpeedButton3Click));
+  addActions({DrawAction, ZoomInAction, ZoomOutAction});
+}
+
+void TForm1::SetTabOrder() {
+  // The folder and file lists, the pages from their tabs down, then the view
+  // side from "Grayscale" through the view buttons to "Duvadad". Hidden
+  // pages are skipped by Tab.
+  QList<QWidget*> order = {DriveComboBox1, DirectoryListBox1, FileListBox1,
+                           PageControl1,
+                           // "General"
+                           Edit2, Wasser, Temperatur1, Temperatur2, Radius, AmbientLicht, LichtX,
+                           LichtY, LichtZ, SpeedButton7,
+                           // "Landscape Layer"
+                           TabControl1->Tabs()};
+  for (int i = 0; i < RadioGroup1->Count(); ++i) order << RadioGroup1->Button(i);
+  order << Edit1 << SpeedButton6 << Noise1Anstieg << Noise1Offset << Noise1FracDim
+        << Noise1Gamma << Noise1SchnittU << Noise1SchnittO << CheckBox1 << SPGenesisEinzeln;
+  // "Landscape Connect"
+  TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
+  TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
+  TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
+  for (int k = 0; k < 4; ++k) {
+    order << checks[k] << weights[k];
+    if (k < 3)
+      for (int i = 0; i < joins[k]->Count(); ++i) order << joins[k]->Button(i);
+  }
+  // The view side.
+  order << CheckBox2 << LivePreviewBox << SpeedButton9 << SpeedButton8 << SpeedButton3
+        << SpeedButton4 << SpeedButton11 << SpeedButton10 << SpeedButton5 << SpeedButton2
+        << SpeedButton1;
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
