@@ -1,27 +1,25 @@
 // Benchmarks of the synthesis: the noise, the six landscape types and whole
 // surfaces. Run: build/release/bench/vendrola-bench
 //
-// The "Reference" runs use one thread and the point-by-point path
-// (SetScalarReference), the "Fast" runs every core and the widest vector path
-// the processor has, so one run gives both sides of each speed-up.
+// The "Reference" runs (fast:0) use one thread and the point-by-point path
+// (Exec::Execution::Reference()), the "Fast" runs (fast:1) every core and the
+// widest vector path the processor has (Exec::Execution::Best()), so one run
+// gives both sides of each speed-up.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
-#include "NoiseFunktion.h"
-#include "Random.h"
-#include "Shading.h"
+#include "TestPlanets.h"
+#include "exec/Execution.h"
+#include "noise/NoiseFunktion.h"
+#include "planet/Random.h"
+#include "shading/Shading.h"
 
 using namespace UnitPlanet;
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  return p;
-}
+using testplanets::Start;
 
 void BM_Noise3(benchmark::State& state) {
   NoiseFunktion::NoiseTables t;
@@ -41,8 +39,8 @@ BENCHMARK(BM_Noise3);
 // scattered points (scattered:1) each fall in a cell of their own, as at the
 // higher octaves.
 void BM_Noise3Row(benchmark::State& state) {
-  const auto path = static_cast<NoiseFunktion::NoisePath>(state.range(0));
-  if (!NoiseFunktion::PathSupported(path)) {
+  const auto path = static_cast<Exec::SimdPath>(state.range(0));
+  if (!Exec::PathSupported(path)) {
     state.SkipWithError("path not supported by this processor");
     return;
   }
@@ -56,20 +54,18 @@ void BM_Noise3Row(benchmark::State& state) {
     y[i] = 0.7 + 0.001 * step * static_cast<double>(i);
     z[i] = 0.3 + 0.007 * (step - 1.0) * static_cast<double>(i);
   }
-  NoiseFunktion::SetActivePath(path);
   for (auto _ : state) {
-    NoiseFunktion::Noise3Row(t, x.data(), y.data(), z.data(), out.data(), Count);
+    NoiseFunktion::Noise3Row(path, t, x.data(), y.data(), z.data(), out.data(), Count);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  NoiseFunktion::SetScalarReference(false);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Count));
 }
 BENCHMARK(BM_Noise3Row)
     ->ArgNames({"path", "scattered"})
-    ->ArgsProduct({{static_cast<int>(NoiseFunktion::NoisePath::Scalar),
-                    static_cast<int>(NoiseFunktion::NoisePath::Avx2),
-                    static_cast<int>(NoiseFunktion::NoisePath::Avx512)},
+    ->ArgsProduct({{static_cast<int>(Exec::SimdPath::Scalar),
+                    static_cast<int>(Exec::SimdPath::Avx2),
+                    static_cast<int>(Exec::SimdPath::Avx512)},
                    {0, 1}});
 
 void BM_FractalNoise(benchmark::State& state) {
@@ -90,17 +86,10 @@ void BM_FractalNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_FractalNoise)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {7, 24}});
 
-// Runs a benchmark on the reference computation (argument 0) or the fast one
-// (argument 1), and restores the fast one afterwards.
-class Mode {
- public:
-  explicit Mode(const benchmark::State& state) {
-    NoiseFunktion::SetScalarReference(state.range(0) == 0);
-  }
-  ~Mode() { NoiseFunktion::SetScalarReference(false); }
-  Mode(const Mode&) = delete;
-  Mode& operator=(const Mode&) = delete;
-};
+// The reference computation (argument 0) or the fast one (argument 1).
+Exec::Execution Mode(const benchmark::State& state) {
+  return state.range(0) == 0 ? Exec::Execution::Reference() : Exec::Execution::Best();
+}
 
 void ReferenceAndFast(benchmark::internal::Benchmark* b) {
   b->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -108,11 +97,11 @@ void ReferenceAndFast(benchmark::internal::Benchmark* b) {
 
 // The window's picture: 401 x 401 grid, heights and colour shading.
 void BM_DefaultView(benchmark::State& state) {
-  const Mode mode(state);
+  const Exec::Execution exec = Mode(state);
   const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 24000.0, rng);
+    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 24000.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -121,13 +110,13 @@ BENCHMARK(BM_DefaultView)->Apply(ReferenceAndFast);
 // The shading alone of the default view: normals, light, the random draws in
 // row order and the colours, on a surface computed once.
 void BM_DefaultViewShading(benchmark::State& state) {
-  const Mode mode(state);
+  const Exec::Execution exec = Mode(state);
   const PlanetRec p = Start();
-  const SurfaceGrid g = ComputeSurface(p, 400, 400, 24000.0);
+  const SurfaceGrid g = ComputeSurface(p, 400, 400, 24000.0, exec);
   PixelBuffer px(400, 400);
   RandomGenerator rng(1);
   for (auto _ : state) {
-    ShadeSurface(g, px, p, ShadeColor, 24000.0, rng);
+    ShadeSurface(g, px, p, ShadeColor, 24000.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -136,11 +125,11 @@ BENCHMARK(BM_DefaultViewShading)->Apply(ReferenceAndFast);
 // A small picture (33 x 33 grid): must not lose to the reference through
 // the cost of starting threads.
 void BM_SmallView(benchmark::State& state) {
-  const Mode mode(state);
+  const Exec::Execution exec = Mode(state);
   const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 32, 32, ShadeColor, 3000.0, rng);
+    PixelBuffer px = ComputeView(p, 32, 32, ShadeColor, 3000.0, rng, exec);
     benchmark::DoNotOptimize(px(16, 16));
   }
 }
@@ -158,11 +147,11 @@ PlanetRec FourLayers() {
 
 // Zoomed in: extent 300 (24 octaves), four layers.
 void BM_ZoomedView(benchmark::State& state) {
-  const Mode mode(state);
+  const Exec::Execution exec = Mode(state);
   const PlanetRec p = FourLayers();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 300.0, rng);
+    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -171,20 +160,20 @@ BENCHMARK(BM_ZoomedView)->Apply(ReferenceAndFast);
 // The heights alone of the two views above, without the shading, which stays
 // on one thread because its random draws follow the row order.
 void BM_DefaultViewHeights(benchmark::State& state) {
-  const Mode mode(state);
+  const Exec::Execution exec = Mode(state);
   const PlanetRec p = Start();
   for (auto _ : state) {
-    SurfaceGrid g = ComputeSurface(p, 400, 400, 24000.0);
+    SurfaceGrid g = ComputeSurface(p, 400, 400, 24000.0, exec);
     benchmark::DoNotOptimize(g(200, 200).Height);
   }
 }
 BENCHMARK(BM_DefaultViewHeights)->Apply(ReferenceAndFast);
 
 void BM_ZoomedViewHeights(benchmark::State& state) {
-  const Mode mode(state);
+  const Exec::Execution exec = Mode(state);
   const PlanetRec p = FourLayers();
   for (auto _ : state) {
-    SurfaceGrid g = ComputeSurface(p, 400, 400, 300.0);
+    SurfaceGrid g = ComputeSurface(p, 400, 400, 300.0, exec);
     benchmark::DoNotOptimize(g(200, 200).Height);
   }
 }
@@ -192,10 +181,10 @@ BENCHMARK(BM_ZoomedViewHeights)->Apply(ReferenceAndFast);
 
 // The largest export surface: last index 2048, extent 300, four layers.
 void BM_LargeSurface(benchmark::State& state) {
-  const Mode mode(state);
+  const Exec::Execution exec = Mode(state);
   const PlanetRec p = FourLayers();
   for (auto _ : state) {
-    SurfaceGrid g = ComputeSurface(p, 2048, 2048, 300.0);
+    SurfaceGrid g = ComputeSurface(p, 2048, 2048, 300.0, exec);
     benchmark::DoNotOptimize(g(1024, 1024).Height);
   }
 }

@@ -19,12 +19,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "Export.h"
-#include "FileError.h"
-#include "PlanetFile.h"
-#include "Random.h"
-#include "Shading.h"
-#include "UnitPlanet.h"
+#include "exec/Execution.h"
+#include "files/Export.h"
+#include "files/FileError.h"
+#include "files/PlanetFile.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+#include "shading/Shading.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void AddView(CLI::App* cmd, Options& o) {
   cmd->add_flag("--gray", o.gray, "Shade in gray instead of color");
 }
 
-int RunExport(const Options& o) {
+int RunExport(const Options& o, const Exec::Execution& exec) {
   const int size = ParseSize(o.size);
   const double extent = ParseExtent(o.extent);
   const bool bmp = o.format == "bmp";
@@ -131,16 +132,16 @@ int RunExport(const Options& o) {
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   const int n = size - 1;
   if (bmp) {
-    ExportBitmap(o.out, n, planet, o.gray ? ShadeGray : ShadeColor, extent, rng);
+    ExportBitmap(o.out, n, planet, o.gray ? ShadeGray : ShadeColor, extent, rng, exec);
   } else if (o.format == "ter") {
-    ExportTerragen(o.out, n, planet, extent);
+    ExportTerragen(o.out, n, planet, extent, exec);
   } else {
-    ExportZentarik(o.out, n, planet, extent);
+    ExportZentarik(o.out, n, planet, extent, exec);
   }
   return 0;
 }
 
-int RunRender(const Options& o) {
+int RunRender(const Options& o, const Exec::Execution& exec) {
   const int size = ParseSize(o.size.empty() ? "400" : o.size);
   const double extent = ParseExtent(o.extent);
   if (size < 1 || size > MaxGridIndex - 1) {
@@ -152,7 +153,7 @@ int RunRender(const Options& o) {
   // As the window draws its picture: a grid one larger than the image, of
   // which the top-left size x size pixels are shown.
   const PixelBuffer pixels =
-      ComputeView(planet, size, size, o.gray ? ShadeGray : ShadeColor, extent, rng);
+      ComputeView(planet, size, size, o.gray ? ShadeGray : ShadeColor, extent, rng, exec);
   WriteBitmap(o.out, pixels, size, size);
   return 0;
 }
@@ -173,8 +174,7 @@ int RunRandom(const Options& o) {
   if (o.seed.empty()) {
     // The clock, as the window's "Generate Random Planet" seeds; the value is
     // printed so that the planet can be made again.
-    seed = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    seed = RandomGenerator::ClockSeed();
     std::cout << "seed " << seed << '\n';
   } else {
     seed = ParseSeed(o.seed);
@@ -244,11 +244,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Vector path and threads: VENDROLA_SCALAR=1 gives the reference computation
+  const Exec::Execution exec = Exec::Execution::FromEnvironment();
   const auto start = std::chrono::steady_clock::now();
   int status = 1;
   try {
-    if (exportCmd->parsed()) status = RunExport(o);
-    else if (renderCmd->parsed()) status = RunRender(o);
+    if (exportCmd->parsed()) status = RunExport(o, exec);
+    else if (renderCmd->parsed()) status = RunRender(o, exec);
     else if (newCmd->parsed()) status = RunNew(o);
     else if (randomCmd->parsed()) status = RunRandom(o);
   } catch (const UsageError& e) {

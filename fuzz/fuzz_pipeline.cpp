@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "NoiseFunktion.h"
-#include "Random.h"
-#include "Shading.h"
+#include "exec/Execution.h"
+#include "planet/Random.h"
+#include "shading/Shading.h"
 
 using namespace UnitPlanet;
 
@@ -71,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int maxY = in.ConsumeIntegralInRange<int>(0, 32);
   const int shadeMode = in.ConsumeBool() ? ShadeColor : ShadeGray;
 
-  NoiseFunktion::SetScalarReference(true);
-  const SurfaceGrid reference = ComputeSurface(p, maxX, maxY, extent);
-  NoiseFunktion::SetScalarReference(false);
-  const SurfaceGrid grid = ComputeSurface(p, maxX, maxY, extent);
+  const SurfaceGrid reference =
+      ComputeSurface(p, maxX, maxY, extent, Exec::Execution::Reference());
+  const Exec::Execution fast = Exec::Execution::Best();
+  const SurfaceGrid grid = ComputeSurface(p, maxX, maxY, extent, fast);
   for (int i = 0; i <= maxY; ++i)
     for (int j = 0; j <= maxX; ++j) {
       const double h = grid(i, j).Height;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(std::memcmp(&h, &reference(i, j).Height, sizeof h) == 0);
     }
   PixelBuffer pixels(maxX, maxY);
-  ShadeSurface(grid, pixels, p, shadeMode, extent, rng);
+  ShadeSurface(grid, pixels, p, shadeMode, extent, rng, fast);
   for (int i = 0; i <= maxY; ++i)
     for (int j = 0; j <= maxX; ++j)
       if (grid(i, j).Height == OutsideHeight) Check(pixels(i, j) == PixelRGB{0, 0, 0});

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "PlanetFile.h"
-#include "Random.h"
-#include "Shading.h"
+#include "files/PlanetFile.h"
+#include "planet/Random.h"
+#include "shading/Shading.h"
 
 using namespace UnitPlanet;
 

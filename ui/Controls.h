@@ -37,7 +37,7 @@
 #include <functional>
 #include <vector>
 
-#include "PlanetView.h"
+#include "shading/PlanetView.h"
 
 class QButtonGroup;
 class QRadioButton;

@@ -17,13 +17,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "Export.h"
-#include "FileError.h"
 #include "NumberFormat.h"
-#include "Numerics.h"
-#include "PlanetFile.h"
-#include "PlanetView.h"
-#include "Surface.h"
+#include "files/Export.h"
+#include "files/FileError.h"
+#include "files/PlanetFile.h"
+#include "planet/Numerics.h"
+#include "shading/PlanetView.h"
+#include "surface/Surface.h"
 
 using UnitPlanet::NoiseRec;
 using UnitPlanet::PlanetRec;
@@ -204,7 +204,7 @@ void TForm1::AusgebenPlaneten() {
   previewTimer.stop();
   try {
     const WaitCursor wait;
-    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng);
+    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution);
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Not enough memory to draw the planet."));
@@ -658,7 +658,7 @@ void TForm1::BMPClick(int n) {
   static const ExportDialog dialog{"Save Bitmap", "Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*",
                                    "*.bmp"};
   RunExport(dialog, BitmapFileName, BitmapFolder, [&](const std::string& name) {
-    UnitPlanet::ExportBitmap(name, n, Planet, ShadeMode, ViewExtent, Rng);
+    UnitPlanet::ExportBitmap(name, n, Planet, ShadeMode, ViewExtent, Rng, Execution);
   });
 }
 
@@ -666,7 +666,7 @@ void TForm1::TerragenClick(int n) {
   static const ExportDialog dialog{"Save Terragen", "Terragen (*.ter)|*.ter|All Files|*.*",
                                    "*.ter"};
   RunExport(dialog, TerragenFileName, TerragenFolder, [&](const std::string& name) {
-    UnitPlanet::ExportTerragen(name, n, Planet, ViewExtent);
+    UnitPlanet::ExportTerragen(name, n, Planet, ViewExtent, Execution);
   });
 }
 
@@ -674,7 +674,7 @@ void TForm1::ZentarikClick(int n) {
   static const ExportDialog dialog{"Save Zentarik", "Zentarik (*.fla)|*.fla|All Files|*.*",
                                    "*.fla"};
   RunExport(dialog, ZentarikFileName, ZentarikFolder, [&](const std::string& name) {
-    UnitPlanet::ExportZentarik(name, n, Planet, ViewExtent);
+    UnitPlanet::ExportZentarik(name, n, Planet, ViewExtent, Execution);
   });
 }
 

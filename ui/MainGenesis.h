@@ -35,9 +35,10 @@
 #include "Controls.h"
 #include "DialogService.h"
 #include "NumberFormat.h"
-#include "Random.h"
 #include "RecentFiles.h"
-#include "UnitPlanet.h"
+#include "exec/Execution.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
 
 class QAction;
 class QMenu;
@@ -65,6 +66,9 @@ class TForm1 : public QMainWindow {
   QString TerragenFileName, TerragenFolder;
   QString ZentarikFileName, ZentarikFolder;
   RandomGenerator Rng;
+  // Vector path and threads of every computation: made once, from the
+  // environment (VENDROLA_SCALAR=1 gives the reference computation).
+  Exec::Execution Execution = Exec::Execution::FromEnvironment();
 
   // --- Start-up and display ----------------------------------------------
   void FormCreate();

@@ -12,22 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "Export.h"
-#include "PlanetFile.h"
-#include "Random.h"
-#include "Shading.h"
-#include "UnitPlanet.h"
+#include "TestPlanets.h"
+#include "exec/Execution.h"
+#include "files/Export.h"
+#include "files/PlanetFile.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+#include "shading/Shading.h"
 
 using namespace UnitPlanet;
 
 namespace {
 
-PlanetRec Start() {
-  RandomGenerator rng(1);
-  PlanetRec p;
-  DefaultPlanet(p, rng);
-  return p;
-}
+using testplanets::Start;
 
 PlanetRec Random7() {
   RandomGenerator rng(7);
@@ -95,6 +92,7 @@ PlanetRec MixedB() {
 
 struct Output {
   std::string folder;
+  Exec::Execution exec;
   std::vector<std::string> written;
 
   std::string Path(const std::string& name) {
@@ -105,11 +103,11 @@ struct Output {
   // Color BMP (its own generator, seed 11), gray BMP, .ter and .fla.
   void Exports(const std::string& stem, const PlanetRec& p, double extent) {
     RandomGenerator color(11);
-    ExportBitmap(Path(stem + "-color.bmp"), 32, p, ShadeColor, extent, color);
+    ExportBitmap(Path(stem + "-color.bmp"), 32, p, ShadeColor, extent, color, exec);
     RandomGenerator gray(11);
-    ExportBitmap(Path(stem + "-gray.bmp"), 32, p, ShadeGray, extent, gray);
-    ExportTerragen(Path(stem + ".ter"), 16, p, extent);
-    ExportZentarik(Path(stem + ".fla"), 16, p, extent);
+    ExportBitmap(Path(stem + "-gray.bmp"), 32, p, ShadeGray, extent, gray, exec);
+    ExportTerragen(Path(stem + ".ter"), 16, p, extent, exec);
+    ExportZentarik(Path(stem + ".fla"), 16, p, extent, exec);
   }
 };
 
@@ -121,7 +119,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    Output out{argv[1], {}};
+    Output out{argv[1], Exec::Execution::FromEnvironment(), {}};
     std::filesystem::create_directories(out.folder);
 
     const PlanetRec start = Start();

@@ -16,15 +16,17 @@
 #include <sys/resource.h>
 
 #include <cmath>
-#include <csignal>
 #include <deque>
 #include <limits>
 #include <memory>
 
+#include "FileSizeLimit.h"
 #include "MainGenesis.h"
-#include "PlanetFile.h"
+#include "files/PlanetFile.h"
 
 namespace {
+
+using testfiles::FileSizeLimit;
 
 // Answers the window's dialogs from queues and records what it was asked.
 class FakeDialogs : public DialogService {
@@ -126,27 +128,6 @@ class AddressSpaceLimit {
  private:
   rlimit saved{};
   bool active = false;
-};
-
-// Limits the size of written files for the lifetime of the guard; the signal
-// that would end the process is ignored, so a write reports "File too large".
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved);
-    previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-  }
-
- private:
-  rlimit saved{};
-  void (*previous)(int) = nullptr;
 };
 
 // The title as the window system shows it (Qt's "[*]" resolved).

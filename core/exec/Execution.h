@@ -1,0 +1,62 @@
+// How a computation runs: which vector path the noise and the surface take,
+// and on how many threads. A plain value, made once by the program (the
+// window, the headless tool, a test) and passed down to every computation
+// that runs in parallel; nothing in the core reads the environment or keeps
+// a process-wide setting.
+//
+// Every path and every thread count gives the same results bit for bit; they
+// differ only in speed.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+
+namespace Exec {
+
+// How the row functions evaluate: point by point, or 4 or 8 points at a time.
+enum class SimdPath { Scalar, Avx2, Avx512 };
+
+// True when this processor runs the path (Scalar always).
+bool PathSupported(SimdPath path);
+
+// The widest path this processor runs.
+SimdPath BestPath();
+
+// `path`, or the next narrower path when this processor lacks it: what the
+// computations actually run for an execution that asks for `path`.
+SimdPath RunnablePath(SimdPath path);
+
+struct Execution {
+  SimdPath path = SimdPath::Scalar;
+  int threads = 1;  // >= 1; 1 runs everything on the calling thread (less counts as 1)
+
+  // The reference computation: the scalar path on one thread.
+  static Execution Reference();
+  // The widest path, one thread per core (or as many as OMP_NUM_THREADS says).
+  static Execution Best();
+  // Reference() when the environment variable VENDROLA_SCALAR is 1, else
+  // Best(). Read only where a program starts, never inside the core.
+  static Execution FromEnvironment();
+
+  bool operator==(const Execution&) const = default;
+};
+
+// Progress and cancellation of one computation; both optional.
+struct RowControl {
+  // Rows done so far of all rows of the computation; called after each row,
+  // on the calling thread or on a worker, one call at a time, with `done`
+  // rising.
+  std::function<void(long long done, long long total)> progress;
+  // Checked before each row; once it is true no further row starts and the
+  // computation throws Cancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// Thrown by a computation whose RowControl::cancel became true. What the
+// computation was making is discarded: an export leaves no file behind.
+struct Cancelled : std::exception {
+  const char* what() const noexcept override { return "computation cancelled"; }
+};
+
+}  // namespace Exec

@@ -1,0 +1,151 @@
+#include "files/FileWriter.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#define VENDROLA_HAVE_FSYNC 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reason(int err) {
+  if (err == 0) err = EIO;  // a failure that did not say why
+  return std::generic_category().message(err);
+}
+
+// A name for the temporary file that no other writer picks at the same time.
+std::string TempName() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t seed = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    std::random_device rd;
+    seed ^= (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+  } catch (...) {
+    // The clock and the counter still make the name unlikely to clash, and a
+    // clash only costs another try (the file is created exclusively).
+  }
+  std::mt19937_64 mix(seed + counter.fetch_add(1));
+  static const char hex[] = "0123456789abcdef";
+  std::string name = ".vendrola-";
+  std::uint64_t v = mix();
+  for (int i = 0; i < 12; ++i, v >>= 4) name += hex[v & 15u];
+  return name + ".tmp";
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)) {
+  if (target_.empty()) throw FileError(target_, Reason(ENOENT));
+
+  std::error_code ec;
+  fs::path path(target_);
+  // Replace the file a link points to, not the link.
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec) path = resolved;
+  }
+  finalPath_ = path.string();
+
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::exists(st)) {
+    if (fs::is_directory(st)) throw FileError(target_, Reason(EISDIR));
+    if (!fs::is_regular_file(st)) {
+      // A device or a pipe: it cannot be renamed over, and holds no file
+      // that a failure could destroy. Written in place.
+      inPlace_ = true;
+      errno = 0;
+      file_ = std::fopen(finalPath_.c_str(), "wb");
+      if (!file_) throw FileError(target_, Reason(errno));
+      return;
+    }
+  }
+
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = (dir / TempName()).string();
+    errno = 0;
+    // "x": create exclusively, never open a file that someone else made.
+    file_ = std::fopen(candidate.c_str(), "wbx");
+    if (file_) {
+      tempPath_ = candidate;
+      std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+      return;
+    }
+    if (errno != EEXIST) throw FileError(target_, Reason(errno));
+  }
+  throw FileError(target_, Reason(EEXIST));
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (!committed_) Discard();
+}
+
+void AtomicFileWriter::Discard() noexcept {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!tempPath_.empty()) {
+    std::remove(tempPath_.c_str());
+    tempPath_.clear();
+  }
+}
+
+void AtomicFileWriter::Fail(int err) {
+  Discard();
+  throw FileError(target_, Reason(err));
+}
+
+void AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (!file_) throw FileError(target_, Reason(EBADF));
+  if (size == 0) return;
+  errno = 0;
+  if (std::fwrite(data, 1, size, file_) != size) Fail(errno);
+}
+
+void AtomicFileWriter::Commit() {
+  if (!file_) throw FileError(target_, Reason(EBADF));
+  errno = 0;
+  if (std::fflush(file_) != 0) Fail(errno);
+#ifdef VENDROLA_HAVE_FSYNC
+  // On disk before the rename makes it visible. File systems that cannot
+  // sync (EINVAL, ENOTSUP, EROFS) are not an error; a failed sync is.
+  if (!inPlace_ && ::fsync(fileno(file_)) != 0 && errno != EINVAL && errno != ENOTSUP &&
+      errno != EROFS) {
+    Fail(errno);
+  }
+#endif
+  errno = 0;
+  const int closed = std::fclose(file_);
+  file_ = nullptr;
+  if (closed != 0) Fail(errno);
+
+  if (!inPlace_) {
+    std::error_code ec;
+    const fs::file_status old = fs::status(finalPath_, ec);
+    if (!ec && fs::is_regular_file(old)) {
+      fs::permissions(tempPath_, old.permissions(), fs::perm_options::replace, ec);
+    }
+    errno = 0;
+    if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(errno);
+    tempPath_.clear();
+  }
+  committed_ = true;
+}
+
+void WriteFileAtomically(const std::string& fileName, const std::string& text) {
+  AtomicFileWriter out(fileName);
+  out.Write(text);
+  out.Commit();
+}

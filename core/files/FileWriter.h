@@ -1,0 +1,60 @@
+// Writing a file so that a failure never leaves a half-written file in the
+// place of a good one.
+//
+// The bytes go to a temporary file in the target's folder; Commit() flushes
+// and closes it, checking every step, and then renames it over the target.
+// Any failure throws FileError (the target's name as given, and the system's
+// reason), removes the temporary file and leaves the old target untouched.
+// The destructor of a writer that was not committed removes the temporary
+// file, so an exception from anywhere between construction and Commit()
+// (std::bad_alloc from a computation, say) leaves nothing behind either.
+//
+// Targets that exist and are not regular files (a device such as /dev/full
+// or /dev/stdout, a pipe) cannot be replaced by renaming; they are written in
+// place, still with every write and the close checked. A symbolic link is
+// followed: the file it points to is replaced and the link stays a link. An
+// existing regular target's permission bits are given to its replacement.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "files/FileError.h"
+
+class AtomicFileWriter {
+ public:
+  // Creates the temporary file (or opens a non-regular target). Throws
+  // FileError when that is impossible: a missing folder, a folder that is
+  // not writable, a path below a regular file, a target that is a folder.
+  explicit AtomicFileWriter(std::string target);
+  ~AtomicFileWriter();
+
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Appends bytes. Throws FileError on failure; the writer is then spent and
+  // its temporary file removed.
+  void Write(const void* data, std::size_t size);
+  void Write(const std::string& text) { Write(text.data(), text.size()); }
+
+  // Flushes, syncs and closes the file and moves it over the target. Throws
+  // FileError on failure; the old target is then unchanged.
+  void Commit();
+
+  const std::string& Target() const { return target_; }
+
+ private:
+  [[noreturn]] void Fail(int err);
+  void Discard() noexcept;
+
+  std::string target_;      // the name the caller gave, for messages
+  std::string finalPath_;   // the file that the rename replaces (links followed)
+  std::string tempPath_;    // empty when writing in place
+  std::FILE* file_ = nullptr;
+  bool inPlace_ = false;
+  bool committed_ = false;
+};
+
+// Writes `text` to `fileName` through an AtomicFileWriter.
+void WriteFileAtomically(const std::string& fileName, const std::string& text);

@@ -1,0 +1,327 @@
+#include "files/PlanetFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "files/FileWriter.h"
+#include "files/Tool_1.h"
+
+namespace UnitPlanet {
+
+namespace {
+
+const char* const LineEnd = "\r\n";
+
+// printf's "%W.Df" without the locale: fixed-point with D decimals,
+// right-aligned in W characters, a leading minus for negative numbers
+// (-0.001 gives "-0.00", as printf does), the decimal point replaced by
+// `separator`. std::to_chars rounds the double's exact binary value to the
+// nearest output, and a value exactly halfway between two outputs (0.125 to
+// 2 decimals, 2.5 to none) goes to the even one: "0.12", "2". Most decimal
+// halves (0.005, say) are not exactly representable, so the side of the half
+// that the double lies on decides. This is what glibc's printf gives too.
+std::string FormatFixed(double v, int width, int decimals, char separator) {
+  char buf[400];  // the largest double has 309 integer digits
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s(buf, r.ptr);
+  const std::size_t point = s.find('.');
+  if (point != std::string::npos) s[point] = separator;
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+// printf's "%Wd".
+std::string FormatInt(std::int32_t v, int width) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+class PlanetWriter {
+ public:
+  explicit PlanetWriter(char separator) : sep(separator) {}
+
+  void Line(const std::string& text) { out += text + LineEnd; }
+  void General(const char* key, const std::string& value) {
+    Line(std::string(key) + ": \t" + value);
+  }
+  void Layer(const char* key, int k, const std::string& value) {
+    Line(std::string(key) + ": \t" + static_cast<char>('0' + k) + "\t" + value);
+  }
+  std::string F(double v, int width, int decimals) const {
+    return FormatFixed(v, width, decimals, sep);
+  }
+  static std::string Bool(bool b) { return b ? "1" : "0"; }
+
+  std::string out;
+
+ private:
+  char sep;
+};
+
+// Which values a key takes when read.
+enum class Take { Any, Positive };
+
+bool Taken(double v, Take take) { return take == Take::Any || v > 0.0; }
+
+}  // namespace
+
+std::string FormatPlanet(const PlanetRec& p, char decimalSeparator) {
+  const char sep = decimalSeparator == ',' ? ',' : '.';
+  PlanetWriter w(sep);
+  w.Line("Brovens Kugelwerkstattler");
+  w.Line("");
+  w.General("Name", p.Name);
+  w.General("Radius", w.F(p.Radius, 8, 2));
+  w.General("MittlereTemperatur", w.F(p.MittlereTemperatur, 8, 2));
+  w.General("TemperaturDifferenz", w.F(p.TemperaturDifferenz, 8, 2));
+  w.General("Wasseranteil", w.F(p.Wasseranteil, 6, 4));
+  w.General("Einwohner", w.F(p.Einwohner, 8, 0));
+  w.General("Stadium", FormatInt(p.Stadium, 2));
+  w.General("System", FormatInt(p.System, 2));
+  w.General("Ambient", w.F(p.Ambient, 6, 4));
+  w.General("Diffus", w.F(p.Diffus, 6, 4));
+  w.General("Glanz", w.F(p.Glanz, 6, 4));
+  w.General("Blur", w.F(p.Blur, 6, 4));
+  w.General("x", w.F(p.x, 8, 2));
+  w.General("y", w.F(p.y, 8, 2));
+  w.General("Drehung", w.F(p.Drehung, 8, 2));
+  w.General("Neigung", w.F(p.Neigung, 8, 2));
+  w.General("Schwenkung", w.F(p.Schwenkung, 8, 2));
+  w.General("LichtX", w.F(p.LichtX, 8, 6));
+  w.General("LichtY", w.F(p.LichtY, 8, 6));
+  w.General("LichtZ", w.F(p.LichtZ, 8, 6));
+  for (int k = 1; k <= LayerCount; ++k) {
+    const NoiseRec& l = p.Layer(k);
+    w.Line("");
+    w.Line(std::string("Noise: \t") + static_cast<char>('0' + k) + "\t");
+    w.Layer("vorhanden", k, PlanetWriter::Bool(l.vorhanden));
+    w.Layer("Anteil", k, w.F(l.Anteil, 6, 4));
+    w.Layer("Verknuepfung", k, FormatInt(l.Verknuepfung, 5));
+    w.Layer("Typ", k, FormatInt(l.Typ, 1));
+    w.Layer("Seed", k, FormatInt(l.Seed, 5));
+    w.Layer("Anstieg", k, w.F(l.Anstieg, 6, 4));
+    w.Layer("Offset", k, w.F(l.Offset, 6, 4));
+    w.Layer("FracDim", k, w.F(l.FracDim, 6, 4));
+    w.Layer("Gamma", k, w.F(l.Gamma, 6, 4));
+    w.Layer("Invertieren", k, PlanetWriter::Bool(l.Invertieren));
+    w.Layer("SchnittU", k, w.F(l.SchnittU, 6, 4));
+    w.Layer("SchnittO", k, w.F(l.SchnittO, 6, 4));
+  }
+  w.Line("");
+  return w.out;
+}
+
+void SavePlanet(const std::string& fileName, const PlanetRec& p, char decimalSeparator) {
+  WriteFileAtomically(fileName, FormatPlanet(p, decimalSeparator));
+}
+
+void ReadPlanetLine(std::string line, PlanetRec& p) {
+  using Tool_1::NextField;
+  using Tool_1::NextInt;
+  using Tool_1::NextReal;
+  const std::string first = NextField(line);
+
+  struct GeneralReal {
+    const char* key;
+    double PlanetRec::*field;
+    Take take;
+  };
+  // In the reader's key order; Stadium, System and Name are handled apart.
+  static const GeneralReal generalsA[] = {
+      {"Radius:", &PlanetRec::Radius, Take::Positive},
+      {"MittlereTemperatur:", &PlanetRec::MittlereTemperatur, Take::Any},
+      {"TemperaturDifferenz:", &PlanetRec::TemperaturDifferenz, Take::Positive},
+      {"Wasseranteil:", &PlanetRec::Wasseranteil, Take::Any},
+      {"Ambient:", &PlanetRec::Ambient, Take::Positive},
+      {"Diffus:", &PlanetRec::Diffus, Take::Positive},
+      {"Glanz:", &PlanetRec::Glanz, Take::Positive},
+      {"Blur:", &PlanetRec::Blur, Take::Positive},
+      {"x:", &PlanetRec::x, Take::Positive},
+      {"y:", &PlanetRec::y, Take::Positive},
+      {"Drehung:", &PlanetRec::Drehung, Take::Any},
+      {"Neigung:", &PlanetRec::Neigung, Take::Any},
+      {"Schwenkung:", &PlanetRec::Schwenkung, Take::Any},
+  };
+  for (const GeneralReal& g : generalsA) {
+    if (first != g.key) continue;
+    const double v = NextReal(line);
+    if (Taken(v, g.take)) p.*g.field = v;
+    return;
+  }
+
+  struct LayerKey {
+    const char* key;
+    double NoiseRec::*real;
+    std::int32_t NoiseRec::*integer;
+    bool NoiseRec::*flag;
+  };
+  static const LayerKey layerKeys[] = {
+      {"vorhanden:", nullptr, nullptr, &NoiseRec::vorhanden},
+      {"Anteil:", &NoiseRec::Anteil, nullptr, nullptr},
+      {"Verknuepfung:", nullptr, &NoiseRec::Verknuepfung, nullptr},
+      {"Typ:", nullptr, &NoiseRec::Typ, nullptr},
+      {"Seed:", nullptr, &NoiseRec::Seed, nullptr},
+      {"Anstieg:", &NoiseRec::Anstieg, nullptr, nullptr},
+      {"Offset:", &NoiseRec::Offset, nullptr, nullptr},
+      {"FracDim:", &NoiseRec::FracDim, nullptr, nullptr},
+      {"Gamma:", &NoiseRec::Gamma, nullptr, nullptr},
+      {"Invertieren:", nullptr, nullptr, &NoiseRec::Invertieren},
+      {"SchnittU:", &NoiseRec::SchnittU, nullptr, nullptr},
+      {"SchnittO:", &NoiseRec::SchnittO, nullptr, nullptr},
+  };
+  for (const LayerKey& l : layerKeys) {
+    if (first != l.key) continue;
+    const std::int32_t k = NextInt(line);
+    if (k < 1 || k > LayerCount) return;
+    NoiseRec& layer = p.Layer(k);
+    if (l.real) {
+      layer.*l.real = NextReal(line);
+    } else if (l.integer) {
+      layer.*l.integer = NextInt(line);
+    } else {
+      layer.*l.flag = NextInt(line) == 1;
+    }
+    return;
+  }
+
+  if (first == "Einwohner:") {
+    const double v = NextReal(line);
+    if (v > 0.0) p.Einwohner = v;
+  } else if (first == "Stadium:") {
+    const std::int32_t v = NextInt(line);
+    if (v > 0) p.Stadium = v;
+  } else if (first == "System:") {
+    const std::int32_t v = NextInt(line);
+    if (v > 0) p.System = v;
+  } else if (first == "Name:") {
+    std::string name = NextField(line);
+    if (!name.empty()) p.Name = std::move(name);
+  } else if (first == "LichtX:") {
+    p.LichtX = NextReal(line);
+  } else if (first == "LichtY:") {
+    p.LichtY = NextReal(line);
+  } else if (first == "LichtZ:") {
+    p.LichtZ = NextReal(line);
+  }
+}
+
+namespace {
+
+// An open file, closed when the handle goes (reading: nothing to check on close).
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
+
+// Lines of a text: a line feed ends a line, and a carriage return directly
+// before it (or at the very end of the text) is removed, so CR LF files and
+// LF-only files read alike. A carriage return anywhere else stays in the
+// line. A last line without a line end counts as a line when it is not empty.
+class LineSplitter {
+ public:
+  template <typename OnLine>
+  void Feed(const char* data, std::size_t size, OnLine&& onLine) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n') {
+        if (!current.empty() && current.back() == '\r') current.pop_back();
+        onLine(current);
+        current.clear();
+      } else {
+        current += data[i];
+      }
+    }
+  }
+  template <typename OnLine>
+  void Finish(OnLine&& onLine) {
+    if (current.empty()) return;
+    if (current.back() == '\r') current.pop_back();
+    onLine(current);
+    current.clear();
+  }
+
+ private:
+  std::string current;
+};
+
+}  // namespace
+
+LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& reason) {
+  reason.clear();
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) {
+    reason = std::generic_category().message(EISDIR);
+    return LoadStatus::CannotOpen;
+  }
+  errno = 0;
+  const FileHandle file(std::fopen(fileName.c_str(), "rb"));
+  std::FILE* f = file.get();
+  if (!f) {
+    reason = std::generic_category().message(errno != 0 ? errno : ENOENT);
+    return LoadStatus::CannotOpen;
+  }
+
+  PlanetRec w = p;
+  long long lines = 0;
+  auto onLine = [&](const std::string& line) {
+    ++lines;
+    if (line.size() > 3) ReadPlanetLine(line, w);
+  };
+  LineSplitter splitter;
+  bool binary = false;
+  char buf[1 << 16];
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(buf, 1, sizeof buf, f);
+    if (got > 0 && std::memchr(buf, 0, got) != nullptr) binary = true;
+    if (got > 0 && !binary) splitter.Feed(buf, got, onLine);
+    if (got < sizeof buf) {
+      if (std::ferror(f)) {
+        const int err = errno != 0 ? errno : EIO;
+        throw FileError(fileName, std::generic_category().message(err));
+      }
+      break;
+    }
+  }
+  splitter.Finish(onLine);
+
+  if (binary) {
+    reason = "not a planet file: it holds binary data (a zero byte)";
+    return LoadStatus::NotText;
+  }
+  if (lines <= 12) {
+    reason = "not a planet file: " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+             ", at least 13 are needed";
+    return LoadStatus::TooFewLines;
+  }
+  p = std::move(w);
+  return LoadStatus::Accepted;
+}
+
+LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p) {
+  std::string reason;
+  return LoadPlanet(fileName, p, reason);
+}
+
+std::string LoadStatusText(LoadStatus status) {
+  switch (status) {
+    case LoadStatus::Accepted:
+      return "accepted";
+    case LoadStatus::CannotOpen:
+      return "cannot be opened";
+    case LoadStatus::TooFewLines:
+      return "not a planet file (12 lines or fewer)";
+    case LoadStatus::NotText:
+      return "not a planet file (binary data)";
+  }
+  return "unknown";
+}
+
+}  // namespace UnitPlanet

@@ -1,0 +1,53 @@
+// The planet file ".pla": 79 tab-separated key/value lines ending in CR LF.
+#pragma once
+
+#include <string>
+
+#include "files/FileError.h"
+#include "planet/UnitPlanet.h"
+
+namespace UnitPlanet {
+
+// Writes the planet; numbers use `decimalSeparator` ('.' or ','; any other
+// character is taken as '.', since the reader knows only those two). The
+// file is written beside the target under a temporary name and replaces the
+// target only when complete. Throws FileError (name and reason) on any
+// failure; the previous file is then left as it was.
+//
+// Numbers are formatted without the C locale's influence (the window may
+// have set one): printf-style fields, rounded to the nearest output with an
+// exact half going to the even neighbour (0.125 with 2 decimals is "0.12").
+void SavePlanet(const std::string& fileName, const PlanetRec& p, char decimalSeparator = '.');
+
+// The 79 lines that SavePlanet writes, CR LF included.
+std::string FormatPlanet(const PlanetRec& p, char decimalSeparator = '.');
+
+// Why a file was not taken.
+// A file holding a zero byte is binary data, not single-byte text: it is
+// refused whatever its line count, so that a file opened by mistake never
+// becomes the target of the next save.
+enum class LoadStatus { Accepted, CannotOpen, TooFewLines, NotText };
+
+// Reads the file into p. Only a file of 13 lines or more replaces p; otherwise
+// p keeps its values and the status says why. A read error after opening
+// throws FileError and leaves p unchanged.
+//
+// Lines end with CR LF or with a lone LF (a CR directly before the LF, or at
+// the end of the file, is removed); a last line without a line end counts
+// when it is not empty. What malformed or out-of-range numbers give is
+// written at Tool_1's NextInt and ParseReal: 0 in every case.
+LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p);
+
+// The same, and `reason` says why a file was not taken, ready to follow the
+// file's name in a message: the system's reason ("No such file or
+// directory") for CannotOpen, the line count for TooFewLines, the zero
+// byte for NotText; empty when accepted.
+LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& reason);
+
+// A short English text for a status ("cannot be opened", ...).
+std::string LoadStatusText(LoadStatus status);
+
+// Applies one line (without its line end) to p.
+void ReadPlanetLine(std::string line, PlanetRec& p);
+
+}  // namespace UnitPlanet

@@ -1,0 +1,144 @@
+// The surface of one view: projection of the visible hemisphere onto a grid,
+// and the synthesized height of every visible cell.
+//
+// Frame: x grows with the column (right), y with the row (down), z points
+// from the planet toward the viewer. Directions in the grid are in the
+// planet's frame, after RotateVector.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "exec/Execution.h"
+#include "exec/ParallelRows.h"
+#include "planet/UnitPlanet.h"
+
+namespace UnitPlanet {
+
+struct Vector3D {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// Turns v in place by the planet's angles: Neigung in (x, z), then Schwenkung
+// in (y, z), then Drehung in (x, y). An angle of magnitude 2^63 or more, or
+// NaN, counts as having sine 0 and cosine 0.
+void RotateVector(const PlanetRec& planet, Vector3D& v);
+
+// Scales v to length 1; a vector of length 0, infinite length or NaN
+// components becomes (0, 0, -1).
+void NormalizeVector(Vector3D& v);
+
+// Sines and cosines of the three angles, computed once for many rotations.
+struct ViewRotation {
+  double cosA, sinA, cosB, sinB, cosC, sinC;
+  explicit ViewRotation(const PlanetRec& planet);
+  void Apply(Vector3D& v) const;
+};
+
+// Height of a cell off the planet's disc; tested for exact equality.
+inline constexpr double OutsideHeight = -99.0;
+
+// The grid's largest side including the spare column and row: the last index
+// in use is at most 2049.
+inline constexpr int GridCapacity = 2051;
+inline constexpr int MaxGridIndex = GridCapacity - 2;
+
+// Throws std::invalid_argument ("<what> index out of range 0..2049") unless
+// both last indices lie in 0..MaxGridIndex.
+void CheckGridIndices(int gridMaxX, int gridMaxY, const char* what);
+
+struct SurfaceCell {
+  double Height = 0.0;
+  Vector3D Direction;
+};
+
+// Rows 0..GridMaxY by columns 0..GridMaxX are in use, both inclusive; one
+// spare column and one spare row beyond them stay Height 0.0 for the
+// shading's neighbour reads. Stored row by row: cell (i, j) is
+// cells[i * Stride() + j]. Sized to the area in use, never to the capacity.
+class SurfaceGrid {
+ public:
+  // Reserves and zero-fills the grid (on the threads of `exec`); throws
+  // std::invalid_argument for a last index outside 0..2049 and std::bad_alloc
+  // when memory runs out.
+  SurfaceGrid(int gridMaxX, int gridMaxY,
+              const Exec::Execution& exec = Exec::Execution::Reference());
+
+  int GridMaxX() const { return maxX; }
+  int GridMaxY() const { return maxY; }
+  int Stride() const { return maxX + 2; }
+
+  SurfaceCell& operator()(int i, int j) { return cells[Index(i, j)]; }
+  const SurfaceCell& operator()(int i, int j) const { return cells[Index(i, j)]; }
+
+ private:
+  std::size_t Index(int i, int j) const {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(Stride()) +
+           static_cast<std::size_t>(j);
+  }
+  // Frees the storage of cells constructed in place, which need no destructor.
+  struct FreeCells {
+    void operator()(SurfaceCell* p) const { ::operator delete(p); }
+  };
+  int maxX, maxY;
+  std::unique_ptr<SurfaceCell[], FreeCells> cells;
+};
+
+// Columns First..Last of a row hold all of its cells that are not
+// OutsideHeight (others may lie between them); Last < First when it has none.
+struct RowSpan {
+  int First, Last;
+};
+
+// The span of row i, found from both ends of the row.
+RowSpan VisibleSpan(const SurfaceGrid& grid, int i);
+
+// The span of every row 0..GridMaxY.
+std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid, const Exec::Execution& exec);
+
+// Marks every cell off the disc with OutsideHeight and gives every cell on it
+// its turned direction and Height 0.0. Returns VisibleSpans of the projected
+// grid, found row by row as the rows are written.
+std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                   const Exec::Execution& exec,
+                                   const Exec::RowControl* control = nullptr);
+
+// The direction that a pixel of a view of the given size shows; false (and
+// `direction` untouched) when the pixel is off the disc.
+bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, double extent,
+                      int pixelX, int pixelY, Vector3D& direction);
+
+// Octave count for an extent: (24000 / extent)^0.75 rounded, within 7..24.
+int OctaveCount(double extent);
+
+// The row loops over the grid that PrepareSurface runs for the planet: what
+// its progress counts, GridMaxY + 1 rows each.
+int SurfacePasses(const PlanetRec& planet);
+
+// Projects the sphere and synthesizes the heights: afterwards every visible
+// cell's Height lies in [0, 1] and every other cell's is OutsideHeight.
+// Returns VisibleSpans of the finished grid (the heights move no cell on or
+// off the disc), so that the shading need not scan for them again. `passes`
+// (optional) takes SurfacePasses(planet) of its loops.
+std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                    const Exec::Execution& exec,
+                                    Exec::RowPasses* passes = nullptr);
+
+// Combines the present layers into the visible cells' heights, normalized to
+// 0..1: for each layer its fractal on the visible cells, normalized to its
+// range, shaped (Gamma), cut and inverted, then added to (Verknuepfung 1) or
+// multiplied into (2) the running heights. `spans`: the grid's VisibleSpans
+// (or wider spans). `passes` (optional) takes two loops per present layer and
+// one more.
+void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
+                   const std::vector<RowSpan>& spans, const Exec::Execution& exec,
+                   Exec::RowPasses* passes = nullptr);
+
+// Reserves a grid of the given last indices and prepares its surface. A
+// cancel flag of `control` that becomes true throws Exec::Cancelled.
+SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
+                           const Exec::Execution& exec,
+                           const Exec::RowControl* control = nullptr);
+
+}  // namespace UnitPlanet

@@ -1,0 +1,129 @@
+#include <cmath>
+
+#include "planet/Numerics.h"
+#include "surface/Surface.h"
+#include "surface/SurfaceSimd.h"
+
+namespace UnitPlanet {
+
+namespace {
+
+// Angles of magnitude 2^63 or more count as sine 0 and cosine 0; so does NaN,
+// which has no magnitude at all.
+bool AngleUsable(double a) { return std::fabs(a) < Numerics::TwoTo63; }
+double SafeSin(double a) { return AngleUsable(a) ? std::sin(a) : 0.0; }
+double SafeCos(double a) { return AngleUsable(a) ? std::cos(a) : 0.0; }
+
+// The direction shown at offset (dx, dy) cells from the disc's center, for a
+// disc of radius r cells, before rotation. Requires d < r.
+Vector3D DiscDirection(double dx, double dy, double d, double r) {
+  const double r2 = r * r;
+  double z;
+  if (std::isfinite(r2)) {
+    z = 2.0 * std::sqrt(r2 - d * d) / r - 1.0;
+  } else {
+    // A disc so large that r^2 overflows: the same value in a form that stays
+    // finite (every offset is tiny against r).
+    const double q = d / r;
+    z = 2.0 * std::sqrt(1.0 - q * q) - 1.0;
+  }
+  return Vector3D{dx / r, dy / r, z};
+}
+
+// The disc's radius in cells. A NaN radius (0/0 and the like) shows no disc;
+// an infinite one is handled below.
+double DiscRadius(double cx, const PlanetRec& planet, double extent) {
+  const double r = cx * planet.Radius / extent;
+  return std::isnan(r) ? 0.0 : r;
+}
+
+}  // namespace
+
+ViewRotation::ViewRotation(const PlanetRec& planet)
+    : cosA(SafeCos(planet.Neigung)),
+      sinA(SafeSin(planet.Neigung)),
+      cosB(SafeCos(planet.Schwenkung)),
+      sinB(SafeSin(planet.Schwenkung)),
+      cosC(SafeCos(planet.Drehung)),
+      sinC(SafeSin(planet.Drehung)) {}
+
+void ViewRotation::Apply(Vector3D& v) const {
+  // Neigung turns (x, z)
+  const double z1 = cosA * v.z + sinA * v.x;
+  const double x1 = cosA * v.x - sinA * v.z;
+  // Schwenkung turns (y, z)
+  const double y1 = cosB * v.y + sinB * z1;
+  const double z2 = cosB * z1 - sinB * v.y;
+  // Drehung turns (x, y)
+  const double x2 = cosC * x1 + sinC * y1;
+  const double y2 = cosC * y1 - sinC * x1;
+  v = Vector3D{x2, y2, z2};
+}
+
+void RotateVector(const PlanetRec& planet, Vector3D& v) { ViewRotation(planet).Apply(v); }
+
+void NormalizeVector(Vector3D& v) {
+  const double len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  // An infinite length would give NaN components; it is treated like NaN.
+  if (len == 0.0 || !std::isfinite(len)) {
+    v = Vector3D{0.0, 0.0, -1.0};
+    return;
+  }
+  const double f = 1.0 / len;
+  v = Vector3D{v.x * f, v.y * f, v.z * f};
+}
+
+std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent,
+                                   const Exec::Execution& exec, const Exec::RowControl* control) {
+  std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
+  const ViewRotation rotation(planet);
+  const double cx = grid.GridMaxX() * 0.5;
+  const double cy = grid.GridMaxY() * 0.5;
+  const double r = DiscRadius(cx, planet, extent);
+  // The vector rows handle the finite discs; the others are rare enough
+  // for the cell-by-cell loop.
+  const bool vectorRows = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512 &&
+                          std::isfinite(r) && std::isfinite(r * r);
+  Exec::ParallelRows(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1, [&](int i) {
+    // Each row's span is found while its cells are still in the cache
+    if (vectorRows) {
+      Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
+      spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
+      return;
+    }
+    const double dy = i - cy;
+    for (int j = 0; j <= grid.GridMaxX(); ++j) {
+      SurfaceCell& cell = grid(i, j);
+      const double dx = j - cx;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      if (d >= r) {
+        cell.Height = OutsideHeight;
+        continue;
+      }
+      // An infinite disc (extent 0) shows the center point in every cell.
+      Vector3D dir = std::isinf(r) ? Vector3D{0.0, 0.0, 1.0} : DiscDirection(dx, dy, d, r);
+      rotation.Apply(dir);
+      cell.Direction = dir;
+      cell.Height = 0.0;
+    }
+    spans[static_cast<std::size_t>(i)] = VisibleSpan(grid, i);
+  }, control);
+  return spans;
+}
+
+bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, double extent,
+                      int pixelX, int pixelY, Vector3D& direction) {
+  const double cx = viewWidth * 0.5;
+  const double cy = viewHeight * 0.5;
+  const double r = DiscRadius(cx, planet, extent);
+  const double dx = pixelX - cx;
+  const double dy = pixelY - cy;
+  const double d = std::sqrt(dx * dx + dy * dy);
+  if (!(d < r)) return false;
+  Vector3D dir = std::isinf(r) ? Vector3D{0.0, 0.0, 1.0} : DiscDirection(dx, dy, d, r);
+  RotateVector(planet, dir);
+  direction = dir;
+  return true;
+}
+
+}  // namespace UnitPlanet

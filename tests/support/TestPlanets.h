@@ -1,0 +1,25 @@
+// Planets shared by the core tests.
+#pragma once
+
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+
+namespace testplanets {
+
+// The start planet, its one random value drawn from a generator seeded with 1.
+inline UnitPlanet::PlanetRec Start() {
+  RandomGenerator rng(1);
+  UnitPlanet::PlanetRec p;
+  UnitPlanet::DefaultPlanet(p, rng);
+  return p;
+}
+
+// The start planet with its light fixed: ambient 0.15, direct 0.85.
+inline UnitPlanet::PlanetRec StartFixedLight() {
+  UnitPlanet::PlanetRec p = Start();
+  p.Ambient = 0.15;
+  p.Diffus = 0.85;
+  return p;
+}
+
+}  // namespace testplanets
