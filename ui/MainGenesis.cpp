@@ -199,6 +199,9 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::AusgebenPlaneten() {
+  // A running export has the generator to itself (every command that draws
+  // is disabled meanwhile).
+  if (computing) return;
   // This picture shows every change so far: a pending preview has nothing
   // left to draw (and must not replace a layer drawn alone).
   previewTimer.stop();
@@ -239,7 +242,7 @@ void TForm1::Edited() {
 void TForm1::RequestPreview() {
   // One pending redraw at most; it reads the controls when it runs, so a
   // burst of changes gives one picture of the latest state.
-  if (LivePreviewBox->Checked() && !previewTimer.isActive()) previewTimer.start();
+  if (LivePreviewBox->Checked() && !computing && !previewTimer.isActive()) previewTimer.start();
 }
 
 void TForm1::PreviewNow() {
@@ -275,10 +278,13 @@ bool TForm1::MaybeSave() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (MaybeSave())
-    event->accept();
-  else
+  if (!MaybeSave()) {
     event->ignore();
+    return;
+  }
+  // A running export stops at its next row and leaves no file.
+  if (computing) cancelComputation = true;
+  event->accept();
 }
 
 // ===========================================================================
@@ -553,7 +559,7 @@ void TForm1::ShowRecentFiles() {
     a->setStatusTip(QDir::toNativeSeparators(file));
   }
   OpenRecentMenu->setToolTipsVisible(true);
-  OpenRecentMenu->setEnabled(!files.isEmpty());
+  OpenRecentMenu->setEnabled(!computing && !files.isEmpty());
 }
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
@@ -629,53 +635,112 @@ bool TForm1::Speichernunter1Click() {
   return true;
 }
 
-void TForm1::RunExport(const ExportDialog& dialog, QString& fileName, QString& folder,
-                       const std::function<void(const std::string&)>& write) {
+void TForm1::RunExport(
+    const ExportDialog& dialog, QString& fileName, QString& folder,
+    const std::function<void(const std::string&, const Exec::RowControl&)>& write) {
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter),
                     QString::fromLatin1(dialog.extension), folder, fileName));
   if (!chosen) return;
   const QString name = *chosen;
   if (name.isEmpty()) return;
+  const std::string local = LocalName(name);
+  const WorkOutcome outcome =
+      RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()),
+                     [&](const Exec::RowControl& control) { write(local, control); });
+  switch (outcome.end) {
+    case WorkOutcome::End::Done:
+      // The names follow a confirmed dialog once the file is written.
+      fileName = name;
+      folder = FolderOf(name);
+      return;
+    case WorkOutcome::End::Cancelled:
+      return;  // no file and no temporary; an old file stays as it was
+    case WorkOutcome::End::Failed:
+      break;
+  }
   try {
-    // Large sizes take seconds: show that the window is busy.
-    const WaitCursor wait;
-    write(LocalName(name));
+    std::rethrow_exception(outcome.error);
   } catch (const FileError& e) {
     ShowFileError(tr("Cannot write %1:\n%2"), DisplayName(e.Path()),
                   QString::fromStdString(e.Reason()));
-    return;
   } catch (const std::bad_alloc&) {
     ShowFileError(tr("Cannot export %1:\n%2"), name, tr("Not enough memory."));
-    return;
+  } catch (const std::exception& e) {
+    ShowFileError(tr("Cannot export %1:\n%2"), name, QString::fromLocal8Bit(e.what()));
   }
-  // The names follow a confirmed dialog once the file is written.
-  fileName = name;
-  folder = FolderOf(name);
+}
+
+WorkOutcome TForm1::RunComputation(const QString& what,
+                                   const std::function<void(const Exec::RowControl&)>& work) {
+  Q_ASSERT(!computing);  // the commands that start one are disabled meanwhile
+  cancelComputation = false;
+  SetComputing(true);
+  const WorkOutcome outcome = RunWithProgress(this, what, cancelComputation, work);
+  SetComputing(false);
+  return outcome;
+}
+
+void TForm1::SetComputing(bool on) {
+  computing = on;
+  if (on) previewTimer.stop();
+  // Off: what changes the planet or the shading mode, draws, or starts
+  // another computation. Saving, the pages' tabs and the folder lists stay.
+  QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,
+                              FileListBox1,  CheckBox2,     LivePreviewBox, SpeedButton9,
+                              SpeedButton8,  SpeedButton3,  SpeedButton4,  SpeedButton11,
+                              SpeedButton10, SpeedButton5,  SpeedButton2,  SpeedButton1};
+  for (QWidget* w : widgets) w->setEnabled(!on);
+  QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
+                              N2561,  N5121,   N10241,     N20481,       N2571,
+                              N5131,  N10251,  N20491,     N2572,        N5132,
+                              N10252, N20492};
+  for (QAction* a : actions) a->setEnabled(!on);
+  Exportieren1->setEnabled(!on);
+  OpenRecentMenu->setEnabled(!on && !recentFiles.Files().isEmpty());
+  // The window works on: a busy pointer, not a wait cursor.
+  if (on)
+    centralWidget()->setCursor(Qt::BusyCursor);
+  else
+    centralWidget()->unsetCursor();
 }
 
 void TForm1::BMPClick(int n) {
   static const ExportDialog dialog{"Save Bitmap", "Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*",
                                    "*.bmp"};
-  RunExport(dialog, BitmapFileName, BitmapFolder, [&](const std::string& name) {
-    UnitPlanet::ExportBitmap(name, n, Planet, ShadeMode, ViewExtent, Rng, Execution);
-  });
+  // The worker gets copies of the view; the generator is the window's own,
+  // which nothing else draws from until the export ends.
+  const PlanetRec planet = Planet;
+  const int shadeMode = ShadeMode;
+  const double extent = ViewExtent;
+  RunExport(dialog, BitmapFileName, BitmapFolder,
+            [&, planet, shadeMode, extent](const std::string& name,
+                                           const Exec::RowControl& control) {
+              UnitPlanet::ExportBitmap(name, n, planet, shadeMode, extent, Rng, Execution,
+                                       &control);
+            });
 }
 
 void TForm1::TerragenClick(int n) {
   static const ExportDialog dialog{"Save Terragen", "Terragen (*.ter)|*.ter|All Files|*.*",
                                    "*.ter"};
-  RunExport(dialog, TerragenFileName, TerragenFolder, [&](const std::string& name) {
-    UnitPlanet::ExportTerragen(name, n, Planet, ViewExtent, Execution);
-  });
+  const PlanetRec planet = Planet;
+  const double extent = ViewExtent;
+  RunExport(dialog, TerragenFileName, TerragenFolder,
+            [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
+              UnitPlanet::ExportTerragen(name, n, planet, extent, Execution, &control);
+            });
 }
 
 void TForm1::ZentarikClick(int n) {
   static const ExportDialog dialog{"Save Zentarik", "Zentarik (*.fla)|*.fla|All Files|*.*",
                                    "*.fla"};
-  RunExport(dialog, ZentarikFileName, ZentarikFolder, [&](const std::string& name) {
-    UnitPlanet::ExportZentarik(name, n, Planet, ViewExtent, Execution);
-  });
+  const PlanetRec planet = Planet;
+  const double extent = ViewExtent;
+  RunExport(dialog, ZentarikFileName, ZentarikFolder,
+            [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
+              UnitPlanet::ExportZentarik(name, n, planet, extent, Execution, &control);
+            });
 }
 
 void TForm1::Beenden1Click() { close(); }

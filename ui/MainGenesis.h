@@ -21,6 +21,11 @@
 //   would drop the changes ask to save, discard or cancel first.
 // - "Open Recent" (the last RecentFiles::MaxCount planet files), shortcuts
 //   and tool tips.
+// - Exports run off the window's thread (RunWithProgress) with a progress
+//   dialog and Cancel; the window repaints and answers meanwhile, with the
+//   commands that change the planet, draw or start other work disabled. One
+//   computation at a time; it has the random generator to itself, so a color
+//   export takes its draws in the order of the rows, as the view does.
 #pragma once
 
 #include <QFont>
@@ -28,12 +33,14 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "Controls.h"
 #include "DialogService.h"
+#include "LongWork.h"
 #include "NumberFormat.h"
 #include "RecentFiles.h"
 #include "exec/Execution.h"
@@ -132,6 +139,9 @@ class TForm1 : public QMainWindow {
   void OpenFile(const QString& fileName);
   // Whether the planet differs from the one last loaded, saved or made new.
   bool PlanetModified() const;
+  // Whether an export runs; asks it to stop (as its Cancel button does).
+  bool Computing() const { return computing; }
+  void CancelComputation() { cancelComputation = true; }
 
   // --- Controls ----------------------------------------------------------
   QFrame *Panel1, *Panel2;
@@ -230,10 +240,16 @@ class TForm1 : public QMainWindow {
     const char* filter;
     const char* extension;
   };
-  // Asks for the file, writes it through `write` with a wait cursor and
-  // reports failures; the names change only when the file was written.
+  // Asks for the file, writes it through `write` off the window's thread
+  // (RunComputation) and reports failures; the names change only when the
+  // file was written. A cancelled export leaves the old file as it was.
   void RunExport(const ExportDialog& dialog, QString& fileName, QString& folder,
-                 const std::function<void(const std::string&)>& write);
+                 const std::function<void(const std::string&, const Exec::RowControl&)>& write);
+  // Runs `work` with the progress dialog; until it ends, the commands that
+  // change the planet, draw or start other work are disabled.
+  WorkOutcome RunComputation(const QString& what,
+                             const std::function<void(const Exec::RowControl&)>& work);
+  void SetComputing(bool on);
 
   std::unique_ptr<DialogService> dialogs;
   QString programFolder;
@@ -241,6 +257,8 @@ class TForm1 : public QMainWindow {
   UnitPlanet::PlanetRec unmodifiedPlanet;
   QTimer previewTimer;
   RecentFiles recentFiles;
+  bool computing = false;
+  std::atomic<bool> cancelComputation{false};
 };
 
 // The window's font: Arial 13 pixels high, or a sans font of the same

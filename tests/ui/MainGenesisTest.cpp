@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QWindow>
 
@@ -22,6 +23,7 @@
 
 #include "FileSizeLimit.h"
 #include "MainGenesis.h"
+#include "files/Export.h"
 #include "files/PlanetFile.h"
 
 namespace {
@@ -203,9 +205,17 @@ class MainGenesisTest : public QObject {
   void TabReachesEveryButton();
   void ToolTips();
   void SizeLabelStaysInside();
+  void ExportCancelledLeavesNoFile();
+  void ColorExportMatchesSynchronous();
+  void CloseDuringExportCancelsIt();
 };
 
 void MainGenesisTest::initTestCase() {
+  // One malloc arena for all threads: when the main arena cannot grow,
+  // malloc retries in another thread's arena, whose reserved space an
+  // address-space limit does not count, and OutOfMemoryIsShown would find
+  // its allocations served after the export threads have come and gone.
+  mallopt(M_ARENA_MAX, 1);
   QVERIFY(settingsDir.isValid());
   for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
@@ -1409,6 +1419,102 @@ void MainGenesisTest::SizeLabelStaysInside() {
   QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
   QVERIFY(w.Label12->toolTip().isEmpty());
   QCOMPARE(w.Label12->width(), w.Label12->sizeHint().width());
+}
+
+// A planet whose large exports take a while: four layers, zoomed in.
+void MakeSlow(TForm1& w) {
+  for (int k = 1; k <= 4; ++k) {
+    w.Planet.Layer(k).vorhanden = true;
+    w.Planet.Layer(k).Typ = k;
+    w.Planet.Layer(k).Seed = 1000 + k;
+  }
+  w.ViewExtent = 300.0;
+}
+
+void MainGenesisTest::ExportCancelledLeavesNoFile() {
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  const QString name = f.Path("world.ter");
+  WriteAll(name, "old file\n");
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  // Ticks of a timer while the export runs: the window answers events.
+  int ticks = 0;
+  bool computing = false, commandsOff = false, saveOn = false;
+  QTimer ticker;
+  ticker.setInterval(20);
+  connect(&ticker, &QTimer::timeout, &w, [&] {
+    if (++ticks == 1) {
+      computing = w.Computing();
+      commandsOff = !w.SpeedButton1->isEnabled() && !w.SpeedButton4->isEnabled() &&
+                    !w.PlanetBild->isEnabled() && !w.TabSheet1->isEnabled() &&
+                    !w.N2561->isEnabled() && !w.N20491->isEnabled() && !w.Neu1->isEnabled() &&
+                    !w.Oeffnen->isEnabled() && !w.DrawAction->isEnabled();
+      saveOn = w.Speichern1->isEnabled() && w.Speichernunter1->isEnabled();
+      // Commands meanwhile do nothing: no drawing, no second export.
+      w.DrawAction->trigger();
+      w.N2571->trigger();
+      w.SpeedButton5->click();
+    }
+    if (ticks == 3) w.CancelComputation();
+  });
+  ticker.start();
+  f.dialogs->fileAnswers.push_back(name);
+  w.N20491->trigger();  // Terragen, 2049 points a side
+  ticker.stop();
+  QVERIFY(ticks >= 3);
+  QVERIFY(computing);
+  QVERIFY(commandsOff);
+  QVERIFY(saveOn);
+  QCOMPARE(drawn.count(), 0);
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
+  QVERIFY(!w.Computing());
+  // No file and no temporary: the old file stays, the names are unchanged.
+  QCOMPARE(ReadAll(name), QByteArray("old file\n"));
+  QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+           QStringList(QStringLiteral("world.ter")));
+  QCOMPARE(w.TerragenFileName, QStringLiteral("SUntitled.ter"));
+  QVERIFY(f.dialogs->errors.isEmpty());
+  // Everything works again.
+  QVERIFY(w.SpeedButton1->isEnabled() && w.N20491->isEnabled() && w.TabSheet1->isEnabled());
+  w.SpeedButton5->click();
+  QCOMPARE(drawn.count(), 1);
+}
+
+void MainGenesisTest::ColorExportMatchesSynchronous() {
+  // The export on the worker takes the window's generator draws in the
+  // order of the rows: the file and the generator's state afterwards are
+  // those of the export made on this thread from the same state.
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  w.ViewExtent = 3000.0;
+  RandomGenerator same = w.Rng;
+  const QString name = f.Path("view.bmp"), direct = f.Path("direct.bmp");
+  f.dialogs->fileAnswers.push_back(name);
+  w.N5121->trigger();
+  QVERIFY(f.dialogs->errors.isEmpty());
+  UnitPlanet::ExportBitmap(direct.toStdString(), 511, w.Planet, UnitPlanet::ShadeColor,
+                           w.ViewExtent, same, Exec::Execution::Reference());
+  QCOMPARE(ReadAll(name).size(), qsizetype{54 + 512 * 512 * 3});
+  QVERIFY(ReadAll(name) == ReadAll(direct));
+  QCOMPARE(w.Rng.Draws(), same.Draws());
+  QCOMPARE(w.Rng.NextReal(), same.NextReal());
+}
+
+void MainGenesisTest::CloseDuringExportCancelsIt() {
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  const QString name = f.Path("world.fla");
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);  // the layers changed
+  bool closed = false;
+  QTimer::singleShot(30, &w, [&] { closed = w.close(); });
+  f.dialogs->fileAnswers.push_back(name);
+  w.N20492->trigger();
+  QVERIFY(closed);
+  QVERIFY(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  QVERIFY(f.dialogs->errors.isEmpty());
 }
 
 QTEST_MAIN(MainGenesisTest)
