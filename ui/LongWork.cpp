@@ -32,7 +32,8 @@ QString TimeLeftText(long long done, long long total, long long elapsedMs) {
   return Tr("About %1 min %2 s left").arg(s / 60).arg(s % 60);
 }
 
-WorkOutcome RunWithProgress(QWidget* parent, const QString& what, std::atomic<bool>& cancel,
+WorkOutcome RunWithProgress(QWidget* parent, const QString& what, long long rows,
+                            std::atomic<bool>& cancel,
                             const std::function<void(const Exec::RowControl&)>& work) {
   // Written by the worker (one call at a time), read by the dialog's timer.
   std::atomic<long long> done{0}, total{0};
@@ -63,9 +64,14 @@ WorkOutcome RunWithProgress(QWidget* parent, const QString& what, std::atomic<bo
     if (t <= 0) return;  // no row yet: the bar keeps moving without a value
     dialog.setMaximum(static_cast<int>(std::min<long long>(t, INT_MAX)));
     dialog.setValue(static_cast<int>(std::min(d, t)));
+    // Passes over the same rows (layer by layer, then the shading) count as
+    // one run over the rows of the result; rounded down, so "all rows done"
+    // shows only at the end.
+    const long long shownTotal = rows > 0 ? rows : t;
+    const long long shownDone = rows > 0 ? std::min(d, t) * rows / t : d;
     dialog.setLabelText(what + QLatin1Char('\n') +
-                        Tr("%1 of %2 rows done").arg(d).arg(t) + QLatin1Char('\n') +
-                        TimeLeftText(d, t, clock.elapsed()));
+                        Tr("%1 of %2 rows done").arg(shownDone).arg(shownTotal) +
+                        QLatin1Char('\n') + TimeLeftText(d, t, clock.elapsed()));
   });
 
   WorkOutcome outcome;

@@ -24,10 +24,14 @@ struct WorkOutcome {
   std::exception_ptr error;  // what `work` threw, when Failed
 };
 
-// `what` names the work in the dialog ("Exporting world.bmp"). The dialog
-// appears only for work that lasts longer than a moment. Returns once the
-// worker has finished; Exec::Cancelled from `work` counts as Cancelled.
-WorkOutcome RunWithProgress(QWidget* parent, const QString& what, std::atomic<bool>& cancel,
+// `what` names the work in the dialog ("Exporting world.bmp"); `rows` is the
+// number of rows of what is made (an export's N + 1), in which the dialog
+// tells the progress of all the computation's passes over them; 0 shows the
+// rows of the passes themselves. The dialog appears only for work that lasts
+// longer than a moment. Returns once the worker has finished;
+// Exec::Cancelled from `work` counts as Cancelled.
+WorkOutcome RunWithProgress(QWidget* parent, const QString& what, long long rows,
+                            std::atomic<bool>& cancel,
                             const std::function<void(const Exec::RowControl&)>& work);
 
 // "About 1 min 5 s left" for a computation that has done `done` of `total`

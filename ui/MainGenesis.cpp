@@ -636,7 +636,7 @@ bool TForm1::Speichernunter1Click() {
 }
 
 void TForm1::RunExport(
-    const ExportDialog& dialog, QString& fileName, QString& folder,
+    const ExportDialog& dialog, int n, QString& fileName, QString& folder,
     const std::function<void(const std::string&, const Exec::RowControl&)>& write) {
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter),
@@ -646,7 +646,7 @@ void TForm1::RunExport(
   if (name.isEmpty()) return;
   const std::string local = LocalName(name);
   const WorkOutcome outcome =
-      RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()),
+      RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
                      [&](const Exec::RowControl& control) { write(local, control); });
   switch (outcome.end) {
     case WorkOutcome::End::Done:
@@ -671,12 +671,12 @@ void TForm1::RunExport(
   }
 }
 
-WorkOutcome TForm1::RunComputation(const QString& what,
+WorkOutcome TForm1::RunComputation(const QString& what, long long rows,
                                    const std::function<void(const Exec::RowControl&)>& work) {
   Q_ASSERT(!computing);  // the commands that start one are disabled meanwhile
   cancelComputation = false;
   SetComputing(true);
-  const WorkOutcome outcome = RunWithProgress(this, what, cancelComputation, work);
+  const WorkOutcome outcome = RunWithProgress(this, what, rows, cancelComputation, work);
   SetComputing(false);
   return outcome;
 }
@@ -713,7 +713,7 @@ void TForm1::BMPClick(int n) {
   const PlanetRec planet = Planet;
   const int shadeMode = ShadeMode;
   const double extent = ViewExtent;
-  RunExport(dialog, BitmapFileName, BitmapFolder,
+  RunExport(dialog, n, BitmapFileName, BitmapFolder,
             [&, planet, shadeMode, extent](const std::string& name,
                                            const Exec::RowControl& control) {
               UnitPlanet::ExportBitmap(name, n, planet, shadeMode, extent, Rng, Execution,
@@ -726,7 +726,7 @@ void TForm1::TerragenClick(int n) {
                                    "*.ter"};
   const PlanetRec planet = Planet;
   const double extent = ViewExtent;
-  RunExport(dialog, TerragenFileName, TerragenFolder,
+  RunExport(dialog, n, TerragenFileName, TerragenFolder,
             [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
               UnitPlanet::ExportTerragen(name, n, planet, extent, Execution, &control);
             });
@@ -737,7 +737,7 @@ void TForm1::ZentarikClick(int n) {
                                    "*.fla"};
   const PlanetRec planet = Planet;
   const double extent = ViewExtent;
-  RunExport(dialog, ZentarikFileName, ZentarikFolder,
+  RunExport(dialog, n, ZentarikFileName, ZentarikFolder,
             [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
               UnitPlanet::ExportZentarik(name, n, planet, extent, Execution, &control);
             });

@@ -243,11 +243,11 @@ class TForm1 : public QMainWindow {
   // Asks for the file, writes it through `write` off the window's thread
   // (RunComputation) and reports failures; the names change only when the
   // file was written. A cancelled export leaves the old file as it was.
-  void RunExport(const ExportDialog& dialog, QString& fileName, QString& folder,
+  void RunExport(const ExportDialog& dialog, int n, QString& fileName, QString& folder,
                  const std::function<void(const std::string&, const Exec::RowControl&)>& write);
   // Runs `work` with the progress dialog; until it ends, the commands that
   // change the planet, draw or start other work are disabled.
-  WorkOutcome RunComputation(const QString& what,
+  WorkOutcome RunComputation(const QString& what, long long rows,
                              const std::function<void(const Exec::RowControl&)>& work);
   void SetComputing(bool on);
 

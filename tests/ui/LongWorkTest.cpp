@@ -39,7 +39,7 @@ void LongWorkTest::Ends() {
   std::thread::id ranOn;
   bool flagPassed = false;
   const WorkOutcome outcome =
-      RunWithProgress(nullptr, QStringLiteral("Work"), cancel, [&](const Exec::RowControl& c) {
+      RunWithProgress(nullptr, QStringLiteral("Work"), 0, cancel, [&](const Exec::RowControl& c) {
         ranOn = std::this_thread::get_id();
         flagPassed = c.cancel == &cancel;
         if (how == 1) throw Exec::Cancelled();
@@ -81,20 +81,22 @@ void LongWorkTest::DialogShowsRowsAndCancels() {
   watch.start();
   int rowsRun = 0;
   const WorkOutcome outcome = RunWithProgress(
-      nullptr, QStringLiteral("Exporting world.bmp"), cancel, [&](const Exec::RowControl& c) {
+      nullptr, QStringLiteral("Exporting world.bmp"), 2049, cancel,
+      [&](const Exec::RowControl& c) {
         for (int row = 0; row < 100000; ++row) {
           if (c.cancel->load()) throw Exec::Cancelled();
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           ++rowsRun;
-          c.progress(row + 1, 100000);
+          c.progress(row + 1, 300000);
         }
       });
   QCOMPARE(int(outcome.end), int(WorkOutcome::End::Cancelled));
   QVERIFY(cancel.load());
   QVERIFY2(label.startsWith(QStringLiteral("Exporting world.bmp\n")), qPrintable(label));
-  QVERIFY2(label.contains(QStringLiteral(" of 100000 rows done\n")), qPrintable(label));
+  // Three passes of 100000 rows, told in the 2049 rows of the result.
+  QVERIFY2(label.contains(QStringLiteral(" of 2049 rows done\n")), qPrintable(label));
   QVERIFY2(label.contains(QStringLiteral(" left")), qPrintable(label));
-  QCOMPARE(maximum, 100000);
+  QCOMPARE(maximum, 300000);
   QVERIFY(value > 0 && value < 100000);
   QVERIFY(rowsRun < 100000);
 }
@@ -102,7 +104,7 @@ void LongWorkTest::DialogShowsRowsAndCancels() {
 void LongWorkTest::QuickWorkShowsNoDialog() {
   std::atomic<bool> cancel{false};
   bool dialogSeen = false;
-  RunWithProgress(nullptr, QStringLiteral("Quick"), cancel, [&](const Exec::RowControl& c) {
+  RunWithProgress(nullptr, QStringLiteral("Quick"), 0, cancel, [&](const Exec::RowControl& c) {
     c.progress(1, 1);
   });
   for (QWidget* w : QApplication::topLevelWidgets())
