@@ -157,8 +157,7 @@ void BM_ZoomedView(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomedView)->Apply(ReferenceAndFast);
 
-// The heights alone of the two views above, without the shading, which stays
-// on one thread because its random draws follow the row order.
+// The heights alone of the two views above, without the shading.
 void BM_DefaultViewHeights(benchmark::State& state) {
   const Exec::Execution exec = Mode(state);
   const PlanetRec p = Start();

@@ -26,6 +26,7 @@
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
+#include "files/RasterExport.h"
 
 namespace {
 
@@ -120,23 +121,30 @@ void AddView(CLI::App* cmd, Options& o) {
 int RunExport(const Options& o, const Exec::Execution& exec) {
   const int size = ParseSize(o.size);
   const double extent = ParseExtent(o.extent);
-  const bool bmp = o.format == "bmp";
-  const int lo = bmp ? 256 : 257;
-  const int hi = bmp ? 2048 : 2049;
+  const std::optional<Raster::Format> raster = Raster::FormatNamed(o.format);
+  // Pictures (bmp, png) take the bitmap's sizes, heights those of Terragen
+  const bool picture = o.format == "bmp" || (raster && Raster::IsColor(*raster));
+  const int lo = picture ? 256 : 257;
+  const int hi = picture ? 2048 : 2049;
   if (size < lo || size > hi) {
     throw UsageError("--size: " + o.format + " takes " + std::to_string(lo) + " to " +
                      std::to_string(hi) + " points a side, not " + o.size);
   }
-  if (o.gray && !bmp) throw UsageError("--gray applies to bmp only");
+  if (o.gray && !picture) throw UsageError("--gray applies to bmp and png only");
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   const int n = size - 1;
-  if (bmp) {
-    ExportBitmap(o.out, n, planet, o.gray ? ShadeGray : ShadeColor, extent, rng, exec);
+  const int shadeMode = o.gray ? ShadeGray : ShadeColor;
+  if (o.format == "bmp") {
+    ExportBitmap(o.out, n, planet, shadeMode, extent, rng, exec);
   } else if (o.format == "ter") {
     ExportTerragen(o.out, n, planet, extent, exec);
-  } else {
+  } else if (o.format == "fla") {
     ExportZentarik(o.out, n, planet, extent, exec);
+  } else if (picture) {
+    ExportColorRaster(o.out, n, planet, shadeMode, extent, rng, exec);
+  } else {
+    ExportHeightRaster(o.out, n, planet, extent, *raster, exec);
   }
   return 0;
 }
@@ -194,11 +202,15 @@ int main(int argc, char** argv) {
   AddTime(&app, o);  // before the command too: vendrola-cli --time render ...
 
   CLI::App* exportCmd = app.add_subcommand(
-      "export", "Export the view of a planet file: bmp (256..2048 pixels a side), "
-                "ter or fla (257..2049 points a side)");
-  exportCmd->add_option("format", o.format, "bmp, ter or fla")
+      "export", "Export the view of a planet file: bmp or png (256..2048 pixels a side), "
+                "ter, fla, png16, tif or r16 (257..2049 points a side)");
+  exportCmd
+      ->add_option("format", o.format,
+                   "bmp (24-bit bitmap), ter (Terragen), fla (raw doubles), png16 (16-bit "
+                   "heights), tif (float GeoTIFF heights), r16 (raw 16-bit heights and a .vrt "
+                   "header beside), png (RGB with alpha)")
       ->required()
-      ->check(CLI::IsMember({"bmp", "ter", "fla"}));
+      ->check(CLI::IsMember({"bmp", "ter", "fla", "png16", "tif", "r16", "png"}));
   exportCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   exportCmd->add_option("out", o.out, "File to write")->required();
   exportCmd->add_option("--size", o.size, "Points (pixels) a side: N + 1")

@@ -44,6 +44,11 @@ class AtomicFileWriter {
 
   const std::string& Target() const { return target_; }
 
+  // The temporary file's name (empty when writing in place), for a library
+  // that writes the file by name: nothing is then written through Write(),
+  // and Commit() syncs, closes and renames what the library wrote.
+  const std::string& TempPath() const { return tempPath_; }
+
  private:
   [[noreturn]] void Fail(int err);
   void Discard() noexcept;

@@ -1,8 +1,8 @@
 // The sphere projection and the shading's normals and light eight cells at a
 // time, for processors with AVX-512F and AVX-512DQ. Each lane repeats the
 // double operations of the cell-by-cell code (ProjectSphere and
-// ViewRotation::Apply; SlopeNormal, NormalizeVector and the light intensity
-// in Shading.cpp) in the same order; square root and division are exact in
+// ViewRotation::Apply; CellNormal, NormalizeVector and Intensity in
+// shading/CellShading.cpp) in the same order; square root and division are exact in
 // both, so every result is bit-identical. Compile with -ffp-contract=off.
 #include <immintrin.h>
 

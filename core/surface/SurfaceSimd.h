@@ -1,5 +1,6 @@
 // The vector paths of the surface geometry: the sphere projection
-// (ViewGeometry.cpp) and the normals and light of the shading (Shading.cpp).
+// (ViewGeometry.cpp) and the normals and light of the shading
+// (shading/CellShading.cpp).
 // Compiled for AVX-512F and AVX-512DQ; call them only when the processor runs
 // that path.
 #pragma once

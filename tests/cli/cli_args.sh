@@ -76,6 +76,13 @@ size_is w.bmp $((54 + 3 * 12))
 ok export ter r1.pla b.ter --size 257
 ok export ter r1.pla c.ter --size 257
 cmp -s b.ter c.ter || fail "two Terragen exports of one planet differ"
+# the GDAL formats (their contents: readers.sh rasters)
+ok export png16 p.pla a.png16 --size 257
+ok export tif p.pla a.tif --size 513 --extent 12000
+ok export r16 p.pla a.r16 --size 257
+size_is a.r16 $((257 * 257 * 2))
+[ -s a.r16.vrt ] || fail "r16: no header beside the raw file"
+ok export png p.pla a.png --size 256 --gray
 
 # --time
 ok new t.pla --time
@@ -103,6 +110,10 @@ bad "extent" export ter p.pla x --size 257 --extent nan
 bad "extent" export ter p.pla x --size 257 --extent inf
 bad "extent" export ter p.pla x --size 257 --extent 1e999
 bad "gray" export ter p.pla x --size 257 --gray
+bad "gray" export tif p.pla x --size 257 --gray
+bad "257 to 2049" export png16 p.pla x --size 256
+bad "257 to 2049" export r16 p.pla x --size 2050
+bad "256 to 2048" export png p.pla x --size 2049
 bad "not expected" export ter p.pla x extra --size 257
 bad "render takes" render p.pla x --size 0
 bad "render takes" render p.pla x --size 2049
@@ -124,27 +135,35 @@ bad "nofolder/x.bmp: No such file or directory" export bmp p.pla nofolder/x.bmp 
 bad "p.pla/x.pla: Not a directory" new p.pla/x.pla
 bad "/dev/full: No space left on device" export bmp p.pla /dev/full --size 256
 bad "/dev/full: No space left on device" new /dev/full
+bad "nofolder/x.tif: No such file or directory" export tif p.pla nofolder/x.tif --size 257
+bad "/dev/full: not a regular file" export png p.pla /dev/full --size 256
 [ -c /dev/full ] || fail "/dev/full is no longer a device"
 mkdir folder
 bad "folder: Is a directory" new folder
-printf 'OLD' >old.bmp
 # A write that fails midway: files may not grow beyond 100 KiB here, and the
 # signal that would end the process is ignored, so the write reports EFBIG.
-(trap '' XFSZ; ulimit -f 100; exec "$cli" export bmp p.pla old.bmp --size 512) >out.txt 2>err.txt
-rc=$?
-[ $rc -eq 1 ] || fail "midway failure exited $rc"
-grep -q "^vendrola-cli: old.bmp: File too large$" err.txt || fail "midway failure: $(cat err.txt)"
-[ "$(cat old.bmp)" = OLD ] || fail "midway failure replaced the old file"
-ls -a | grep -q vendrola- && fail "a temporary file was left behind: $(ls -a)"
+midway() {  # format file size
+  printf 'OLD' >"$2"
+  (trap '' XFSZ; ulimit -f 100; exec "$cli" export "$1" p.pla "$2" --size "$3") >out.txt 2>err.txt
+  local rc=$?
+  [ $rc -eq 1 ] || fail "midway failure of $2 exited $rc"
+  grep -q "^vendrola-cli: $2: .*File too large$" err.txt || fail "midway failure of $2: $(cat err.txt)"
+  [ "$(cat "$2")" = OLD ] || fail "midway failure replaced $2"
+  ls -a | grep -q vendrola- && fail "$2: a temporary file was left behind: $(ls -a)"
+}
+midway bmp old.bmp 512
+midway tif old.tif 513
 bad "missing.pla" export bmp missing.pla old.bmp --size 256
 [ "$(cat old.bmp)" = OLD ] || fail "an unreadable planet replaced the old file"
 
 # --- out of memory: a surface that cannot be reserved is a clear error and
-# the old file stays. (Not under AddressSanitizer, whose shadow memory needs
-# more address space than any such limit leaves.)
+# the old file stays. The limit leaves room for the program's libraries
+# (GDAL's take about 165 MB of address space at start), not for the 134 MB
+# surface. (Not under AddressSanitizer, whose shadow memory needs more
+# address space than any such limit leaves.)
 if ! ldd "$cli" | grep -q libasan; then
   printf 'OLD' >old.ter
-  (ulimit -v 150000; exec "$cli" export ter p.pla old.ter --size 2049) >out.txt 2>err.txt
+  (ulimit -v 220000; exec "$cli" export ter p.pla old.ter --size 2049) >out.txt 2>err.txt
   rc=$?
   [ $rc -eq 1 ] || fail "out of memory exited $rc"
   grep -q "^vendrola-cli: out of memory$" err.txt || fail "out of memory: $(cat err.txt)"

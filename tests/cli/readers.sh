@@ -7,6 +7,9 @@
 #                        rows padded by 1 and 2 bytes): size, no warning, and
 #                        every pixel (a gray planet lit by ambient light only,
 #                        so a pixel is 255 * h rounded).
+#   readers.sh CLI rasters  gdalinfo -stats reads the GDAL formats (png16,
+#                        tif, r16 with its header, png): driver, size, type,
+#                        nodata or alpha, range and metadata, and no warning.
 # The planet is turned, so a flipped or transposed file cannot match.
 # Exits 77 (skipped) when the reader is not installed.
 set -euo pipefail
@@ -95,6 +98,37 @@ bmp)
   }
   check e.bmp 257 e.fla 257
   check r.bmp 258 r.fla 259
+  ;;
+rasters)
+  command -v gdalinfo >/dev/null || skip "GDAL not installed"
+  # expect FILE-TO-OPEN PATTERN...: gdalinfo -stats says every pattern
+  expect() {
+    local file=$1 info pattern
+    shift
+    info=$(gdalinfo -stats "$file" 2>&1) || fail "gdalinfo $file: $info"
+    ! grep -Eq 'Warning|ERROR' <<<"$info" || fail "gdalinfo warns about $file: $info"
+    for pattern in "$@"; do
+      grep -Eq -- "$pattern" <<<"$info" || fail "gdalinfo $file: no '$pattern' in: $info"
+    done
+    echo "gdalinfo read $file as expected"
+  }
+  # Sizes differ from format to format: a mix-up cannot pass. On the disc the
+  # heights reach 1; none is written as the 16-bit nodata 0.
+  common=('VENDROLA_PROJECTION=view' 'VENDROLA_OCTAVES=7' 'VENDROLA_EXTENT_KM=24000'
+          'VENDROLA_PLANET=' $'^Radius: \t[0-9]')  # the planet file's lines
+  "$cli" export png16 p.pla h.png --size 257
+  expect h.png 'Driver: PNG/' 'Size is 257, 257' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
+    'NoData Value=0$' 'Minimum=[1-9][0-9]*\.000, Maximum=65535\.000' "${common[@]}"
+  "$cli" export tif p.pla h.tif --size 300
+  expect h.tif 'Driver: GTiff/' 'Size is 300, 300' 'Band 1 Block=256x256 Type=Float32' \
+    'COMPRESSION=DEFLATE' 'NoData Value=-99$' 'Minimum=0\.[0-9]{3}, Maximum=1\.000' "${common[@]}"
+  "$cli" export r16 p.pla h.r16 --size 263
+  [ "$(stat -c %s h.r16)" = $((263 * 263 * 2)) ] || fail "h.r16 is not 263 x 263 x 2 bytes"
+  expect h.r16.vrt 'Driver: VRT/' 'Size is 263, 263' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
+    'NoData Value=0$' 'Minimum=[1-9][0-9]*\.000, Maximum=65535\.000' "${common[@]}"
+  "$cli" export png p.pla c.png --size 256 --gray
+  expect c.png 'Driver: PNG/' 'Size is 256, 256' 'Band 3 .*Type=Byte, ColorInterp=Blue' \
+    'Band 4 .*Type=Byte, ColorInterp=Alpha' 'VENDROLA_SHADING=gray' "${common[@]}"
   ;;
 *)
   fail "unknown reader $kind"

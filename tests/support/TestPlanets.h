@@ -22,4 +22,15 @@ inline UnitPlanet::PlanetRec StartFixedLight() {
   return p;
 }
 
+// The start planet turned, with a second layer of another type: no symmetry
+// that would hide a flipped or transposed file.
+inline UnitPlanet::PlanetRec Turned() {
+  UnitPlanet::PlanetRec p = Start();
+  p.Drehung = 0.6;
+  p.Neigung = 0.4;
+  p.Layer(2).vorhanden = true;
+  p.Layer(2).Typ = 3;
+  return p;
+}
+
 }  // namespace testplanets

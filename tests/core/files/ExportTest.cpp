@@ -32,17 +32,7 @@ using testfiles::WriteText;
 namespace {
 
 using testplanets::Start;
-
-// A turned planet with a second layer: no symmetry that would hide a flipped
-// or transposed file.
-PlanetRec Turned() {
-  PlanetRec p = Start();
-  p.Drehung = 0.6;
-  p.Neigung = 0.4;
-  p.Layer(2).vorhanden = true;
-  p.Layer(2).Typ = 3;
-  return p;
-}
+using testplanets::Turned;
 
 // At this extent the default radius covers the whole square: every cell is
 // on the disc. At 24000 the disc has half the width and the corners are off.

@@ -1,0 +1,605 @@
+#include "files/RasterWriter.h"
+
+#include <cpl_conv.h>
+#include <cpl_minixml.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include "files/FileWriter.h"
+#include "planet/Numerics.h"
+
+namespace Raster {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The GeoTIFF's tiles are TileSide cells a side.
+constexpr int TileSide = 256;
+static_assert(BandRows % TileSide == 0, "a band completes its rows of tiles");
+
+void RegisterDrivers() {
+  static std::once_flag once;
+  std::call_once(once, [] { GDALAllRegister(); });
+}
+
+struct CloseDataset {
+  void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+using DatasetPtr = std::unique_ptr<GDALDataset, CloseDataset>;
+
+// GDAL's messages on this thread while it lives. The first failure or
+// warning becomes the reason of a FileError: GDAL warns when it writes
+// something other than what was asked (metadata moved elsewhere, a value
+// changed), and such a file is not the one described. A temporary file's
+// name in a message is replaced by the name of the file it becomes.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(std::string file, std::string tempPath = {}, std::string tempBecomes = {})
+      : file_(std::move(file)),
+        tempPath_(std::move(tempPath)),
+        tempBecomes_(tempBecomes.empty() ? file_ : std::move(tempBecomes)) {
+    CPLPushErrorHandlerEx(&Collect, this);
+  }
+  ~ErrorTrap() { CPLPopErrorHandler(); }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Throws FileError when `ok` is false or GDAL reported a problem so far.
+  void Check(bool ok) const {
+    if (ok && message_.empty()) return;
+    std::string reason = message_.empty() ? "GDAL could not write the file" : message_;
+    for (std::size_t at; !tempPath_.empty() && (at = reason.find(tempPath_)) != std::string::npos;)
+      reason.replace(at, tempPath_.size(), tempBecomes_);
+    throw FileError(file_, reason);
+  }
+
+ private:
+  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
+    auto* self = static_cast<ErrorTrap*>(CPLGetErrorHandlerUserData());
+    if (level == CE_None || level == CE_Debug || !self->message_.empty()) return;
+    self->message_ = (text && *text) ? text : "GDAL reported an error";
+  }
+
+  std::string file_, tempPath_, tempBecomes_;
+  std::string message_;
+};
+
+// Targets of GDAL must be files it can seek in: absent or regular (links
+// followed). A folder is left to AtomicFileWriter, which names it as such.
+const std::string& RegularTarget(const std::string& fileName) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(fileName, ec);
+  if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st)) {
+    throw FileError(fileName, "not a regular file");
+  }
+  return fileName;
+}
+
+// The ".aux.xml" of `file`, which GDAL reads with it, becomes the one that
+// GDAL wrote beside `written` (a temporary name), or goes when there is none.
+void ReplaceAux(const std::string& written, const std::string& file) {
+  const std::string from = written + ".aux.xml";
+  const std::string to = file + ".aux.xml";
+  std::error_code ec;
+  if (!written.empty() && fs::exists(from, ec)) {
+    fs::rename(from, to, ec);
+  } else {
+    fs::remove(to, ec);  // no error when there was none
+  }
+  if (ec) throw FileError(to, ec.message());
+}
+
+// A file that GDAL writes under a temporary name beside its target, with the
+// ".aux.xml" that GDAL may add beside the temporary file.
+class GdalTarget {
+ public:
+  explicit GdalTarget(const std::string& fileName)
+      : file_(RegularTarget(fileName)), temp_(file_.TempPath()) {}
+  ~GdalTarget() {
+    std::error_code ec;
+    fs::remove(temp_ + ".aux.xml", ec);  // gone already when committed
+  }
+  GdalTarget(const GdalTarget&) = delete;
+  GdalTarget& operator=(const GdalTarget&) = delete;
+
+  const std::string& TempPath() const { return temp_; }
+
+  void Commit() {
+    file_.Commit();
+    ReplaceAux(temp_, file_.Target());
+  }
+
+ private:
+  AtomicFileWriter file_;
+  std::string temp_;
+};
+
+// Metadata text goes to GDAL as UTF-8; other text is taken as Latin-1, the
+// 8-bit text of planet files.
+std::string MetadataText(const std::string& value) {
+  if (CPLIsUTF8(value.c_str(), -1)) return value;
+  char* utf8 = CPLRecode(value.c_str(), CPL_ENC_ISO8859_1, CPL_ENC_UTF8);
+  std::string text = utf8 ? utf8 : "";
+  CPLFree(utf8);
+  return text;
+}
+
+bool ValidKey(const std::string& key) {
+  if (key.empty() || key.size() > 79) return false;
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+void CheckDescription(const RasterDescription& d) {
+  if (d.width < 1 || d.width > MaxSide || d.height < 1 || d.height > MaxSide) {
+    throw std::invalid_argument("raster size " + std::to_string(d.width) + " x " +
+                                std::to_string(d.height) + " outside 1.." +
+                                std::to_string(MaxSide));
+  }
+  if (d.sphereRadius && !(std::isfinite(*d.sphereRadius) && *d.sphereRadius > 0.0)) {
+    throw std::invalid_argument("raster georeferencing: the sphere's radius must be positive");
+  }
+  for (const MetadataItem& item : d.metadata) {
+    if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
+  }
+}
+
+// Equirectangular: the left edge at longitude -180, the top edge at 90.
+std::array<double, 6> EquirectTransform(const RasterDescription& d) {
+  return {-180.0, 360.0 / d.width, 0.0, 90.0, 0.0, -180.0 / d.height};
+}
+
+// Geographic coordinates on a sphere (inverse flattening 0) of the radius.
+OGRSpatialReference SphereCrs(double radius) {
+  OGRSpatialReference crs;
+  crs.SetGeogCS("Planet", "Planet", "Planet sphere", radius, 0.0);
+  crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);  // longitude, latitude
+  return crs;
+}
+
+double NoDataValue(Format format) {
+  return format == Format::Float32Tiff ? FloatNoData : Height16NoData;
+}
+
+// Metadata, georeferencing, nodata and the gray band of a height raster that
+// GDAL made; false when GDAL refused one of them.
+bool Describe(GDALDataset& ds, const RasterDescription& d) {
+  bool ok = true;
+  for (const MetadataItem& item : d.metadata) {
+    ok &= ds.SetMetadataItem(item.key.c_str(), MetadataText(item.value).c_str()) == CE_None;
+  }
+  if (d.sphereRadius) {
+    std::array<double, 6> transform = EquirectTransform(d);
+    const OGRSpatialReference crs = SphereCrs(*d.sphereRadius);
+    ok &= ds.SetGeoTransform(transform.data()) == CE_None;
+    ok &= ds.SetSpatialRef(&crs) == CE_None;
+  }
+  GDALRasterBand* band = ds.GetRasterBand(1);
+  ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
+  if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d.format)) == CE_None;
+  return ok;
+}
+
+// --- Cells of a band, as each format stores them.
+
+bool CellOn(const RowBand& b, std::size_t i) { return b.mask.empty() || b.mask[i] != 0; }
+
+std::uint16_t Cell16(const RowBand& b, std::size_t i) {
+  if (!CellOn(b, i)) return Height16NoData;
+  const std::uint16_t v = Height16(b.heights[i]);
+  return (!b.mask.empty() && v == Height16NoData) ? Height16NoData + 1 : v;
+}
+
+// Values beyond float's range (none in 0..1) clamp to its largest.
+float CellFloat(const RowBand& b, std::size_t i) {
+  if (!CellOn(b, i)) return FloatNoData;
+  constexpr double big = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(b.heights[i], -big, big));
+}
+
+// Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
+std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel) {
+  if (channel == 3) return CellOn(b, i) ? 255 : 0;
+  return b.rgb[3 * i + static_cast<std::size_t>(channel)];
+}
+
+// The memory of one band, refilled by the source band after band.
+class BandBuffer {
+ public:
+  explicit BandBuffer(const RasterDescription& d) : width_(d.width), height_(d.height) {
+    const std::size_t cells =
+        static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
+    if (IsColor(d.format)) {
+      rgb_.resize(3 * cells);
+    } else {
+      heights_.resize(cells);
+    }
+    if (d.mask) mask_.resize(cells);
+  }
+
+  // Has the source fill the band that starts at `firstRow`.
+  const RowBand& Pull(const RowSource& source, int firstRow) {
+    band_ = RowBand{};  // nothing is held while the source fills
+    const int rows = std::min(BandRows, height_ - firstRow);
+    const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
+    const RowBand fill{firstRow, rows, width_, Part(heights_, cells), Part(rgb_, cells * 3),
+                       Part(mask_, cells)};
+    std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
+    std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
+    std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
+    RowBand handed = fill;  // a copy: the source cannot move the spans
+    source(handed);
+    band_ = fill;
+    return band_;
+  }
+
+  // True when the band last filled holds the row.
+  bool Holds(int row) const {
+    return band_.rowCount > 0 && row >= band_.firstRow && row < band_.firstRow + band_.rowCount;
+  }
+  const RowBand& Band() const { return band_; }
+
+ private:
+  template <class T>
+  static std::span<T> Part(std::vector<T>& v, std::size_t n) {
+    return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
+  }
+  int width_, height_;
+  std::vector<double> heights_;
+  std::vector<std::uint8_t> rgb_, mask_;
+  RowBand band_;
+};
+
+// --- PNG: GDAL writes it only as a copy of another dataset. This one
+// computes its rows when GDAL reads them, a band at a time, so the PNG is
+// written without the whole image in memory.
+
+class StreamedDataset final : public GDALDataset {
+ public:
+  StreamedDataset(const RasterDescription& d, const RowSource& source);
+
+  CPLErr GetGeoTransform(double* transform) override {
+    if (!d_.sphereRadius) return GDALDataset::GetGeoTransform(transform);
+    const std::array<double, 6> t = EquirectTransform(d_);
+    std::copy(t.begin(), t.end(), transform);
+    return CE_None;
+  }
+  const OGRSpatialReference* GetSpatialRef() const override {
+    return d_.sphereRadius ? &crs_ : nullptr;
+  }
+
+  // What the source threw, if it did.
+  std::exception_ptr Failure() const { return failure_; }
+
+  // Stores cell (row, column) of band `bandNumber` (1-based) at `out`, in the
+  // band's data type; false when the source failed.
+  bool Store(int row, int column, int bandNumber, void* out) {
+    if (!Load(row)) return false;
+    const RowBand& b = buffer_.Band();
+    const std::size_t i = static_cast<std::size_t>(row - b.firstRow) * b.width +
+                          static_cast<std::size_t>(column);
+    if (d_.format == Format::Png16) {
+      const std::uint16_t v = Cell16(b, i);
+      std::memcpy(out, &v, sizeof v);
+    } else {
+      *static_cast<std::uint8_t*>(out) = CellByte(b, i, bandNumber - 1);
+    }
+    return true;
+  }
+
+ protected:
+  // The straight reads (GDAL's PNG writer reads rows of every band, pixel
+  // by pixel) go past the block cache, which would otherwise keep every row.
+  CPLErr IRasterIO(GDALRWFlag rw, int x0, int y0, int xSize, int ySize, void* data, int bufXSize,
+                   int bufYSize, GDALDataType bufType, int bandCount, int* bandMap,
+                   GSpacing pixelSpace, GSpacing lineSpace, GSpacing bandSpace,
+                   GDALRasterIOExtraArg* extra) override {
+    if (rw != GF_Read || xSize != bufXSize || ySize != bufYSize || bufType != cellType_) {
+      return GDALDataset::IRasterIO(rw, x0, y0, xSize, ySize, data, bufXSize, bufYSize, bufType,
+                                    bandCount, bandMap, pixelSpace, lineSpace, bandSpace, extra);
+    }
+    auto* bytes = static_cast<GByte*>(data);
+    for (int r = 0; r < ySize; ++r) {
+      for (int k = 0; k < bandCount; ++k) {
+        GByte* out = bytes + r * lineSpace + k * bandSpace;
+        for (int c = 0; c < xSize; ++c) {
+          if (!Store(y0 + r, x0 + c, bandMap[k], out + c * pixelSpace)) return CE_Failure;
+        }
+      }
+    }
+    return CE_None;
+  }
+
+ private:
+  // Makes the band holding `row` the current one.
+  bool Load(int row) {
+    if (failure_) return false;
+    if (buffer_.Holds(row)) return true;
+    try {
+      buffer_.Pull(source_, row - row % BandRows);
+      return true;
+    } catch (...) {
+      failure_ = std::current_exception();
+      CPLError(CE_Failure, CPLE_UserInterrupt, "the rows of the raster were not computed");
+      return false;
+    }
+  }
+
+  const RasterDescription& d_;
+  const RowSource& source_;
+  GDALDataType cellType_;
+  OGRSpatialReference crs_;
+  BandBuffer buffer_;
+  std::exception_ptr failure_;
+};
+
+class StreamedBand final : public GDALRasterBand {
+ public:
+  StreamedBand(StreamedDataset* ds, int number, GDALDataType type, bool noData, bool alpha)
+      : noData_(noData), alpha_(alpha) {
+    poDS = ds;
+    nBand = number;
+    eDataType = type;
+    nRasterXSize = ds->GetRasterXSize();
+    nRasterYSize = ds->GetRasterYSize();
+    nBlockXSize = nRasterXSize;  // a block is one row
+    nBlockYSize = 1;
+  }
+
+  double GetNoDataValue(int* has) override {
+    if (has) *has = noData_;
+    return noData_ ? Height16NoData : 0.0;
+  }
+  GDALColorInterp GetColorInterpretation() override {
+    if (alpha_) return GCI_AlphaBand;
+    if (eDataType != GDT_Byte) return GCI_GrayIndex;
+    return static_cast<GDALColorInterp>(GCI_RedBand + nBand - 1);
+  }
+
+ protected:
+  CPLErr IReadBlock(int, int blockY, void* data) override {
+    auto* dataset = static_cast<StreamedDataset*>(poDS);
+    const int size = GDALGetDataTypeSizeBytes(eDataType);
+    auto* out = static_cast<GByte*>(data);
+    for (int c = 0; c < nRasterXSize; ++c) {
+      if (!dataset->Store(blockY, c, nBand, out + c * size)) return CE_Failure;
+    }
+    return CE_None;
+  }
+
+ private:
+  bool noData_, alpha_;
+};
+
+StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& source)
+    : d_(d),
+      source_(source),
+      cellType_(d.format == Format::Png16 ? GDT_UInt16 : GDT_Byte),
+      buffer_(d) {
+  nRasterXSize = d.width;
+  nRasterYSize = d.height;
+  eAccess = GA_ReadOnly;
+  if (d.sphereRadius) crs_ = SphereCrs(*d.sphereRadius);
+  const int bands = d.format == Format::Png16 ? 1 : (d.mask ? 4 : 3);
+  for (int b = 1; b <= bands; ++b) {
+    SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4));
+  }
+  for (const MetadataItem& item : d.metadata) {
+    SetMetadataItem(item.key.c_str(), MetadataText(item.value).c_str());
+  }
+}
+
+// GDAL's PNG writer does not check the close of its file, where the last
+// buffered bytes go out; a PNG is complete when it ends with its IEND chunk.
+bool EndsWithIend(const std::string& path) {
+  static const unsigned char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+  unsigned char tail[12] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const bool read = std::fseek(f, -12, SEEK_END) == 0 && std::fread(tail, 1, 12, f) == 12;
+  std::fclose(f);
+  return read && std::memcmp(tail, iend, sizeof iend) == 0;
+}
+
+void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+  GdalTarget target(fileName);
+  ErrorTrap trap(fileName, target.TempPath());
+  auto copy = std::make_unique<StreamedDataset>(d, source);
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("PNG");
+  trap.Check(driver != nullptr);
+  // Metadata as PNG text chunks, not in an ".aux.xml" beside the file.
+  CPLStringList options;
+  options.SetNameValue("WRITE_METADATA_AS_TEXT", "YES");
+  GDALDataset* written =
+      driver->CreateCopy(target.TempPath().c_str(), copy.get(), FALSE, options.List(), nullptr,
+                         nullptr);
+  if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
+  if (copy->Failure()) std::rethrow_exception(copy->Failure());
+  trap.Check(written != nullptr);
+  if (!EndsWithIend(target.TempPath())) {
+    throw FileError(fileName, "the end of the file could not be written");
+  }
+  target.Commit();
+}
+
+// --- GeoTIFF: created empty and written band by band.
+
+void WriteTiff(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+  GdalTarget target(fileName);
+  ErrorTrap trap(fileName, target.TempPath());
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+  trap.Check(driver != nullptr);
+  CPLStringList options;
+  options.SetNameValue("TILED", "YES");
+  options.SetNameValue("BLOCKXSIZE", std::to_string(TileSide).c_str());
+  options.SetNameValue("BLOCKYSIZE", std::to_string(TileSide).c_str());
+  options.SetNameValue("COMPRESS", "DEFLATE");
+  options.SetNameValue("BIGTIFF", "IF_SAFER");
+  DatasetPtr ds(driver->Create(target.TempPath().c_str(), d.width, d.height, 1, GDT_Float32,
+                               options.List()));
+  trap.Check(ds != nullptr);
+  trap.Check(Describe(*ds, d));
+  GDALRasterBand* out = ds->GetRasterBand(1);
+
+  BandBuffer buffer(d);
+  std::vector<float> tile(static_cast<std::size_t>(TileSide) * TileSide);
+  for (int first = 0; first < d.height; first += BandRows) {
+    const RowBand& b = buffer.Pull(source, first);
+    // Tile by tile, each compressed into the file at once, past GDAL's block
+    // cache: one tile of floats in memory. Cells of an edge tile beyond the
+    // raster are 0
+    for (int y0 = 0; y0 < b.rowCount; y0 += TileSide) {
+      for (int x0 = 0; x0 < d.width; x0 += TileSide) {
+        std::fill(tile.begin(), tile.end(), 0.0f);
+        const int xSize = std::min(TileSide, d.width - x0);
+        const int ySize = std::min(TileSide, b.rowCount - y0);
+        for (int r = 0; r < ySize; ++r) {
+          for (int c = 0; c < xSize; ++c) {
+            tile[static_cast<std::size_t>(r) * TileSide + c] =
+                CellFloat(b, static_cast<std::size_t>(y0 + r) * b.width + x0 + c);
+          }
+        }
+        trap.Check(out->WriteBlock(x0 / TileSide, (first + y0) / TileSide, tile.data()) ==
+                   CE_None);
+      }
+    }
+  }
+  ds.reset();
+  trap.Check(true);
+  target.Commit();
+}
+
+// --- Raw 16-bit: the rows written directly; GDAL makes the VRT header.
+
+// The header's XML. GDAL's VRT driver links the raw band to the temporary
+// data file (it opens the file it describes); the link is then turned into
+// the data file's final name, relative to the header beside it.
+std::string Raw16Header(const RasterDescription& d, const std::string& headerName,
+                        const std::string& rawTemp, const std::string& rawName) {
+  ErrorTrap trap(headerName, rawTemp, rawName);
+  // The header is made before the rows are written: GDAL's check that a
+  // wide raw file is large enough for its rows stays off on this thread
+  const CPLConfigOptionSetter noSizeCheck("RAW_CHECK_FILE_SIZE", "NO", false);
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
+  trap.Check(driver != nullptr);
+  DatasetPtr ds(driver->Create("", d.width, d.height, 0, GDT_UInt16, nullptr));
+  trap.Check(ds != nullptr);
+  CPLStringList band;
+  band.SetNameValue("subclass", "VRTRawRasterBand");
+  band.SetNameValue("SourceFilename", rawTemp.c_str());
+  band.SetNameValue("RelativeToVRT", "0");
+  band.SetNameValue("ImageOffset", "0");
+  band.SetNameValue("PixelOffset", "2");
+  band.SetNameValue("LineOffset", std::to_string(2LL * d.width).c_str());
+  band.SetNameValue("ByteOrder", "LSB");
+  trap.Check(ds->AddBand(GDT_UInt16, band.List()) == CE_None);
+  trap.Check(Describe(*ds, d));
+
+  char** xml = ds->GetMetadata("xml:VRT");
+  trap.Check(xml != nullptr && xml[0] != nullptr);
+  std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> root(CPLParseXMLString(xml[0]),
+                                                                 &CPLDestroyXMLNode);
+  trap.Check(root != nullptr);
+  trap.Check(CPLSetXMLValue(root.get(), "VRTRasterBand.SourceFilename", rawName.c_str()) &&
+             CPLSetXMLValue(root.get(), "VRTRasterBand.SourceFilename.#relativeToVRT", "1"));
+  char* text = CPLSerializeXMLTree(root.get());
+  trap.Check(text != nullptr);
+  std::string header(text);
+  CPLFree(text);
+  return header;
+}
+
+void WriteRaw16(const std::string& fileName, const RasterDescription& d,
+                const RowSource& source) {
+  const std::string headerName = Raw16HeaderName(fileName);
+  AtomicFileWriter data(RegularTarget(fileName));
+  AtomicFileWriter header(RegularTarget(headerName));
+  const std::string headerText =
+      Raw16Header(d, headerName, data.TempPath(), fs::path(fileName).filename().string());
+
+  BandBuffer buffer(d);
+  std::vector<std::uint8_t> bytes;
+  for (int first = 0; first < d.height; first += BandRows) {
+    const RowBand& b = buffer.Pull(source, first);
+    const std::size_t cells = static_cast<std::size_t>(b.rowCount) * b.width;
+    bytes.resize(2 * cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+      const std::uint16_t v = Cell16(b, i);
+      bytes[2 * i] = static_cast<std::uint8_t>(v);  // little-endian
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    data.Write(bytes.data(), bytes.size());
+  }
+  header.Write(headerText);
+  data.Commit();
+  header.Commit();
+  ReplaceAux({}, headerName);
+}
+
+}  // namespace
+
+bool IsColor(Format format) { return format == Format::RgbPng; }
+
+namespace {
+constexpr std::array<std::pair<Format, const char*>, 4> FormatNames{{
+    {Format::Png16, "png16"},
+    {Format::Float32Tiff, "tif"},
+    {Format::Raw16, "r16"},
+    {Format::RgbPng, "png"},
+}};
+}  // namespace
+
+const char* FormatName(Format format) {
+  for (const auto& [f, name] : FormatNames)
+    if (f == format) return name;
+  return "";
+}
+
+std::optional<Format> FormatNamed(std::string_view name) {
+  for (const auto& [f, n] : FormatNames)
+    if (name == n) return f;
+  return std::nullopt;
+}
+
+std::string Raw16HeaderName(const std::string& fileName) { return fileName + ".vrt"; }
+
+std::uint16_t Height16(double height) {
+  return static_cast<std::uint16_t>(Numerics::RoundClamped(height * 65535.0, 0, 65535));
+}
+
+void WriteRaster(const std::string& fileName, const RasterDescription& description,
+                 const RowSource& source) {
+  CheckDescription(description);
+  RegisterDrivers();
+  switch (description.format) {
+    case Format::Png16:
+    case Format::RgbPng:
+      WritePng(fileName, description, source);
+      return;
+    case Format::Float32Tiff:
+      WriteTiff(fileName, description, source);
+      return;
+    case Format::Raw16:
+      WriteRaw16(fileName, description, source);
+      return;
+  }
+  throw std::invalid_argument("raster format");
+}
+
+}  // namespace Raster

@@ -1,0 +1,124 @@
+// Raster files written through GDAL, streamed in bands of rows.
+//
+// The caller describes a raster (its size, format, mask, georeferencing and
+// metadata) and hands over a source that fills one band of rows at a time.
+// The writer asks for the bands top to bottom, each once, and keeps only one
+// band in memory, so a raster of any size needs memory for BandRows rows (a
+// 65536 x 32768 map, 9 bytes a cell: about 150 MB), never for the whole
+// raster.
+//
+// Formats:
+//   Png16        height, 16-bit grayscale PNG: 0..65535 for heights 0..1.
+//   Float32Tiff  height, 32-bit float GeoTIFF holding the heights as floats;
+//                deflate-compressed, 256 x 256 tiles, BigTIFF when needed.
+//   Raw16        height, the game engines' raw 16-bit little-endian rows, top
+//                row first, no header (".r16"), values as Png16; beside it a
+//                GDAL VRT header (Raw16HeaderName) holding its size, type,
+//                nodata, georeferencing and metadata, so that GDAL reads it.
+//   RgbPng       colour, 8-bit RGB PNG.
+//
+// A mask marks cells that hold no data (off a view's disc): a nodata value
+// for heights (Height16NoData, FloatNoData), an alpha band (0 off, 255 on)
+// for colour. Georeferencing makes an equirectangular map of the whole
+// sphere: longitude -180..180 from the left edge to the right, latitude
+// 90..-90 from the top edge to the bottom, on a geographic CRS of a sphere
+// with the planet's radius. Metadata items are stored as GDAL reads them
+// back: GeoTIFF tags, PNG text chunks, the VRT's items. PNG keeps its
+// georeferencing in GDAL's ".aux.xml" file beside it.
+//
+// Each file is written under a temporary name beside its target and renamed
+// over it only when complete (the raw file and its header each so); a
+// ".aux.xml" left beside a target by an earlier write is replaced or, when
+// the new file needs none, removed, since it describes the old file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/FileError.h"
+
+namespace Raster {
+
+enum class Format { Png16, Float32Tiff, Raw16, RgbPng };
+
+// RgbPng holds colour; the others hold heights.
+bool IsColor(Format format);
+
+// The formats' short names, as the headless tool takes them: "png16",
+// "tif", "r16", "png"; FormatNamed gives nothing for any other text.
+const char* FormatName(Format format);
+std::optional<Format> FormatNamed(std::string_view name);
+
+// The GDAL VRT header beside a Raw16 file: its name with ".vrt" appended.
+std::string Raw16HeaderName(const std::string& fileName);
+
+// The largest side the writer takes: bands of rows stay addressable.
+inline constexpr int MaxSide = 1 << 20;
+
+// Rows per band. 256 is one row of the GeoTIFF's 256 x 256 tiles, so each
+// band completes its tiles and they leave memory compressed; large enough
+// that a band's computation spreads over every core, small enough that a
+// band of a 65536-wide map stays near 150 MB.
+inline constexpr int BandRows = 256;
+
+// Nodata of the masked 16-bit formats. Heights that round to it are written
+// as 1: the one step that a mask costs the lowest cells.
+inline constexpr std::uint16_t Height16NoData = 0;
+// Nodata of the masked float GeoTIFF: the core's mark of a cell off the
+// disc, so the file holds exactly the view's stored heights.
+inline constexpr float FloatNoData = -99.0f;
+
+// A height 0..1 as 16 bits: 65535 h rounded to nearest (ties to even),
+// clamped to 0..65535, NaN giving 0.
+std::uint16_t Height16(double height);
+
+struct MetadataItem {
+  std::string key;    // letters, digits and '_' (PNG allows 1..79 characters)
+  std::string value;  // any text; text that is not UTF-8 is taken as Latin-1
+};
+
+struct RasterDescription {
+  int width = 0, height = 0;  // 1..MaxSide each
+  Format format = Format::Png16;
+  bool mask = false;
+  // When set: equirectangular georeferencing on a sphere of this radius, in
+  // metres (finite and positive).
+  std::optional<double> sphereRadius;
+  std::vector<MetadataItem> metadata;
+};
+
+// One band of rows for the source to fill: rows firstRow .. firstRow +
+// rowCount - 1, each `width` cells, cell (r, c) of the band at index
+// r * width + c. Only the spans of the raster's kind are non-empty; the
+// writer clears them to 0 before every call.
+struct RowBand {
+  int firstRow = 0, rowCount = 0, width = 0;
+  std::span<double> heights;    // height formats: 0..1
+  std::span<std::uint8_t> rgb;  // colour: 3 bytes a cell, R G B
+  std::span<std::uint8_t> mask; // with a mask: 0 off, anything else on
+};
+
+// Fills every cell of the band it is handed. May throw (a cancellation, an
+// out-of-memory): the writer then removes its temporary files and the
+// exception leaves WriteRaster unchanged.
+using RowSource = std::function<void(RowBand& band)>;
+
+// Writes the raster to fileName (and, for Raw16, its header). The files are
+// reserved before the source is first called, so an unwritable target fails
+// before any computation. Throws
+// std::invalid_argument for a description outside the bounds above,
+// FileError (the file's name and GDAL's or the system's reason) when a file
+// cannot be written, and whatever the source throws. After any exception
+// no temporary file is left, and no file changed unless the failure struck
+// between the renames of the last step (the raw file and its header, a PNG
+// and its ".aux.xml"). Targets must be regular files or absent (GDAL seeks
+// in what it writes).
+void WriteRaster(const std::string& fileName, const RasterDescription& description,
+                 const RowSource& source);
+
+}  // namespace Raster

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestExecution.h"
+#include "TestFiles.h"
+#include "TestPlanets.h"
+#include "files/PlanetFile.h"
+#include "planet/Random.h"
+#include "RasterRead.h"
+#include "shading/Shading.h"
+#include "surface/Surface.h"
+#include "files/RasterExport.h"
+
+using namespace UnitPlanet;
+using namespace rasterread;  // the tests' GDAL readers
+using testfiles::ReadText;
+using testfiles::TempDir;
+using testfiles::WriteText;
+
+namespace {
+
+using testplanets::Turned;
+
+// The turned planet framed so that the corners are off the disc: a flipped,
+// transposed or shifted file cannot match.
+constexpr double Extent = 20000.0;
+constexpr int N = 40;  // 41 points a side
+constexpr int Side = N + 1;
+
+std::string ReadableName(const std::string& file, Raster::Format format) {
+  return format == Raster::Format::Raw16 ? Raster::Raw16HeaderName(file) : file;
+}
+
+}  // namespace
+
+TEST(RasterExport, HeightsAreThoseOfTheSurface) {
+  TempDir dir;
+  const PlanetRec planet = Turned();
+  const SurfaceGrid grid = ComputeSurface(planet, N, N, Extent, testexec::Fast());
+  std::vector<std::vector<double>> sixteenBit;
+  for (const Raster::Format format :
+       {Raster::Format::Png16, Raster::Format::Float32Tiff, Raster::Format::Raw16}) {
+    SCOPED_TRACE(Raster::FormatName(format));
+    const std::string file = dir.File(std::string("v.") + Raster::FormatName(format));
+    ExportHeightRaster(file, N, planet, Extent, format, testexec::Fast());
+    const DatasetPtr ds = Open(ReadableName(file, format));
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(ds->GetRasterXSize(), Side);
+    ASSERT_EQ(ds->GetRasterYSize(), Side);
+    const bool isFloat = format == Raster::Format::Float32Tiff;
+    int hasNoData = 0;
+    EXPECT_EQ(ds->GetRasterBand(1)->GetNoDataValue(&hasNoData), isFloat ? -99.0 : 0.0);
+    EXPECT_TRUE(hasNoData);
+
+    const std::vector<double> v = ReadBand<double>(*ds, 1, GDT_Float64);
+    int on = 0, off = 0, bad = 0;
+    for (int i = 0; i < Side; ++i) {
+      for (int j = 0; j < Side; ++j) {
+        const double h = grid(i, j).Height;
+        const double got = v[static_cast<std::size_t>(i) * Side + j];
+        bool ok;
+        if (h == OutsideHeight) {
+          ++off;
+          ok = got == (isFloat ? -99.0 : 0.0);
+        } else {
+          ++on;
+          ok = isFloat ? got == static_cast<double>(static_cast<float>(h))
+                       : std::fabs(got - 65535.0 * h) <= 1.0 && got != 0.0;
+        }
+        if (!ok && bad++ < 5) ADD_FAILURE() << "row " << i << " column " << j << ": " << got;
+      }
+    }
+    EXPECT_GT(on, 0);
+    EXPECT_GT(off, 0);
+    if (!isFloat) sixteenBit.push_back(v);
+  }
+  ASSERT_EQ(sixteenBit.size(), 2u);
+  EXPECT_TRUE(sixteenBit[0] == sixteenBit[1]);  // the PNG and the raw file agree
+}
+
+TEST(RasterExport, ColorIsTheBitmapsPictureWithAlphaOffTheDisc) {
+  TempDir dir;
+  const PlanetRec planet = Turned();
+  const SurfaceGrid grid = ComputeSurface(planet, N, N, Extent, testexec::Fast());
+  for (const int mode : {ShadeColor, ShadeGray}) {
+    SCOPED_TRACE(mode);
+    RandomGenerator viewRng(7), exportRng(7);
+    const PixelBuffer pixels = ComputeView(planet, N, N, mode, Extent, viewRng, testexec::Fast());
+    const std::string file = dir.File("v.png");
+    ExportColorRaster(file, N, planet, mode, Extent, exportRng, testexec::Fast());
+    EXPECT_EQ(viewRng.NextReal(), exportRng.NextReal());  // the same draws
+
+    const DatasetPtr ds = Open(file);
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(ds->GetRasterCount(), 4);
+    EXPECT_EQ(ds->GetRasterBand(4)->GetColorInterpretation(), GCI_AlphaBand);
+    EXPECT_EQ(Metadata(*ds, MetadataShading), mode == ShadeGray ? "gray" : "color");
+    std::vector<std::vector<std::uint8_t>> bands;
+    for (int b = 1; b <= 4; ++b) bands.push_back(ReadBand<std::uint8_t>(*ds, b, GDT_Byte));
+    int bad = 0;
+    for (int i = 0; i < Side; ++i) {
+      for (int j = 0; j < Side; ++j) {
+        const std::size_t k = static_cast<std::size_t>(i) * Side + j;
+        const PixelRGB& px = pixels(i, j);
+        const std::uint8_t alpha = grid(i, j).Height == OutsideHeight ? 0 : 255;
+        const bool ok = bands[0][k] == px.R && bands[1][k] == px.G && bands[2][k] == px.B &&
+                        bands[3][k] == alpha;
+        if (!ok && bad++ < 5) ADD_FAILURE() << "row " << i << " column " << j;
+      }
+    }
+  }
+}
+
+TEST(RasterExport, MetadataSaysHowToMakeTheFileAgain) {
+  TempDir dir;
+  PlanetRec planet = Turned();
+  planet.Name = "Mond";
+  const double extent = 1500.0;
+  for (const Raster::Format format : {Raster::Format::Png16, Raster::Format::Float32Tiff,
+                                      Raster::Format::Raw16, Raster::Format::RgbPng}) {
+    SCOPED_TRACE(Raster::FormatName(format));
+    const std::string file = dir.File(std::string("m.") + Raster::FormatName(format));
+    RandomGenerator rng;
+    if (Raster::IsColor(format)) {
+      ExportColorRaster(file, 16, planet, ShadeColor, extent, rng, testexec::Fast());
+    } else {
+      ExportHeightRaster(file, 16, planet, extent, format, testexec::Fast());
+    }
+    const DatasetPtr ds = Open(ReadableName(file, format));
+    ASSERT_TRUE(ds);
+    const std::string text = Metadata(*ds, MetadataPlanet);
+    EXPECT_EQ(text, FormatPlanet(planet, '.'));
+    // The text reads back as the planet
+    const std::string pla = dir.File("back.pla");
+    WriteText(pla, text);
+    PlanetRec back = testplanets::Start();
+    ASSERT_EQ(LoadPlanet(pla, back), LoadStatus::Accepted);
+    EXPECT_EQ(FormatPlanet(back, '.'), text);
+    EXPECT_EQ(Metadata(*ds, MetadataOctaves), std::to_string(OctaveCount(extent)));
+    EXPECT_EQ(Metadata(*ds, MetadataProjection), "view");
+    EXPECT_EQ(Metadata(*ds, MetadataExtent), "1500");
+  }
+}
+
+TEST(RasterExport, WrongKindOrSizeTouchesNoFile) {
+  TempDir dir;
+  const std::string file = dir.File("old");
+  WriteText(file, "OLD");
+  RandomGenerator rng;
+  EXPECT_THROW(ExportHeightRaster(file, 16, Turned(), Extent, Raster::Format::RgbPng, testexec::Fast()),
+               std::invalid_argument);
+  for (const int n : {0, 2050}) {
+    SCOPED_TRACE(n);
+    EXPECT_THROW(ExportHeightRaster(file, n, Turned(), Extent, Raster::Format::Float32Tiff, testexec::Fast()),
+                 std::invalid_argument);
+    EXPECT_THROW(ExportColorRaster(file, n, Turned(), ShadeColor, Extent, rng, testexec::Fast()),
+                 std::invalid_argument);
+  }
+  EXPECT_EQ(ReadText(file), "OLD");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"old"});
+}

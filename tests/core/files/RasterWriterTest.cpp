@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestFiles.h"
+#include "RasterRead.h"
+#include "files/RasterWriter.h"
+
+using namespace rasterread;  // the tests' GDAL readers
+using testfiles::ReadText;
+using testfiles::TempDir;
+using testfiles::WriteText;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An asymmetric fixture: two bands of rows (the second partial) and two
+// columns of GeoTIFF tiles (the second partial), heights that differ from
+// cell to cell and reach 0 and 1, a mask, and three different channels.
+constexpr int Width = 263;
+constexpr int Height = Raster::BandRows + 4;
+constexpr double Radius = 3.5e6;
+
+double FixtureHeight(int r, int c) {
+  if (r == 0 && c == 0) return 0.0;
+  if (r == Height - 1 && c == Width - 1) return 1.0;
+  return std::fmod((r * 131 + c * 17) * 0.0061803398875, 1.0);
+}
+bool FixtureOn(int r, int c) { return (r * 3 + c * 5) % 7 != 0 || (r == 0 && c == 0); }
+std::array<std::uint8_t, 3> FixtureRgb(int r, int c) {
+  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(c),
+          static_cast<std::uint8_t>(r * 7 + c * 3)};
+}
+
+const std::string PlanetText = "Name: \tErde\r\nRadius: \t12000.00\r\n";
+
+Raster::RasterDescription Fixture(Raster::Format format, bool mask, bool georeferenced) {
+  Raster::RasterDescription d;
+  d.width = Width;
+  d.height = Height;
+  d.format = format;
+  d.mask = mask;
+  if (georeferenced) d.sphereRadius = Radius;
+  d.metadata = {{"VENDROLA_PLANET", PlanetText},
+                {"VENDROLA_OCTAVES", "12"},
+                {"VENDROLA_NAME", "Erde\xe4"}};  // Latin-1 'a umlaut'
+  return d;
+}
+
+// Fills bands from the fixture and records which bands it was asked for.
+struct FixtureSource {
+  std::vector<std::pair<int, int>> calls;  // first row, row count
+  int throwAtCall = -1;
+
+  void operator()(Raster::RowBand& b) {
+    if (static_cast<int>(calls.size()) == throwAtCall) throw std::domain_error("stopped");
+    calls.emplace_back(b.firstRow, b.rowCount);
+    for (int r = 0; r < b.rowCount; ++r) {
+      for (int c = 0; c < b.width; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r) * b.width + c;
+        const int row = b.firstRow + r;
+        if (!b.heights.empty()) b.heights[i] = FixtureHeight(row, c);
+        if (!b.rgb.empty()) {
+          const auto rgb = FixtureRgb(row, c);
+          for (int k = 0; k < 3; ++k) b.rgb[3 * i + k] = rgb[k];
+        }
+        if (!b.mask.empty()) b.mask[i] = FixtureOn(row, c) ? 1 : 0;
+      }
+    }
+  }
+};
+
+void Write(const std::string& file, const Raster::RasterDescription& d, FixtureSource& source) {
+  Raster::WriteRaster(file, d, [&source](Raster::RowBand& b) { source(b); });
+}
+
+std::string ReadableName(const std::string& file, Raster::Format format) {
+  return format == Raster::Format::Raw16 ? Raster::Raw16HeaderName(file) : file;
+}
+
+struct FormatCase {
+  const char* name;
+  Raster::Format format;
+  const char* driver;
+  GDALDataType type;
+  int bandsWithoutMask;
+};
+const FormatCase kFormats[] = {
+    {"png16", Raster::Format::Png16, "PNG", GDT_UInt16, 1},
+    {"tif", Raster::Format::Float32Tiff, "GTiff", GDT_Float32, 1},
+    {"r16", Raster::Format::Raw16, "VRT", GDT_UInt16, 1},
+    {"png", Raster::Format::RgbPng, "PNG", GDT_Byte, 3},
+};
+
+// Every cell of the file against the fixture.
+void ExpectFixtureCells(GDALDataset& ds, const FormatCase& f, bool mask) {
+  int bad = 0;
+  auto expect = [&bad](bool ok, int r, int c, const std::string& what) {
+    if (!ok && bad++ < 5) ADD_FAILURE() << "row " << r << " column " << c << ": " << what;
+  };
+  if (f.format == Raster::Format::RgbPng) {
+    std::vector<std::vector<std::uint8_t>> bands;
+    for (int b = 1; b <= ds.GetRasterCount(); ++b) bands.push_back(ReadBand<std::uint8_t>(ds, b, GDT_Byte));
+    for (int r = 0; r < Height; ++r) {
+      for (int c = 0; c < Width; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r) * Width + c;
+        const auto rgb = FixtureRgb(r, c);
+        for (int k = 0; k < 3; ++k) expect(bands[k][i] == rgb[k], r, c, "channel " + std::to_string(k));
+        if (mask) expect(bands[3][i] == (FixtureOn(r, c) ? 255 : 0), r, c, "alpha");
+      }
+    }
+    return;
+  }
+  const bool is16 = f.type == GDT_UInt16;
+  const std::vector<double> v = ReadBand<double>(ds, 1, GDT_Float64);
+  for (int r = 0; r < Height; ++r) {
+    for (int c = 0; c < Width; ++c) {
+      const double got = v[static_cast<std::size_t>(r) * Width + c];
+      const double h = FixtureHeight(r, c);
+      if (mask && !FixtureOn(r, c)) {
+        expect(got == (is16 ? Raster::Height16NoData : Raster::FloatNoData), r, c, "nodata");
+      } else if (is16) {
+        // Within one step of the height, and never the nodata value
+        expect(std::fabs(got - 65535.0 * h) <= 1.0, r, c, "16-bit value " + std::to_string(got));
+        if (mask) expect(got != Raster::Height16NoData, r, c, "a height written as nodata");
+      } else {
+        expect(got == static_cast<double>(static_cast<float>(h)), r, c, "float value");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(RasterWriter, FormatsReadBackThroughGdal) {
+  TempDir dir;
+  for (const FormatCase& f : kFormats) {
+    for (const bool mask : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (mask ? " masked" : " unmasked"));
+      const std::string file = dir.File(std::string("a.") + f.name);
+      FixtureSource source;
+      Write(file, Fixture(f.format, mask, mask), source);  // georeferenced when masked
+      const std::vector<std::pair<int, int>> bands{{0, Raster::BandRows}, {Raster::BandRows, 4}};
+      EXPECT_EQ(source.calls, bands);
+
+      const DatasetPtr ds = Open(ReadableName(file, f.format));
+      ASSERT_TRUE(ds);
+      EXPECT_STREQ(ds->GetDriver()->GetDescription(), f.driver);
+      EXPECT_EQ(ds->GetRasterXSize(), Width);
+      EXPECT_EQ(ds->GetRasterYSize(), Height);
+      const bool alpha = mask && f.format == Raster::Format::RgbPng;
+      ASSERT_EQ(ds->GetRasterCount(), f.bandsWithoutMask + (alpha ? 1 : 0));
+      for (int b = 1; b <= ds->GetRasterCount(); ++b) {
+        EXPECT_EQ(ds->GetRasterBand(b)->GetRasterDataType(), f.type);
+      }
+      if (alpha) {
+        EXPECT_EQ(ds->GetRasterBand(4)->GetColorInterpretation(), GCI_AlphaBand);
+      }
+
+      int hasNoData = 0;
+      const double noData = ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
+      EXPECT_EQ(hasNoData != 0, mask && !alpha);
+      if (hasNoData) {
+        EXPECT_EQ(noData, f.type == GDT_Float32 ? Raster::FloatNoData : Raster::Height16NoData);
+      }
+      ExpectFixtureCells(*ds, f, mask);
+
+      // Metadata, line ends and tabs kept, Latin-1 turned into UTF-8
+      EXPECT_EQ(Metadata(*ds, "VENDROLA_PLANET"), PlanetText);
+      EXPECT_EQ(Metadata(*ds, "VENDROLA_OCTAVES"), "12");
+      EXPECT_EQ(Metadata(*ds, "VENDROLA_NAME"), "Erde\xc3\xa4");
+
+      std::array<double, 6> t{};
+      const bool hasTransform = ds->GetGeoTransform(t.data()) == CE_None;
+      const OGRSpatialReference* crs = ds->GetSpatialRef();
+      EXPECT_EQ(hasTransform, mask);
+      EXPECT_EQ(crs != nullptr, mask);
+      if (hasTransform) {
+        const std::array<double, 6> want{-180.0, 360.0 / Width, 0.0, 90.0, 0.0, -180.0 / Height};
+        EXPECT_EQ(t, want);
+      }
+      if (crs) {
+        EXPECT_TRUE(crs->IsGeographic());
+        EXPECT_DOUBLE_EQ(crs->GetSemiMajor(), Radius);
+        EXPECT_DOUBLE_EQ(crs->GetSemiMinor(), Radius);
+        EXPECT_EQ(crs->GetInvFlattening(), 0.0);
+        // The transform's x is the longitude, pointing east
+        const std::vector<int> mapping = crs->GetDataAxisToSRSAxisMapping();
+        ASSERT_EQ(mapping.size(), 2u);
+        OGRAxisOrientation xAxis = OAO_Other;
+        crs->GetAxis(nullptr, mapping[0] - 1, &xAxis);
+        EXPECT_EQ(xAxis, OAO_East);
+      }
+    }
+  }
+}
+
+TEST(RasterWriter, RawFileIsLittleEndianRowsWithItsHeaderBeside) {
+  TempDir dir;
+  const std::string file = dir.File("h.r16");
+  FixtureSource source;
+  Write(file, Fixture(Raster::Format::Raw16, false, false), source);
+  const std::vector<std::uint8_t> bytes = testfiles::ReadBytes(file);
+  ASSERT_EQ(bytes.size(), 2u * Width * Height);
+  // The last cell is height 1: bytes ff ff; the first is height 0.
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[bytes.size() - 1], 0xff);
+  const std::uint16_t second = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+  EXPECT_NEAR(second, 65535.0 * FixtureHeight(0, 1), 1.0);
+  // The header names the raw file by its own name, beside it
+  const std::string header = ReadText(Raster::Raw16HeaderName(file));
+  EXPECT_NE(header.find(">h.r16</SourceFilename>"), std::string::npos) << header;
+  EXPECT_EQ(header.find(".vendrola-"), std::string::npos) << header;
+  // Moved together, the pair still reads
+  fs::create_directory(dir.File("moved"));
+  fs::rename(file, dir.File("moved/h.r16"));
+  fs::rename(Raster::Raw16HeaderName(file), dir.File("moved/h.r16.vrt"));
+  const DatasetPtr ds = Open(dir.File("moved/h.r16.vrt"));
+  ASSERT_TRUE(ds);
+  EXPECT_EQ(ReadBand<std::uint16_t>(*ds, 1, GDT_UInt16).back(), 65535);
+}
+
+TEST(RasterWriter, WideRawFileGetsItsHeader) {
+  // Wide enough that GDAL checks a raw file's size against its rows
+  TempDir dir;
+  const std::string file = dir.File("w.r16");
+  Raster::RasterDescription d;
+  d.width = 12000;
+  d.height = 3;
+  d.format = Raster::Format::Raw16;
+  Raster::WriteRaster(file, d, [](Raster::RowBand& b) {
+    std::fill(b.heights.begin(), b.heights.end(), 1.0);
+  });
+  const DatasetPtr ds = Open(Raster::Raw16HeaderName(file));
+  ASSERT_TRUE(ds);
+  EXPECT_EQ(ReadBand<std::uint16_t>(*ds, 1, GDT_UInt16).back(), 65535);
+}
+
+TEST(RasterWriter, AuxFileFollowsTheGeoreferencingOfThePng) {
+  TempDir dir;
+  const std::string file = dir.File("g.png");
+  FixtureSource a, b;
+  Write(file, Fixture(Raster::Format::Png16, false, true), a);
+  EXPECT_TRUE(fs::exists(file + ".aux.xml"));
+  // Rewritten without georeferencing, the old ".aux.xml" would lie
+  Write(file, Fixture(Raster::Format::Png16, false, false), b);
+  EXPECT_FALSE(fs::exists(file + ".aux.xml"));
+  const DatasetPtr ds = Open(file);
+  ASSERT_TRUE(ds);
+  EXPECT_EQ(ds->GetSpatialRef(), nullptr);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"g.png"});
+}
+
+TEST(RasterWriter, FailingSourceLeavesNoFileAndKeepsTheOldOne) {
+  for (const FormatCase& f : kFormats) {
+    for (const bool old : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (old ? " over an old file" : " new"));
+      TempDir dir;
+      const std::string file = dir.File(std::string("a.") + f.name);
+      if (old) {
+        WriteText(file, "old");
+        WriteText(file + ".aux.xml", "old aux");
+        if (f.format == Raster::Format::Raw16) WriteText(Raster::Raw16HeaderName(file), "old header");
+      }
+      const std::vector<std::string> before = dir.Names();
+      for (const int at : {0, 1}) {
+        FixtureSource source;
+        source.throwAtCall = at;
+        // The source's own exception comes out, unchanged
+        EXPECT_THROW(Write(file, Fixture(f.format, true, true), source), std::domain_error);
+      }
+      std::vector<std::string> after = dir.Names();
+      std::sort(after.begin(), after.end());
+      std::vector<std::string> want = before;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(after, want);
+      if (old) {
+        EXPECT_TRUE(ReadText(file) == "old");
+        EXPECT_EQ(ReadText(file + ".aux.xml"), "old aux");
+      }
+    }
+  }
+}
+
+TEST(RasterWriter, UnwritableTargetsNameTheFile) {
+  TempDir dir;
+  fs::create_directory(dir.File("folder"));
+  WriteText(dir.File("plain"), "x");
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"missing folder", dir.File("none/a.out")},
+      {"below a file", dir.File("plain/a.out")},
+      {"a folder", dir.File("folder")},
+      {"a device", "/dev/null"},
+  };
+  for (const FormatCase& f : kFormats) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      FixtureSource source;
+      try {
+        Write(c.file, Fixture(f.format, false, false), source);
+        ADD_FAILURE() << "no error";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.Path(), c.file);
+        EXPECT_FALSE(e.Reason().empty());
+      }
+      EXPECT_TRUE(source.calls.empty());  // failed before any computation
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir.File("folder")));
+  EXPECT_EQ(ReadText(dir.File("plain")), "x");
+}
+
+TEST(RasterWriter, WriteFailuresNameTheTargetNotTheTemporary) {
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.name);
+    TempDir dir;
+    const std::string file = dir.File(std::string("a.") + f.name);
+    WriteText(file, "old");
+    FixtureSource source;
+    try {
+      const testfiles::FileSizeLimit limit(128);  // as a full disk: writes fail midway
+      Write(file, Fixture(f.format, true, false), source);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.Path(), file);
+      EXPECT_EQ(std::string(e.what()).find(".vendrola-"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(ReadText(file) == "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{std::string("a.") + f.name});
+  }
+}
+
+TEST(RasterWriter, DescriptionsOutsideTheBoundsTouchNoFile) {
+  TempDir dir;
+  const std::string file = dir.File("a.png");
+  struct Case {
+    const char* name;
+    void (*change)(Raster::RasterDescription&);
+  };
+  const Case cases[] = {
+      {"no width", [](Raster::RasterDescription& d) { d.width = 0; }},
+      {"too tall", [](Raster::RasterDescription& d) { d.height = Raster::MaxSide + 1; }},
+      {"radius 0", [](Raster::RasterDescription& d) { d.sphereRadius = 0.0; }},
+      {"radius NaN", [](Raster::RasterDescription& d) { d.sphereRadius = std::nan(""); }},
+      {"key with '='", [](Raster::RasterDescription& d) { d.metadata.push_back({"A=B", "1"}); }},
+      {"empty key", [](Raster::RasterDescription& d) { d.metadata.push_back({"", "1"}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Raster::RasterDescription d = Fixture(Raster::Format::RgbPng, false, false);
+    c.change(d);
+    FixtureSource source;
+    EXPECT_THROW(Write(file, d, source), std::invalid_argument);
+    EXPECT_TRUE(dir.Names().empty());
+  }
+}
+
+TEST(RasterWriter, Height16RoundsAndClamps) {
+  struct Case {
+    double h;
+    std::uint16_t want;
+  };
+  const Case cases[] = {{0.0, 0},  {1.0, 65535}, {0.5, 32768},  // 32767.5: ties to even
+                        {-0.2, 0}, {7.0, 65535}, {std::nan(""), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    EXPECT_EQ(Raster::Height16(c.h), c.want);
+  }
+}
