@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -206,8 +208,15 @@ void TForm1::AusgebenPlaneten() {
   // left to draw (and must not replace a layer drawn alone).
   previewTimer.stop();
   try {
-    const WaitCursor wait;
+    // A command shows the wait cursor while it draws. A live preview shows
+    // it only when the last picture took 100 ms or more: quick redraws
+    // following a drag would make the pointer flicker.
+    std::optional<WaitCursor> wait;
+    if (!previewing || lastDrawMs >= 100) wait.emplace();
+    QElapsedTimer clock;
+    clock.start();
     UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution);
+    lastDrawMs = clock.elapsed();
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Not enough memory to draw the planet."));
@@ -246,7 +255,9 @@ void TForm1::RequestPreview() {
 }
 
 void TForm1::PreviewNow() {
+  previewing = true;
   SpeedButton1Click();
+  previewing = false;
   UpdateModifiedMark();
 }
 

@@ -259,6 +259,8 @@ class TForm1 : public QMainWindow {
   RecentFiles recentFiles;
   bool computing = false;
   std::atomic<bool> cancelComputation{false};
+  bool previewing = false;   // a live preview is drawing
+  long long lastDrawMs = 0;  // how long the last picture took
 };
 
 // The window's font: Arial 13 pixels high, or a sans font of the same
