@@ -393,12 +393,23 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
 
   auto write = [&](auto&& place) {
     for (const Plan::Raster& raster : plan.rasters) {
-      Raster::WriteRaster(place(raster.name), Describe(planet, request, raster.part, raster.tile),
-                          [&](Raster::RowBand& band) {
-                            // Made once the first file is reserved
-                            if (!sampler) sampler.emplace(request, planet, exec);
-                            sampler->Fill(raster.part, band, &passes);
-                          });
+      // Failures name the file as the caller will know it, not its place
+      // while it is made
+      const std::string at = place(raster.name);
+      try {
+        Raster::WriteRaster(at, Describe(planet, request, raster.part, raster.tile),
+                            [&](Raster::RowBand& band) {
+                              // Made once the first file is reserved
+                              if (!sampler) sampler.emplace(request, planet, exec);
+                              sampler->Fill(raster.part, band, &passes);
+                            });
+      } catch (const FileError& e) {
+        if (at == raster.name) throw;
+        std::string reason = e.Reason();
+        for (std::size_t k; (k = reason.find(at)) != std::string::npos;)
+          reason.replace(k, at.size(), raster.name);
+        throw FileError(raster.name, reason);
+      }
     }
     for (const Plan::Mosaic& mosaic : plan.mosaics) mosaicOf(mosaic, place);
   };
