@@ -13,7 +13,10 @@
 // and toward a cube face's edges and corners. Each height step is therefore
 // scaled to the step over one equator cell (the map's cell angle), by the
 // true distance between the two cells' directions, so that slopes read the
-// same everywhere on the sphere. The normal's scale s is the view's,
+// same everywhere on the sphere. (In the few rows next to an
+// equirectangular map's poles a row's cells lie far closer together than a
+// cell's width, so the steps east there catch finer detail of the fractal,
+// as the heights of those rows do.) The normal's scale s is the view's,
 // 0.001 * extent / 24000, with the map's equivalent extent.
 //
 // Unlit (albedo) cells have the colour's channels * 255 rounded. Relief
