@@ -6,38 +6,12 @@
 #include "exec/ParallelRows.h"
 #include "noise/NoiseFunktion.h"
 #include "planet/Numerics.h"
+#include "surface/HeightShaping.h"
 #include "surface/Surface.h"
 
 namespace UnitPlanet {
 
 namespace {
-
-// A running minimum and maximum: a value below lo (above hi) replaces it,
-// NaN never does. Rows run in any order, so each row keeps its own range and
-// the rows are folded in row order afterwards; that gives exactly the result
-// of one pass in row order, down to which of +0 and -0 is kept.
-struct Range {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-
-  void Add(double h) {
-    if (h < lo) lo = h;
-    if (h > hi) hi = h;
-  }
-};
-
-void Fold(const std::vector<Range>& rows, double& lo, double& hi) {
-  for (const Range& r : rows) {
-    if (r.lo < lo) lo = r.lo;
-    if (r.hi > hi) hi = r.hi;
-  }
-}
-
-// Power of a layer's shaping: any base to the exponent 0 is 1 and 0 to a
-// positive exponent is 0 (std::pow does both). A negative Gamma raises the
-// layer's lowest value 0 to +infinity, which the cut step then maps to 1.
-// The exponent 1 leaves every value as it is, so std::pow is skipped there.
-double ShapePower(double v, double gamma) { return gamma == 1.0 ? v : std::pow(v, gamma); }
 
 // The cells of a grid row, the work of a row in the cheap passes.
 long long RowCells(const SurfaceGrid& grid) { return grid.GridMaxX() + 1; }
@@ -107,37 +81,6 @@ void RawLayer(const SurfaceGrid& grid, const std::vector<RowSpan>& spans, Scratc
   Fold(rowRange, lo, hi);
 }
 
-// Normalize, shape, cut and invert the raw values of one layer.
-class LayerShape {
- public:
-  // rawLo and rawHi: the range of the raw values
-  LayerShape(const NoiseRec& rec, double rawLo, double rawHi) : layer(rec), lo(rawLo) {
-    if (rawHi == rawLo) {
-      lo = 0.0;
-    } else {
-      scale = 1.0 / (rawHi - rawLo);
-    }
-    // Equal cuts make this infinite: the layer then becomes a step, 0 at or
-    // below the cut and 1 above it. The clamps below keep every value in
-    // [0, 1] whatever the cuts, and turn NaN (from non-finite record values)
-    // into 0.
-    cut = 1.0 / (layer.SchnittO - layer.SchnittU);
-  }
-
-  double operator()(double raw) const {
-    double v = Numerics::ClampNaNLow((raw - lo) * scale, 0.0, 1.0);
-    v = ShapePower(v, layer.Gamma);
-    v = Numerics::ClampNaNLow((v - layer.SchnittU) * cut, 0.0, 1.0);
-    return layer.Invertieren ? 1.0 - v : v;
-  }
-
- private:
-  const NoiseRec& layer;
-  double lo;
-  double scale = 1.0;
-  double cut;
-};
-
 }  // namespace
 
 int OctaveCount(double extent) {
@@ -185,7 +128,6 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
     double layerLo, layerHi;
     RawLayer(grid, spans, raw, layer, octaves, layerLo, layerHi, exec, next());
     const LayerShape shape(layer, layerLo, layerHi);
-    const double a = layer.Anteil;
     // Shape the layer and add it to the running heights
     Exec::ParallelRows(exec, rows, RowCells(grid), [&](int i) {
       Range range;
@@ -193,12 +135,7 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
       for (int j = span.First; j <= span.Last; ++j) {
         if (grid(i, j).Height == OutsideHeight) continue;
         const double b = shape(raw(i, j));
-        double h = started ? running(i, j) : 0.0;
-        if (layer.Verknuepfung == 1) {
-          h = a * b + h;
-        } else if (layer.Verknuepfung == 2) {
-          h = (h * a) * b;
-        }
+        const double h = JoinLayer(layer, started ? running(i, j) : 0.0, b);
         running(i, j) = h;
         range.Add(h);
       }
@@ -208,21 +145,13 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
     started = true;
   }
 
-  double scale = 1.0;
-  if (hi == lo) {
-    lo = 0.0;
-  } else {
-    scale = 1.0 / (hi - lo);
-  }
+  const HeightStretch stretch(lo, hi);
   Exec::ParallelRows(exec, rows, RowCells(grid), [&](int i) {
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     for (int j = span.First; j <= span.Last; ++j) {
       SurfaceCell& cell = grid(i, j);
       if (cell.Height == OutsideHeight) continue;
-      // NaN or infinite running heights (from non-finite shares in a file)
-      // end at 0 instead of leaving [0, 1].
-      const double h = started ? running(i, j) : 0.0;
-      cell.Height = Numerics::ClampNaNLow((h - lo) * scale, 0.0, 1.0);
+      cell.Height = stretch(started ? running(i, j) : 0.0);
     }
   }, next());
 }
