@@ -1,11 +1,13 @@
 // vendrola-cli: the headless front door to the core's planet files, exports
 // and view. It adds no computation of its own: every command goes through the
-// same core routines as the window (LoadPlanet, ComputeView, the exports).
+// same core routines as the window (LoadPlanet, ComputeView, the exports, the
+// whole-planet maps).
 //
 // Exit status 0 on success, 1 with one line on stderr for every bad argument,
 // unreadable or unaccepted planet file and failed write.
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "exec/Execution.h"
 #include "files/Export.h"
@@ -27,6 +31,7 @@
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
 #include "files/RasterExport.h"
+#include "maps/Maps.h"
 
 namespace {
 
@@ -54,13 +59,27 @@ bool AllDigits(const std::string& s) {
 
 // Plain decimal integers only (CLI11's own conversion would read "0400" as
 // octal and "0x100" as hexadecimal).
-int ParseSize(const std::string& text) {
+int ParseWhole(const std::string& text, const std::string& option) {
   int v = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (!AllDigits(text) || ec != std::errc() || ptr != text.data() + text.size()) {
-    throw UsageError("--size: '" + text + "' is not a whole number");
+    throw UsageError(option + ": '" + text + "' is not a whole number");
   }
   return v;
+}
+
+int ParseSize(const std::string& text) { return ParseWhole(text, "--size"); }
+
+// Two whole numbers "A,B".
+std::pair<int, int> ParsePair(const std::string& text, const std::string& option,
+                              const char* names) {
+  const std::size_t comma = text.find(',');
+  try {
+    if (comma == std::string::npos) throw UsageError("");
+    return {ParseWhole(text.substr(0, comma), option), ParseWhole(text.substr(comma + 1), option)};
+  } catch (const UsageError&) {
+    throw UsageError(option + ": '" + text + "' is not two whole numbers " + names);
+  }
 }
 
 std::uint64_t ParseSeed(const std::string& text) {
@@ -105,6 +124,9 @@ struct Options {
   std::string format, planet, out, size, extent = "24000", seed;
   bool gray = false;
   bool time = false;
+  // map
+  std::string kind, projection, width, octaves, tiles, tile;
+  bool relief = false, mosaic = false;
 };
 
 void AddTime(CLI::App* cmd, Options& o) {
@@ -163,6 +185,74 @@ int RunRender(const Options& o, const Exec::Execution& exec) {
   const PixelBuffer pixels =
       ComputeView(planet, size, size, o.gray ? ShadeGray : ShadeColor, extent, rng, exec);
   WriteBitmap(o.out, pixels, size, size);
+  return 0;
+}
+
+// "making the map: 42%" on stderr, rewritten in place as the rows go by;
+// only when stderr is a terminal, so that scripts and logs get none of it.
+class ProgressLine {
+ public:
+  ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  ~ProgressLine() { End(); }
+
+  const Exec::RowControl* Control() { return shown_ ? &control_ : nullptr; }
+
+  // Ends the line, before a message or the end of the program.
+  void End() {
+    if (!shown_ || percent_ < 0) return;
+    std::cerr << '\n' << std::flush;
+    percent_ = -1;
+  }
+
+ private:
+  bool shown_;
+  int percent_ = -1;
+  Exec::RowControl control_{[this](long long done, long long total) {
+    const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
+    if (percent == percent_) return;
+    percent_ = percent;
+    std::cerr << "\rmaking the map: " << percent << '%' << std::flush;
+  }, nullptr};
+};
+
+Maps::MapRequest MapRequestOf(const Options& o) {
+  Maps::MapRequest r;
+  r.kind = o.kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
+  r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
+  r.width = ParseWhole(o.width, "--width");
+  if (!o.octaves.empty()) r.octaves = ParseWhole(o.octaves, "--octaves");
+  if (!o.format.empty()) r.format = Raster::FormatNamed(o.format);
+  const bool height = r.kind == Maps::Kind::Height;
+  if (o.relief && height) throw UsageError("--relief applies to color maps only");
+  if (!o.seed.empty()) {
+    if (height) throw UsageError("--seed applies to color maps only");
+    r.seed = ParseSeed(o.seed);
+  }
+  r.relief = o.relief;
+  if (!o.tiles.empty()) std::tie(r.tilesX, r.tilesY) = ParsePair(o.tiles, "--tiles", "NX,NY");
+  if (!o.tile.empty()) {
+    if (o.tiles.empty()) throw UsageError("--tile needs --tiles");
+    r.tile = ParsePair(o.tile, "--tile", "I,J");
+  }
+  if (o.mosaic) {
+    if (o.tiles.empty()) throw UsageError("--mosaic needs --tiles");
+    if (!o.tile.empty()) throw UsageError("--mosaic makes the mosaic of all the tiles, not of --tile");
+    r.mosaicOnly = true;
+  }
+  try {
+    Maps::CheckMapRequest(r);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
+  return r;
+}
+
+int RunMap(const Options& o, const Exec::Execution& exec) {
+  const Maps::MapRequest request = MapRequestOf(o);
+  RandomGenerator rng;
+  const PlanetRec planet = ReadPlanet(o.planet, rng);
+  ProgressLine progress;
+  Maps::WriteMap(o.out, request, planet, exec, progress.Control());
   return 0;
 }
 
@@ -228,6 +318,40 @@ int main(int argc, char** argv) {
   AddView(renderCmd, o);
   AddTime(renderCmd, o);
 
+  CLI::App* mapCmd = app.add_subcommand(
+      "map", "Make a map of the whole planet: heights (png16, tif, r16) or colours (png), "
+             "equirectangular or as the six faces of a cube, whole or in tiles");
+  mapCmd->add_option("kind", o.kind, "height (0..1) or color")
+      ->required()
+      ->check(CLI::IsMember({"height", "color"}));
+  mapCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
+  mapCmd->add_option("out", o.out,
+                     "File to write; cube faces, tiles and mosaics are named after it")
+      ->required();
+  mapCmd->add_option("--projection", o.projection,
+                     "equirect (width x width/2 cells) or cube (six faces of width x width)")
+      ->required()
+      ->check(CLI::IsMember({"equirect", "cube"}));
+  mapCmd->add_option("--width", o.width,
+                     "Cells across: equirect 512..65536 (even), cube face 256..16384")
+      ->required()
+      ->type_name("W");
+  mapCmd->add_option("--octaves", o.octaves,
+                     "Octaves 1..24 (default: those of a view with the map's cell size)")
+      ->type_name("N");
+  mapCmd->add_option("--format", o.format,
+                     "png16, tif or r16 for heights (default png16), png for colours")
+      ->check(CLI::IsMember({"png16", "tif", "r16", "png"}));
+  mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
+  mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")
+      ->type_name("S");
+  mapCmd->add_option("--tiles", o.tiles, "Cut the map (each cube face) into NX x NY tiles")
+      ->type_name("NX,NY");
+  mapCmd->add_option("--tile", o.tile, "Make tile I,J only (I across, J down, from 0)")
+      ->type_name("I,J");
+  mapCmd->add_flag("--mosaic", o.mosaic, "Make only the VRT mosaic of tiles made before");
+  AddTime(mapCmd, o);
+
   CLI::App* newCmd = app.add_subcommand("new", "Write the start planet as a planet file");
   newCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   AddTime(newCmd, o);
@@ -241,10 +365,10 @@ int main(int argc, char** argv) {
   // CLI11 reports a missing or misspelt command as "A subcommand is
   // required"; name the commands instead.
   const std::string first = argc < 2 ? "" : argv[1];
-  if (argc < 2 || (first[0] != '-' && first != "export" && first != "render" && first != "new" &&
-                   first != "random")) {
+  if (argc < 2 || (first[0] != '-' && first != "export" && first != "render" && first != "map" &&
+                   first != "new" && first != "random")) {
     ErrorLine((argc < 2 ? std::string("no command") : "unknown command '" + first + "'") +
-              ": choose export, render, new or random (see " + Program + " --help)");
+              ": choose export, render, map, new or random (see " + Program + " --help)");
     return 1;
   }
 
@@ -263,6 +387,7 @@ int main(int argc, char** argv) {
   try {
     if (exportCmd->parsed()) status = RunExport(o, exec);
     else if (renderCmd->parsed()) status = RunRender(o, exec);
+    else if (mapCmd->parsed()) status = RunMap(o, exec);
     else if (newCmd->parsed()) status = RunNew(o);
     else if (randomCmd->parsed()) status = RunRandom(o);
   } catch (const UsageError& e) {

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libgdal-dev
-  gdal-bin imagemagick xvfb xauth fonts-liberation2
+  gdal-bin imagemagick xvfb xauth fonts-liberation2 time
   clang libclang-rt-14-dev
 )
 

@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStorageInfo>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -128,11 +130,33 @@ TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent
 void TLabel::SetCaption(const QString& caption) {
   setText(caption);
   adjustSize();
+  cut = width() > maxWidth;
+  if (cut) resize(maxWidth, height());
+  setToolTip(cut ? caption : QString());
+}
+
+void TLabel::SetMaxWidth(int w) {
+  maxWidth = w;
+  SetCaption(text());
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
+  if (!cut) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  const QRect area = contentsRect();
+  const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+  style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                        shown, foregroundRole());
 }
 
 TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent)
     : QPushButton(caption, parent) {
-  setFocusPolicy(Qt::NoFocus);  // a speed button never takes the focus
+  // Reached with Tab; a click leaves the focus where it was, so a field
+  // being edited keeps it.
+  setFocusPolicy(Qt::TabFocus);
   connect(this, &QPushButton::clicked, this, [this] {
     if (OnClick) OnClick();
   });
@@ -203,6 +227,27 @@ void TFileListBox::Update() {
   const QDir dir(directory);
   const QStringList names = dir.entryList({mask}, QDir::Files | QDir::Hidden, QDir::Name);
   for (const QString& name : names) AddItem(this, name, dir.absoluteFilePath(name));
+  MarkCutNames();
+}
+
+void TFileListBox::resizeEvent(QResizeEvent* event) {
+  QListWidget::resizeEvent(event);
+  MarkCutNames();
+}
+
+void TFileListBox::MarkCutNames() {
+  // A name has the list's inner width, less the vertical scroll bar when the
+  // entries overflow, less the style's text margin on both sides.
+  const QSize area = maximumViewportSize();
+  int room = area.width();
+  if (count() * ListItemHeight > area.height()) room -= verticalScrollBar()->sizeHint().width();
+  room -= 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+  const QFontMetrics metrics(font());
+  for (int i = 0; i < count(); ++i) {
+    QListWidgetItem* it = item(i);
+    const bool isCut = metrics.horizontalAdvance(it->text()) > room;
+    it->setToolTip(isCut ? it->text() : QString());
+  }
 }
 
 QString TFileListBox::FileName() const {
@@ -319,7 +364,17 @@ void TTabControl::resizeEvent(QResizeEvent* event) {
 }
 
 bool TTabControl::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == bar && event->type() == QEvent::FocusIn && OnEnter) OnEnter();
+  if (watched == bar && OnEnter) {
+    if (event->type() == QEvent::FocusIn) OnEnter();
+    if (event->type() == QEvent::MouseButtonPress) {
+      // A click on another tab changes the tab (OnChange); one on the tab
+      // already chosen draws its layer as entering the row does.
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const int index = bar->tabAt(mouse->position().toPoint());
+      if (mouse->button() == Qt::LeftButton && index >= 0 && index == bar->currentIndex())
+        OnEnter();
+    }
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -15,6 +15,10 @@
 //   core writes straight into; OnMouseDown gets button, modifiers and pixel.
 // - TDriveComboBox, TDirectoryListBox, TFileListBox: the drive, folder and
 //   file lists, chained so that choosing a drive or folder refills the next.
+//   A file name too long for the list has its full name as tool tip.
+// - TSpeedButton: reached with Tab (a click leaves the focus where it is).
+// - TTabControl: choosing another tab runs OnChange; the tab row receiving
+//   the focus, or a click on the tab already chosen, runs OnEnter.
 #pragma once
 
 #include <QCheckBox>
@@ -97,12 +101,23 @@ class TEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 };
 
-// A label that sizes itself to its text, as the window's labels do.
+// A label that sizes itself to its text, as the window's labels do. With a
+// maximum width, a longer caption is shown cut in the middle ("…") within
+// that width and whole in the tool tip; Caption() stays the whole text.
 class TLabel : public QLabel {
  public:
   TLabel(const QString& caption, QWidget* parent);
   QString Caption() const { return text(); }
   void SetCaption(const QString& caption);
+  void SetMaxWidth(int width);
+  bool Cut() const { return cut; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int maxWidth = QWIDGETSIZE_MAX;
+  bool cut = false;
 };
 
 class TSpeedButton : public QPushButton {
@@ -147,7 +162,12 @@ class TFileListBox : public QListWidget {
 
   std::function<void()> OnDblClick;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Gives the entries whose names the list cuts their full name as tool tip.
+  void MarkCutNames();
   QString mask;
   QString directory;
 };
@@ -193,7 +213,8 @@ class TPageControl : public QTabWidget {
 };
 
 // A tab set: a row of tabs over an area on which other controls lie. Choosing
-// another tab runs OnChange; the tab row receiving the focus runs OnEnter.
+// another tab runs OnChange; the tab row receiving the focus, or a left click
+// on the tab already chosen, runs OnEnter.
 class TTabControl : public QWidget {
  public:
   TTabControl(const QStringList& tabs, int tabWidth, QWidget* parent);

@@ -55,13 +55,25 @@ std::optional<QString> QtDialogService::GetSaveFileName(QWidget* parent,
   return RunFileDialog(parent, r, QFileDialog::AcceptSave);
 }
 
-DialogService::Answer QtDialogService::AskYesNoCancel(QWidget* parent, const QString& text) {
-  const auto b = QMessageBox::question(parent, QString(), text,
+DialogService::Answer QtDialogService::AskYesNoCancel(QWidget* parent, const QString& title,
+                                                     const QString& text) {
+  const auto b = QMessageBox::question(parent, title, text,
                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                        QMessageBox::Yes);
   if (b == QMessageBox::Yes) return Answer::Yes;
   if (b == QMessageBox::No) return Answer::No;
   return Answer::Cancel;
+}
+
+DialogService::SaveAnswer QtDialogService::AskSaveChanges(QWidget* parent, const QString& title,
+                                                          const QString& text) {
+  const auto b = QMessageBox::warning(parent, title, text,
+                                      QMessageBox::Save | QMessageBox::Discard |
+                                          QMessageBox::Cancel,
+                                      QMessageBox::Save);
+  if (b == QMessageBox::Save) return SaveAnswer::Save;
+  if (b == QMessageBox::Discard) return SaveAnswer::Discard;
+  return SaveAnswer::Cancel;
 }
 
 void QtDialogService::ShowError(QWidget* parent, const QString& title, const QString& text) {

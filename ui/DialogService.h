@@ -22,12 +22,16 @@ struct FileDialogRequest {
 class DialogService {
  public:
   enum class Answer { Yes, No, Cancel };
+  enum class SaveAnswer { Save, Discard, Cancel };
 
   virtual ~DialogService() = default;
   // The chosen file's full name; nothing when the dialog was cancelled.
   virtual std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogRequest& r) = 0;
   virtual std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogRequest& r) = 0;
-  virtual Answer AskYesNoCancel(QWidget* parent, const QString& text) = 0;
+  virtual Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) = 0;
+  // Whether to save changes before they would be lost.
+  virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
+                                    const QString& text) = 0;
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
@@ -36,7 +40,8 @@ class QtDialogService : public DialogService {
  public:
   std::optional<QString> GetOpenFileName(QWidget* parent, const FileDialogRequest& r) override;
   std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogRequest& r) override;
-  Answer AskYesNoCancel(QWidget* parent, const QString& text) override;
+  Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
+  SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
 };
 

@@ -1,27 +1,25 @@
 #include "MainGenesis.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
-#include <QLayout>
-#include <QLocale>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 
-#include <clocale>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <locale.h>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "NumberFormat.h"
 #include "files/Export.h"
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
@@ -37,6 +35,7 @@ namespace {
 const QString UntitledPlanet = QStringLiteral("SUntitled.pla");
 constexpr double StartExtent = 24000.0;
 const char* const ProgramTitle = "Vendrola";
+const QString LivePreviewKey = QStringLiteral("livePreview");
 
 // Busy cursor for the lifetime of a long computation.
 class WaitCursor {
@@ -61,40 +60,7 @@ QString DisplayName(const std::string& fileName) {
   return QFile::decodeName(QByteArray::fromStdString(fileName));
 }
 
-char DecimalSeparator() {
-  return QLocale().decimalPoint() == QLatin1String(",") ? ',' : '.';
-}
-
 }  // namespace
-
-QString FormatNumber(const char* pattern, ...) {
-  // The C library formats in the process locale, which QApplication sets from
-  // the environment; format in "C" and put in the user's separator after.
-  static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  const locale_t previous = uselocale(cLocale);
-  char buffer[512];
-  va_list args;
-  va_start(args, pattern);
-  const int length = std::vsnprintf(buffer, sizeof buffer, pattern, args);
-  va_end(args);
-  uselocale(previous);
-  QString text;
-  if (length >= static_cast<int>(sizeof buffer)) {
-    // Very large numbers (a zoomed-out extent) need a longer buffer.
-    std::string big(static_cast<std::size_t>(length) + 1, '\0');
-    uselocale(cLocale);
-    va_start(args, pattern);
-    std::vsnprintf(big.data(), big.size(), pattern, args);
-    va_end(args);
-    uselocale(previous);
-    text = QString::fromLatin1(big.c_str());
-  } else {
-    text = QString::fromLatin1(buffer);
-  }
-  const QString point = QLocale().decimalPoint();
-  if (point != QLatin1String(".")) text.replace(QLatin1Char('.'), point);
-  return text;
-}
 
 QString FolderOf(const QString& fileName) {
   QString folder = QFileInfo(fileName).absolutePath();
@@ -103,303 +69,7 @@ QString FolderOf(const QString& fileName) {
 }
 
 // ===========================================================================
-// Creation and layout
-
-TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& folder,
-               QWidget* parent)
-    : QMainWindow(parent),
-      dialogs(dialogService ? std::move(dialogService) : std::make_unique<QtDialogService>()),
-      programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder) {
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Vendrola 05/03/05"));
-  QFont font;
-  // Arial where present, else a sans font of the same metrics.
-  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                    QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
-                    QStringLiteral("sans-serif")});
-  font.setPixelSize(13);
-  setFont(font);
-
-  BuildMenu();
-  BuildFrame();
-  BuildGeneralPage();
-  BuildLayerPage();
-  BuildConnectPage();
-  FormCreate();
-}
-
-TForm1::~TForm1() = default;
-
-void TForm1::BuildFrame() {
-  auto* client = new QWidget(this);
-  // The client area below the menu: 995 x 661 of the 1003 x 707 outer frame.
-  client->setFixedSize(995, 661);
-  client->setAutoFillBackground(true);
-  client->setBackgroundRole(QPalette::Button);
-  setCentralWidget(client);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-  Panel1 = new QFrame(client);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setGeometry(0, 0, 151, 661);
-  Panel2 = new QFrame(Panel1);
-  Panel2->setFrameStyle(QFrame::NoFrame);
-  Panel2->setGeometry(1, 1, 149, 28);
-  DriveComboBox1 = new TDriveComboBox(Panel2);
-  DriveComboBox1->setGeometry(0, 1, 149, 22);
-  DirectoryListBox1 = new TDirectoryListBox(Panel1);
-  DirectoryListBox1->setGeometry(1, 29, 149, 131);
-  FileListBox1 = new TFileListBox(QStringLiteral("*.pla"), Panel1);
-  FileListBox1->setGeometry(1, 160, 149, 500);
-  DriveComboBox1->DirList = DirectoryListBox1;
-  DirectoryListBox1->FileList = FileListBox1;
-  DirectoryListBox1->OnChange = [this] {
-    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
-  };
-  FileListBox1->OnDblClick = [this] { FileListBox1DblClick(); };
-
-  PageControl1 = new TPageControl(136, client);
-  PageControl1->setGeometry(150, 0, 420, 660);
-  TabSheet1 = new QWidget;
-  TabSheet2 = new QWidget;
-  TabSheet3 = new QWidget;
-  PageControl1->addTab(TabSheet1, QStringLiteral("General"));
-  PageControl1->addTab(TabSheet2, QStringLiteral("Landscape Layer"));
-  PageControl1->addTab(TabSheet3, QStringLiteral("Landscape Connect"));
-
-  PlanetBild = new TPlanetImage(client);
-  PlanetBild->setGeometry(584, 24, 400, 400);
-  PlanetBild->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
-    PlanetBildMouseDown(b, m, x, y);
-  };
-  Label12 = new TLabel(QStringLiteral("Ausdehnung"), client);
-  Label12->move(582, 438);
-  Label13 = new TLabel(QStringLiteral("Koordinaten"), client);
-  Label13->move(582, 462);
-  CheckBox2 = new TCheckBox(QStringLiteral("Grayscale"), client);
-  CheckBox2->setGeometry(580, 508, 97, 17);
-  CheckBox2->OnClick = [this] { CheckBox2Click(); };
-  Label18 = new TLabel(QStringLiteral("Zoom out"), client);
-  Label18->move(584, 538);
-  Label19 = new TLabel(QStringLiteral("Zoom in"), client);
-  Label19->move(746, 538);
-
-  struct ViewButton {
-    TSpeedButton** button;
-    int x, width;
-    const char* caption;
-    void (TForm1::*handler)();
-  };
-  const ViewButton viewButtons[] = {
-      {&SpeedButton9, 584, 48, "- 6.0", &TForm1::SpeedButton9Click},
-      {&SpeedButton8, 636, 48, "- 3.0", &TForm1::SpeedButton8Click},
-      {&SpeedButton3, 688, 48, "- 1.5", &TForm1::SpeedButton3Click},
-      {&SpeedButton4, 746, 48, "+ 1.5", &TForm1::SpeedButton4Click},
-      {&SpeedButton11, 798, 48, "+ 3.0", &TForm1::SpeedButton11Click},
-      {&SpeedButton10, 850, 48, "+ 6.0", &TForm1::SpeedButton10Click},
-      {&SpeedButton5, 910, 32, "1:1", &TForm1::SpeedButton5Click},
-      {&SpeedButton2, 948, 32, "0°", &TForm1::SpeedButton2Click},
-  };
-  for (const ViewButton& v : viewButtons) {
-    auto* b = new TSpeedButton(QString::fromUtf8(v.caption), client);
-    b->setGeometry(v.x, 558, v.width, 32);
-    const auto handler = v.handler;
-    b->OnClick = [this, handler] { (this->*handler)(); };
-    *v.button = b;
-  }
-  SpeedButton1 = new TSpeedButton(QStringLiteral("Duvadad"), client);
-  SpeedButton1->setGeometry(584, 602, 400, 32);
-  SpeedButton1->OnClick = [this] { SpeedButton1Click(); };
-}
-
-void TForm1::BuildGeneralPage() {
-  QWidget* page = TabSheet1;
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    int y, min, max, tick, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Wasser, &Label1, 104, 0, 100, 5, 50, &TForm1::WasserChange},
-      {&Temperatur1, &Label2, 166, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Temperatur2, &Label3, 224, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Radius, &Label4, 284, 200, 2000, 100, 300, &TForm1::RadiusChange},
-      {&AmbientLicht, &Label17, 358, 0, 1000, 50, 0, &TForm1::AmbientLichtChange},
-      {&LichtX, &Label14, 416, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtY, &Label15, 464, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtZ, &Label16, 524, -100, 100, 10, 0, &TForm1::LichtXChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QStringLiteral("Label1"), page);
-    label->move(12, r.y - 24);
-    auto* slider = new TTrackBar(page, r.min, r.max, r.tick, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    const auto handler = r.handler;
-    slider->OnChange = [this, handler] { (this->*handler)(); };
-    *r.slider = slider;
-    *r.label = label;
-  }
-  Name = new TLabel(QStringLiteral("Name"), page);
-  Name->move(10, 30);
-  Edit2 = new TEdit(QStringLiteral("Edit2"), page);
-  Edit2->setGeometry(70, 26, 239, 24);
-  Edit2->OnChange = [this] { Edit2Exit(); };
-  Edit2->OnExit = [this] { Edit2Exit(); };
-  SpeedButton7 = new TSpeedButton(QStringLiteral("Generate Random Planet"), page);
-  SpeedButton7->setGeometry(8, 576, 391, 32);
-  SpeedButton7->OnClick = [this] { SpeedButton7Click(); };
-}
-
-void TForm1::BuildLayerPage() {
-  TabControl1 = new TTabControl(
-      {QStringLiteral("Layer 1"), QStringLiteral("Layer 2"), QStringLiteral("Layer 3"),
-       QStringLiteral("Layer 4")},
-      100, TabSheet2);
-  TabControl1->setGeometry(0, 0, 412, 629);
-  TabControl1->OnChange = [this] { TabControl1Change(); };
-  TabControl1->OnEnter = [this] { TabControl1Enter(); };
-  QWidget* on = TabControl1;
-
-  RadioGroup1 = new TRadioGroup(
-      QStringLiteral("Typ of Landscape"),
-      {QStringLiteral("Standard"), QStringLiteral("|Standard|"), QStringLiteral("Multi Fractal"),
-       QStringLiteral("Hetero Terrain"), QStringLiteral("Hybrid Multifractal"),
-       QStringLiteral("Ridged Multifractal")},
-      2, on);
-  RadioGroup1->setGeometry(8, 32, 396, 111);
-  RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
-  Label11 = new TLabel(QStringLiteral("Seed:"), on);
-  Label11->move(16, 172);
-  Edit1 = new TEdit(QStringLiteral("*.pla"), on);
-  Edit1->setGeometry(60, 168, 121, 24);
-  SpeedButton6 = new TSpeedButton(QStringLiteral("Random"), on);
-  SpeedButton6->setGeometry(192, 168, 123, 22);
-  SpeedButton6->OnClick = [this] { SpeedButton6Click(); };
-
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    const char* caption;
-    int labelY, y, min, max, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Noise1Anstieg, &Label5, "Label1", 214, 232, 100, 800, 100, &TForm1::Noise1AnstiegChange},
-      {&Noise1Offset, &Label6, "Label1", 269, 287, 0, 200, 100, &TForm1::Noise1OffsetChange},
-      {&Noise1FracDim, &Label7, "Label1", 324, 342, 0, 200, 100, &TForm1::Noise1FracDimChange},
-      {&Noise1Gamma, &Label8, "Gamma", 380, 398, 1, 300, 100, &TForm1::Noise1GammaChange},
-      {&Noise1SchnittU, &Label9, "Schnitt Unten", 435, 453, 0, 100, 0,
-       &TForm1::Noise1SchnittUChange},
-      {&Noise1SchnittO, &Label10, "Schnitt Oben", 490, 508, 0, 100, 100,
-       &TForm1::Noise1SchnittOChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QString::fromLatin1(r.caption), on);
-    label->move(12, r.labelY);
-    auto* slider = new TTrackBar(on, r.min, r.max, 10, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    const auto handler = r.handler;
-    slider->OnChange = [this, handler] { (this->*handler)(); };
-    *r.slider = slider;
-    *r.label = label;
-  }
-  CheckBox1 = new TCheckBox(QStringLiteral("Invert"), on);
-  CheckBox1->setGeometry(14, 546, 97, 17);
-  CheckBox1->OnClick = [this] { CheckBox1Click(); };
-  SPGenesisEinzeln = new TSpeedButton(QStringLiteral("Calculate Landscape Layer"), on);
-  SPGenesisEinzeln->setGeometry(8, 578, 396, 22);
-  SPGenesisEinzeln->OnClick = [this] { SPGenesisEinzelnClick(); };
-}
-
-void TForm1::BuildConnectPage() {
-  QWidget* page = TabSheet3;
-  struct LayerRow {
-    TCheckBox** check;
-    TLabel** label;
-    TTrackBar** weight;
-    const char* caption;
-    int checkX, checkY, labelX, sliderX, sliderY;
-  };
-  const LayerRow rows[] = {
-      {&LGCheckBox1, &LGLabel1, &LGTrackBar1, "1", 22, 30, 134, 22, 56},
-      {&LGCheckBox2, &LGLabel2, &LGTrackBar2, "2", 24, 200, 134, 18, 224},
-      {&LGCheckBox3, &LGLabel3, &LGTrackBar3, "3", 28, 362, 140, 22, 384},
-      {&LGCheckBox4, &LGLabel4, &LGTrackBar4, "4", 28, 508, 142, 24, 532},
-  };
-  for (const LayerRow& r : rows) {
-    const QString k = QString::fromLatin1(r.caption);
-    auto* check = new TCheckBox(QStringLiteral("Landscape ") + k, page);
-    check->setGeometry(r.checkX, r.checkY, 97, 17);
-    auto* label = new TLabel(QStringLiteral("LGLabel") + k, page);
-    label->move(r.labelX, r.checkY);
-    auto* weight = new TTrackBar(page, 0, 100, 10, 100);
-    weight->setGeometry(r.sliderX, r.sliderY, 360, 24);
-    weight->OnChange = [this] { AuslesenLandGesamt(); };
-    *r.check = check;
-    *r.label = label;
-    *r.weight = weight;
-  }
-  struct JoinRow {
-    TRadioGroup** group;
-    const char* caption;
-    int x, y;
-  };
-  const JoinRow joins[] = {
-      {&LGRadioGroup2, "L1 ? L2", 22, 94},
-      {&LGRadioGroup3, "L12 ? L3", 22, 264},
-      {&LGRadioGroup4, "L123 ? L4", 24, 424},
-  };
-  for (const JoinRow& j : joins) {
-    auto* group = new TRadioGroup(QString::fromLatin1(j.caption),
-                                  {QStringLiteral("+"), QStringLiteral("*")}, 1, page);
-    group->setGeometry(j.x, j.y, 149, 61);
-    *j.group = group;
-  }
-}
-
-void TForm1::BuildMenu() {
-  MainMenu1 = menuBar();
-  MainMenu1->setFont(font());
-  Planet1 = MainMenu1->addMenu(QStringLiteral("Planet"));
-  Neu1 = Planet1->addAction(QStringLiteral("New"), this, [this] { FormShow(); });
-  Oeffnen = Planet1->addAction(QStringLiteral("Open"), this, [this] { OeffnenClick(); });
-  Speichern1 = Planet1->addAction(QStringLiteral("Save"), this, [this] { Speichern1Click(); });
-  Speichernunter1 =
-      Planet1->addAction(QStringLiteral("Save as"), this, [this] { Speichernunter1Click(); });
-  Planet1->addSeparator();
-  Exportieren1 = Planet1->addMenu(QStringLiteral("Export"));
-  bmp1 = Exportieren1->addMenu(QStringLiteral("Bitmap"));
-  Terragen1 = Exportieren1->addMenu(QStringLiteral("Terragen"));
-  Zentarik1 = Exportieren1->addMenu(QStringLiteral("Zentarik"));
-  // Each size entry passes its caption minus one: the last index of the grid.
-  struct SizeEntry {
-    QAction** action;
-    QMenu* menu;
-    int size;
-    void (TForm1::*exporter)(int);
-  };
-  const SizeEntry entries[] = {
-      {&N2561, bmp1, 256, &TForm1::BMPClick},      {&N5121, bmp1, 512, &TForm1::BMPClick},
-      {&N10241, bmp1, 1024, &TForm1::BMPClick},    {&N20481, bmp1, 2048, &TForm1::BMPClick},
-      {&N2571, Terragen1, 257, &TForm1::TerragenClick},
-      {&N5131, Terragen1, 513, &TForm1::TerragenClick},
-      {&N10251, Terragen1, 1025, &TForm1::TerragenClick},
-      {&N20491, Terragen1, 2049, &TForm1::TerragenClick},
-      {&N2572, Zentarik1, 257, &TForm1::ZentarikClick},
-      {&N5132, Zentarik1, 513, &TForm1::ZentarikClick},
-      {&N10252, Zentarik1, 1025, &TForm1::ZentarikClick},
-      {&N20492, Zentarik1, 2049, &TForm1::ZentarikClick},
-  };
-  for (const SizeEntry& e : entries) {
-    const int n = e.size - 1;
-    const auto exporter = e.exporter;
-    *e.action = e.menu->addAction(QString::number(e.size), this,
-                                  [this, exporter, n] { (this->*exporter)(n); });
-  }
-  Planet1->addSeparator();
-  Beenden1 = Planet1->addAction(QStringLiteral("Exit"), this, [this] { Beenden1Click(); });
-}
+// Creation
 
 void TForm1::FormCreate() {
   PlanetFileName = UntitledPlanet;
@@ -412,6 +82,12 @@ void TForm1::FormCreate() {
   ZentarikFolder = programFolder;
   PlanetBild->PrepareImage();
   DirectoryListBox1->SetDirectory(programFolder);
+  {
+    // The remembered choice, without the redraw that ticking the box asks for.
+    const QSignalBlocker quiet(LivePreviewBox);
+    LivePreviewBox->SetChecked(QSettings().value(LivePreviewKey, false).toBool());
+  }
+  ShowRecentFiles();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -435,6 +111,7 @@ void TForm1::FormShow() {
   ShadeMode = UnitPlanet::ShadeColor;
   CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeColor);
   AusgebenAlles();
+  MarkUnmodified();
 }
 
 void TForm1::AusgebenAlles() {
@@ -524,10 +201,23 @@ void TForm1::CheckBox2Click() {
 }
 
 void TForm1::AusgebenPlaneten() {
+  // A running export has the generator to itself (every command that draws
+  // is disabled meanwhile).
+  if (computing) return;
+  // This picture shows every change so far: a pending preview has nothing
+  // left to draw (and must not replace a layer drawn alone).
+  previewTimer.stop();
   try {
-    const WaitCursor wait;
+    // A command shows the wait cursor while it draws. A live preview shows
+    // it only when the last picture took 100 ms or more: quick redraws
+    // following a drag would make the pointer flicker.
+    std::optional<WaitCursor> wait;
+    if (!previewing || lastDrawMs >= 100) wait.emplace();
+    QElapsedTimer clock;
+    clock.start();
     UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution,
                              &PlanetCache);
+    lastDrawMs = clock.elapsed();
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Not enough memory to draw the planet."));
@@ -542,6 +232,71 @@ void TForm1::AusgebenPlaneten() {
                                PlanetBild->Width() / 2, PlanetBild->Height() / 2, d);
   Label13->SetCaption(QStringLiteral("Coordinates: ") +
                       FormatNumber("%7.5f, %7.5f, %7.5f", d.x, d.y, d.z));
+  emit ViewDrawn();
+}
+
+// ===========================================================================
+// Live preview and changes
+
+void TForm1::LivePreviewClick() {
+  QSettings().setValue(LivePreviewKey, LivePreviewBox->Checked());
+  // Ticked: the view catches up with the settings at once.
+  RequestPreview();
+}
+
+void TForm1::Edited() {
+  UpdateModifiedMark();
+  RequestPreview();
+}
+
+void TForm1::RequestPreview() {
+  // One pending redraw at most; it reads the controls when it runs, so a
+  // burst of changes gives one picture of the latest state.
+  if (LivePreviewBox->Checked() && !computing && !previewTimer.isActive()) previewTimer.start();
+}
+
+void TForm1::PreviewNow() {
+  previewing = true;
+  SpeedButton1Click();
+  previewing = false;
+  UpdateModifiedMark();
+}
+
+bool TForm1::PlanetModified() const { return !(Planet == unmodifiedPlanet); }
+
+void TForm1::UpdateModifiedMark() { setWindowModified(PlanetModified()); }
+
+void TForm1::MarkUnmodified() {
+  // The planet as shown, after the controls wrote their values back: a file
+  // whose values the sliders round is not a change the user made.
+  unmodifiedPlanet = Planet;
+  setWindowModified(false);
+}
+
+bool TForm1::MaybeSave() {
+  if (!PlanetModified()) return true;
+  const auto answer = dialogs->AskSaveChanges(
+      this, QString::fromLatin1(ProgramTitle),
+      tr("The planet has changed since it was last saved.\nDo you want to save the changes?"));
+  switch (answer) {
+    case DialogService::SaveAnswer::Save:
+      return Speichern1Click();
+    case DialogService::SaveAnswer::Discard:
+      return true;
+    case DialogService::SaveAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!MaybeSave()) {
+    event->ignore();
+    return;
+  }
+  // A running export stops at its next row and leaves no file.
+  if (computing) cancelComputation = true;
+  event->accept();
 }
 
 // ===========================================================================
@@ -676,18 +431,25 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton7Click() {
+  if (!MaybeSave()) return;
   Rng.SeedFromClock();
   UnitPlanet::RandomPlanet(Planet, Rng);
   AusgebenAlles();
+  // A random planet counts as made new, like "New": rolling planet after
+  // planet asks nothing until one of them is edited.
+  MarkUnmodified();
 }
 
+// The two outer zoom-out buttons swap the factors their captions suggest:
+// "- 6.0" makes the extent 3 times larger and "- 3.0" 6 times. That is their
+// defined behaviour (ZoomSequence holds it), not a slip to correct.
 void TForm1::SpeedButton9Click() {
   ViewExtent = ViewExtent * 3.0;
   AusgebenPlaneten();
 }
 
 void TForm1::SpeedButton8Click() {
-  ViewExtent = ViewExtent * 6.0;
+  ViewExtent = ViewExtent * 6.0;  // "- 3.0" zooms out by 6: see above
   AusgebenPlaneten();
 }
 
@@ -757,7 +519,13 @@ void TForm1::ShowFileError(const QString& action, const QString& fileName,
                      action.arg(QDir::toNativeSeparators(fileName), reason));
 }
 
+void TForm1::Neu1Click() {
+  if (!MaybeSave()) return;
+  FormShow();
+}
+
 void TForm1::OeffnenClick() {
+  if (!MaybeSave()) return;
   const auto chosen =
       dialogs->GetOpenFileName(this, Request({}, {}, {}, PlanetFolder, PlanetFileName));
   if (!chosen) return;
@@ -767,7 +535,43 @@ void TForm1::OeffnenClick() {
 void TForm1::FileListBox1DblClick() {
   const QString name = FileListBox1->FileName();
   if (name.isEmpty()) return;
+  if (!MaybeSave()) return;
   LoadChosenPlanet(name);
+}
+
+void TForm1::OpenRecentClick(const QString& fileName) {
+  if (!QFileInfo::exists(fileName)) {
+    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+                       tr("%1 no longer exists and was removed from the recent files.")
+                           .arg(QDir::toNativeSeparators(fileName)));
+    recentFiles.Remove(fileName);
+    ShowRecentFiles();
+    return;
+  }
+  if (!MaybeSave()) return;
+  LoadChosenPlanet(fileName);
+}
+
+void TForm1::OpenFile(const QString& fileName) {
+  if (!MaybeSave()) return;
+  LoadChosenPlanet(fileName);
+}
+
+void TForm1::ShowRecentFiles() {
+  OpenRecentMenu->clear();
+  const QStringList& files = recentFiles.Files();
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString file = files[i];
+    const QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName());
+    QAction* a = OpenRecentMenu->addAction(caption, this, [this, file] {
+      OpenRecentClick(file);
+      UpdateModifiedMark();
+    });
+    a->setToolTip(QDir::toNativeSeparators(file));
+    a->setStatusTip(QDir::toNativeSeparators(file));
+  }
+  OpenRecentMenu->setToolTipsVisible(true);
+  OpenRecentMenu->setEnabled(!computing && !files.isEmpty());
 }
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
@@ -798,6 +602,9 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
   PlanetFolder = FolderOf(fileName);
   ViewExtent = StartExtent;
   AusgebenAlles();
+  MarkUnmodified();
+  recentFiles.Add(fileName);
+  ShowRecentFiles();
 }
 
 bool TForm1::WritePlanet(const QString& fileName) {
@@ -808,81 +615,144 @@ bool TForm1::WritePlanet(const QString& fileName) {
                   QString::fromStdString(e.Reason()));
     return false;
   }
+  MarkUnmodified();
+  recentFiles.Add(fileName);
+  ShowRecentFiles();
   return true;
 }
 
-void TForm1::Speichern1Click() {
-  if (PlanetFileName != UntitledPlanet)
-    WritePlanet(PlanetFileName);
-  else
-    Speichernunter1Click();
+bool TForm1::Speichern1Click() {
+  if (PlanetFileName != UntitledPlanet) return WritePlanet(PlanetFileName);
+  return Speichernunter1Click();
 }
 
-void TForm1::Speichernunter1Click() {
+bool TForm1::Speichernunter1Click() {
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(QStringLiteral("Save Planets"),
                     QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*"),
                     QStringLiteral("*.pla"), PlanetFolder, PlanetFileName));
-  if (!chosen) return;
+  if (!chosen) return false;
   const QString& name = *chosen;
   if (QFileInfo::exists(name)) {
     const QString question = tr("File %1 overwrite ?").arg(name);
-    if (dialogs->AskYesNoCancel(this, question) != DialogService::Answer::Yes) return;
+    if (dialogs->AskYesNoCancel(this, QString::fromLatin1(ProgramTitle), question) !=
+        DialogService::Answer::Yes)
+      return false;
   }
-  if (!WritePlanet(name)) return;
+  if (!WritePlanet(name)) return false;
   PlanetFileName = name;
   PlanetFolder = FolderOf(name);
   DirectoryListBox1->SetDirectory(PlanetFolder);
   FileListBox1->Update();
+  return true;
 }
 
-void TForm1::RunExport(const ExportDialog& dialog, QString& fileName, QString& folder,
-                       const std::function<void(const std::string&)>& write) {
+void TForm1::RunExport(
+    const ExportDialog& dialog, int n, QString& fileName, QString& folder,
+    const std::function<void(const std::string&, const Exec::RowControl&)>& write) {
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter),
                     QString::fromLatin1(dialog.extension), folder, fileName));
   if (!chosen) return;
   const QString name = *chosen;
   if (name.isEmpty()) return;
+  const std::string local = LocalName(name);
+  const WorkOutcome outcome =
+      RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
+                     [&](const Exec::RowControl& control) { write(local, control); });
+  switch (outcome.end) {
+    case WorkOutcome::End::Done:
+      // The names follow a confirmed dialog once the file is written.
+      fileName = name;
+      folder = FolderOf(name);
+      return;
+    case WorkOutcome::End::Cancelled:
+      return;  // no file and no temporary; an old file stays as it was
+    case WorkOutcome::End::Failed:
+      break;
+  }
   try {
-    // Large sizes take seconds: show that the window is busy.
-    const WaitCursor wait;
-    write(LocalName(name));
+    std::rethrow_exception(outcome.error);
   } catch (const FileError& e) {
     ShowFileError(tr("Cannot write %1:\n%2"), DisplayName(e.Path()),
                   QString::fromStdString(e.Reason()));
-    return;
   } catch (const std::bad_alloc&) {
     ShowFileError(tr("Cannot export %1:\n%2"), name, tr("Not enough memory."));
-    return;
+  } catch (const std::exception& e) {
+    ShowFileError(tr("Cannot export %1:\n%2"), name, QString::fromLocal8Bit(e.what()));
   }
-  // The names follow a confirmed dialog once the file is written.
-  fileName = name;
-  folder = FolderOf(name);
+}
+
+WorkOutcome TForm1::RunComputation(const QString& what, long long rows,
+                                   const std::function<void(const Exec::RowControl&)>& work) {
+  Q_ASSERT(!computing);  // the commands that start one are disabled meanwhile
+  cancelComputation = false;
+  SetComputing(true);
+  const WorkOutcome outcome = RunWithProgress(this, what, rows, cancelComputation, work);
+  SetComputing(false);
+  return outcome;
+}
+
+void TForm1::SetComputing(bool on) {
+  computing = on;
+  if (on) previewTimer.stop();
+  // Off: what changes the planet or the shading mode, draws, or starts
+  // another computation. Saving, the pages' tabs and the folder lists stay.
+  QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,
+                              FileListBox1,  CheckBox2,     LivePreviewBox, SpeedButton9,
+                              SpeedButton8,  SpeedButton3,  SpeedButton4,  SpeedButton11,
+                              SpeedButton10, SpeedButton5,  SpeedButton2,  SpeedButton1};
+  for (QWidget* w : widgets) w->setEnabled(!on);
+  QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
+                              N2561,  N5121,   N10241,     N20481,       N2571,
+                              N5131,  N10251,  N20491,     N2572,        N5132,
+                              N10252, N20492};
+  for (QAction* a : actions) a->setEnabled(!on);
+  Exportieren1->setEnabled(!on);
+  OpenRecentMenu->setEnabled(!on && !recentFiles.Files().isEmpty());
+  // The window works on: a busy pointer, not a wait cursor.
+  if (on)
+    centralWidget()->setCursor(Qt::BusyCursor);
+  else
+    centralWidget()->unsetCursor();
 }
 
 void TForm1::BMPClick(int n) {
   static const ExportDialog dialog{"Save Bitmap", "Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*",
                                    "*.bmp"};
-  RunExport(dialog, BitmapFileName, BitmapFolder, [&](const std::string& name) {
-    UnitPlanet::ExportBitmap(name, n, Planet, ShadeMode, ViewExtent, Rng, Execution);
-  });
+  // The worker gets copies of the view; the generator is the window's own,
+  // which nothing else draws from until the export ends.
+  const PlanetRec planet = Planet;
+  const int shadeMode = ShadeMode;
+  const double extent = ViewExtent;
+  RunExport(dialog, n, BitmapFileName, BitmapFolder,
+            [&, planet, shadeMode, extent](const std::string& name,
+                                           const Exec::RowControl& control) {
+              UnitPlanet::ExportBitmap(name, n, planet, shadeMode, extent, Rng, Execution,
+                                       &control);
+            });
 }
 
 void TForm1::TerragenClick(int n) {
   static const ExportDialog dialog{"Save Terragen", "Terragen (*.ter)|*.ter|All Files|*.*",
                                    "*.ter"};
-  RunExport(dialog, TerragenFileName, TerragenFolder, [&](const std::string& name) {
-    UnitPlanet::ExportTerragen(name, n, Planet, ViewExtent, Execution);
-  });
+  const PlanetRec planet = Planet;
+  const double extent = ViewExtent;
+  RunExport(dialog, n, TerragenFileName, TerragenFolder,
+            [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
+              UnitPlanet::ExportTerragen(name, n, planet, extent, Execution, &control);
+            });
 }
 
 void TForm1::ZentarikClick(int n) {
   static const ExportDialog dialog{"Save Zentarik", "Zentarik (*.fla)|*.fla|All Files|*.*",
                                    "*.fla"};
-  RunExport(dialog, ZentarikFileName, ZentarikFolder, [&](const std::string& name) {
-    UnitPlanet::ExportZentarik(name, n, Planet, ViewExtent, Execution);
-  });
+  const PlanetRec planet = Planet;
+  const double extent = ViewExtent;
+  RunExport(dialog, n, ZentarikFileName, ZentarikFolder,
+            [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
+              UnitPlanet::ExportZentarik(name, n, planet, extent, Execution, &control);
+            });
 }
 
 void TForm1::Beenden1Click() { close(); }

@@ -9,17 +9,40 @@
 // AusgebenPlaneten. Showing a planet writes every slider-bound value back
 // through its slider, so a shown planet holds only values its controls can
 // represent.
+//
+// Beyond that core behaviour the window offers, all off the plain paths:
+// - "Live preview" (off at start, kept in the settings): when ticked, every
+//   change of a slider, check box, seed or combination redraws the view as
+//   "Duvadad" does. Changes are coalesced: at most one redraw is pending, and
+//   it draws the state of the moment it runs, so a fast drag never leaves a
+//   queue of stale pictures behind.
+// - Tracking of changes: the planet is compared with the one last loaded,
+//   saved or made new; the title shows Qt's modified mark, and commands that
+//   would drop the changes ask to save, discard or cancel first.
+// - "Open Recent" (the last RecentFiles::MaxCount planet files), shortcuts
+//   and tool tips.
+// - Exports run off the window's thread (RunWithProgress) with a progress
+//   dialog and Cancel; the window repaints and answers meanwhile, with the
+//   commands that change the planet, draw or start other work disabled. One
+//   computation at a time; it has the random generator to itself, so a color
+//   export takes its draws in the order of the rows, as the view does.
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "Controls.h"
 #include "DialogService.h"
+#include "LongWork.h"
+#include "NumberFormat.h"
+#include "RecentFiles.h"
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
@@ -76,6 +99,7 @@ class TForm1 : public QMainWindow {
   void LichtXChange();
   void Edit2Exit();
   void CheckBox2Click();
+  void LivePreviewClick();  // "Live preview"
 
   // --- Layer page --------------------------------------------------------
   void Noise1AnstiegChange();
@@ -103,14 +127,25 @@ class TForm1 : public QMainWindow {
   void SpeedButton5Click();   // "1:1"
   void SpeedButton2Click();   // "0°"
   void PlanetBildMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  void Neu1Click();  // "New": FormShow once unsaved changes are dealt with
   void OeffnenClick();
+  void OpenRecentClick(const QString& fileName);
   void FileListBox1DblClick();
-  void Speichern1Click();
-  void Speichernunter1Click();
+  // "Save" and "Save as"; true when the planet was written.
+  bool Speichern1Click();
+  bool Speichernunter1Click();
   void BMPClick(int n);
   void TerragenClick(int n);
   void ZentarikClick(int n);
   void Beenden1Click();
+
+  // Opens a planet file named on the command line (as the file list does).
+  void OpenFile(const QString& fileName);
+  // Whether the planet differs from the one last loaded, saved or made new.
+  bool PlanetModified() const;
+  // Whether an export runs; asks it to stop (as its Cancel button does).
+  bool Computing() const { return computing; }
+  void CancelComputation() { cancelComputation = true; }
 
   // --- Controls ----------------------------------------------------------
   QFrame *Panel1, *Panel2;
@@ -122,6 +157,7 @@ class TForm1 : public QMainWindow {
   TPlanetImage* PlanetBild;
   TLabel *Label12, *Label13, *Label18, *Label19;
   TCheckBox* CheckBox2;
+  TCheckBox* LivePreviewBox;
   TSpeedButton *SpeedButton9, *SpeedButton8, *SpeedButton3, *SpeedButton4, *SpeedButton11,
       *SpeedButton10, *SpeedButton5, *SpeedButton2, *SpeedButton1;
 
@@ -158,9 +194,17 @@ class TForm1 : public QMainWindow {
   QAction *N2561, *N5121, *N10241, *N20481;
   QAction *N2571, *N5131, *N10251, *N20491;
   QAction *N2572, *N5132, *N10252, *N20492;
+  QMenu* OpenRecentMenu;
+  // Window-wide keys: F5 draws, + and - zoom in and out by 1.5.
+  QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
+
+ signals:
+  // The view was drawn (AusgebenPlaneten finished a picture).
+  void ViewDrawn();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildFrame();
@@ -168,6 +212,23 @@ class TForm1 : public QMainWindow {
   void BuildLayerPage();
   void BuildConnectPage();
   void BuildMenu();
+  void BuildShortcuts();
+  void SetTabOrder();
+
+  // Handlers bound to controls: a command runs and then updates the
+  // modified mark; an edit also asks for a live preview.
+  std::function<void()> Command(void (TForm1::*handler)());
+  std::function<void()> Edit(void (TForm1::*handler)());
+  void Edited();
+  void UpdateModifiedMark();
+  void RequestPreview();
+  void PreviewNow();
+  // The planet now shown becomes the unmodified one.
+  void MarkUnmodified();
+  // Asks whether to save changes that the next step would drop; false when
+  // the user cancelled (or the save failed or was cancelled).
+  bool MaybeSave();
+  void ShowRecentFiles();
 
   // Loads a chosen planet file; names change only when the file is taken.
   void LoadChosenPlanet(const QString& fileName);
@@ -183,19 +244,34 @@ class TForm1 : public QMainWindow {
     const char* filter;
     const char* extension;
   };
-  // Asks for the file, writes it through `write` with a wait cursor and
-  // reports failures; the names change only when the file was written.
-  void RunExport(const ExportDialog& dialog, QString& fileName, QString& folder,
-                 const std::function<void(const std::string&)>& write);
+  // Asks for the file, writes it through `write` off the window's thread
+  // (RunComputation) and reports failures; the names change only when the
+  // file was written. A cancelled export leaves the old file as it was.
+  void RunExport(const ExportDialog& dialog, int n, QString& fileName, QString& folder,
+                 const std::function<void(const std::string&, const Exec::RowControl&)>& write);
+  // Runs `work` with the progress dialog; until it ends, the commands that
+  // change the planet, draw or start other work are disabled.
+  WorkOutcome RunComputation(const QString& what, long long rows,
+                             const std::function<void(const Exec::RowControl&)>& work);
+  void SetComputing(bool on);
 
   std::unique_ptr<DialogService> dialogs;
   QString programFolder;
   bool shown = false;
+  UnitPlanet::PlanetRec unmodifiedPlanet;
+  QTimer previewTimer;
+  RecentFiles recentFiles;
+  bool computing = false;
+  std::atomic<bool> cancelComputation{false};
+  bool previewing = false;   // a live preview is drawing
+  long long lastDrawMs = 0;  // how long the last picture took
 };
 
-// printf-style formatting of one or more numbers in the C locale, then the
-// decimal point replaced by the separator of the user's locale.
-QString FormatNumber(const char* pattern, ...);
+// The window's font: Arial 13 pixels high, or a sans font of the same
+// metrics. The program sets it for the whole application, dialogs included;
+// the window sets it on itself as well, so a window made without the program
+// (a test) looks the same.
+QFont WindowFont();
 
 // The folder part of a file name, with its trailing separator.
 QString FolderOf(const QString& fileName);

@@ -166,7 +166,12 @@ RowPasses::RowPasses(const RowControl* control, int rowsPerPass, int passCount)
       rows(rowsPerPass),
       total(static_cast<long long>(rowsPerPass) * passCount) {}
 
-const RowControl* RowPasses::Next() {
+RowPasses::RowPasses(const RowControl* control, long long totalRows)
+    : outer(control), rows(0), total(totalRows) {}
+
+const RowControl* RowPasses::Next() { return Next(static_cast<int>(rows)); }
+
+const RowControl* RowPasses::Next(int loopRows) {
   if (outer == nullptr) return nullptr;
   current.cancel = outer->cancel;
   current.progress = nullptr;
@@ -175,7 +180,7 @@ const RowControl* RowPasses::Next() {
       outer->progress(first + done, total);
     };
   }
-  base += rows;
+  base += loopRows;
   return &current;
 }
 

@@ -53,11 +53,15 @@ void PipelinedRows(const Execution& exec, int rowCount, long long cellsPerRow,
 class RowPasses {
  public:
   RowPasses(const RowControl* control, int rowsPerPass, int passCount);
+  // Loops of differing row counts, `totalRows` in all of them together.
+  RowPasses(const RowControl* control, long long totalRows);
   RowPasses(const RowPasses&) = delete;
   RowPasses& operator=(const RowPasses&) = delete;
 
   // The control of the next loop; null when the computation has no control.
   const RowControl* Next();
+  // The same for a loop of `loopRows` rows (with the second constructor).
+  const RowControl* Next(int loopRows);
 
  private:
   const RowControl* outer;

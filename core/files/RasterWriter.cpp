@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <cpl_minixml.h>
 #include <cpl_string.h>
+#include <gdal_vrt.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
@@ -158,11 +159,22 @@ void CheckDescription(const RasterDescription& d) {
   for (const MetadataItem& item : d.metadata) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
   }
+  const RasterDescription::SphereWindow& w = d.window;
+  if ((w.sphereWidth != 0 || w.sphereHeight != 0) &&
+      !(w.column >= 0 && w.row >= 0 && w.sphereWidth <= MaxSide && w.sphereHeight <= MaxSide &&
+        w.column <= w.sphereWidth - d.width && w.row <= w.sphereHeight - d.height)) {
+    throw std::invalid_argument("raster georeferencing: the tile does not lie within its grid");
+  }
 }
 
-// Equirectangular: the left edge at longitude -180, the top edge at 90.
+// Equirectangular: the whole grid's left edge at longitude -180, its top edge
+// at 90; a tile where its first cell lies in that grid.
 std::array<double, 6> EquirectTransform(const RasterDescription& d) {
-  return {-180.0, 360.0 / d.width, 0.0, 90.0, 0.0, -180.0 / d.height};
+  const RasterDescription::SphereWindow& w = d.window;
+  const double width = w.sphereWidth > 0 ? w.sphereWidth : d.width;
+  const double height = w.sphereHeight > 0 ? w.sphereHeight : d.height;
+  return {-180.0 + 360.0 * w.column / width, 360.0 / width, 0.0,
+          90.0 - 180.0 * w.row / height,      0.0,           -180.0 / height};
 }
 
 // Geographic coordinates on a sphere (inverse flattening 0) of the radius.
@@ -177,8 +189,8 @@ double NoDataValue(Format format) {
   return format == Format::Float32Tiff ? FloatNoData : Height16NoData;
 }
 
-// Metadata, georeferencing, nodata and the gray band of a height raster that
-// GDAL made; false when GDAL refused one of them.
+// Metadata, georeferencing, nodata and the gray band (the colour bands) of a
+// raster that GDAL made; false when GDAL refused one of them.
 bool Describe(GDALDataset& ds, const RasterDescription& d) {
   bool ok = true;
   for (const MetadataItem& item : d.metadata) {
@@ -189,6 +201,13 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     const OGRSpatialReference crs = SphereCrs(*d.sphereRadius);
     ok &= ds.SetGeoTransform(transform.data()) == CE_None;
     ok &= ds.SetSpatialRef(&crs) == CE_None;
+  }
+  if (IsColor(d.format)) {
+    for (int b = 1; b <= ds.GetRasterCount(); ++b) {
+      const auto interp = static_cast<GDALColorInterp>(b == 4 ? GCI_AlphaBand : GCI_RedBand + b - 1);
+      ok &= ds.GetRasterBand(b)->SetColorInterpretation(interp) == CE_None;
+    }
+    return ok;
   }
   GDALRasterBand* band = ds.GetRasterBand(1);
   ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
@@ -485,6 +504,32 @@ void WriteTiff(const std::string& fileName, const RasterDescription& d, const Ro
   target.Commit();
 }
 
+// --- VRT files, made by GDAL's VRT driver in memory and written as text.
+
+// The XML of a VRT dataset, with the links to its files changed by `relink`
+// (false when it could not change them).
+template <class Relink>
+std::string VrtText(GDALDataset& ds, const ErrorTrap& trap, Relink&& relink) {
+  char** xml = ds.GetMetadata("xml:VRT");
+  trap.Check(xml != nullptr && xml[0] != nullptr);
+  std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> root(CPLParseXMLString(xml[0]),
+                                                                 &CPLDestroyXMLNode);
+  trap.Check(root != nullptr);
+  trap.Check(relink(root.get()));
+  char* text = CPLSerializeXMLTree(root.get());
+  trap.Check(text != nullptr);
+  std::string vrt(text);
+  CPLFree(text);
+  return vrt;
+}
+
+// Makes the SourceFilename of `node` (a band or a source) `name`, relative
+// to the VRT's folder.
+bool RelinkSource(CPLXMLNode* node, const std::string& name) {
+  return node != nullptr && CPLSetXMLValue(node, "SourceFilename", name.c_str()) &&
+         CPLSetXMLValue(node, "SourceFilename.#relativeToVRT", "1");
+}
+
 // --- Raw 16-bit: the rows written directly; GDAL makes the VRT header.
 
 // The header's XML. GDAL's VRT driver links the raw band to the temporary
@@ -511,18 +556,9 @@ std::string Raw16Header(const RasterDescription& d, const std::string& headerNam
   trap.Check(ds->AddBand(GDT_UInt16, band.List()) == CE_None);
   trap.Check(Describe(*ds, d));
 
-  char** xml = ds->GetMetadata("xml:VRT");
-  trap.Check(xml != nullptr && xml[0] != nullptr);
-  std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> root(CPLParseXMLString(xml[0]),
-                                                                 &CPLDestroyXMLNode);
-  trap.Check(root != nullptr);
-  trap.Check(CPLSetXMLValue(root.get(), "VRTRasterBand.SourceFilename", rawName.c_str()) &&
-             CPLSetXMLValue(root.get(), "VRTRasterBand.SourceFilename.#relativeToVRT", "1"));
-  char* text = CPLSerializeXMLTree(root.get());
-  trap.Check(text != nullptr);
-  std::string header(text);
-  CPLFree(text);
-  return header;
+  return VrtText(*ds, trap, [&](CPLXMLNode* root) {
+    return RelinkSource(CPLGetXMLNode(root, "VRTRasterBand"), rawName);
+  });
 }
 
 void WriteRaw16(const std::string& fileName, const RasterDescription& d,
@@ -550,6 +586,75 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
   data.Commit();
   header.Commit();
   ReplaceAux({}, headerName);
+}
+
+// --- Mosaics: a VRT whose bands take their cells from the tiles' bands.
+
+GDALDataType CellType(Format format) {
+  switch (format) {
+    case Format::Float32Tiff:
+      return GDT_Float32;
+    case Format::RgbPng:
+      return GDT_Byte;
+    case Format::Png16:
+    case Format::Raw16:
+      break;
+  }
+  return GDT_UInt16;
+}
+
+std::string MosaicText(const std::string& fileName, const RasterDescription& d,
+                       const std::vector<MosaicTile>& tiles) {
+  ErrorTrap trap(fileName);
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
+  trap.Check(driver != nullptr);
+  const GDALDataType type = CellType(d.format);
+  const int bands = IsColor(d.format) ? 3 : 1;
+  // The tiles, open until the VRT that takes their bands as sources is gone
+  std::vector<DatasetPtr> opened;
+  DatasetPtr ds(driver->Create("", d.width, d.height, bands, type, nullptr));
+  trap.Check(ds != nullptr);
+  trap.Check(Describe(*ds, d));
+
+  // Every tile's bands as sources, tile after tile
+  for (const MosaicTile& tile : tiles) {
+    ErrorTrap tileTrap(tile.fileName);
+    opened.emplace_back(GDALDataset::Open(tile.fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    GDALDataset* t = opened.back().get();
+    tileTrap.Check(t != nullptr);
+    const int w = t->GetRasterXSize();
+    const int h = t->GetRasterYSize();
+    if (t->GetRasterCount() != bands || t->GetRasterBand(1)->GetRasterDataType() != type) {
+      throw FileError(tile.fileName, std::string("not a tile of the format ") + FormatName(d.format));
+    }
+    if (tile.column < 0 || tile.row < 0 || tile.column > d.width - w || tile.row > d.height - h) {
+      throw FileError(tile.fileName, "the tile does not fit into the mosaic at its place");
+    }
+    for (int b = 1; b <= bands; ++b) {
+      trap.Check(VRTAddSimpleSource(ds->GetRasterBand(b), t->GetRasterBand(b), 0, 0, w, h,
+                                    tile.column, tile.row, w, h, "near",
+                                    VRT_NODATA_UNSET) == CE_None);
+    }
+  }
+
+  // Links relative to the mosaic's folder, in the order the sources were added
+  const fs::path folder = fs::absolute(fs::path(fileName)).parent_path();
+  return VrtText(*ds, trap, [&](CPLXMLNode* root) {
+    for (CPLXMLNode* band = root->psChild; band != nullptr; band = band->psNext) {
+      if (band->eType != CXT_Element || std::strcmp(band->pszValue, "VRTRasterBand") != 0) continue;
+      std::size_t k = 0;
+      for (CPLXMLNode* source = band->psChild; source != nullptr; source = source->psNext) {
+        if (source->eType != CXT_Element || std::strcmp(source->pszValue, "SimpleSource") != 0)
+          continue;
+        if (k == tiles.size()) return false;
+        const std::string link =
+            fs::absolute(fs::path(tiles[k++].fileName)).lexically_relative(folder).generic_string();
+        if (!RelinkSource(source, link)) return false;
+      }
+      if (k != tiles.size()) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace
@@ -600,6 +705,16 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
       return;
   }
   throw std::invalid_argument("raster format");
+}
+
+void WriteMosaic(const std::string& fileName, const RasterDescription& description,
+                 const std::vector<MosaicTile>& tiles) {
+  CheckDescription(description);
+  RegisterDrivers();
+  AtomicFileWriter file(RegularTarget(fileName));
+  file.Write(MosaicText(fileName, description, tiles));
+  file.Commit();
+  ReplaceAux({}, fileName);
 }
 
 }  // namespace Raster

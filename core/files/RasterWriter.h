@@ -89,6 +89,13 @@ struct RasterDescription {
   // When set: equirectangular georeferencing on a sphere of this radius, in
   // metres (finite and positive).
   std::optional<double> sphereRadius;
+  // With sphereRadius, for a tile of a larger map: the raster holds the
+  // cells from `column` and `row` on of a whole-sphere grid of sphereWidth x
+  // sphereHeight cells. Sizes 0 (the default): the raster is the whole grid.
+  struct SphereWindow {
+    int column = 0, row = 0;
+    int sphereWidth = 0, sphereHeight = 0;
+  } window;
   std::vector<MetadataItem> metadata;
 };
 
@@ -120,5 +127,24 @@ using RowSource = std::function<void(RowBand& band)>;
 // in what it writes).
 void WriteRaster(const std::string& fileName, const RasterDescription& description,
                  const RowSource& source);
+
+// One tile of a mosaic: a raster file written by WriteRaster (for Raw16 its
+// header, Raw16HeaderName) and its top-left cell in the mosaic.
+struct MosaicTile {
+  std::string fileName;
+  int column = 0, row = 0;
+};
+
+// Writes a GDAL VRT (fileName, usually ending in ".vrt") that shows the tiles
+// as one raster of `description`: its size, the tiles' format, its
+// georeferencing and metadata (mask: none). The tiles are opened to check
+// that they exist, hold the format's bands and fit at their places; the VRT
+// names them relative to its own folder, so that the mosaic and its tiles
+// move together. Throws std::invalid_argument for a description outside the
+// bounds of WriteRaster, FileError for a tile that GDAL cannot open or that
+// does not fit, or when the mosaic cannot be written (written completely or
+// not at all, as WriteRaster's files).
+void WriteMosaic(const std::string& fileName, const RasterDescription& description,
+                 const std::vector<MosaicTile>& tiles);
 
 }  // namespace Raster

@@ -7,73 +7,15 @@
 #include "noise/NoiseFunktion.h"
 #include "planet/Numerics.h"
 #include "surface/HeightPasses.h"
+#include "surface/HeightShaping.h"
 #include "surface/Surface.h"
 
 namespace UnitPlanet {
 
 namespace {
 
-// A running minimum and maximum: a value below lo (above hi) replaces it,
-// NaN never does. Rows run in any order, so each row keeps its own range and
-// the rows are folded in row order afterwards; that gives exactly the result
-// of one pass in row order, down to which of +0 and -0 is kept.
-struct Range {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -std::numeric_limits<double>::infinity();
-
-  void Add(double h) {
-    if (h < lo) lo = h;
-    if (h > hi) hi = h;
-  }
-};
-
-// Folds count row ranges, in order, into lo and hi.
-void Fold(const Range* rows, std::size_t count, double& lo, double& hi) {
-  for (std::size_t r = 0; r < count; ++r) {
-    if (rows[r].lo < lo) lo = rows[r].lo;
-    if (rows[r].hi > hi) hi = rows[r].hi;
-  }
-}
-
-// Power of a layer's shaping: any base to the exponent 0 is 1 and 0 to a
-// positive exponent is 0 (std::pow does both). A negative Gamma raises the
-// layer's lowest value 0 to +infinity, which the cut step then maps to 1.
-// The exponent 1 leaves every value as it is, so std::pow is skipped there.
-double ShapePower(double v, double gamma) { return gamma == 1.0 ? v : std::pow(v, gamma); }
-
 // The cells of a grid row, the work of a row in the cheap passes.
 long long RowCells(const SurfaceGrid& grid) { return grid.GridMaxX() + 1; }
-
-// Normalize, shape, cut and invert the raw values of one layer.
-class LayerShape {
- public:
-  // rawLo and rawHi: the range of the raw values
-  LayerShape(const NoiseRec& rec, double rawLo, double rawHi) : layer(rec), lo(rawLo) {
-    if (rawHi == rawLo) {
-      lo = 0.0;
-    } else {
-      scale = 1.0 / (rawHi - rawLo);
-    }
-    // Equal cuts make this infinite: the layer then becomes a step, 0 at or
-    // below the cut and 1 above it. The clamps below keep every value in
-    // [0, 1] whatever the cuts, and turn NaN (from non-finite record values)
-    // into 0.
-    cut = 1.0 / (layer.SchnittO - layer.SchnittU);
-  }
-
-  double operator()(double raw) const {
-    double v = Numerics::ClampNaNLow((raw - lo) * scale, 0.0, 1.0);
-    v = ShapePower(v, layer.Gamma);
-    v = Numerics::ClampNaNLow((v - layer.SchnittU) * cut, 0.0, 1.0);
-    return layer.Invertieren ? 1.0 - v : v;
-  }
-
- private:
-  const NoiseRec& layer;
-  double lo;
-  double scale = 1.0;
-  double cut;
-};
 
 // Above this size together the layers' buffers are not all held at once:
 // fresh memory costs a page fault per 2 MiB at best, and on a virtual machine
@@ -237,14 +179,7 @@ void RunningHeights::Combine(const SurfaceGrid& grid, const std::vector<RowSpan>
       // The first layer combines with 0
       double h = started ? values[at] : 0.0;
       for (std::size_t k = 0; k < layerCount; ++k) {
-        const NoiseRec& layer = *layers[k].layer;
-        const double b = shapes[k](layers[k].raw[at]);
-        const double a = layer.Anteil;
-        if (layer.Verknuepfung == 1) {
-          h = a * b + h;
-        } else if (layer.Verknuepfung == 2) {
-          h = (h * a) * b;
-        }
+        h = JoinLayer(*layers[k].layer, h, shapes[k](layers[k].raw[at]));
         range[k * static_cast<std::size_t>(rows)].Add(h);
       }
       values[at] = h;
@@ -256,22 +191,13 @@ void RunningHeights::Combine(const SurfaceGrid& grid, const std::vector<RowSpan>
 
 void RunningHeights::Scale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
                            const Exec::Execution& exec, const Exec::RowControl* control) const {
-  double low = lo;
-  double scale = 1.0;
-  if (hi == low) {
-    low = 0.0;
-  } else {
-    scale = 1.0 / (hi - low);
-  }
+  const HeightStretch stretch(lo, hi);
   Exec::ParallelRows(exec, grid.GridMaxY() + 1, RowCells(grid), [&](int i) {
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     for (int j = span.First; j <= span.Last; ++j) {
       SurfaceCell& cell = grid(i, j);
       if (cell.Height == OutsideHeight) continue;
-      // NaN or infinite running heights (from non-finite shares in a file)
-      // end at 0 instead of leaving [0, 1].
-      const double h = started ? values[BufferIndex(grid, i, j)] : 0.0;
-      cell.Height = Numerics::ClampNaNLow((h - low) * scale, 0.0, 1.0);
+      cell.Height = stretch(started ? values[BufferIndex(grid, i, j)] : 0.0);
     }
   }, control);
 }

@@ -39,7 +39,7 @@ size_is() {  # file bytes
 }
 
 # --- help everywhere
-for cmd in "" export render new random; do
+for cmd in "" export render map new random; do
   $cli $cmd --help >out.txt 2>err.txt || fail "'$cmd --help' failed"
   grep -q "Usage:" out.txt || fail "'$cmd --help' prints no usage"
 done
@@ -84,6 +84,29 @@ size_is a.r16 $((257 * 257 * 2))
 [ -s a.r16.vrt ] || fail "r16: no header beside the raw file"
 ok export png p.pla a.png --size 256 --gray
 
+# --- maps: the files each makes (their contents: core tests, readers.sh maps)
+ok map height p.pla m.png --projection equirect --width 512
+[ -s m.png ] && [ -s m.png.aux.xml ] || fail "map: no m.png with its georeferencing"
+ok map height p.pla m.r16 --projection equirect --width 512 --format r16 --octaves 3
+size_is m.r16 $((512 * 256 * 2))
+[ -s m.r16.vrt ] || fail "map r16: no header beside the raw file"
+ok map color p.pla c.png --projection cube --width 256 --relief --seed 7
+for f in px nx py ny pz nz; do [ -s "c_$f.png" ] || fail "cube map: no face c_$f.png"; done
+[ ! -e c.png ] || fail "cube map: wrote c.png itself"
+ok map height p.pla t.tif --projection equirect --width 512 --format tif --tiles 2,1 --tile 1,0
+[ -s t_1_0.tif ] && [ ! -e t_0_0.tif ] && [ ! -e t.vrt ] || fail "one tile: $(ls t*)"
+ok map height p.pla t.tif --projection equirect --width 512 --format tif --tiles 2,1 --tile 0,0
+ok map height p.pla t.tif --projection equirect --width 512 --format tif --tiles 2,1 --mosaic
+[ -s t.vrt ] || fail "--mosaic: no t.vrt"
+ok map color p.pla a.png --projection equirect --width 512 --tiles 2,2
+for f in a_0_0.png a_1_0.png a_0_1.png a_1_1.png a.vrt; do [ -s $f ] || fail "tiles: no $f"; done
+ls -a | grep -q partial && fail "a map left its folder of parts: $(ls -a)"
+# The progress line, on a terminal only (script gives the command one)
+if command -v script >/dev/null; then
+  script -qec "$cli map height p.pla s.png --projection equirect --width 512" /dev/null >tty.txt
+  grep -q "making the map: 100%" tty.txt || fail "no progress on a terminal: $(cat tty.txt)"
+fi
+
 # --time
 ok new t.pla --time
 grep -Eq '^elapsed [0-9]+\.[0-9]{3} s$' out.txt || fail "--time: $(cat out.txt)"
@@ -91,7 +114,7 @@ ok --time render p.pla t.bmp --size 16
 grep -Eq '^elapsed [0-9]+\.[0-9]{3} s$' out.txt || fail "--time before the command: $(cat out.txt)"
 
 # --- bad arguments
-bad "no command: choose export, render, new or random"
+bad "no command: choose export, render, map, new or random"
 bad "unknown command 'bogus'" bogus
 bad "subcommand is required" --time
 bad "format" export gif p.pla x --size 300
@@ -115,6 +138,30 @@ bad "257 to 2049" export png16 p.pla x --size 256
 bad "257 to 2049" export r16 p.pla x --size 2050
 bad "256 to 2048" export png p.pla x --size 2049
 bad "not expected" export ter p.pla x extra --size 257
+bad "kind" map depth p.pla x --projection equirect --width 512
+bad "projection is required" map height p.pla x --width 512
+bad "projection" map height p.pla x --projection mercator --width 512
+bad "width is required" map height p.pla x --projection equirect
+bad "512 to 65536 cells wide, an even number: not 511" map height p.pla x --projection equirect --width 511
+bad "not 65538" map height p.pla x --projection equirect --width 65538
+bad "not 1000001" map height p.pla x --projection equirect --width 1000001
+bad "256 to 16384 cells a side: not 255" map color p.pla x --projection cube --width 255
+bad "--width: 'wide' is not a whole number" map height p.pla x --projection equirect --width wide
+bad "octaves: 1 to 24, not 0" map height p.pla x --projection equirect --width 512 --octaves 0
+bad "--octaves: '-3' is not a whole number" map height p.pla x --projection equirect --width 512 --octaves -3
+bad "height map is written as png16, tif or r16, not png" map height p.pla x --projection equirect --width 512 --format png
+bad "color map is written as png, not r16" map color p.pla x --projection equirect --width 512 --format r16
+bad "format" map color p.pla x --projection equirect --width 512 --format bmp
+bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
+bad "--seed applies to color maps only" map height p.pla x --projection equirect --width 512 --seed 3
+bad "--tiles: '2' is not two whole numbers NX,NY" map height p.pla x --projection equirect --width 512 --tiles 2
+bad "tiles: 1 to 512 across and 1 to 256 down, not 2,300" map height p.pla x --projection equirect --width 512 --tiles 2,300
+bad "--tile: '1,x' is not two whole numbers I,J" map height p.pla x --projection equirect --width 512 --tiles 2,2 --tile 1,x
+bad "tile 2,0 outside the tiles 0..1,0..1" map height p.pla x --projection equirect --width 512 --tiles 2,2 --tile 2,0
+bad "--tile needs --tiles" map height p.pla x --projection equirect --width 512 --tile 0,0
+bad "--mosaic needs --tiles" map height p.pla x --projection equirect --width 512 --mosaic
+bad "not of --tile" map height p.pla x --projection equirect --width 512 --tiles 2,2 --tile 0,0 --mosaic
+bad "x_0_0.png" map height p.pla x.png --projection equirect --width 512 --tiles 2,2 --mosaic
 bad "render takes" render p.pla x --size 0
 bad "render takes" render p.pla x --size 2049
 bad "seed" random x.pla --seed -1
@@ -153,6 +200,13 @@ midway() {  # format file size
 }
 midway bmp old.bmp 512
 midway tif old.tif 513
+# A cube map that fails leaves no face and no folder of parts
+printf 'OLD' >fail_px.png
+(trap '' XFSZ; ulimit -f 100; exec "$cli" map height p.pla fail.png --projection cube --width 512) >out.txt 2>err.txt
+[ $? -eq 1 ] || fail "cube map failing midway did not exit 1"
+grep -q "^vendrola-cli: fail_px.png: " err.txt || fail "cube map failing midway: $(cat err.txt)"
+[ "$(cat fail_px.png)" = OLD ] || fail "a failed cube map replaced a face"
+[ "$(ls -a | grep -c -e '^fail_' -e partial)" -eq 1 ] || fail "a failed cube map left files: $(ls -a)"
 bad "missing.pla" export bmp missing.pla old.bmp --size 256
 [ "$(cat old.bmp)" = OLD ] || fail "an unreadable planet replaced the old file"
 

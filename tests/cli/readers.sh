@@ -10,6 +10,9 @@
 #   readers.sh CLI rasters  gdalinfo -stats reads the GDAL formats (png16,
 #                        tif, r16 with its header, png): driver, size, type,
 #                        nodata or alpha, range and metadata, and no warning.
+#   readers.sh CLI maps  gdalinfo -stats reads every format of the whole-planet
+#                        maps, a cube face and a mosaic of tiles: size, type,
+#                        georeferencing on the planet's sphere, metadata.
 # The planet is turned, so a flipped or transposed file cannot match.
 # Exits 77 (skipped) when the reader is not installed.
 set -euo pipefail
@@ -29,6 +32,19 @@ sed -i -e $'s/^Drehung: \t.*\r$/Drehung: \t    0.60\r/' \
        -e $'s/^vorhanden: \t2\t.*\r$/vorhanden: \t2\t1\r/' \
        -e $'s/^Typ: \t2\t.*\r$/Typ: \t2\t3\r/' p.pla
 grep -q $'^Drehung: \t    0.60\r$' p.pla || fail "could not turn the planet"
+
+# expect FILE-TO-OPEN PATTERN...: gdalinfo -stats says every pattern, and
+# no warning.
+expect() {
+  local file=$1 info pattern
+  shift
+  info=$(gdalinfo -stats "$file" 2>&1) || fail "gdalinfo $file: $info"
+  ! grep -Eq 'Warning|ERROR' <<<"$info" || fail "gdalinfo warns about $file: $info"
+  for pattern in "$@"; do
+    grep -Eq -- "$pattern" <<<"$info" || fail "gdalinfo $file: no '$pattern' in: $info"
+  done
+  echo "gdalinfo read $file as expected"
+}
 
 # Heights of the view, one per line, column by column (index j * side + i).
 heights() { od -An -v -t f8 -w8 "$1" | tail -n +3; }
@@ -101,17 +117,6 @@ bmp)
   ;;
 rasters)
   command -v gdalinfo >/dev/null || skip "GDAL not installed"
-  # expect FILE-TO-OPEN PATTERN...: gdalinfo -stats says every pattern
-  expect() {
-    local file=$1 info pattern
-    shift
-    info=$(gdalinfo -stats "$file" 2>&1) || fail "gdalinfo $file: $info"
-    ! grep -Eq 'Warning|ERROR' <<<"$info" || fail "gdalinfo warns about $file: $info"
-    for pattern in "$@"; do
-      grep -Eq -- "$pattern" <<<"$info" || fail "gdalinfo $file: no '$pattern' in: $info"
-    done
-    echo "gdalinfo read $file as expected"
-  }
   # Sizes differ from format to format: a mix-up cannot pass. On the disc the
   # heights reach 1; none is written as the 16-bit nodata 0.
   common=('VENDROLA_PROJECTION=view' 'VENDROLA_OCTAVES=7' 'VENDROLA_EXTENT_KM=24000'
@@ -129,6 +134,38 @@ rasters)
   "$cli" export png p.pla c.png --size 256 --gray
   expect c.png 'Driver: PNG/' 'Size is 256, 256' 'Band 3 .*Type=Byte, ColorInterp=Blue' \
     'Band 4 .*Type=Byte, ColorInterp=Alpha' 'VENDROLA_SHADING=gray' "${common[@]}"
+  ;;
+maps)
+  command -v gdalinfo >/dev/null || skip "GDAL not installed"
+  # An equirectangular map lies on the planet's sphere (radius 12000 km),
+  # from 180 W to 180 E and from the north pole to the south pole
+  sphere=('ELLIPSOID\["Planet sphere",12000000,0' 'Upper Left  \(-180\.0000000,  90\.0000000\)'
+          'Lower Right \( 180\.0000000, -90\.0000000\)' 'VENDROLA_PROJECTION=equirect'
+          'VENDROLA_OCTAVES=7' 'VENDROLA_PLANET=' $'^Radius: \t[0-9]')
+  height=("${sphere[@]}" 'VENDROLA_KIND=height' 'VENDROLA_WIDTH=512')
+  "$cli" map height p.pla h.png --projection equirect --width 512
+  expect h.png 'Driver: PNG/' 'Size is 512, 256' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
+    'Minimum=[0-9]+\.000, Maximum=[0-9]+\.000' "${height[@]}"
+  "$cli" map height p.pla h.tif --projection equirect --width 512 --format tif
+  expect h.tif 'Driver: GTiff/' 'Size is 512, 256' 'Band 1 Block=256x256 Type=Float32' \
+    'COMPRESSION=DEFLATE' 'Minimum=0\.[0-9]+, Maximum=[01]\.[0-9]+' "${height[@]}"
+  "$cli" map height p.pla h.r16 --projection equirect --width 512 --format r16
+  [ "$(stat -c %s h.r16)" = $((512 * 256 * 2)) ] || fail "h.r16 is not 512 x 256 x 2 bytes"
+  expect h.r16.vrt 'Driver: VRT/' 'Size is 512, 256' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
+    "${height[@]}"
+  "$cli" map color p.pla c.png --projection equirect --width 512 --relief --seed 3
+  expect c.png 'Driver: PNG/' 'Size is 512, 256' 'Band 3 .*Type=Byte, ColorInterp=Blue' \
+    'VENDROLA_KIND=color' 'VENDROLA_SHADING=relief' 'VENDROLA_SEED=3' "${sphere[@]}"
+  ! gdalinfo c.png | grep -q 'Band 4' || fail "c.png has an alpha band"
+  # A cube face: no geographic grid, its face in the metadata
+  "$cli" map height p.pla f.tif --projection cube --width 256 --format tif
+  expect f_py.tif 'Size is 256, 256' 'VENDROLA_FACE=\+Y' 'VENDROLA_PROJECTION=cube'
+  ! gdalinfo f_py.tif | grep -q 'Coordinate System is:' || fail "a cube face has a CRS"
+  # A mosaic of tiles, and one tile's own place
+  "$cli" map height p.pla m.png --projection equirect --width 512 --tiles 4,2
+  expect m.vrt 'Driver: VRT/' 'Size is 512, 256' "${height[@]}"
+  expect m_3_0.png 'Size is 128, 128' 'Upper Left  \(  90\.0000000,  90\.0000000\)' \
+    'Lower Right \( 180\.0000000,   0\.0000000\)' 'VENDROLA_TILE=3,0 of 4,2'
   ;;
 *)
   fail "unknown reader $kind"

@@ -23,6 +23,9 @@ class ControlsTest : public QObject {
   void EditChangeAndExit();
   void TabControlSetTabIndexIsSilent();
   void FileListListsMaskOnly();
+  void FileListToolTipsForCutNames();
+  void LabelCutsLongCaption();
+  void TabControlClickOnChosenTab();
   void NameFiltersForQt();
 };
 
@@ -191,6 +194,59 @@ void ControlsTest::FileListListsMaskOnly() {
   QVERIFY(files.FileName().isEmpty());  // nothing selected yet
   files.setCurrentRow(1);
   QCOMPARE(files.FileName(), dir.filePath(QStringLiteral("b.pla")));
+}
+
+void ControlsTest::FileListToolTipsForCutNames() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString longName = QString(60, QLatin1Char('x')) + QStringLiteral(".pla");
+  for (const QString& name : {QStringLiteral("a.pla"), longName}) {
+    QFile f(dir.filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  }
+  TFileListBox files(QStringLiteral("*.pla"), nullptr);
+  files.resize(149, 500);
+  files.SetDirectory(dir.path());
+  QCOMPARE(files.item(0)->toolTip(), QString());
+  QCOMPARE(files.item(1)->toolTip(), longName);
+  // Wide enough for every name: no tool tips.
+  files.show();
+  files.resize(2000, 500);
+  QTRY_COMPARE(files.item(1)->toolTip(), QString());
+}
+
+void ControlsTest::LabelCutsLongCaption() {
+  QWidget parent;
+  TLabel label(QStringLiteral("Label1"), &parent);
+  label.SetMaxWidth(100);
+  const QString longText = QStringLiteral("Size ") + QString(300, QLatin1Char('9'));
+  label.SetCaption(longText);
+  QCOMPARE(label.Caption(), longText);
+  QVERIFY(label.Cut());
+  QCOMPARE(label.width(), 100);
+  QCOMPARE(label.toolTip(), longText);
+  label.SetCaption(QStringLiteral("Size 1"));
+  QVERIFY(!label.Cut());
+  QCOMPARE(label.width(), label.sizeHint().width());
+  QCOMPARE(label.toolTip(), QString());
+}
+
+void ControlsTest::TabControlClickOnChosenTab() {
+  TTabControl tabs({QStringLiteral("Layer 1"), QStringLiteral("Layer 2")}, 100, nullptr);
+  tabs.resize(412, 200);
+  int changes = 0, enters = 0;
+  tabs.OnChange = [&] { ++changes; };
+  tabs.OnEnter = [&] { ++enters; };
+  QTabBar* bar = tabs.Tabs();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());  // the chosen tab
+  QCOMPARE(enters, 1);
+  QCOMPARE(changes, 0);
+  QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+  QCOMPARE(enters, 1);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());  // another tab
+  QCOMPARE(changes, 1);
+  QCOMPARE(enters, 1);
+  QCOMPARE(tabs.TabIndex(), 1);
 }
 
 void ControlsTest::NameFiltersForQt() {

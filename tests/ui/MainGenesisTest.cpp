@@ -4,9 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+#include <QWindow>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -18,6 +23,7 @@
 
 #include "FileSizeLimit.h"
 #include "MainGenesis.h"
+#include "files/Export.h"
 #include "files/PlanetFile.h"
 
 namespace {
@@ -29,8 +35,11 @@ class FakeDialogs : public DialogService {
  public:
   std::deque<std::optional<QString>> fileAnswers;
   std::deque<Answer> yesNoAnswers;
+  std::deque<SaveAnswer> saveAnswers;
   std::vector<FileDialogRequest> requests;
   QStringList questions;
+  QStringList questionTitles;
+  int saveQuestions = 0;
   QStringList errors;
 
   std::optional<QString> GetOpenFileName(QWidget*, const FileDialogRequest& r) override {
@@ -39,14 +48,26 @@ class FakeDialogs : public DialogService {
   std::optional<QString> GetSaveFileName(QWidget*, const FileDialogRequest& r) override {
     return Next(r);
   }
-  Answer AskYesNoCancel(QWidget*, const QString& text) override {
+  Answer AskYesNoCancel(QWidget*, const QString& title, const QString& text) override {
     questions << text;
+    questionTitles << title;
     if (yesNoAnswers.empty()) {
       qWarning("unexpected question: %s", qPrintable(text));
       return Answer::Cancel;
     }
     const Answer a = yesNoAnswers.front();
     yesNoAnswers.pop_front();
+    return a;
+  }
+  SaveAnswer AskSaveChanges(QWidget*, const QString& title, const QString&) override {
+    ++saveQuestions;
+    questionTitles << title;
+    if (saveAnswers.empty()) {
+      qWarning("unexpected question about unsaved changes");
+      return SaveAnswer::Cancel;
+    }
+    const SaveAnswer a = saveAnswers.front();
+    saveAnswers.pop_front();
     return a;
   }
   void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
@@ -111,12 +132,30 @@ class AddressSpaceLimit {
   bool active = false;
 };
 
+// The title as the window system shows it (Qt's "[*]" resolved).
+QString ShownTitle(TForm1& w) {
+  w.winId();
+  return w.windowHandle()->title();
+}
+
+// Lets a pending live preview run and reports the drawings made meanwhile.
+int DrawingsAfterEvents(QSignalSpy& drawn) {
+  QTest::qWait(30);
+  return static_cast<int>(drawn.count());
+}
+
 }  // namespace
 
 class MainGenesisTest : public QObject {
   Q_OBJECT
 
+  // The settings of the test runs live in a temporary folder: nothing leaks
+  // from one run, or from the user's own settings, into another.
+  QTemporaryDir settingsDir;
+
  private slots:
+  void initTestCase();
+  void init();
   void DesignLayout();
   void StartUpState();
   void StartUpPicture();
@@ -149,12 +188,48 @@ class MainGenesisTest : public QObject {
   void RandomSeedButton();
   void RandomPlanetKeepsZoom();
   void OutOfMemoryIsShown();
+  void ModifiedMark();
+  void UnsavedChangesQuestion_data();
+  void UnsavedChangesQuestion();
+  void SaveCancelledKeepsChanges();
+  void LongNameSurvivesSave();
+  void ClickOnSelectedTabDrawsLayerAlone();
+  void LivePreviewOffDrawsNothing();
+  void LivePreviewOnRedrawsEachChange_data();
+  void LivePreviewOnRedrawsEachChange();
+  void LivePreviewCoalesces();
+  void LivePreviewKeepsLayerDrawnAlone();
+  void LivePreviewRemembered();
+  void OpenRecent();
+  void Shortcuts();
+  void TabReachesEveryButton();
+  void ToolTips();
+  void SizeLabelStaysInside();
+  void ExportCancelledLeavesNoFile();
+  void ColorExportMatchesSynchronous();
+  void CloseDuringExportCancelsIt();
 };
+
+void MainGenesisTest::initTestCase() {
+  // One malloc arena for all threads: when the main arena cannot grow,
+  // malloc retries in another thread's arena, whose reserved space an
+  // address-space limit does not count, and OutOfMemoryIsShown would find
+  // its allocations served after the export threads have come and gone.
+  mallopt(M_ARENA_MAX, 1);
+  QVERIFY(settingsDir.isValid());
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, settingsDir.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("VendrolaTests"));
+  QCoreApplication::setApplicationName(QStringLiteral("MainGenesisTest"));
+}
+
+void MainGenesisTest::init() { QSettings().clear(); }
 
 void MainGenesisTest::DesignLayout() {
   Fixture f(false);
   TForm1& w = f.form;
-  QCOMPARE(w.windowTitle(), QStringLiteral("Vendrola 05/03/05"));
+  w.winId();  // the platform window, whose title is the one shown
+  QCOMPARE(w.windowHandle()->title(), QStringLiteral("Vendrola 05/03/05"));
   QCOMPARE(w.centralWidget()->size(), QSize(995, 661));
   const struct {
     QWidget* widget;
@@ -183,9 +258,18 @@ void MainGenesisTest::DesignLayout() {
   QCOMPARE(w.SpeedButton2->text(), QStringLiteral("0°"));
   QCOMPARE(w.RadioGroup1->Button(5)->text(), QStringLiteral("Ridged Multifractal"));
   QCOMPARE(w.LGRadioGroup3->title(), QStringLiteral("L12 ? L3"));
-  QStringList menu;
-  for (QAction* a : w.Planet1->actions()) menu << (a->isSeparator() ? "-" : a->text());
-  QCOMPARE(menu, QStringList({"New", "Open", "Save", "Save as", "-", "Export", "-", "Exit"}));
+  // Captions without their mnemonics; each letter once in a menu.
+  QStringList menu, mnemonics;
+  for (QAction* a : w.Planet1->actions()) {
+    menu << (a->isSeparator() ? "-" : a->iconText());
+    const qsizetype amp = a->text().indexOf('&');
+    if (amp >= 0) mnemonics << a->text().mid(amp + 1, 1).toLower();
+  }
+  QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Save", "Save as", "-", "Export",
+                              "-", "Exit"}));
+  QCOMPARE(mnemonics.size(), 7);
+  QCOMPARE(mnemonics.removeDuplicates(), 0);
+  QCOMPARE(w.MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
   QStringList sizes;
   for (QAction* a : w.Terragen1->actions()) sizes << a->text();
   QCOMPARE(sizes, QStringList({"257", "513", "1025", "2049"}));
@@ -532,6 +616,7 @@ void MainGenesisTest::SaveAsOverwrite() {
   f.dialogs->yesNoAnswers.push_back(DialogService::Answer(answer));
   f.form.Speichernunter1->trigger();
   QCOMPARE(f.dialogs->questions, QStringList(QStringLiteral("File %1 overwrite ?").arg(name)));
+  QCOMPARE(f.dialogs->questionTitles, QStringList(QStringLiteral("Vendrola")));
   if (!written) {
     QCOMPARE(ReadAll(name), QByteArray("keep me\n"));
     QCOMPARE(f.form.PlanetFileName, QStringLiteral("SUntitled.pla"));
@@ -834,6 +919,602 @@ void MainGenesisTest::OutOfMemoryIsShown() {
   // The window goes on.
   w.SpeedButton8->click();
   QCOMPARE(w.Label12->Caption(), QStringLiteral("Size 144000.00 km"));
+}
+
+void MainGenesisTest::ModifiedMark() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!w.PlanetModified());
+  QCOMPARE(ShownTitle(w), QStringLiteral("Vendrola 05/03/05"));
+  w.Wasser->SetPosition(80);
+  QVERIFY(w.isWindowModified());
+  QCOMPARE(ShownTitle(w), QStringLiteral("Vendrola 05/03/05*"));
+  w.Wasser->SetPosition(50);  // back to the planet made new
+  QVERIFY(!w.isWindowModified());
+  // The name and the angles are part of the planet.
+  w.Edit2->SetText(QStringLiteral("Mond"));
+  QVERIFY(w.isWindowModified());
+  w.Edit2->SetText(QStringLiteral("Erde"));
+  QTest::mousePress(w.PlanetBild, Qt::LeftButton, {}, QPoint(250, 200));
+  QVERIFY(w.isWindowModified());
+  w.SpeedButton2->click();  // "0°"
+  QVERIFY(!w.isWindowModified());
+  // The zoom and the shading mode are not.
+  w.SpeedButton8->click();
+  w.CheckBox2->click();
+  QVERIFY(!w.isWindowModified());
+  // A layer ticked on the connect page enters the planet with "Duvadad".
+  w.LGCheckBox2->click();
+  QVERIFY(!w.isWindowModified());
+  w.SpeedButton1->click();
+  QVERIFY(w.isWindowModified());
+  f.dialogs->fileAnswers.push_back(f.Path("saved.pla"));
+  w.Speichern1->trigger();
+  QVERIFY(!w.isWindowModified());
+  QCOMPARE(ShownTitle(w), QStringLiteral("Vendrola 05/03/05"));
+}
+
+void MainGenesisTest::UnsavedChangesQuestion_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<int>("answer");  // -1: the planet is unchanged, nothing is asked
+  const struct {
+    const char* name;
+    int answer;
+  } answers[] = {{"save", int(DialogService::SaveAnswer::Save)},
+                 {"discard", int(DialogService::SaveAnswer::Discard)},
+                 {"cancel", int(DialogService::SaveAnswer::Cancel)},
+                 {"unchanged", -1}};
+  for (const char* command :
+       {"New", "Open", "file list", "Open Recent", "Generate Random Planet", "close"})
+    for (const auto& a : answers)
+      QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(command, a.name)))
+          << QString::fromLatin1(command) << a.answer;
+}
+
+void MainGenesisTest::UnsavedChangesQuestion() {
+  QFETCH(QString, command);
+  QFETCH(int, answer);
+  Fixture f;
+  TForm1& w = f.form;
+  // other.pla is opened first, then saved as mine.pla, the target of "Save";
+  // both are in the file list and in "Open Recent".
+  const QString other = f.Path("other.pla"), mine = f.Path("mine.pla");
+  UnitPlanet::PlanetRec p = w.Planet;
+  p.Name = "Other";
+  UnitPlanet::SavePlanet(other.toStdString(), p);
+  w.OpenFile(other);
+  f.dialogs->fileAnswers.push_back(mine);
+  w.Speichernunter1->trigger();
+  QCOMPARE(w.PlanetFileName, mine);
+  if (answer >= 0) {
+    w.Edit2->SetText(QStringLiteral("Changed"));
+    f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer(answer));
+  }
+  const std::size_t dialogsBefore = f.dialogs->requests.size();
+
+  bool closed = false;
+  if (command == "New") {
+    w.Neu1->trigger();
+  } else if (command == "Open") {
+    f.dialogs->fileAnswers.push_back(other);
+    w.Oeffnen->trigger();
+  } else if (command == "file list") {
+    const QList<QListWidgetItem*> items =
+        w.FileListBox1->findItems(QStringLiteral("other.pla"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    w.FileListBox1->setCurrentItem(items[0]);
+    emit w.FileListBox1->itemDoubleClicked(items[0]);
+  } else if (command == "Open Recent") {
+    QCOMPARE(w.OpenRecentMenu->actions().size(), 2);
+    w.OpenRecentMenu->actions()[1]->trigger();  // other.pla, the older entry
+  } else if (command == "Generate Random Planet") {
+    w.SpeedButton7->click();
+  } else {
+    closed = w.close();
+  }
+
+  const bool cancelled = answer == int(DialogService::SaveAnswer::Cancel);
+  QCOMPARE(f.dialogs->saveQuestions, answer >= 0 ? 1 : 0);
+  if (answer >= 0) QCOMPARE(f.dialogs->questionTitles.last(), QStringLiteral("Vendrola"));
+  // What the command did: the name the planet has afterwards.
+  const QHash<QString, std::string> nameAfter{{"New", "Erde"},
+                                               {"Open", "Other"},
+                                               {"file list", "Other"},
+                                               {"Open Recent", "Other"},
+                                               {"Generate Random Planet", "Erde"},
+                                               {"close", w.Planet.Name}};
+  if (cancelled) {
+    QCOMPARE(w.Planet.Name, std::string("Changed"));
+    QVERIFY(w.isWindowModified());
+    QCOMPARE(closed, false);
+    QCOMPARE(f.dialogs->requests.size(), dialogsBefore);  // "Open" asked for no file
+  } else {
+    QCOMPARE(w.Planet.Name, nameAfter.value(command));
+    QCOMPARE(closed, command == "close");
+    if (command != "close") QVERIFY(!w.isWindowModified());
+  }
+  // Only "Save" wrote the changes, into the file last saved, without a dialog.
+  UnitPlanet::PlanetRec saved;
+  QCOMPARE(UnitPlanet::LoadPlanet(mine.toStdString(), saved), UnitPlanet::LoadStatus::Accepted);
+  const bool wasSaved = answer == int(DialogService::SaveAnswer::Save);
+  QCOMPARE(saved.Name, std::string(wasSaved ? "Changed" : "Other"));
+}
+
+void MainGenesisTest::SaveCancelledKeepsChanges() {
+  // Untitled: "Save" in the question opens the save dialog; cancelling it
+  // cancels the command as well.
+  Fixture f;
+  TForm1& w = f.form;
+  w.Wasser->SetPosition(80);
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Save);
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  w.Neu1->trigger();
+  QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Save Planets"));
+  QCOMPARE(w.Planet.Wasseranteil, 0.8);
+  QVERIFY(w.isWindowModified());
+  // A failing save cancels too: nothing is lost.
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Save);
+  f.dialogs->fileAnswers.push_back(f.Path("no-such-folder/x.pla"));
+  QVERIFY(!w.close());
+  QCOMPARE(f.dialogs->errors.size(), 1);
+  QCOMPARE(w.Planet.Wasseranteil, 0.8);
+}
+
+void MainGenesisTest::LongNameSurvivesSave() {
+  Fixture f;
+  TForm1& w = f.form;
+  QString name;
+  for (int i = 0; i < 100000; ++i) name += QChar(u'a' + i % 26);
+  name += QStringLiteral("ä");
+  w.Edit2->SetText(name);
+  QCOMPARE(QString::fromStdString(w.Planet.Name), name);
+  const QString file = f.Path("long.pla");
+  f.dialogs->fileAnswers.push_back(file);
+  w.Speichern1->trigger();
+  const QByteArray bytes = ReadAll(file);
+  // Read back into the window, and saved again unchanged.
+  w.Edit2->SetText(QStringLiteral("short"));
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
+  w.OpenFile(file);
+  QCOMPARE(w.Edit2->Text(), name);
+  QCOMPARE(QString::fromStdString(w.Planet.Name), name);
+  w.Speichern1->trigger();
+  QCOMPARE(ReadAll(file), bytes);
+}
+
+void MainGenesisTest::ClickOnSelectedTabDrawsLayerAlone() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  w.Planet.Layer(2).Seed = 4242;
+  w.LGCheckBox2->click();
+  w.SpeedButton1->click();  // layers 1 and 2
+  const QImage both = w.PlanetBild->Picture().copy();
+  w.PageControl1->setCurrentIndex(1);
+  QTabBar* tabs = w.TabControl1->Tabs();
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  // A right click does nothing; a left click on "Layer 1", already chosen,
+  // draws layer 1 alone, once.
+  QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center());
+  QCOMPARE(drawn.count(), 0);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+  QCOMPARE(drawn.count(), 1);
+  const QImage alone = w.PlanetBild->Picture().copy();
+  QVERIFY(alone != both);
+  w.SPGenesisEinzeln->click();
+  QCOMPARE(w.PlanetBild->Picture(), alone);
+  // A click on another tab draws that layer once.
+  drawn.clear();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  QCOMPARE(drawn.count(), 1);
+  QCOMPARE(w.CurrentLayer, 2);
+}
+
+void MainGenesisTest::LivePreviewOffDrawsNothing() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!w.LivePreviewBox->Checked());  // off at the start
+  const QImage before = w.PlanetBild->Picture().copy();
+  const std::uint64_t draws = w.Rng.Draws();
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  w.Wasser->SetPosition(70);
+  w.Noise1Gamma->SetPosition(150);
+  w.CheckBox1->click();
+  w.RadioGroup1->Button(3)->click();
+  w.LGCheckBox2->click();
+  w.LGRadioGroup2->Button(1)->click();
+  w.LGTrackBar1->SetPosition(60);
+  w.CheckBox2->click();
+  QCOMPARE(DrawingsAfterEvents(drawn), 0);
+  QCOMPARE(w.PlanetBild->Picture(), before);
+  QCOMPARE(w.Rng.Draws(), draws);
+  QCOMPARE(w.Label1->Caption(), QStringLiteral("Water:     0.70%"));
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  // The seed button takes its one value and draws nothing either.
+  w.SpeedButton6->click();
+  QCOMPARE(DrawingsAfterEvents(drawn), 0);
+  QCOMPARE(w.Rng.Draws(), draws + 1);
+}
+
+void MainGenesisTest::LivePreviewOnRedrawsEachChange_data() {
+  QTest::addColumn<int>("change");
+  const char* names[] = {"radius",     "light",      "grayscale", "rise",       "invert",
+                         "type",      "seed",       "layer box", "combination", "weight"};
+  for (int i = 0; i < 10; ++i) QTest::newRow(names[i]) << i;
+}
+
+void MainGenesisTest::LivePreviewOnRedrawsEachChange() {
+  QFETCH(int, change);
+  Fixture f;
+  TForm1& w = f.form;
+  const bool toGray = change == 2;
+  if (!toGray) w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  w.Planet.Layer(2).Seed = 4242;
+  w.LGCheckBox2->click();
+  w.SpeedButton1->click();  // layer 2 present, so its join shows
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  w.LivePreviewBox->click();
+  QTRY_COMPARE(drawn.count(), 1);  // ticking it draws the settings as they are
+  drawn.clear();
+  const QImage before = w.PlanetBild->Picture().copy();
+  switch (change) {
+    case 0: w.Radius->SetPosition(900); break;
+    case 1: w.LichtY->SetPosition(-60); break;
+    case 2: w.CheckBox2->click(); break;
+    case 3: w.Noise1Anstieg->SetPosition(400); break;
+    case 4: w.CheckBox1->click(); break;
+    case 5: w.RadioGroup1->Button(5)->click(); break;
+    case 6: w.SpeedButton6->click(); break;
+    case 7: w.LGCheckBox1->click(); break;
+    case 8: w.LGRadioGroup2->Button(1)->click(); break;
+    case 9: w.LGTrackBar2->SetPosition(100); break;
+  }
+  QCOMPARE(drawn.count(), 0);  // not inside the handler
+  QTRY_COMPARE(drawn.count(), 1);
+  QCOMPARE(DrawingsAfterEvents(drawn), 1);
+  const QImage preview = w.PlanetBild->Picture().copy();
+  QVERIFY(preview != before);
+  // The picture "Duvadad" draws.
+  w.SpeedButton1->click();
+  QCOMPARE(w.PlanetBild->Picture(), preview);
+}
+
+void MainGenesisTest::LivePreviewCoalesces() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.CheckBox2->click();
+  w.LivePreviewBox->click();
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  QTRY_COMPARE(drawn.count(), 1);
+  drawn.clear();
+  // A fast drag: many positions before the window gets back to its events.
+  for (int p = 0; p <= 100; p += 5) w.Wasser->SetPosition(p);
+  for (int p = 0; p <= 100; p += 10) w.LichtX->SetPosition(p);
+  QTRY_COMPARE(drawn.count(), 1);
+  QCOMPARE(DrawingsAfterEvents(drawn), 1);
+  const QImage last = w.PlanetBild->Picture().copy();
+  w.SpeedButton1->click();
+  QCOMPARE(w.PlanetBild->Picture(), last);  // the latest positions
+  // Changes after a preview give one more.
+  drawn.clear();
+  w.Wasser->SetPosition(40);
+  w.Wasser->SetPosition(30);
+  QTRY_COMPARE(drawn.count(), 1);
+  QCOMPARE(DrawingsAfterEvents(drawn), 1);
+}
+
+void MainGenesisTest::LivePreviewKeepsLayerDrawnAlone() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.CheckBox2->click();
+  w.Planet.Layer(2).Seed = 4242;
+  w.LGCheckBox2->click();
+  w.SpeedButton1->click();
+  w.LivePreviewBox->click();
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  QTRY_COMPARE(drawn.count(), 1);
+  const QImage whole = w.PlanetBild->Picture().copy();
+  drawn.clear();
+  // A change, then "Calculate Landscape Layer" before the preview ran: the
+  // layer drawn alone stays.
+  w.Noise1Gamma->SetPosition(120);
+  w.SPGenesisEinzeln->click();
+  const QImage alone = w.PlanetBild->Picture().copy();
+  QCOMPARE(DrawingsAfterEvents(drawn), 1);
+  QCOMPARE(w.PlanetBild->Picture(), alone);
+  QVERIFY(alone != whole);
+}
+
+void MainGenesisTest::LivePreviewRemembered() {
+  {
+    Fixture f;
+    QVERIFY(!f.form.LivePreviewBox->Checked());
+    f.form.LivePreviewBox->click();
+  }
+  QCOMPARE(QSettings().value(QStringLiteral("livePreview")).toBool(), true);
+  Fixture f(false);
+  QVERIFY(f.form.LivePreviewBox->Checked());
+  // Taking the remembered state draws nothing by itself.
+  QSignalSpy drawn(&f.form, &TForm1::ViewDrawn);
+  QCOMPARE(DrawingsAfterEvents(drawn), 0);
+  f.form.LivePreviewBox->click();
+  QCOMPARE(QSettings().value(QStringLiteral("livePreview")).toBool(), false);
+}
+
+void MainGenesisTest::OpenRecent() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!w.OpenRecentMenu->isEnabled());  // nothing opened yet
+  // Ten files opened: the last eight are listed, the newest first.
+  QStringList names;
+  for (int i = 0; i < 10; ++i) {
+    UnitPlanet::PlanetRec p = w.Planet;
+    p.Radius = 3000.0 + 100.0 * i;
+    const QString name = f.Path(qPrintable(QStringLiteral("p%1.pla").arg(i)));
+    UnitPlanet::SavePlanet(name.toStdString(), p);
+    w.OpenFile(name);
+    names.prepend(name);
+  }
+  w.OpenFile(f.Path("p7.pla"));  // again: moves to the top, no second entry
+  names.removeAll(f.Path("p7.pla"));
+  names.prepend(f.Path("p7.pla"));
+  QStringList listed, captions;
+  for (QAction* a : w.OpenRecentMenu->actions()) {
+    listed << a->toolTip();
+    captions << a->text();
+  }
+  QCOMPARE(listed, names.mid(0, 8));
+  QCOMPARE(captions.first(), QStringLiteral("&1 p7.pla"));
+  // Kept for the next run.
+  {
+    Fixture next(false);
+    QCOMPARE(next.form.OpenRecentMenu->actions().size(), 8);
+    QCOMPARE(next.form.OpenRecentMenu->actions()[1]->toolTip(), names[1]);
+  }
+  // An entry opens its planet.
+  w.OpenRecentMenu->actions()[2]->trigger();
+  QCOMPARE(w.PlanetFileName, names[2]);
+  QCOMPARE(w.Planet.Radius, 3000.0 + 100.0 * 8);
+  // A file that is gone: a message, and the entry is dropped.
+  QVERIFY(QFile::remove(names[3]));
+  const UnitPlanet::PlanetRec before = w.Planet;
+  w.OpenRecentMenu->actions()[3]->trigger();
+  QCOMPARE(f.dialogs->errors.size(), 1);
+  QVERIFY(f.dialogs->errors[0].contains(names[3]));
+  QVERIFY(w.Planet == before);
+  QCOMPARE(w.OpenRecentMenu->actions().size(), 7);
+  for (QAction* a : w.OpenRecentMenu->actions()) QVERIFY(a->toolTip() != names[3]);
+  // A save puts its file first too.
+  f.dialogs->fileAnswers.push_back(f.Path("saved.pla"));
+  w.Speichernunter1->trigger();
+  QCOMPARE(w.OpenRecentMenu->actions().first()->toolTip(), f.Path("saved.pla"));
+}
+
+void MainGenesisTest::Shortcuts() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  // The platform's keys for the file commands, a key for each in any case.
+  const struct {
+    QAction* action;
+    QKeySequence::StandardKey key;
+  } standard[] = {{w.Neu1, QKeySequence::New},
+                  {w.Oeffnen, QKeySequence::Open},
+                  {w.Speichern1, QKeySequence::Save},
+                  {w.Speichernunter1, QKeySequence::SaveAs},
+                  {w.Beenden1, QKeySequence::Quit}};
+  for (const auto& s : standard) {
+    QVERIFY2(!s.action->shortcut().isEmpty(), qPrintable(s.action->text()));
+    const QList<QKeySequence> platform = QKeySequence::keyBindings(s.key);
+    if (!platform.isEmpty()) QCOMPARE(s.action->shortcuts(), platform);
+  }
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  w.SpeedButton1->setFocus();
+  QTest::keyClick(&w, Qt::Key_F5);
+  QCOMPARE(drawn.count(), 1);
+  QTest::keyClick(&w, Qt::Key_Plus);
+  QCOMPARE(w.ViewExtent, 24000.0 * 0.66);
+  QTest::keyClick(&w, Qt::Key_Minus);
+  QCOMPARE(w.ViewExtent, 24000.0 * 0.66 * 1.5);
+  QCOMPARE(drawn.count(), 3);
+  // A text field keeps the keys typed into it.
+  w.Edit2->setFocus();
+  QTest::keyClicks(w.Edit2, QStringLiteral("+-"));
+  QCOMPARE(w.Edit2->Text(), QStringLiteral("Erde+-"));
+  QCOMPARE(w.ViewExtent, 24000.0 * 0.66 * 1.5);
+  // The file commands by their keys.
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  QTest::keySequence(&w, w.Speichern1->shortcut());
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
+  QTest::keySequence(&w, w.Neu1->shortcut());
+  QCOMPARE(w.Planet.Name, std::string("Erde"));
+  QCOMPARE(w.ViewExtent, 24000.0);
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  QTest::keySequence(&w, w.Oeffnen->shortcut());
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  QTest::keySequence(&w, w.Speichernunter1->shortcut());
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{3});
+  QTest::keySequence(&w, w.Beenden1->shortcut());
+  QTRY_VERIFY(!w.isVisible());
+}
+
+void MainGenesisTest::TabReachesEveryButton() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  // Tab from the drive list round the window once, on each page.
+  auto tabRound = [&w] {
+    QList<QWidget*> seen;
+    w.DriveComboBox1->setFocus();
+    for (int i = 0; i < 100; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      if (now == w.DriveComboBox1) break;
+      seen << now;
+    }
+    return seen;
+  };
+  const QList<QWidget*> general = tabRound();
+  QCOMPARE(general.mid(0, 4), QList<QWidget*>({w.DirectoryListBox1, w.FileListBox1,
+                                                 w.PageControl1->tabBar(), w.Edit2}));
+  const QList<QWidget*> viewSide = {w.CheckBox2,    w.LivePreviewBox, w.SpeedButton9,
+                                    w.SpeedButton8, w.SpeedButton3,   w.SpeedButton4,
+                                    w.SpeedButton11, w.SpeedButton10, w.SpeedButton5,
+                                    w.SpeedButton2, w.SpeedButton1};
+  QCOMPARE(general.mid(general.size() - viewSide.size()), viewSide);
+  QVERIFY(general.indexOf(w.Edit2) < general.indexOf(w.Wasser));
+  QVERIFY(general.indexOf(w.LichtZ) < general.indexOf(w.SpeedButton7));
+  QVERIFY(general.indexOf(w.SpeedButton7) < general.indexOf(w.CheckBox2));
+  w.PageControl1->setCurrentIndex(1);
+  const QList<QWidget*> layer = tabRound();
+  QVERIFY(layer.indexOf(w.SpeedButton6) > layer.indexOf(w.Edit1));
+  QVERIFY(layer.indexOf(w.SPGenesisEinzeln) > layer.indexOf(w.CheckBox1));
+  QVERIFY(layer.indexOf(w.SPGenesisEinzeln) < layer.indexOf(w.CheckBox2));
+  // A button reached by Tab shows its focus.
+  w.SpeedButton4->setFocus(Qt::TabFocusReason);
+  const QImage focused = w.SpeedButton1->grab().toImage();
+  w.SpeedButton1->setFocus(Qt::TabFocusReason);
+  QVERIFY(w.SpeedButton1->grab().toImage() != focused);
+}
+
+void MainGenesisTest::ToolTips() {
+  Fixture f;
+  TForm1& w = f.form;
+  QCOMPARE(w.SpeedButton1->toolTip(), QStringLiteral("Draw the planet with the current settings"));
+  // Each zoom button names the factor its click applies to the extent.
+  const struct {
+    TSpeedButton* button;
+    double factor;
+    const char* shown;
+  } zooms[] = {{w.SpeedButton9, 3.0, "3.0"},   {w.SpeedButton8, 6.0, "6.0"},
+               {w.SpeedButton3, 1.5, "1.5"},   {w.SpeedButton4, 0.66, "0.66"},
+               {w.SpeedButton11, 0.33, "0.33"}, {w.SpeedButton10, 0.166, "0.166"}};
+  for (const auto& z : zooms) {
+    w.ViewExtent = 1000.0;
+    z.button->click();
+    QCOMPARE(w.ViewExtent, 1000.0 * z.factor);
+    QVERIFY2(z.button->toolTip().contains(QStringLiteral("× ") + z.shown),
+             qPrintable(z.button->toolTip()));
+  }
+  QVERIFY(!w.SpeedButton5->toolTip().isEmpty());
+  QVERIFY(!w.SpeedButton2->toolTip().isEmpty());
+}
+
+void MainGenesisTest::SizeLabelStaysInside() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.ViewExtent = 1e300;
+  w.SpeedButton5->click();
+  w.ViewExtent = 1e300;
+  w.SpeedButton3->click();  // "- 1.5": 1.5e300 km
+  const QString text = w.Label12->Caption();
+  QCOMPARE(text, QStringLiteral("Size ") + FormatNumber("%9.2f", 1.5e300) + QStringLiteral(" km"));
+  QVERIFY(w.Label12->geometry().right() < w.centralWidget()->width());
+  QCOMPARE(w.Label12->toolTip(), text);
+  // Back to a short size: the whole text shows, without a tool tip.
+  w.SpeedButton5->click();
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  QVERIFY(w.Label12->toolTip().isEmpty());
+  QCOMPARE(w.Label12->width(), w.Label12->sizeHint().width());
+}
+
+// A planet whose large exports take a while: four layers, zoomed in.
+void MakeSlow(TForm1& w) {
+  for (int k = 1; k <= 4; ++k) {
+    w.Planet.Layer(k).vorhanden = true;
+    w.Planet.Layer(k).Typ = k;
+    w.Planet.Layer(k).Seed = 1000 + k;
+  }
+  w.ViewExtent = 300.0;
+}
+
+void MainGenesisTest::ExportCancelledLeavesNoFile() {
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  const QString name = f.Path("world.ter");
+  WriteAll(name, "old file\n");
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  // Ticks of a timer while the export runs: the window answers events.
+  int ticks = 0;
+  bool computing = false, commandsOff = false, saveOn = false;
+  QTimer ticker;
+  ticker.setInterval(20);
+  connect(&ticker, &QTimer::timeout, &w, [&] {
+    if (++ticks == 1) {
+      computing = w.Computing();
+      commandsOff = !w.SpeedButton1->isEnabled() && !w.SpeedButton4->isEnabled() &&
+                    !w.PlanetBild->isEnabled() && !w.TabSheet1->isEnabled() &&
+                    !w.N2561->isEnabled() && !w.N20491->isEnabled() && !w.Neu1->isEnabled() &&
+                    !w.Oeffnen->isEnabled() && !w.DrawAction->isEnabled();
+      saveOn = w.Speichern1->isEnabled() && w.Speichernunter1->isEnabled();
+      // Commands meanwhile do nothing: no drawing, no second export.
+      w.DrawAction->trigger();
+      w.N2571->trigger();
+      w.SpeedButton5->click();
+    }
+    if (ticks == 3) w.CancelComputation();
+  });
+  ticker.start();
+  f.dialogs->fileAnswers.push_back(name);
+  w.N20491->trigger();  // Terragen, 2049 points a side
+  ticker.stop();
+  QVERIFY(ticks >= 3);
+  QVERIFY(computing);
+  QVERIFY(commandsOff);
+  QVERIFY(saveOn);
+  QCOMPARE(drawn.count(), 0);
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
+  QVERIFY(!w.Computing());
+  // No file and no temporary: the old file stays, the names are unchanged.
+  QCOMPARE(ReadAll(name), QByteArray("old file\n"));
+  QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+           QStringList(QStringLiteral("world.ter")));
+  QCOMPARE(w.TerragenFileName, QStringLiteral("SUntitled.ter"));
+  QVERIFY(f.dialogs->errors.isEmpty());
+  // Everything works again.
+  QVERIFY(w.SpeedButton1->isEnabled() && w.N20491->isEnabled() && w.TabSheet1->isEnabled());
+  w.SpeedButton5->click();
+  QCOMPARE(drawn.count(), 1);
+}
+
+void MainGenesisTest::ColorExportMatchesSynchronous() {
+  // The export on the worker takes the window's generator draws in the
+  // order of the rows: the file and the generator's state afterwards are
+  // those of the export made on this thread from the same state.
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  w.ViewExtent = 3000.0;
+  RandomGenerator same = w.Rng;
+  const QString name = f.Path("view.bmp"), direct = f.Path("direct.bmp");
+  f.dialogs->fileAnswers.push_back(name);
+  w.N5121->trigger();
+  QVERIFY(f.dialogs->errors.isEmpty());
+  UnitPlanet::ExportBitmap(direct.toStdString(), 511, w.Planet, UnitPlanet::ShadeColor,
+                           w.ViewExtent, same, Exec::Execution::Reference());
+  QCOMPARE(ReadAll(name).size(), qsizetype{54 + 512 * 512 * 3});
+  QVERIFY(ReadAll(name) == ReadAll(direct));
+  QCOMPARE(w.Rng.Draws(), same.Draws());
+  QCOMPARE(w.Rng.NextReal(), same.NextReal());
+}
+
+void MainGenesisTest::CloseDuringExportCancelsIt() {
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  const QString name = f.Path("world.fla");
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);  // the layers changed
+  bool closed = false;
+  QTimer::singleShot(30, &w, [&] { closed = w.close(); });
+  f.dialogs->fileAnswers.push_back(name);
+  w.N20492->trigger();
+  QVERIFY(closed);
+  QVERIFY(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  QVERIFY(f.dialogs->errors.isEmpty());
 }
 
 QTEST_MAIN(MainGenesisTest)

@@ -360,6 +360,10 @@ TEST(RasterWriter, DescriptionsOutsideTheBoundsTouchNoFile) {
       {"radius NaN", [](Raster::RasterDescription& d) { d.sphereRadius = std::nan(""); }},
       {"key with '='", [](Raster::RasterDescription& d) { d.metadata.push_back({"A=B", "1"}); }},
       {"empty key", [](Raster::RasterDescription& d) { d.metadata.push_back({"", "1"}); }},
+      {"tile beyond its grid",
+       [](Raster::RasterDescription& d) { d.window = {1, 0, Width, Height}; }},
+      {"tile before its grid",
+       [](Raster::RasterDescription& d) { d.window = {0, -1, Width, Height + 1}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,4 +386,95 @@ TEST(RasterWriter, Height16RoundsAndClamps) {
     SCOPED_TRACE(c.h);
     EXPECT_EQ(Raster::Height16(c.h), c.want);
   }
+}
+
+TEST(RasterWriter, MosaicShowsItsTilesAsOneRaster) {
+  // The fixture cut into a left and a right tile, each georeferenced as its
+  // part of the whole sphere, tied together again
+  TempDir dir;
+  for (const FormatCase& f : kFormats) {
+    SCOPED_TRACE(f.name);
+    const Raster::RasterDescription whole = Fixture(f.format, false, true);
+    std::vector<Raster::MosaicTile> tiles;
+    for (const auto& [column, width] : {std::pair(0, 100), std::pair(100, Width - 100)}) {
+      Raster::RasterDescription d = whole;
+      d.width = width;
+      d.window = {column, 0, Width, Height};
+      const std::string file = dir.File(std::string(f.name) + "_" + std::to_string(column));
+      // The tile's cells are the fixture's from its first column on
+      Raster::WriteRaster(file, d, [&, column = column](Raster::RowBand& b) {
+        FixtureSource source;
+        Raster::RowBand wide{b.firstRow, b.rowCount, Width, {}, {}, {}};
+        std::vector<double> heights(b.heights.empty() ? 0 : static_cast<std::size_t>(Width) * b.rowCount);
+        std::vector<std::uint8_t> rgb(b.rgb.empty() ? 0 : 3 * static_cast<std::size_t>(Width) * b.rowCount);
+        wide.heights = heights;
+        wide.rgb = rgb;
+        source(wide);
+        for (int r = 0; r < b.rowCount; ++r) {
+          for (int c = 0; c < b.width; ++c) {
+            const std::size_t to = static_cast<std::size_t>(r) * b.width + c;
+            const std::size_t from = static_cast<std::size_t>(r) * Width + column + c;
+            if (!heights.empty()) b.heights[to] = heights[from];
+            for (std::size_t k = 0; k < 3 && !rgb.empty(); ++k) b.rgb[3 * to + k] = rgb[3 * from + k];
+          }
+        }
+      });
+      double t[6];
+      const DatasetPtr tile = Open(ReadableName(file, f.format));
+      ASSERT_TRUE(tile);
+      ASSERT_EQ(tile->GetGeoTransform(t), CE_None);
+      EXPECT_DOUBLE_EQ(t[0], -180.0 + 360.0 * column / Width);
+      tiles.push_back({ReadableName(file, f.format), column, 0});
+    }
+    const std::string mosaic = dir.File(std::string(f.name) + ".vrt");
+    Raster::WriteMosaic(mosaic, whole, tiles);
+    const DatasetPtr ds = Open(mosaic);
+    ASSERT_TRUE(ds);
+    EXPECT_STREQ(ds->GetDriver()->GetDescription(), "VRT");
+    EXPECT_EQ(ds->GetRasterCount(), f.bandsWithoutMask);
+    EXPECT_EQ(ds->GetRasterBand(1)->GetRasterDataType(), f.type);
+    ExpectFixtureCells(*ds, f, false);
+    EXPECT_EQ(Metadata(*ds, "VENDROLA_OCTAVES"), "12");
+    double t[6];
+    ASSERT_EQ(ds->GetGeoTransform(t), CE_None);
+    EXPECT_EQ(t[0], -180.0);
+    // The links are relative: the mosaic and its tiles move together
+    EXPECT_EQ(ReadText(mosaic).find(dir.Path().string()), std::string::npos);
+  }
+}
+
+TEST(RasterWriter, MosaicOfTilesThatDoNotFitIsRefused) {
+  TempDir dir;
+  Raster::RasterDescription tile = Fixture(Raster::Format::Png16, false, false);
+  FixtureSource source;
+  Write(dir.File("t.png"), tile, source);
+  Raster::RasterDescription whole = tile;
+  whole.width = Width + 10;
+  struct Case {
+    const char* name;
+    Raster::RasterDescription mosaic;
+    Raster::MosaicTile place;
+    const char* reason;
+  };
+  Raster::RasterDescription color = whole;
+  color.format = Raster::Format::RgbPng;
+  const Case cases[] = {
+      {"beyond the right edge", whole, {dir.File("t.png"), 11, 0}, "does not fit"},
+      {"above the top", whole, {dir.File("t.png"), 0, -1}, "does not fit"},
+      {"another format", color, {dir.File("t.png"), 0, 0}, "not a tile of the format png"},
+      {"missing", whole, {dir.File("none.png"), 0, 0}, "none.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Raster::WriteMosaic(dir.File("m.vrt"), c.mosaic, {c.place});
+      ADD_FAILURE() << "accepted";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dir.File("m.vrt")));
+  }
+  // A tile within the mosaic's size passes
+  Raster::WriteMosaic(dir.File("m.vrt"), whole, {{dir.File("t.png"), 10, 0}});
+  EXPECT_TRUE(Open(dir.File("m.vrt")));
 }

@@ -1,0 +1,107 @@
+#include "maps/MapGeometry.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace Maps {
+
+Vector3D DirectionAt(double lon, double lat) {
+  return SphereDirection(std::sin(lon), std::cos(lon), std::sin(lat), std::cos(lat));
+}
+
+LonLat LonLatOf(const Vector3D& d) {
+  const double across = std::hypot(d.x, d.z);
+  return LonLat{std::atan2(d.x, d.z), std::atan2(-d.y, across)};
+}
+
+double EquirectLongitude(long long column, int width) {
+  return ((static_cast<double>(column) + 0.5) / width) * (2.0 * std::numbers::pi) -
+         std::numbers::pi;
+}
+
+double EquirectLatitude(long long row, int height) {
+  return std::numbers::pi / 2.0 - ((static_cast<double>(row) + 0.5) / height) * std::numbers::pi;
+}
+
+const char* CubeFaceName(CubeFace face) {
+  static constexpr const char* names[] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
+  return names[static_cast<int>(face)];
+}
+
+const char* CubeFaceSuffix(CubeFace face) {
+  static constexpr const char* names[] = {"px", "nx", "py", "ny", "pz", "nz"};
+  return names[static_cast<int>(face)];
+}
+
+double CubeCoordinate(long long j, int side) {
+  // An integer numerator: cells j and side - 1 - j get values of opposite
+  // sign and equal magnitude, bit for bit
+  return static_cast<double>(2 * j - (side - 1)) / static_cast<double>(side - 1);
+}
+
+Vector3D CubeFacePoint(CubeFace face, double s, double t) {
+  // (X, Y, Z) of the cube frame, returned as the planet's (X, -Y, Z). Signs
+  // are turned as 0 - v, so that the middle coordinate 0 stays +0 on every
+  // face instead of becoming -0 on some
+  switch (face) {
+    case CubeFace::PosX: return Vector3D{1.0, t, 0.0 - s};
+    case CubeFace::NegX: return Vector3D{-1.0, t, s};
+    case CubeFace::PosY: return Vector3D{s, -1.0, t};
+    case CubeFace::NegY: return Vector3D{s, 1.0, 0.0 - t};
+    case CubeFace::PosZ: return Vector3D{s, t, 1.0};
+    case CubeFace::NegZ: return Vector3D{0.0 - s, t, -1.0};
+  }
+  return Vector3D{};
+}
+
+Vector3D Unit(Vector3D v) {
+  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(length > 0.0)) return v;
+  return Vector3D{v.x / length, v.y / length, v.z / length};
+}
+
+MapGrid::MapGrid(Projection projection, CubeFace face, int width, long long firstColumn,
+                 int count)
+    : projection_(projection), face_(face), width_(width) {
+  a_.resize(static_cast<std::size_t>(count));
+  b_.resize(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const long long c = firstColumn + k;
+    if (projection_ == Projection::Equirect) {
+      // Columns wrap around: column W is column 0, bit for bit
+      const long long wrapped = ((c % width_) + width_) % width_;
+      const double lon = EquirectLongitude(wrapped, width_);
+      a_[static_cast<std::size_t>(k)] = std::sin(lon);
+      b_[static_cast<std::size_t>(k)] = std::cos(lon);
+    } else {
+      a_[static_cast<std::size_t>(k)] = CubeCoordinate(c, width_);
+    }
+  }
+}
+
+void MapGrid::RowDirections(long long row, double* x, double* y, double* z) const {
+  const std::size_t count = a_.size();
+  if (projection_ == Projection::Equirect) {
+    const double lat = EquirectLatitude(row, Height());
+    const double sinLat = std::sin(lat);
+    const double cosLat = std::cos(lat);
+    for (std::size_t k = 0; k < count; ++k) {
+      const Vector3D d = SphereDirection(a_[k], b_[k], sinLat, cosLat);
+      x[k] = d.x;
+      y[k] = d.y;
+      z[k] = d.z;
+    }
+    return;
+  }
+  const double t = CubeCoordinate(row, width_);
+  for (std::size_t k = 0; k < count; ++k) {
+    // Points shared by two or three faces are the same vector on each, so
+    // they normalize to the same direction
+    const Vector3D d = Unit(CubeFacePoint(face_, a_[k], t));
+    x[k] = d.x;
+    y[k] = d.y;
+    z[k] = d.z;
+  }
+}
+
+}  // namespace Maps

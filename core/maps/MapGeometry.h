@@ -1,0 +1,111 @@
+// Where the cells of a whole-planet map lie on the sphere.
+//
+// A map samples the unit sphere in the planet's own frame (the frame of the
+// directions in a view's grid), so it does not depend on the view's angles.
+// Longitude and latitude (radians) are placed as a view shows an unturned
+// planet: longitude 0, latitude 0 is the direction (0, 0, 1), the view's
+// centre; latitude +pi/2, the north pole, is (0, -1, 0), the top of an
+// unturned view; east (longitude +pi/2) is (1, 0, 0), the view's right.
+//
+// Equirectangular: W x H cells with W = 2H; cell (row r, column c) has its
+// centre at longitude ((c + 0.5) / W) * 2pi - pi and latitude
+// pi/2 - ((r + 0.5) / H) * pi, so row 0 lies next to the north pole and
+// column 0 and column W - 1 meet at longitude +-pi (the date line).
+//
+// Cube map: six square faces of N x N cells in the order +X, -X, +Y, -Y, +Z,
+// -Z, oriented as the cube-map textures of graphics programs, in the cube
+// frame X = x, Y = -y (north is up), Z = z: a program that looks up the
+// cube with the direction (X, Y, Z) finds the planet's direction (X, -Y, Z).
+// On a face, s runs to the right and t down, both from -1 at the first cell
+// to +1 at the last, edges included:
+//   +X: (X, Y, Z) = ( 1, -t, -s)     -X: (-1, -t,  s)
+//   +Y: ( s,  1,  t)                 -Y: ( s, -1, -t)
+//   +Z: ( s, -t,  1)                 -Z: (-s, -t, -1)
+// Seen from outside the planet, the four faces around the equator have
+// north up and east to the right; +Y (north pole) has +Z below it, -Y
+// (south pole) has +Z above it. Cells on an edge of a face have exactly the
+// directions of the cells on the same edge of the adjacent face.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "surface/Surface.h"
+
+namespace Maps {
+
+using UnitPlanet::Vector3D;
+
+// The direction of a point from the sines and cosines of its longitude and
+// latitude: (cos lat sin lon, -sin lat, cos lat cos lon).
+inline Vector3D SphereDirection(double sinLon, double cosLon, double sinLat, double cosLat) {
+  return Vector3D{cosLat * sinLon, -sinLat, cosLat * cosLon};
+}
+
+// The same from the angles.
+Vector3D DirectionAt(double lon, double lat);
+
+struct LonLat {
+  double lon = 0.0, lat = 0.0;
+};
+
+// Longitude (-pi..pi) and latitude (-pi/2..pi/2) of a direction of any
+// length; the zero vector gives 0, 0.
+LonLat LonLatOf(const Vector3D& direction);
+
+// Centres of equirectangular cells, for any row or column index (indices
+// beyond the map continue its spacing).
+double EquirectLongitude(long long column, int width);
+double EquirectLatitude(long long row, int height);
+
+enum class CubeFace { PosX, NegX, PosY, NegY, PosZ, NegZ };
+inline constexpr std::array<CubeFace, 6> CubeFaces{CubeFace::PosX, CubeFace::NegX,
+                                                   CubeFace::PosY, CubeFace::NegY,
+                                                   CubeFace::PosZ, CubeFace::NegZ};
+
+// "+X", "-X", ... and the file-name suffixes "px", "nx", "py", "ny", "pz", "nz".
+const char* CubeFaceName(CubeFace face);
+const char* CubeFaceSuffix(CubeFace face);
+
+// The face coordinate of cell j of a face of `side` cells:
+// (2j - (side - 1)) / (side - 1), so cell side - 1 - j has exactly the
+// negative of cell j's. Indices beyond the face continue its spacing.
+double CubeCoordinate(long long j, int side);
+
+// The planet-frame point (X, -Y, Z) of face coordinates (s, t); not of unit
+// length.
+Vector3D CubeFacePoint(CubeFace face, double s, double t);
+
+// Scales v to unit length (the zero vector stays).
+Vector3D Unit(Vector3D v);
+
+enum class Projection { Equirect, Cube };
+
+// The cells of one grid of a map: an equirectangular map of `width` x
+// width / 2 cells, or one face of `width` x `width` cells of a cube map.
+// Made for a run of columns (first .. first + count - 1) and then asked for
+// the unit directions of those columns in any row. Rows and columns beyond
+// the grid continue it: equirectangular columns wrap around (column W is
+// column 0, bit for bit) and rows run on over the poles; a cube face extends
+// its plane beyond its edges, so the directions are those of the adjacent
+// faces' cells near the edge.
+class MapGrid {
+ public:
+  MapGrid(Projection projection, CubeFace face, int width, long long firstColumn, int count);
+
+  int Width() const { return width_; }
+  int Height() const { return projection_ == Projection::Equirect ? width_ / 2 : width_; }
+
+  // Unit directions of the grid's columns in `row`, into x, y, z[0..count-1].
+  void RowDirections(long long row, double* x, double* y, double* z) const;
+
+ private:
+  Projection projection_;
+  CubeFace face_;
+  int width_;
+  // Per column: the sine and cosine of its longitude (equirectangular), or
+  // its face coordinate s (cube)
+  std::vector<double> a_, b_;
+};
+
+}  // namespace Maps

@@ -1,0 +1,425 @@
+#include "maps/Maps.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <stdexcept>
+
+#include "exec/ParallelRows.h"
+#include "files/FileError.h"
+#include "files/PlanetFile.h"
+#include "files/RasterExport.h"
+#include "maps/MapColor.h"
+
+namespace Maps {
+
+using namespace UnitPlanet;
+namespace fs = std::filesystem;
+
+namespace {
+
+int GridWidth(const MapRequest& r) { return r.width; }
+int GridHeight(const MapRequest& r) {
+  return r.projection == Projection::Equirect ? r.width / 2 : r.width;
+}
+
+// The width of an equirectangular map with cells of the request's size at
+// the equator: a cube face spans a quarter of the equator.
+double EquatorCells(const MapRequest& r) {
+  return r.projection == Projection::Equirect ? r.width : 4.0 * r.width;
+}
+
+// The grids of a map: the equirectangular one, or the six faces.
+std::vector<CubeFace> Grids(const MapRequest& r) {
+  if (r.projection == Projection::Cube) return {CubeFaces.begin(), CubeFaces.end()};
+  return {CubeFace::PosX};
+}
+
+// The key of a grid's cells in CellDraws.
+int GridKey(const MapRequest& r, CubeFace face) {
+  return r.projection == Projection::Cube ? static_cast<int>(face) + 1 : 0;
+}
+
+// OUT = STEM.EXT as STEM + suffix + EXT (or + the given extension).
+std::string NameWith(const std::string& fileName, const std::string& suffix) {
+  fs::path p(fileName);
+  return p.replace_filename(p.stem().string() + suffix + p.extension().string()).string();
+}
+std::string NameWith(const std::string& fileName, const std::string& suffix,
+                     const std::string& extension) {
+  fs::path p(fileName);
+  return p.replace_filename(p.stem().string() + suffix + extension).string();
+}
+
+// What WriteMap makes: rasters (whole grids or tiles) and mosaics of tiles.
+struct Plan {
+  struct Raster {
+    std::string name;
+    MapPart part;
+    std::optional<std::pair<int, int>> tile;
+  };
+  struct Mosaic {
+    std::string name;
+    CubeFace face;
+    std::vector<std::size_t> tiles;  // indices into rasters
+  };
+  std::vector<Raster> rasters;
+  std::vector<Mosaic> mosaics;
+};
+
+Plan MakePlan(const std::string& fileName, const MapRequest& r) {
+  Plan plan;
+  const bool tiled = r.tilesX * r.tilesY > 1;
+  for (const CubeFace face : Grids(r)) {
+    const std::string grid =
+        r.projection == Projection::Cube ? std::string("_") + CubeFaceSuffix(face) : "";
+    auto tile = [&](int i, int j) {
+      const std::string suffix = grid + "_" + std::to_string(i) + "_" + std::to_string(j);
+      plan.rasters.push_back({NameWith(fileName, suffix), TilePart(r, face, i, j),
+                              std::pair<int, int>(i, j)});
+    };
+    if (!tiled) {
+      plan.rasters.push_back({NameWith(fileName, grid), TilePart(r, face, 0, 0), std::nullopt});
+    } else if (r.tile) {
+      tile(r.tile->first, r.tile->second);
+    } else {
+      Plan::Mosaic mosaic{NameWith(fileName, grid, ".vrt"), face, {}};
+      for (int j = 0; j < r.tilesY; ++j) {
+        for (int i = 0; i < r.tilesX; ++i) {
+          mosaic.tiles.push_back(plan.rasters.size());
+          tile(i, j);
+        }
+      }
+      plan.mosaics.push_back(std::move(mosaic));
+    }
+  }
+  return plan;
+}
+
+std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const MapRequest& r,
+                                              CubeFace face,
+                                              const std::optional<std::pair<int, int>>& tile) {
+  std::vector<Raster::MetadataItem> items{
+      {MetadataPlanet, FormatPlanet(planet, '.')},
+      {MetadataOctaves, std::to_string(MapOctaves(planet, r))},
+      {MetadataProjection, ProjectionName(r.projection)},
+      {MetadataKind, KindName(r.kind)},
+      {MetadataWidth, std::to_string(r.width)},
+  };
+  if (r.projection == Projection::Cube) items.push_back({MetadataFace, CubeFaceName(face)});
+  if (r.kind == Kind::Color) {
+    items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
+    items.push_back({MetadataSeed, std::to_string(r.seed)});
+  }
+  if (tile) {
+    items.push_back({MetadataTile, std::to_string(tile->first) + "," +
+                                       std::to_string(tile->second) + " of " +
+                                       std::to_string(r.tilesX) + "," + std::to_string(r.tilesY)});
+  }
+  return items;
+}
+
+// The description of a part (a whole grid when `tile` is none and the part
+// covers it).
+Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
+                                   const MapPart& part,
+                                   const std::optional<std::pair<int, int>>& tile) {
+  Raster::RasterDescription d;
+  d.width = part.width;
+  d.height = part.height;
+  d.format = MapFormat(r);
+  d.metadata = MapMetadata(planet, r, part.face, tile);
+  // A planet file can hold a radius of 0 or less (or one too large for
+  // metres): such a sphere has no geographic CRS, so its map has none.
+  const double metres = planet.Radius * 1000.0;
+  if (r.projection == Projection::Equirect && std::isfinite(metres) && metres > 0.0) {
+    d.sphereRadius = metres;
+    d.window = {part.column, part.row, GridWidth(r), GridHeight(r)};
+  }
+  return d;
+}
+
+// Rows of a part, band by band, as the raster writer pulls them.
+template <class Band>
+void ForEachBand(const MapPart& part, Band&& band) {
+  for (int first = 0; first < part.height; first += Raster::BandRows) {
+    band(std::min(Raster::BandRows, part.height - first));
+  }
+}
+
+// A hidden folder beside the target in which the files of one map are made;
+// removed with whatever it holds unless its files were moved into place.
+class StagingFolder {
+ public:
+  explicit StagingFolder(const std::string& fileName)
+      : target_(fs::absolute(fs::path(fileName)).parent_path()) {
+    std::string name(".");
+    name += fs::path(fileName).filename().string();
+    name += ".partial.";
+    name += std::to_string(::getpid());
+    path_ = target_ / name;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+    if (!fs::create_directory(path_, ec)) {
+      throw FileError(fileName, ec ? ec.message() : "cannot make a folder beside it");
+    }
+  }
+  ~StagingFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+  // Where a file of the map is made.
+  std::string Place(const std::string& name) const {
+    return (path_ / fs::path(name).filename()).string();
+  }
+
+  // Moves every file made into the target's folder.
+  void MoveIntoPlace() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+      const fs::path to = target_ / entry.path().filename();
+      std::error_code ec;
+      fs::rename(entry.path(), to, ec);
+      if (ec) throw FileError(to.string(), ec.message());
+    }
+  }
+
+ private:
+  fs::path target_, path_;
+};
+
+}  // namespace
+
+const char* KindName(Kind kind) { return kind == Kind::Height ? "height" : "color"; }
+const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "equirect" : "cube"; }
+
+Raster::Format MapFormat(const MapRequest& r) {
+  if (r.format) return *r.format;
+  return r.kind == Kind::Height ? Raster::Format::Png16 : Raster::Format::RgbPng;
+}
+
+void CheckMapRequest(const MapRequest& r) {
+  auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
+  if (r.projection == Projection::Equirect) {
+    if (r.width < MinEquirectWidth || r.width > MaxEquirectWidth || r.width % 2 != 0) {
+      fail("an equirect map is " + std::to_string(MinEquirectWidth) + " to " +
+           std::to_string(MaxEquirectWidth) + " cells wide, an even number: not " +
+           std::to_string(r.width));
+    }
+  } else if (r.width < MinCubeSide || r.width > MaxCubeSide) {
+    fail("a cube face is " + std::to_string(MinCubeSide) + " to " + std::to_string(MaxCubeSide) +
+         " cells a side: not " + std::to_string(r.width));
+  }
+  if (r.octaves && (*r.octaves < MinMapOctaves || *r.octaves > MaxMapOctaves)) {
+    fail("octaves: " + std::to_string(MinMapOctaves) + " to " + std::to_string(MaxMapOctaves) +
+         ", not " + std::to_string(*r.octaves));
+  }
+  const Raster::Format format = MapFormat(r);
+  if (r.kind == Kind::Height && Raster::IsColor(format)) {
+    fail(std::string("a height map is written as png16, tif or r16, not ") +
+         Raster::FormatName(format));
+  }
+  if (r.kind == Kind::Color && !Raster::IsColor(format)) {
+    fail(std::string("a color map is written as png, not ") + Raster::FormatName(format));
+  }
+  if (r.relief && r.kind != Kind::Color) fail("relief shading applies to color maps only");
+  const int across = std::min(MaxTiles, GridWidth(r));
+  const int down = std::min(MaxTiles, GridHeight(r));
+  if (r.tilesX < 1 || r.tilesX > across || r.tilesY < 1 || r.tilesY > down) {
+    fail("tiles: 1 to " + std::to_string(across) + " across and 1 to " + std::to_string(down) +
+         " down, not " + std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
+  }
+  if (r.tile && (r.tile->first < 0 || r.tile->first >= r.tilesX || r.tile->second < 0 ||
+                 r.tile->second >= r.tilesY)) {
+    fail("tile " + std::to_string(r.tile->first) + "," + std::to_string(r.tile->second) +
+         " outside the tiles 0.." + std::to_string(r.tilesX - 1) + ",0.." +
+         std::to_string(r.tilesY - 1));
+  }
+  if (r.mosaicOnly && (r.tile || r.tilesX * r.tilesY == 1)) {
+    fail("a mosaic is made of all the tiles of more than one");
+  }
+}
+
+double EquivalentExtent(const PlanetRec& planet, const MapRequest& r) {
+  return 2.0 * std::numbers::pi * planet.Radius * 200.0 / EquatorCells(r);
+}
+
+int DefaultOctaves(const PlanetRec& planet, const MapRequest& r) {
+  return OctaveCount(EquivalentExtent(planet, r));
+}
+
+int MapOctaves(const PlanetRec& planet, const MapRequest& r) {
+  return r.octaves ? *r.octaves : DefaultOctaves(planet, r);
+}
+
+std::vector<std::string> MapFiles(const std::string& fileName, const MapRequest& r) {
+  CheckMapRequest(r);
+  const Plan plan = MakePlan(fileName, r);
+  std::vector<std::string> names;
+  if (!r.mosaicOnly) {
+    for (const Plan::Raster& raster : plan.rasters) names.push_back(raster.name);
+  }
+  for (const Plan::Mosaic& mosaic : plan.mosaics) names.push_back(mosaic.name);
+  return names;
+}
+
+MapPart TilePart(const MapRequest& r, CubeFace face, int i, int j) {
+  const long long w = GridWidth(r), h = GridHeight(r);
+  const auto column = static_cast<int>(i * w / r.tilesX);
+  const auto row = static_cast<int>(j * h / r.tilesY);
+  return MapPart{face, column, row, static_cast<int>((i + 1) * w / r.tilesX) - column,
+                 static_cast<int>((j + 1) * h / r.tilesY) - row};
+}
+
+MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
+                       const Exec::Execution& exec)
+    : request_(request),
+      planet_(planet),
+      exec_(exec),
+      heights_(planet, MapOctaves(planet, request), exec) {}
+
+long long MapSampler::LoopRows(Kind kind, int rows) {
+  // Colour: the heights of one row more (the lower neighbours), then the pixels
+  return kind == Kind::Height ? rows : 2LL * rows + 1;
+}
+
+void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
+                      Exec::RowPasses* passes) const {
+  const bool color = request_.kind == Kind::Color;
+  // Colour needs the heights of the next column and row too
+  const int columns = part.width + (color ? 1 : 0);
+  const int rows = band.rowCount + (color ? 1 : 0);
+  const long long firstRow = static_cast<long long>(part.row) + band.firstRow;
+  const MapGrid grid(request_.projection, part.face, request_.width, part.column, columns);
+  const std::size_t n = static_cast<std::size_t>(columns);
+
+  // Per worker: the directions of two rows and the heights' working memory
+  struct Scratch {
+    std::vector<double> x, y, z, xBelow, yBelow, zBelow;
+    MapHeights::Scratch heights;
+  };
+  const long long noiseWork = static_cast<long long>(columns) * heights_.Octaves();
+  std::vector<Scratch> scratch(
+      static_cast<std::size_t>(std::max(Exec::RowWorkers(exec_, rows, noiseWork),
+                                        Exec::RowWorkers(exec_, band.rowCount, columns))));
+  auto directions = [&](Scratch& s, long long row, bool below) {
+    std::vector<double>& x = below ? s.xBelow : s.x;
+    std::vector<double>& y = below ? s.yBelow : s.y;
+    std::vector<double>& z = below ? s.zBelow : s.z;
+    x.resize(n);
+    y.resize(n);
+    z.resize(n);
+    grid.RowDirections(row, x.data(), y.data(), z.data());
+  };
+  auto next = [&](int loopRows) { return passes != nullptr ? passes->Next(loopRows) : nullptr; };
+
+  if (!color) {
+    Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
+      Scratch& s = scratch[static_cast<std::size_t>(worker)];
+      directions(s, firstRow + r, false);
+      heights_.Heights(exec_.path, s.x.data(), s.y.data(), s.z.data(),
+                       band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+    }, next(rows));
+    return;
+  }
+
+  std::vector<double> heights(static_cast<std::size_t>(rows) * n);
+  Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
+    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+    directions(s, firstRow + r, false);
+    heights_.Heights(exec_.path, s.x.data(), s.y.data(), s.z.data(),
+                     heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+  }, next(rows));
+
+  const MapShading shading(planet_, EquivalentExtent(planet_, request_),
+                           2.0 * std::numbers::pi / EquatorCells(request_), request_.relief,
+                           request_.seed);
+  const int key = GridKey(request_, part.face);
+  Exec::ParallelRows(exec_, band.rowCount, columns, [&](int r, int worker) {
+    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+    directions(s, firstRow + r, false);
+    directions(s, firstRow + r + 1, true);
+    const double* h = heights.data() + static_cast<std::size_t>(r) * n;
+    const double* hBelow = h + n;
+    std::uint8_t* rgb = band.rgb.data() + static_cast<std::size_t>(r) * part.width * 3;
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      const Vector3D d{s.x[j], s.y[j], s.z[j]};
+      const Vector3D right{s.x[j + 1], s.y[j + 1], s.z[j + 1]};
+      const Vector3D below{s.xBelow[j], s.yBelow[j], s.zBelow[j]};
+      const PixelRGB px = shading.Pixel(h[j], h[j + 1], hBelow[j], d, right, below, key, firstRow + r,
+                                        part.column + static_cast<long long>(j));
+      rgb[3 * j] = px.R;
+      rgb[3 * j + 1] = px.G;
+      rgb[3 * j + 2] = px.B;
+    }
+  }, next(band.rowCount));
+}
+
+void WriteMap(const std::string& fileName, const MapRequest& request, const PlanetRec& planet,
+              const Exec::Execution& exec, const Exec::RowControl* control) {
+  CheckMapRequest(request);
+  const Plan plan = MakePlan(fileName, request);
+  auto mosaicOf = [&](const Plan::Mosaic& mosaic, auto&& place) {
+    const MapPart whole{mosaic.face, 0, 0, GridWidth(request), GridHeight(request)};
+    std::vector<Raster::MosaicTile> tiles;
+    for (const std::size_t k : mosaic.tiles) {
+      const Plan::Raster& tile = plan.rasters[k];
+      std::string name = place(tile.name);
+      if (MapFormat(request) == Raster::Format::Raw16) name = Raster::Raw16HeaderName(name);
+      tiles.push_back({name, tile.part.column, tile.part.row});
+    }
+    Raster::WriteMosaic(place(mosaic.name), Describe(planet, request, whole, std::nullopt), tiles);
+  };
+  if (request.mosaicOnly) {
+    // Tiles made elsewhere: each mosaic written in place beside them
+    for (const Plan::Mosaic& mosaic : plan.mosaics) {
+      mosaicOf(mosaic, [](const std::string& name) { return name; });
+    }
+    return;
+  }
+
+  // Progress over every loop of every band of every raster
+  std::optional<MapSampler> sampler;
+  long long total = 0;
+  for (const Plan::Raster& raster : plan.rasters) {
+    ForEachBand(raster.part, [&](int rows) { total += MapSampler::LoopRows(request.kind, rows); });
+  }
+  Exec::RowPasses passes(control, total);
+
+  auto write = [&](auto&& place) {
+    for (const Plan::Raster& raster : plan.rasters) {
+      // Failures name the file as the caller will know it, not its place
+      // while it is made
+      const std::string at = place(raster.name);
+      try {
+        Raster::WriteRaster(at, Describe(planet, request, raster.part, raster.tile),
+                            [&](Raster::RowBand& band) {
+                              // Made once the first file is reserved
+                              if (!sampler) sampler.emplace(request, planet, exec);
+                              sampler->Fill(raster.part, band, &passes);
+                            });
+      } catch (const FileError& e) {
+        if (at == raster.name) throw;
+        std::string reason = e.Reason();
+        for (std::size_t k; (k = reason.find(at)) != std::string::npos;)
+          reason.replace(k, at.size(), raster.name);
+        throw FileError(raster.name, reason);
+      }
+    }
+    for (const Plan::Mosaic& mosaic : plan.mosaics) mosaicOf(mosaic, place);
+  };
+  if (plan.rasters.size() + plan.mosaics.size() == 1) {
+    write([](const std::string& name) { return name; });
+    return;
+  }
+  StagingFolder staging(fileName);
+  write([&](const std::string& name) { return staging.Place(name); });
+  staging.MoveIntoPlace();
+}
+
+}  // namespace Maps

@@ -1,0 +1,162 @@
+// Whole-planet maps: the planet's heights or colours over the whole sphere,
+// in the planet's own frame (MapGeometry.h), written through the raster
+// writer (files/RasterWriter.h) in bands of rows, so that memory stays
+// bounded by a band whatever the map's size.
+//
+// Kinds: height (0..1, as a view's heights; formats png16, tif, r16) and
+// color (8-bit RGB, format png): the view's colour rules, unlit (albedo, for
+// texturing) or as lit relief (MapColor.h).
+//
+// Projections: an equirectangular map of W x W/2 cells (W even, 512..65536),
+// georeferenced as longitude -180..180 and latitude 90..-90 on a sphere of
+// the planet's radius; or a cube map of six faces of N x N cells
+// (N 256..16384), one file per face.
+//
+// Tiles: the map (each face of a cube) can be cut into NX x NY tiles, made
+// one at a time (each by any process on any machine) or all at once; every
+// cell is a function of its place alone, so the tiles put together are the
+// whole map bit for bit. When all tiles are made at once, a GDAL VRT mosaic
+// shows them as one raster.
+//
+// File names, for the name OUT = STEM.EXT given:
+//   equirectangular:       OUT                 tiles: STEM_I_J.EXT
+//   cube face F:           STEM_F.EXT          tiles: STEM_F_I_J.EXT
+//   (F = px, nx, py, ny, pz, nz; I the tile's column 0..NX-1, J its row)
+//   mosaic of the tiles:   STEM.vrt, or STEM_F.vrt for a cube face
+//   beside each r16 file its header NAME.r16.vrt, beside each PNG of an
+//   equirectangular map the georeferencing NAME.png.aux.xml.
+// Every file carries metadata saying how to make it again (the keys below
+// and those of files/RasterExport.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exec/Execution.h"
+#include "files/RasterWriter.h"
+#include "maps/MapGeometry.h"
+#include "maps/MapHeights.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+
+namespace Maps {
+
+enum class Kind { Height, Color };
+
+// Sizes: equirectangular width, cube face side.
+inline constexpr int MinEquirectWidth = 512, MaxEquirectWidth = 65536;
+inline constexpr int MinCubeSide = 256, MaxCubeSide = 16384;
+// Octave counts that a request may name.
+inline constexpr int MinMapOctaves = 1, MaxMapOctaves = 24;
+// Tiles across and down, each at most this many and at most the cells.
+inline constexpr int MaxTiles = 1024;
+
+struct MapRequest {
+  Kind kind = Kind::Height;
+  Projection projection = Projection::Equirect;
+  int width = 2048;  // equirectangular width (height width / 2), or cube face side
+  // None: the octaves of a 400-pixel view with the map's cell size at the
+  // equator (DefaultOctaves).
+  std::optional<int> octaves;
+  // None: png16 for heights, png for colour.
+  std::optional<Raster::Format> format;
+  bool relief = false;                               // colour: lit relief instead of albedo
+  std::uint64_t seed = RandomGenerator::DefaultSeed;  // colour: the speckle of ice, snow, rock
+  int tilesX = 1, tilesY = 1;
+  // One tile (column I, row J) only; none: every tile, and with more than
+  // one tile a VRT mosaic of them.
+  std::optional<std::pair<int, int>> tile;
+  // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
+  bool mosaicOnly = false;
+};
+
+// Metadata keys of the maps, besides MetadataPlanet, MetadataOctaves,
+// MetadataProjection ("equirect" or "cube") and MetadataShading ("albedo" or
+// "relief").
+inline constexpr const char* MetadataKind = "VENDROLA_KIND";    // "height" or "color"
+inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's width
+inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
+inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
+inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
+
+const char* KindName(Kind kind);              // "height", "color"
+const char* ProjectionName(Projection p);     // "equirect", "cube"
+
+// The format written: request.format, or the kind's default.
+Raster::Format MapFormat(const MapRequest& request);
+
+// Throws std::invalid_argument, with a message for the user, when the
+// request cannot be made: a size outside its range (or an odd equirectangular
+// width), octaves outside 1..24, a format of the other kind, relief on a
+// height map, tiles outside 1..MaxTiles or more than the cells, a tile
+// outside the tiles, a tile or a mosaic without tiles.
+void CheckMapRequest(const MapRequest& request);
+
+// The extent (km) of a 400-pixel view whose cells are as wide as the map's
+// at the equator: 2 pi Radius * 200 / W, with W the equirectangular width or
+// four times the cube face side.
+double EquivalentExtent(const UnitPlanet::PlanetRec& planet, const MapRequest& request);
+
+// OctaveCount of the equivalent extent (7..24).
+int DefaultOctaves(const UnitPlanet::PlanetRec& planet, const MapRequest& request);
+
+// request.octaves, or DefaultOctaves.
+int MapOctaves(const UnitPlanet::PlanetRec& planet, const MapRequest& request);
+
+// The files that WriteMap writes for `fileName`: the rasters (an r16 file's
+// header and a PNG's ".aux.xml" not counted) and the mosaics.
+std::vector<std::string> MapFiles(const std::string& fileName, const MapRequest& request);
+
+// One grid of the map (the equirectangular map, or a cube face), or a tile
+// of it: cells column .. column + width - 1, row .. row + height - 1.
+struct MapPart {
+  CubeFace face = CubeFace::PosX;  // cube maps only
+  int column = 0, row = 0, width = 0, height = 0;
+};
+
+// The part that tile (i, j) of the request's tiles covers of a grid.
+MapPart TilePart(const MapRequest& request, CubeFace face, int i, int j);
+
+// The cells of a map: its heights, or its colours.
+class MapSampler {
+ public:
+  // Measures the heights' ranges (MapHeights) on the threads of `exec`.
+  MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
+             const Exec::Execution& exec);
+
+  int Octaves() const { return heights_.Octaves(); }
+  const MapHeights& Heights() const { return heights_; }
+
+  // The rows that Fill's loops count in progress for a band of `rows` rows.
+  static long long LoopRows(Kind kind, int rows);
+
+  // Fills the band (rows band.firstRow .. of the part, band.width the part's
+  // width) with heights 0..1 or colour bytes, the rows in parallel. `passes`
+  // (optional) takes its loops. Throws Exec::Cancelled when cancelled.
+  void Fill(const MapPart& part, Raster::RowBand& band, Exec::RowPasses* passes = nullptr) const;
+
+ private:
+  MapRequest request_;
+  UnitPlanet::PlanetRec planet_;
+  Exec::Execution exec_;
+  MapHeights heights_;
+};
+
+// Makes the map of the planet that the request describes, named after
+// fileName (see the top of this file). Files are reserved before the
+// computation, so an unwritable target fails at once. Several files are made
+// in a hidden folder beside the target (".NAME.partial.PID") and moved into
+// place once all are complete; a failure or a cancellation leaves none of
+// them, the old files unchanged.
+//
+// Throws std::invalid_argument (CheckMapRequest), FileError (the file's name
+// and the reason), std::bad_alloc, and Exec::Cancelled when `control`'s
+// cancel flag became true. Progress counts rows of the loops of all files.
+void WriteMap(const std::string& fileName, const MapRequest& request,
+              const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
+              const Exec::RowControl* control = nullptr);
+
+}  // namespace Maps

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Tiles of a map made by separate processes at the same time, put together
+# by GDAL, are the whole map bit for bit:
+#   map_tiles.sh CLI
+# For heights (float GeoTIFF) and relief colours (PNG): two tile commands
+# run in parallel, gdalbuildvrt ties their tiles together by their
+# georeferencing, gdal_translate turns the mosaic and the whole map into raw
+# cells, and the bytes are compared. Exits 77 (skipped) without GDAL's tools.
+set -euo pipefail
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v gdalbuildvrt >/dev/null && command -v gdal_translate >/dev/null ||
+  { echo "SKIP: GDAL's tools not installed"; exit 77; }
+
+"$cli" random p.pla --seed 29
+for args in "height --format tif" "color --relief"; do
+  read -r kind rest <<<"$args"
+  ext=$([ "$kind" = height ] && echo tif || echo png)
+  map=(map $kind p.pla "$kind.$ext" --projection equirect --width 512 $rest)
+  "$cli" "${map[@]}" --tiles 2,1 --tile 0,0 &
+  first=$!
+  "$cli" "${map[@]}" --tiles 2,1 --tile 1,0 &
+  second=$!
+  wait $first || fail "$kind: the first tile failed"
+  wait $second || fail "$kind: the second tile failed"
+  "$cli" map $kind p.pla "whole.$ext" --projection equirect --width 512 $rest
+  gdalbuildvrt -q "$kind.vrt" "${kind}_0_0.$ext" "${kind}_1_0.$ext"
+  gdal_translate -q -of ENVI -co INTERLEAVE=BSQ "$kind.vrt" "$kind.raw"
+  gdal_translate -q -of ENVI -co INTERLEAVE=BSQ "whole.$ext" "whole-$kind.raw"
+  [ "$(stat -c %s "$kind.raw")" -gt 0 ] || fail "$kind: empty mosaic"
+  cmp -s "$kind.raw" "whole-$kind.raw" || fail "$kind: the mosaic of the tiles is not the whole map"
+  echo "$kind: two tiles made in parallel put together are the whole map"
+done

@@ -1,0 +1,770 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestExecution.h"
+#include "TestFiles.h"
+#include "TestPlanets.h"
+#include "files/RasterRead.h"
+#include "files/RasterExport.h"
+#include "maps/MapColor.h"
+#include "maps/Maps.h"
+#include "planet/Random.h"
+#include "surface/Surface.h"
+
+using namespace Maps;
+using namespace rasterread;
+using UnitPlanet::PlanetRec;
+using testfiles::TempDir;
+
+namespace {
+
+// A random planet: several layers, sea and land, snow and bands.
+PlanetRec Random(std::uint64_t seed) {
+  RandomGenerator rng(seed);
+  PlanetRec p;
+  UnitPlanet::DefaultPlanet(p, rng);
+  rng.Seed(seed);
+  UnitPlanet::RandomPlanet(p, rng);
+  return p;
+}
+
+MapRequest Request(Kind kind, Projection projection, int width) {
+  MapRequest r;
+  r.kind = kind;
+  r.projection = projection;
+  r.width = width;
+  return r;
+}
+
+MapRequest ColorRelief(Projection projection, int width) {
+  MapRequest r = Request(Kind::Color, projection, width);
+  r.relief = true;
+  return r;
+}
+
+// The cells of a part, filled band after band as the writer asks for them
+// (bands of `bandRows` rows).
+struct Cells {
+  int width = 0, height = 0;
+  std::vector<double> heights;
+  std::vector<std::uint8_t> rgb;
+
+  double H(int r, int c) const { return heights[static_cast<std::size_t>(r) * width + c]; }
+  // A colour cell's channels summed: its brightness
+  int Rgb(int r, int c) const {
+    const std::size_t k = 3 * (static_cast<std::size_t>(r) * width + c);
+    return rgb[k] + rgb[k + 1] + rgb[k + 2];
+  }
+};
+
+Cells Fill(const MapSampler& sampler, const MapRequest& r, const MapPart& part,
+           int bandRows = Raster::BandRows) {
+  Cells cells;
+  cells.width = part.width;
+  cells.height = part.height;
+  const std::size_t n = static_cast<std::size_t>(part.width) * part.height;
+  if (r.kind == Kind::Height) {
+    cells.heights.resize(n);
+  } else {
+    cells.rgb.resize(3 * n);
+  }
+  for (int first = 0; first < part.height; first += bandRows) {
+    const int rows = std::min(bandRows, part.height - first);
+    const std::size_t at = static_cast<std::size_t>(first) * part.width;
+    const std::size_t count = static_cast<std::size_t>(rows) * part.width;
+    Raster::RowBand band{first, rows, part.width,
+                         r.kind == Kind::Height ? std::span<double>(&cells.heights[at], count)
+                                                : std::span<double>(),
+                         r.kind == Kind::Color ? std::span<std::uint8_t>(&cells.rgb[3 * at], 3 * count)
+                                               : std::span<std::uint8_t>(),
+                         {}};
+    sampler.Fill(part, band);
+  }
+  return cells;
+}
+
+Cells FillWhole(const MapRequest& r, const PlanetRec& planet, CubeFace face = CubeFace::PosX,
+                const Exec::Execution& exec = testexec::Fast()) {
+  const MapSampler sampler(r, planet, exec);
+  return Fill(sampler, r, TilePart(r, face, 0, 0));
+}
+
+// The mean of step(k) over k = 0 .. count - 1.
+template <class F>
+double MeanStep(int count, F&& step) {
+  double sum = 0.0;
+  for (int k = 0; k < count; ++k) sum += step(k);
+  return sum / count;
+}
+
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+// --- The map in the planet's frame
+
+TEST(Maps, ViewCentreHasTheRawValueOfTheMapDirectionOfTheTurnedAxis) {
+  // One layer shaped as it comes, so that a view's heights are its raw
+  // fractal stretched from the view's lowest to its highest cell. The map's
+  // raw values at the directions of those cells and of the map's direction
+  // of RotateVector(0, 0, 1) must then give the view's centre height.
+  struct Angles {
+    double drehung, neigung, schwenkung;
+  };
+  const Angles angles[] = {{0, 0, 0}, {0.6, 0.4, 0}, {-1.2, 2.0, 0.3}, {3.0, -0.7, 1.1}};
+  for (const Angles& a : angles) {
+    SCOPED_TRACE(testing::Message() << a.drehung << " " << a.neigung << " " << a.schwenkung);
+    PlanetRec planet = testplanets::Start();
+    planet.Drehung = a.drehung;
+    planet.Neigung = a.neigung;
+    planet.Schwenkung = a.schwenkung;
+    planet.Layer(1).Typ = 3;
+    const UnitPlanet::SurfaceGrid view =
+        UnitPlanet::ComputeSurface(planet, 400, 400, 24000.0, testexec::Fast());
+    const MapHeights map(planet, UnitPlanet::OctaveCount(24000.0), testexec::Fast());
+
+    UnitPlanet::Vector3D axis{0.0, 0.0, 1.0};
+    UnitPlanet::RotateVector(planet, axis);
+    const LonLat place = LonLatOf(axis);
+    const UnitPlanet::Vector3D mapDirection = DirectionAt(place.lon, place.lat);
+    EXPECT_NEAR(mapDirection.x, axis.x, 1e-15);
+    EXPECT_NEAR(mapDirection.y, axis.y, 1e-15);
+    EXPECT_NEAR(mapDirection.z, axis.z, 1e-15);
+
+    // The view's lowest and highest cells
+    int loI = 200, loJ = 200, hiI = 200, hiJ = 200;
+    for (int i = 0; i <= 400; ++i) {
+      for (int j = 0; j <= 400; ++j) {
+        const double h = view(i, j).Height;
+        if (h == UnitPlanet::OutsideHeight) continue;
+        if (h < view(loI, loJ).Height) loI = i, loJ = j;
+        if (h > view(hiI, hiJ).Height) hiI = i, hiJ = j;
+      }
+    }
+    ASSERT_EQ(view(loI, loJ).Height, 0.0);
+    ASSERT_NEAR(view(hiI, hiJ).Height, 1.0, 1e-15);
+    const double lo = map.RawLayer(1, view(loI, loJ).Direction);
+    const double hi = map.RawLayer(1, view(hiI, hiJ).Direction);
+    const double centre = view(200, 200).Height;
+    EXPECT_NEAR((map.RawLayer(1, mapDirection) - lo) / (hi - lo), centre, 1e-12);
+    // At the axis itself, to the last rounding of the view's two stretches
+    EXPECT_NEAR((map.RawLayer(1, axis) - lo) / (hi - lo), centre, 1e-15);
+  }
+}
+
+TEST(Maps, HeightsAreNormalizedOnceForTheWholeSphere) {
+  // The ranges depend on the planet and the octaves alone: no layer, one
+  // layer, reversed cuts, a multiplied layer
+  PlanetRec none = testplanets::Start();
+  none.Layer(1).vorhanden = false;
+  const Cells flat = FillWhole(Request(Kind::Height, Projection::Equirect, 512), none);
+  EXPECT_TRUE(std::all_of(flat.heights.begin(), flat.heights.end(),
+                          [](double h) { return h == 0.5; }));  // as a view without layers
+
+  // One layer shaped as it comes: the map's cells nearly reach the range
+  // measured on the sphere
+  const Cells one = FillWhole(Request(Kind::Height, Projection::Equirect, 512), testplanets::Start());
+  const auto [lo, hi] = std::minmax_element(one.heights.begin(), one.heights.end());
+  EXPECT_GE(*lo, 0.0);
+  EXPECT_LE(*hi, 1.0);
+  EXPECT_LT(*lo, 0.02);
+  EXPECT_GT(*hi, 0.98);
+
+  const Cells several = FillWhole(Request(Kind::Height, Projection::Equirect, 512), Random(11));
+  EXPECT_TRUE(std::all_of(several.heights.begin(), several.heights.end(),
+                          [](double h) { return h >= 0.0 && h <= 1.0; }));
+}
+
+// --- Edges: the date line, the poles, the cube's edges
+
+TEST(Maps, DateLineIsNoSeam) {
+  const PlanetRec planet = Random(3);
+  constexpr int W = 512, H = 256;
+  const Cells heights = FillWhole(Request(Kind::Height, Projection::Equirect, W), planet);
+  const Cells relief = FillWhole(ColorRelief(Projection::Equirect, W), planet);
+  // Column c against column c + 1, the last against the first; the seam's
+  // steps must look like any other column's
+  std::vector<double> heightStep(W), colorStep(W);
+  for (int c = 0; c < W; ++c) {
+    const int next = (c + 1) % W;
+    heightStep[c] = MeanStep(H, [&](int r) { return std::fabs(heights.H(r, c) - heights.H(r, next)); });
+    colorStep[c] = MeanStep(H, [&](int r) { return std::abs(relief.Rgb(r, c) - relief.Rgb(r, next)); });
+  }
+  const double heightTypical = Median(heightStep);
+  const double colorTypical = Median(colorStep);
+  EXPECT_LT(heightStep[W - 1], 2.0 * heightTypical);
+  // The last column's normals take the first column as their right neighbour
+  EXPECT_LT(colorStep[W - 2], 2.0 * colorTypical);
+  EXPECT_LT(colorStep[W - 1], 2.0 * colorTypical);
+}
+
+TEST(Maps, PoleRowsMeetAcrossThePoles) {
+  const PlanetRec planet = Random(5);
+  constexpr int W = 512, H = 256;
+  const Cells heights = FillWhole(Request(Kind::Height, Projection::Equirect, W), planet);
+  const Cells relief = FillWhole(ColorRelief(Projection::Equirect, W), planet);
+  for (const int row : {0, H - 1}) {
+    SCOPED_TRACE(row);
+    const int inner = row == 0 ? 1 : H - 2;
+    // A cell of a pole row and the cell half a turn around lie one row apart
+    const double across =
+        MeanStep(W / 2, [&](int c) { return std::fabs(heights.H(row, c) - heights.H(row, c + W / 2)); });
+    const double down =
+        MeanStep(W, [&](int c) { return std::fabs(heights.H(row, c) - heights.H(inner, c)); });
+    EXPECT_LT(across, 2.0 * down);
+    EXPECT_GT(across, 0.0);
+  }
+  // The pole rows' relief (the last row's normals reach over the pole) looks
+  // like the rows next to them
+  std::vector<double> rowStep(H - 1);
+  for (int r = 0; r + 1 < H; ++r) {
+    rowStep[r] = MeanStep(W, [&](int c) { return std::abs(relief.Rgb(r, c) - relief.Rgb(r + 1, c)); });
+  }
+  EXPECT_LT(rowStep[0], 2.0 * Median(rowStep));
+  EXPECT_LT(rowStep[H - 2], 2.0 * Median(rowStep));
+}
+
+TEST(Maps, CubeEdgesMatchBitForBit) {
+  // The 12 edges and 8 corners: each edge cell's height equals the height of
+  // the cell on the adjacent face with the same direction (MapGeometry finds
+  // those pairs; here they are walked along the edges)
+  constexpr int N = 256;
+  const PlanetRec planet = Random(7);
+  const MapRequest r = Request(Kind::Height, Projection::Cube, N);
+  const MapSampler sampler(r, planet, testexec::Fast());
+  std::vector<Cells> faces;
+  for (const CubeFace face : CubeFaces) faces.push_back(Fill(sampler, r, TilePart(r, face, 0, 0)));
+  // One side of an edge: a face's row or column `line` (0 or N - 1),
+  // walked forward or backward
+  constexpr int L = N - 1;
+  struct Side {
+    CubeFace face;
+    bool row;  // a row (else a column)
+    int line;
+    bool backward;
+    double At(const std::vector<Cells>& f, int k) const {
+      const int along = backward ? L - k : k;
+      return f[static_cast<int>(face)].H(row ? line : along, row ? along : line);
+    }
+  };
+  struct Edge {
+    const char* name;
+    Side a, b;
+  };
+  const Edge edges[] = {
+      {"+X right / -Z left", {CubeFace::PosX, false, L, false}, {CubeFace::NegZ, false, 0, false}},
+      {"-Z right / -X left", {CubeFace::NegZ, false, L, false}, {CubeFace::NegX, false, 0, false}},
+      {"-X right / +Z left", {CubeFace::NegX, false, L, false}, {CubeFace::PosZ, false, 0, false}},
+      {"+Z right / +X left", {CubeFace::PosZ, false, L, false}, {CubeFace::PosX, false, 0, false}},
+      {"+Y bottom / +Z top", {CubeFace::PosY, true, L, false}, {CubeFace::PosZ, true, 0, false}},
+      {"-Y top / +Z bottom", {CubeFace::NegY, true, 0, false}, {CubeFace::PosZ, true, L, false}},
+      {"+Y right / +X top", {CubeFace::PosY, false, L, false}, {CubeFace::PosX, true, 0, true}},
+      {"+Y left / -X top", {CubeFace::PosY, false, 0, false}, {CubeFace::NegX, true, 0, false}},
+      {"+Y top / -Z top", {CubeFace::PosY, true, 0, false}, {CubeFace::NegZ, true, 0, true}},
+      {"-Y right / +X bottom", {CubeFace::NegY, false, L, false}, {CubeFace::PosX, true, L, false}},
+      {"-Y left / -X bottom", {CubeFace::NegY, false, 0, false}, {CubeFace::NegX, true, L, true}},
+      {"-Y bottom / -Z bottom", {CubeFace::NegY, true, L, false}, {CubeFace::NegZ, true, L, true}},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.name);
+    int bad = 0;
+    for (int k = 0; k < N; ++k) {
+      const double ha = e.a.At(faces, k), hb = e.b.At(faces, k);
+      if (std::memcmp(&ha, &hb, sizeof ha) != 0 && bad++ < 3) {
+        ADD_FAILURE() << "cell " << k << ": " << ha << " and " << hb;
+      }
+    }
+  }
+  // Neighbouring faces differ inside: the edges are no accident of a flat map
+  EXPECT_NE(faces[0].H(100, 100), faces[5].H(100, 100));
+}
+
+TEST(Maps, CubeFacesRelieveSeamlessly) {
+  // Brightness steps across an edge of the relief look like those within a face
+  constexpr int N = 256;
+  const PlanetRec planet = Random(7);
+  const MapRequest r = ColorRelief(Projection::Cube, N);
+  const Cells pz = FillWhole(r, planet, CubeFace::PosZ);
+  const Cells px = FillWhole(r, planet, CubeFace::PosX);
+  std::vector<double> inside;
+  for (int c = 0; c + 1 < N; ++c) {
+    inside.push_back(MeanStep(N, [&](int row) { return std::abs(pz.Rgb(row, c) - pz.Rgb(row, c + 1)); }));
+  }
+  // +Z's last column, then +X's second (its first has +Z's last column's directions)
+  const double seam = MeanStep(N, [&](int row) { return std::abs(pz.Rgb(row, N - 1) - px.Rgb(row, 1)); });
+  EXPECT_LT(seam, 2.5 * Median(inside));
+}
+
+// --- Tiles, bands, threads, sizes
+
+TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
+  const PlanetRec planet = Random(9);
+  struct Case {
+    const char* name;
+    MapRequest request;
+    CubeFace face;
+  };
+  const Case cases[] = {
+      {"equirect heights", Request(Kind::Height, Projection::Equirect, 512), CubeFace::PosX},
+      {"equirect albedo", Request(Kind::Color, Projection::Equirect, 512), CubeFace::PosX},
+      {"equirect relief", ColorRelief(Projection::Equirect, 512), CubeFace::PosX},
+      {"cube face heights", Request(Kind::Height, Projection::Cube, 256), CubeFace::NegY},
+      {"cube face relief", ColorRelief(Projection::Cube, 256), CubeFace::NegX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MapSampler fast(c.request, planet, testexec::Fast());
+    const Cells whole = Fill(fast, c.request, TilePart(c.request, c.face, 0, 0));
+    // The reference computation, in bands of 7 rows
+    const MapSampler reference(c.request, planet, Exec::Execution::Reference());
+    const Cells banded = Fill(reference, c.request, TilePart(c.request, c.face, 0, 0), 7);
+    EXPECT_TRUE(whole.heights == banded.heights);
+    EXPECT_TRUE(whole.rgb == banded.rgb);
+    // 3 x 2 tiles of uneven sizes, put together
+    MapRequest tiled = c.request;
+    tiled.tilesX = 3;
+    tiled.tilesY = 2;
+    Cells mosaic = whole;
+    std::fill(mosaic.heights.begin(), mosaic.heights.end(), -1.0);
+    std::fill(mosaic.rgb.begin(), mosaic.rgb.end(), 0);
+    for (int j = 0; j < 2; ++j) {
+      for (int i = 0; i < 3; ++i) {
+        const MapPart part = TilePart(tiled, c.face, i, j);
+        const Cells tile = Fill(fast, tiled, part);
+        for (int r = 0; r < part.height; ++r) {
+          for (int col = 0; col < part.width; ++col) {
+            const std::size_t to = static_cast<std::size_t>(part.row + r) * whole.width + part.column + col;
+            const std::size_t from = static_cast<std::size_t>(r) * part.width + col;
+            if (!tile.heights.empty()) mosaic.heights[to] = tile.heights[from];
+            for (std::size_t b = 0; b < 3 && !tile.rgb.empty(); ++b) mosaic.rgb[3 * to + b] = tile.rgb[3 * from + b];
+          }
+        }
+      }
+    }
+    EXPECT_TRUE(mosaic.heights == whole.heights);
+    EXPECT_TRUE(mosaic.rgb == whole.rgb);
+  }
+}
+
+TEST(Maps, TilesCoverTheGridWithoutGapOrOverlap) {
+  MapRequest r = Request(Kind::Height, Projection::Equirect, 1000);
+  r.tilesX = 7;
+  r.tilesY = 3;
+  int cells = 0;
+  for (int j = 0; j < 3; ++j) {
+    int column = 0;
+    for (int i = 0; i < 7; ++i) {
+      const MapPart part = TilePart(r, CubeFace::PosX, i, j);
+      EXPECT_EQ(part.column, column);
+      EXPECT_GE(part.width, 1000 / 7);
+      column += part.width;
+      cells += part.width * part.height;
+    }
+    EXPECT_EQ(column, 1000);
+  }
+  EXPECT_EQ(cells, 1000 * 500);
+}
+
+TEST(Maps, LargerMapAveragedDownLooksTheSame) {
+  // A 2048- and an 8192-wide map of the same octaves, compared on the same
+  // tiles (a tile is the whole map's cells there): each 4 x 4 block of the
+  // larger averages to about its cell of the smaller, much closer than the
+  // smaller map's neighbouring cells (a row apart: the same distance
+  // everywhere) are to each other
+  MapRequest small = Request(Kind::Height, Projection::Equirect, 2048);
+  MapRequest large = Request(Kind::Height, Projection::Equirect, 8192);
+  small.octaves = large.octaves = 7;
+  small.tilesX = large.tilesX = 16;
+  small.tilesY = large.tilesY = 16;
+  for (const PlanetRec& planet : {testplanets::Turned(), Random(13)}) {
+    const MapSampler smallSampler(small, planet, testexec::Fast());
+    const MapSampler largeSampler(large, planet, testexec::Fast());
+    for (const auto& [i, j] : {std::pair(5, 7), std::pair(11, 0)}) {  // the equator, a pole
+      SCOPED_TRACE(testing::Message() << planet.Layer(1).Typ << " tile " << i << "," << j);
+      const Cells a = Fill(smallSampler, small, TilePart(small, CubeFace::PosX, i, j));
+      const Cells b = Fill(largeSampler, large, TilePart(large, CubeFace::PosX, i, j));
+      ASSERT_EQ(b.width, 4 * a.width);
+      ASSERT_EQ(b.height, 4 * a.height);
+      double diff = 0.0, neighbours = 0.0;
+      for (int r = 0; r + 1 < a.height; ++r) {
+        for (int c = 0; c < a.width; ++c) {
+          double mean = 0.0;
+          for (int dr = 0; dr < 4; ++dr)
+            for (int dc = 0; dc < 4; ++dc) mean += b.H(4 * r + dr, 4 * c + dc);
+          diff += std::fabs(mean / 16.0 - a.H(r, c));
+          neighbours += std::fabs(a.H(r, c) - a.H(r + 1, c));
+        }
+      }
+      const double cells = static_cast<double>(a.width) * (a.height - 1);
+      EXPECT_LT(diff / cells, 0.002);
+      EXPECT_LT(diff, 0.2 * neighbours);
+    }
+  }
+}
+
+TEST(Maps, SeedMovesOnlyTheSpeckle) {
+  const PlanetRec planet = Random(17);
+  MapRequest r = Request(Kind::Color, Projection::Equirect, 512);
+  const Cells a = FillWhole(r, planet);
+  const Cells again = FillWhole(r, planet);
+  r.seed = 99;
+  const Cells b = FillWhole(r, planet);
+  EXPECT_TRUE(a.rgb == again.rgb);
+  std::size_t differ = 0;
+  for (std::size_t k = 0; k < a.rgb.size(); k += 3) differ += a.rgb[k] != b.rgb[k] || a.rgb[k + 2] != b.rgb[k + 2];
+  EXPECT_GT(differ, 0u);
+  EXPECT_LT(differ, a.rgb.size() / 3 / 2);  // borders only: most cells keep their colour
+}
+
+TEST(Maps, CellDrawsAreUniform) {
+  // Integers below 20 and 25 and reals in [0, 1), evenly spread over cells
+  std::vector<int> below20(20), below25(25);
+  double sum = 0.0;
+  constexpr int cells = 200000;
+  for (int k = 0; k < cells; ++k) {
+    CellDraws d(1, 0, k / 1000, k % 1000);
+    ++below20[d.NextInt(20)];
+    const double u = d.NextReal();
+    ASSERT_TRUE(u >= 0.0 && u < 1.0);
+    sum += u;
+    ++below25[d.NextInt(25)];
+  }
+  EXPECT_NEAR(sum / cells, 0.5, 0.01);
+  for (int n : below20) EXPECT_NEAR(n, cells / 20, cells / 20 / 10);
+  for (int n : below25) EXPECT_NEAR(n, cells / 25, cells / 25 / 10);
+  EXPECT_EQ(CellDraws(1, 0, 0, 0).NextInt(0), 0);
+}
+
+TEST(Maps, DefaultOctavesAreThoseOfAViewOfTheSameCellSize) {
+  PlanetRec planet = testplanets::Start();  // radius 12000 km
+  struct Case {
+    Projection projection;
+    int width;
+    int octaves;
+  };
+  const Case cases[] = {
+      {Projection::Equirect, 512, 7},   {Projection::Equirect, 2048, 7},
+      {Projection::Equirect, 16384, 12}, {Projection::Equirect, 65536, 24},
+      {Projection::Cube, 4096, 12},     {Projection::Cube, 256, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const MapRequest r = Request(Kind::Height, c.projection, c.width);
+    EXPECT_EQ(DefaultOctaves(planet, r), c.octaves);
+    EXPECT_NEAR(EquivalentExtent(planet, r),
+                2 * std::numbers::pi * 12000.0 * 200.0 /
+                    (c.projection == Projection::Cube ? 4.0 * c.width : c.width),
+                1e-9);
+  }
+  MapRequest r = Request(Kind::Height, Projection::Equirect, 2048);
+  r.octaves = 3;
+  EXPECT_EQ(MapOctaves(planet, r), 3);
+}
+
+// --- Requests
+
+TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
+  struct Case {
+    const char* name;
+    MapRequest request;
+    const char* message;
+  };
+  auto with = [](auto change) {
+    MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
+    change(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"narrow", with([](MapRequest& r) { r.width = 510; }), "512 to 65536"},
+      {"wide", with([](MapRequest& r) { r.width = 65538; }), "512 to 65536"},
+      {"odd", with([](MapRequest& r) { r.width = 1001; }), "even"},
+      {"small face", with([](MapRequest& r) { r.projection = Projection::Cube; r.width = 255; }), "256 to 16384"},
+      {"large face", with([](MapRequest& r) { r.projection = Projection::Cube; r.width = 16385; }), "256 to 16384"},
+      {"no octaves", with([](MapRequest& r) { r.octaves = 0; }), "octaves: 1 to 24"},
+      {"many octaves", with([](MapRequest& r) { r.octaves = 25; }), "octaves: 1 to 24"},
+      {"height as png", with([](MapRequest& r) { r.format = Raster::Format::RgbPng; }), "png16, tif or r16"},
+      {"color as tif", with([](MapRequest& r) { r.kind = Kind::Color; r.format = Raster::Format::Float32Tiff; }), "written as png"},
+      {"relief heights", with([](MapRequest& r) { r.relief = true; }), "color maps only"},
+      {"no tiles", with([](MapRequest& r) { r.tilesX = 0; }), "tiles: 1 to"},
+      {"tiles narrower than a cell", with([](MapRequest& r) { r.tilesY = 257; }), "1 to 256 down"},
+      {"tile outside", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(2, 0); }), "outside the tiles"},
+      {"negative tile", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(0, -1); }), "outside the tiles"},
+      {"mosaic of one tile", with([](MapRequest& r) { r.mosaicOnly = true; }), "mosaic"},
+  };
+  const PlanetRec planet = testplanets::Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    try {
+      WriteMap(dir.File("m.png"), c.request, planet, testexec::Fast());
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(dir.Names().empty());
+  }
+}
+
+// --- Files
+
+TEST(Maps, FilesAreNamedAfterTheTarget) {
+  MapRequest r = Request(Kind::Height, Projection::Cube, 256);
+  const std::vector<std::string> cube = MapFiles("out/w.png", r);
+  EXPECT_EQ(cube, (std::vector<std::string>{"out/w_px.png", "out/w_nx.png", "out/w_py.png",
+                                            "out/w_ny.png", "out/w_pz.png", "out/w_nz.png"}));
+  r.tilesX = 2;
+  r.tile = std::pair(1, 0);
+  EXPECT_EQ(MapFiles("w.tif", r).front(), "w_px_1_0.tif");
+  EXPECT_EQ(MapFiles("w.tif", r).size(), 6u);
+  r = Request(Kind::Color, Projection::Equirect, 512);
+  EXPECT_EQ(MapFiles("world.png", r), std::vector<std::string>{"world.png"});
+  r.tilesX = 2;
+  r.tilesY = 2;
+  EXPECT_EQ(MapFiles("world.png", r),
+            (std::vector<std::string>{"world_0_0.png", "world_1_0.png", "world_0_1.png",
+                                      "world_1_1.png", "world.vrt"}));
+  r.mosaicOnly = true;
+  EXPECT_EQ(MapFiles("world.png", r), std::vector<std::string>{"world.vrt"});
+}
+
+TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
+  TempDir dir;
+  const PlanetRec planet = testplanets::Turned();
+  const MapRequest heightRequest = Request(Kind::Height, Projection::Equirect, 512);
+  const Cells heights = FillWhole(heightRequest, planet);
+  struct Case {
+    Raster::Format format;
+    const char* file;
+    const char* open;  // what GDAL opens
+    GDALDataType type;
+  };
+  const Case cases[] = {
+      {Raster::Format::Png16, "h.png", "h.png", GDT_UInt16},
+      {Raster::Format::Float32Tiff, "h.tif", "h.tif", GDT_Float32},
+      {Raster::Format::Raw16, "h.r16", "h.r16.vrt", GDT_UInt16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    MapRequest r = heightRequest;
+    r.format = c.format;
+    WriteMap(dir.File(c.file), r, planet, testexec::Fast());
+    const DatasetPtr ds = Open(dir.File(c.open));
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->GetRasterXSize(), 512);
+    EXPECT_EQ(ds->GetRasterYSize(), 256);
+    ASSERT_EQ(ds->GetRasterCount(), 1);
+    EXPECT_EQ(ds->GetRasterBand(1)->GetRasterDataType(), c.type);
+    double t[6];
+    ASSERT_EQ(ds->GetGeoTransform(t), CE_None);
+    EXPECT_EQ(std::vector<double>(t, t + 6),
+              (std::vector<double>{-180.0, 360.0 / 512, 0.0, 90.0, 0.0, -180.0 / 256}));
+    const OGRSpatialReference* crs = ds->GetSpatialRef();
+    ASSERT_NE(crs, nullptr);
+    EXPECT_TRUE(crs->IsGeographic());
+    EXPECT_DOUBLE_EQ(crs->GetSemiMajor(), 12000e3);
+    EXPECT_DOUBLE_EQ(crs->GetInvFlattening(), 0.0);
+    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataProjection), "equirect");
+    EXPECT_EQ(Metadata(*ds, MetadataKind), "height");
+    EXPECT_EQ(Metadata(*ds, MetadataWidth), "512");
+    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataOctaves), "7");
+    EXPECT_NE(Metadata(*ds, UnitPlanet::MetadataPlanet).find("Radius: \t12000.00"), std::string::npos);
+    // No mask: every cell holds a height
+    int hasNoData = 1;
+    ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
+    EXPECT_FALSE(hasNoData);
+    const std::vector<double> v = ReadBand<double>(*ds, 1, GDT_Float64);
+    int bad = 0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const double h = heights.heights[k];
+      const bool ok = c.type == GDT_Float32 ? v[k] == static_cast<double>(static_cast<float>(h))
+                                            : std::fabs(v[k] - 65535.0 * h) <= 0.5;
+      if (!ok && bad++ < 5) ADD_FAILURE() << "cell " << k << ": " << v[k] << " for " << h;
+    }
+  }
+
+  // Colour: RGB PNG, the cells of the sampler
+  MapRequest colorRequest = ColorRelief(Projection::Equirect, 512);
+  colorRequest.seed = 4;
+  const Cells colors = FillWhole(colorRequest, planet);
+  WriteMap(dir.File("c.png"), colorRequest, planet, testexec::Fast());
+  const DatasetPtr ds = Open(dir.File("c.png"));
+  ASSERT_TRUE(ds);
+  ASSERT_EQ(ds->GetRasterCount(), 3);
+  for (int b = 1; b <= 3; ++b) {
+    const std::vector<std::uint8_t> v = ReadBand<std::uint8_t>(*ds, b, GDT_Byte);
+    bool same = true;
+    for (std::size_t k = 0; k < v.size(); ++k) same &= v[k] == colors.rgb[3 * k + b - 1];
+    EXPECT_TRUE(same) << "band " << b;
+  }
+  EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataShading), "relief");
+  EXPECT_EQ(Metadata(*ds, MetadataSeed), "4");
+  double t[6];
+  EXPECT_EQ(ds->GetGeoTransform(t), CE_None);  // from the ".aux.xml" beside it
+}
+
+TEST(Maps, CubeFacesAndTilesSayWhatTheyAre) {
+  TempDir dir;
+  const PlanetRec planet = testplanets::Start();
+  MapRequest r = Request(Kind::Height, Projection::Cube, 256);
+  r.format = Raster::Format::Float32Tiff;
+  WriteMap(dir.File("c.tif"), r, planet, testexec::Fast());
+  EXPECT_EQ(dir.Names().size(), 6u);  // nothing else left behind
+  for (const CubeFace face : CubeFaces) {
+    const DatasetPtr ds = Open(dir.File(std::string("c_") + CubeFaceSuffix(face) + ".tif"));
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->GetRasterXSize(), 256);
+    EXPECT_EQ(ds->GetRasterYSize(), 256);
+    EXPECT_EQ(Metadata(*ds, MetadataFace), CubeFaceName(face));
+    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataProjection), "cube");
+    EXPECT_EQ(ds->GetSpatialRef(), nullptr);  // a face has no geographic grid
+  }
+
+  // One tile of an equirectangular map: its own place on the sphere
+  MapRequest t = Request(Kind::Height, Projection::Equirect, 1024);
+  t.tilesX = 4;
+  t.tilesY = 2;
+  t.tile = std::pair(3, 1);
+  WriteMap(dir.File("w.png"), t, planet, testexec::Fast());
+  const DatasetPtr ds = Open(dir.File("w_3_1.png"));
+  ASSERT_TRUE(ds);
+  EXPECT_EQ(ds->GetRasterXSize(), 256);
+  EXPECT_EQ(ds->GetRasterYSize(), 256);
+  double g[6];
+  ASSERT_EQ(ds->GetGeoTransform(g), CE_None);
+  EXPECT_EQ(std::vector<double>(g, g + 6),
+            (std::vector<double>{90.0, 360.0 / 1024, 0.0, 0.0, 0.0, -180.0 / 512}));
+  EXPECT_EQ(Metadata(*ds, MetadataTile), "3,1 of 4,2");
+}
+
+TEST(Maps, TileMosaicIsTheWholeMap) {
+  TempDir dir;
+  const PlanetRec planet = Random(21);
+  for (const Raster::Format format : {Raster::Format::Png16, Raster::Format::Raw16}) {
+    SCOPED_TRACE(Raster::FormatName(format));
+    MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
+    r.format = format;
+    const std::string ext = format == Raster::Format::Raw16 ? ".r16" : ".png";
+    WriteMap(dir.File("whole" + ext), r, planet, testexec::Fast());
+    r.tilesX = 3;
+    r.tilesY = 2;
+    WriteMap(dir.File("tiles" + ext), r, planet, testexec::Fast());  // 6 tiles and tiles.vrt
+    const DatasetPtr whole =
+        Open(dir.File(format == Raster::Format::Raw16 ? "whole.r16.vrt" : "whole.png"));
+    const DatasetPtr mosaic = Open(dir.File("tiles.vrt"));
+    ASSERT_TRUE(whole && mosaic);
+    EXPECT_EQ(mosaic->GetRasterXSize(), 512);
+    EXPECT_EQ(mosaic->GetRasterYSize(), 256);
+    EXPECT_TRUE(ReadBand<std::uint16_t>(*whole, 1, GDT_UInt16) ==
+                ReadBand<std::uint16_t>(*mosaic, 1, GDT_UInt16));
+    double t[6];
+    ASSERT_EQ(mosaic->GetGeoTransform(t), CE_None);
+    EXPECT_EQ(t[0], -180.0);
+    EXPECT_EQ(Metadata(*mosaic, MetadataTile), "(none)");
+    EXPECT_EQ(Metadata(*mosaic, MetadataKind), "height");
+  }
+
+  // Tiles made one by one (as by separate processes), then the mosaic alone
+  MapRequest r = ColorRelief(Projection::Cube, 256);
+  WriteMap(dir.File("cube.png"), r, planet, testexec::Fast());
+  r.tilesX = 2;
+  r.tilesY = 2;
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      r.tile = std::pair(i, j);
+      WriteMap(dir.File("parts.png"), r, planet, testexec::Fast());
+    }
+  }
+  r.tile.reset();
+  r.mosaicOnly = true;
+  WriteMap(dir.File("parts.png"), r, planet, testexec::Fast());
+  for (const CubeFace face : CubeFaces) {
+    SCOPED_TRACE(CubeFaceName(face));
+    const std::string suffix = std::string("_") + CubeFaceSuffix(face);
+    const DatasetPtr whole = Open(dir.File("cube" + suffix + ".png"));
+    const DatasetPtr mosaic = Open(dir.File("parts" + suffix + ".vrt"));
+    ASSERT_TRUE(whole && mosaic);
+    for (int b = 1; b <= 3; ++b) {
+      EXPECT_TRUE(ReadBand<std::uint8_t>(*whole, b, GDT_Byte) ==
+                  ReadBand<std::uint8_t>(*mosaic, b, GDT_Byte));
+    }
+  }
+}
+
+TEST(Maps, MosaicOfMissingTilesFails) {
+  TempDir dir;
+  MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
+  r.tilesX = 2;
+  r.mosaicOnly = true;
+  EXPECT_THROW(WriteMap(dir.File("m.png"), r, testplanets::Start(), testexec::Fast()), FileError);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(Maps, CancelledMapLeavesNoFile) {
+  const PlanetRec planet = testplanets::Start();
+  struct Case {
+    const char* name;
+    MapRequest request;
+  };
+  auto tiles = [] {
+    MapRequest r = Request(Kind::Color, Projection::Equirect, 1024);
+    r.tilesX = 2;
+    return r;
+  };
+  const Case cases[] = {
+      {"one file", Request(Kind::Height, Projection::Equirect, 2048)},
+      {"cube faces", Request(Kind::Height, Projection::Cube, 512)},
+      {"tiles and mosaic", tiles()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("m.png");
+    const std::vector<std::string> names = MapFiles(file, c.request);
+    testfiles::WriteText(names.front(), "old");
+    // Cancelled once a third of the rows are through
+    std::atomic<bool> cancel{false};
+    long long seen = 0, total = 0;
+    Exec::RowControl control;
+    control.cancel = &cancel;
+    control.progress = [&](long long done, long long all) {
+      seen = done;
+      total = all;
+      if (3 * done >= all) cancel = true;
+    };
+    EXPECT_THROW(WriteMap(file, c.request, planet, testexec::Fast(), &control), Exec::Cancelled);
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, total);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{std::filesystem::path(names.front()).filename().string()});
+    EXPECT_EQ(testfiles::ReadText(names.front()), "old");
+  }
+}
+
+TEST(Maps, ProgressCountsEveryRowOnce) {
+  TempDir dir;
+  MapRequest r = ColorRelief(Projection::Cube, 256);
+  long long last = 0, total = 0;
+  bool rising = true;
+  Exec::RowControl control;
+  control.progress = [&](long long done, long long all) {
+    rising &= done > last;
+    last = done;
+    total = all;
+  };
+  WriteMap(dir.File("c.png"), r, testplanets::Start(), testexec::Fast(), &control);
+  EXPECT_TRUE(rising);
+  EXPECT_EQ(last, total);
+  EXPECT_EQ(total, 6 * (2 * 256 + 1));  // per face: the heights of one row more, then the pixels
+}

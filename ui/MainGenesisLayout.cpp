@@ -1,0 +1,421 @@
+// The creation of the main window: the frame with the view and its buttons,
+// the three pages of planet and layer controls, and the "Planet" menu, each
+// laid out from a table of places, ranges and handlers.
+#include "MainGenesis.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+
+#include <limits>
+
+namespace {
+
+// The platform's keys for a standard command, or `fallback` where the
+// platform has none (plain X11 has no Save As and no Quit key).
+QList<QKeySequence> StandardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback) {
+  QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+  if (keys.isEmpty()) keys << fallback;
+  return keys;
+}
+
+}  // namespace
+
+QFont WindowFont() {
+  QFont font;
+  // Arial where present, else a sans font of the same metrics.
+  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
+                    QStringLiteral("sans-serif")});
+  font.setPixelSize(13);
+  return font;
+}
+
+TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& folder,
+               QWidget* parent)
+    : QMainWindow(parent),
+      dialogs(dialogService ? std::move(dialogService) : std::make_unique<QtDialogService>()),
+      programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder) {
+  setObjectName(QStringLiteral("Form1"));
+  // "[*]" shows Qt's modified mark; the title reads as before while the
+  // planet is unchanged.
+  setWindowTitle(QStringLiteral("Vendrola 05/03/05[*]"));
+  setFont(WindowFont());
+
+  BuildMenu();
+  BuildFrame();
+  BuildGeneralPage();
+  BuildLayerPage();
+  BuildConnectPage();
+  BuildShortcuts();
+  SetTabOrder();
+  previewTimer.setSingleShot(true);
+  previewTimer.setInterval(0);
+  connect(&previewTimer, &QTimer::timeout, this, [this] { PreviewNow(); });
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
+  return [this, handler] {
+    (this->*handler)();
+    UpdateModifiedMark();
+  };
+}
+
+std::function<void()> TForm1::Edit(void (TForm1::*handler)()) {
+  return [this, handler] {
+    if (handler) (this->*handler)();
+    Edited();
+  };
+}
+
+void TForm1::BuildFrame() {
+  auto* client = new QWidget(this);
+  // The client area below the menu: 995 x 661 of the 1003 x 707 outer frame.
+  client->setFixedSize(995, 661);
+  client->setAutoFillBackground(true);
+  client->setBackgroundRole(QPalette::Button);
+  setCentralWidget(client);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  Panel1 = new QFrame(client);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setGeometry(0, 0, 151, 661);
+  Panel2 = new QFrame(Panel1);
+  Panel2->setFrameStyle(QFrame::NoFrame);
+  Panel2->setGeometry(1, 1, 149, 28);
+  DriveComboBox1 = new TDriveComboBox(Panel2);
+  DriveComboBox1->setGeometry(0, 1, 149, 22);
+  DirectoryListBox1 = new TDirectoryListBox(Panel1);
+  DirectoryListBox1->setGeometry(1, 29, 149, 131);
+  FileListBox1 = new TFileListBox(QStringLiteral("*.pla"), Panel1);
+  FileListBox1->setGeometry(1, 160, 149, 500);
+  DriveComboBox1->DirList = DirectoryListBox1;
+  DirectoryListBox1->FileList = FileListBox1;
+  DirectoryListBox1->OnChange = [this] {
+    DriveComboBox1->ShowDriveOf(DirectoryListBox1->Directory());
+  };
+  FileListBox1->OnDblClick = Command(&TForm1::FileListBox1DblClick);
+
+  PageControl1 = new TPageControl(136, client);
+  PageControl1->setGeometry(150, 0, 420, 660);
+  TabSheet1 = new QWidget;
+  TabSheet2 = new QWidget;
+  TabSheet3 = new QWidget;
+  PageControl1->addTab(TabSheet1, QStringLiteral("General"));
+  PageControl1->addTab(TabSheet2, QStringLiteral("Landscape Layer"));
+  PageControl1->addTab(TabSheet3, QStringLiteral("Landscape Connect"));
+
+  PlanetBild = new TPlanetImage(client);
+  PlanetBild->setGeometry(584, 24, 400, 400);
+  PlanetBild->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
+    PlanetBildMouseDown(b, m, x, y);
+    UpdateModifiedMark();
+  };
+  Label12 = new TLabel(QStringLiteral("Ausdehnung"), client);
+  Label12->move(582, 438);
+  // At an extreme zoom-out the size runs to hundreds of digits: the label
+  // stays inside the window and shows the whole text as its tool tip.
+  Label12->SetMaxWidth(client->width() - Label12->x() - 4);
+  Label13 = new TLabel(QStringLiteral("Koordinaten"), client);
+  Label13->move(582, 462);
+  CheckBox2 = new TCheckBox(QStringLiteral("Grayscale"), client);
+  CheckBox2->setGeometry(580, 508, 97, 17);
+  CheckBox2->OnClick = Edit(&TForm1::CheckBox2Click);
+  // In the narrow gap between "Grayscale" and the zoom labels.
+  LivePreviewBox = new TCheckBox(QStringLiteral("Live preview"), client);
+  LivePreviewBox->setGeometry(580, 523, 120, 15);
+  LivePreviewBox->setToolTip(tr("Redraw the view on every change of the planet's settings"));
+  LivePreviewBox->OnClick = [this] { LivePreviewClick(); };
+  Label18 = new TLabel(QStringLiteral("Zoom out"), client);
+  Label18->move(584, 538);
+  Label19 = new TLabel(QStringLiteral("Zoom in"), client);
+  Label19->move(746, 538);
+
+  // The tool tips give the factor by which each button multiplies the
+  // extent (km across half the view).
+  struct ViewButton {
+    TSpeedButton** button;
+    int x, width;
+    const char* caption;
+    void (TForm1::*handler)();
+    const char* toolTip;
+  };
+  const ViewButton viewButtons[] = {
+      {&SpeedButton9, 584, 48, "- 6.0", &TForm1::SpeedButton9Click, "Zoom out: extent × 3.0"},
+      {&SpeedButton8, 636, 48, "- 3.0", &TForm1::SpeedButton8Click, "Zoom out: extent × 6.0"},
+      {&SpeedButton3, 688, 48, "- 1.5", &TForm1::SpeedButton3Click,
+       "Zoom out: extent × 1.5 (key -)"},
+      {&SpeedButton4, 746, 48, "+ 1.5", &TForm1::SpeedButton4Click,
+       "Zoom in: extent × 0.66 (key +)"},
+      {&SpeedButton11, 798, 48, "+ 3.0", &TForm1::SpeedButton11Click, "Zoom in: extent × 0.33"},
+      {&SpeedButton10, 850, 48, "+ 6.0", &TForm1::SpeedButton10Click, "Zoom in: extent × 0.166"},
+      {&SpeedButton5, 910, 32, "1:1", &TForm1::SpeedButton5Click,
+       "Back to the start extent of 24000 km"},
+      {&SpeedButton2, 948, 32, "0°", &TForm1::SpeedButton2Click,
+       "Turn the planet back to the angles 0"},
+  };
+  for (const ViewButton& v : viewButtons) {
+    auto* b = new TSpeedButton(QString::fromUtf8(v.caption), client);
+    b->setGeometry(v.x, 558, v.width, 32);
+    b->OnClick = Command(v.handler);
+    b->setToolTip(tr(v.toolTip));
+    *v.button = b;
+  }
+  SpeedButton1 = new TSpeedButton(QStringLiteral("Duvadad"), client);
+  SpeedButton1->setGeometry(584, 602, 400, 32);
+  SpeedButton1->OnClick = Command(&TForm1::SpeedButton1Click);
+  SpeedButton1->setToolTip(tr("Draw the planet with the current settings"));
+}
+
+void TForm1::BuildGeneralPage() {
+  QWidget* page = TabSheet1;
+  struct SliderRow {
+    TTrackBar** slider;
+    TLabel** label;
+    int y, min, max, tick, position;
+    void (TForm1::*handler)();
+  };
+  const SliderRow rows[] = {
+      {&Wasser, &Label1, 104, 0, 100, 5, 50, &TForm1::WasserChange},
+      {&Temperatur1, &Label2, 166, -100, 200, 10, 50, &TForm1::TemperaturChange},
+      {&Temperatur2, &Label3, 224, -100, 200, 10, 50, &TForm1::TemperaturChange},
+      {&Radius, &Label4, 284, 200, 2000, 100, 300, &TForm1::RadiusChange},
+      {&AmbientLicht, &Label17, 358, 0, 1000, 50, 0, &TForm1::AmbientLichtChange},
+      {&LichtX, &Label14, 416, -100, 100, 10, 0, &TForm1::LichtXChange},
+      {&LichtY, &Label15, 464, -100, 100, 10, 0, &TForm1::LichtXChange},
+      {&LichtZ, &Label16, 524, -100, 100, 10, 0, &TForm1::LichtXChange},
+  };
+  for (const SliderRow& r : rows) {
+    auto* label = new TLabel(QStringLiteral("Label1"), page);
+    label->move(12, r.y - 24);
+    auto* slider = new TTrackBar(page, r.min, r.max, r.tick, r.position);
+    slider->setGeometry(4, r.y, 400, 24);
+    slider->OnChange = Edit(r.handler);
+    *r.slider = slider;
+    *r.label = label;
+  }
+  Name = new TLabel(QStringLiteral("Name"), page);
+  Name->move(10, 30);
+  Edit2 = new TEdit(QStringLiteral("Edit2"), page);
+  Edit2->setGeometry(70, 26, 239, 24);
+  Edit2->setMaxLength(std::numeric_limits<int>::max());  // names of any length
+  Edit2->OnChange = Command(&TForm1::Edit2Exit);
+  Edit2->OnExit = Command(&TForm1::Edit2Exit);
+  SpeedButton7 = new TSpeedButton(QStringLiteral("Generate Random Planet"), page);
+  SpeedButton7->setGeometry(8, 576, 391, 32);
+  SpeedButton7->OnClick = Command(&TForm1::SpeedButton7Click);
+}
+
+void TForm1::BuildLayerPage() {
+  TabControl1 = new TTabControl(
+      {QStringLiteral("Layer 1"), QStringLiteral("Layer 2"), QStringLiteral("Layer 3"),
+       QStringLiteral("Layer 4")},
+      100, TabSheet2);
+  TabControl1->setGeometry(0, 0, 412, 629);
+  TabControl1->OnChange = Command(&TForm1::TabControl1Change);
+  TabControl1->OnEnter = Command(&TForm1::TabControl1Enter);
+  QWidget* on = TabControl1;
+
+  RadioGroup1 = new TRadioGroup(
+      QStringLiteral("Typ of Landscape"),
+      {QStringLiteral("Standard"), QStringLiteral("|Standard|"), QStringLiteral("Multi Fractal"),
+       QStringLiteral("Hetero Terrain"), QStringLiteral("Hybrid Multifractal"),
+       QStringLiteral("Ridged Multifractal")},
+      2, on);
+  RadioGroup1->setGeometry(8, 32, 396, 111);
+  RadioGroup1->OnClick = Edit(&TForm1::RadioGroup1Click);
+  Label11 = new TLabel(QStringLiteral("Seed:"), on);
+  Label11->move(16, 172);
+  Edit1 = new TEdit(QStringLiteral("*.pla"), on);
+  Edit1->setGeometry(60, 168, 121, 24);
+  SpeedButton6 = new TSpeedButton(QStringLiteral("Random"), on);
+  SpeedButton6->setGeometry(192, 168, 123, 22);
+  SpeedButton6->OnClick = Edit(&TForm1::SpeedButton6Click);
+
+  struct SliderRow {
+    TTrackBar** slider;
+    TLabel** label;
+    const char* caption;
+    int labelY, y, min, max, position;
+    void (TForm1::*handler)();
+  };
+  const SliderRow rows[] = {
+      {&Noise1Anstieg, &Label5, "Label1", 214, 232, 100, 800, 100, &TForm1::Noise1AnstiegChange},
+      {&Noise1Offset, &Label6, "Label1", 269, 287, 0, 200, 100, &TForm1::Noise1OffsetChange},
+      {&Noise1FracDim, &Label7, "Label1", 324, 342, 0, 200, 100, &TForm1::Noise1FracDimChange},
+      {&Noise1Gamma, &Label8, "Gamma", 380, 398, 1, 300, 100, &TForm1::Noise1GammaChange},
+      {&Noise1SchnittU, &Label9, "Schnitt Unten", 435, 453, 0, 100, 0,
+       &TForm1::Noise1SchnittUChange},
+      {&Noise1SchnittO, &Label10, "Schnitt Oben", 490, 508, 0, 100, 100,
+       &TForm1::Noise1SchnittOChange},
+  };
+  for (const SliderRow& r : rows) {
+    auto* label = new TLabel(QString::fromLatin1(r.caption), on);
+    label->move(12, r.labelY);
+    auto* slider = new TTrackBar(on, r.min, r.max, 10, r.position);
+    slider->setGeometry(4, r.y, 400, 24);
+    slider->OnChange = Edit(r.handler);
+    *r.slider = slider;
+    *r.label = label;
+  }
+  CheckBox1 = new TCheckBox(QStringLiteral("Invert"), on);
+  CheckBox1->setGeometry(14, 546, 97, 17);
+  CheckBox1->OnClick = Edit(&TForm1::CheckBox1Click);
+  SPGenesisEinzeln = new TSpeedButton(QStringLiteral("Calculate Landscape Layer"), on);
+  SPGenesisEinzeln->setGeometry(8, 578, 396, 22);
+  SPGenesisEinzeln->OnClick = Command(&TForm1::SPGenesisEinzelnClick);
+}
+
+void TForm1::BuildConnectPage() {
+  QWidget* page = TabSheet3;
+  struct LayerRow {
+    TCheckBox** check;
+    TLabel** label;
+    TTrackBar** weight;
+    const char* caption;
+    int checkX, checkY, labelX, sliderX, sliderY;
+  };
+  const LayerRow rows[] = {
+      {&LGCheckBox1, &LGLabel1, &LGTrackBar1, "1", 22, 30, 134, 22, 56},
+      {&LGCheckBox2, &LGLabel2, &LGTrackBar2, "2", 24, 200, 134, 18, 224},
+      {&LGCheckBox3, &LGLabel3, &LGTrackBar3, "3", 28, 362, 140, 22, 384},
+      {&LGCheckBox4, &LGLabel4, &LGTrackBar4, "4", 28, 508, 142, 24, 532},
+  };
+  for (const LayerRow& r : rows) {
+    const QString k = QString::fromLatin1(r.caption);
+    auto* check = new TCheckBox(QStringLiteral("Landscape ") + k, page);
+    check->setGeometry(r.checkX, r.checkY, 97, 17);
+    // Read into the planet by "Duvadad" or a weight slider; a live preview
+    // draws as "Duvadad" does.
+    check->OnClick = Edit(nullptr);
+    auto* label = new TLabel(QStringLiteral("LGLabel") + k, page);
+    label->move(r.labelX, r.checkY);
+    auto* weight = new TTrackBar(page, 0, 100, 10, 100);
+    weight->setGeometry(r.sliderX, r.sliderY, 360, 24);
+    weight->OnChange = Edit(&TForm1::AuslesenLandGesamt);
+    *r.check = check;
+    *r.label = label;
+    *r.weight = weight;
+  }
+  struct JoinRow {
+    TRadioGroup** group;
+    const char* caption;
+    int x, y;
+  };
+  const JoinRow joins[] = {
+      {&LGRadioGroup2, "L1 ? L2", 22, 94},
+      {&LGRadioGroup3, "L12 ? L3", 22, 264},
+      {&LGRadioGroup4, "L123 ? L4", 24, 424},
+  };
+  for (const JoinRow& j : joins) {
+    auto* group = new TRadioGroup(QString::fromLatin1(j.caption),
+                                  {QStringLiteral("+"), QStringLiteral("*")}, 1, page);
+    group->setGeometry(j.x, j.y, 149, 61);
+    group->OnClick = Edit(nullptr);
+    *j.group = group;
+  }
+}
+
+void TForm1::BuildMenu() {
+  MainMenu1 = menuBar();
+  MainMenu1->setFont(font());
+  // Captions carry mnemonics ("&") and the entries the platform's standard
+  // keys; QAction::iconText() gives the plain captions.
+  Planet1 = MainMenu1->addMenu(QStringLiteral("&Planet"));
+  Neu1 = Planet1->addAction(QStringLiteral("&New"), this, Command(&TForm1::Neu1Click));
+  Neu1->setShortcuts(StandardKeys(QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)));
+  Oeffnen = Planet1->addAction(QStringLiteral("&Open"), this, Command(&TForm1::OeffnenClick));
+  Oeffnen->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+  OpenRecentMenu = Planet1->addMenu(QStringLiteral("Open &Recent"));
+  Speichern1 = Planet1->addAction(QStringLiteral("&Save"), this, [this] { Speichern1Click(); });
+  Speichern1->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+  Speichernunter1 = Planet1->addAction(QStringLiteral("Save &as"), this,
+                                       [this] { Speichernunter1Click(); });
+  Speichernunter1->setShortcuts(
+      StandardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+  Planet1->addSeparator();
+  Exportieren1 = Planet1->addMenu(QStringLiteral("&Export"));
+  bmp1 = Exportieren1->addMenu(QStringLiteral("&Bitmap"));
+  Terragen1 = Exportieren1->addMenu(QStringLiteral("&Terragen"));
+  Zentarik1 = Exportieren1->addMenu(QStringLiteral("&Zentarik"));
+  // Each size entry passes its caption minus one: the last index of the grid.
+  struct SizeEntry {
+    QAction** action;
+    QMenu* menu;
+    int size;
+    void (TForm1::*exporter)(int);
+  };
+  const SizeEntry entries[] = {
+      {&N2561, bmp1, 256, &TForm1::BMPClick},      {&N5121, bmp1, 512, &TForm1::BMPClick},
+      {&N10241, bmp1, 1024, &TForm1::BMPClick},    {&N20481, bmp1, 2048, &TForm1::BMPClick},
+      {&N2571, Terragen1, 257, &TForm1::TerragenClick},
+      {&N5131, Terragen1, 513, &TForm1::TerragenClick},
+      {&N10251, Terragen1, 1025, &TForm1::TerragenClick},
+      {&N20491, Terragen1, 2049, &TForm1::TerragenClick},
+      {&N2572, Zentarik1, 257, &TForm1::ZentarikClick},
+      {&N5132, Zentarik1, 513, &TForm1::ZentarikClick},
+      {&N10252, Zentarik1, 1025, &TForm1::ZentarikClick},
+      {&N20492, Zentarik1, 2049, &TForm1::ZentarikClick},
+  };
+  for (const SizeEntry& e : entries) {
+    const int n = e.size - 1;
+    const auto exporter = e.exporter;
+    *e.action = e.menu->addAction(QString::number(e.size), this,
+                                  [this, exporter, n] { (this->*exporter)(n); });
+  }
+  Planet1->addSeparator();
+  Beenden1 = Planet1->addAction(QStringLiteral("E&xit"), this, [this] { Beenden1Click(); });
+  Beenden1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+}
+
+void TForm1::BuildShortcuts() {
+  // Keys of the view that have no menu entry, active anywhere in the window.
+  // A text field keeps the + and - typed into it.
+  DrawAction = new QAction(tr("Draw"), this);
+  DrawAction->setShortcut(Qt::Key_F5);
+  connect(DrawAction, &QAction::triggered, this, Command(&TForm1::SpeedButton1Click));
+  ZoomInAction = new QAction(tr("Zoom in"), this);
+  ZoomInAction->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence::ZoomIn});
+  connect(ZoomInAction, &QAction::triggered, this, Command(&TForm1::SpeedButton4Click));
+  ZoomOutAction = new QAction(tr("Zoom out"), this);
+  ZoomOutAction->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
+  connect(ZoomOutAction, &QAction::triggered, this, Command(&TForm1::SpeedButton3Click));
+  addActions({DrawAction, ZoomInAction, ZoomOutAction});
+}
+
+void TForm1::SetTabOrder() {
+  // The folder and file lists, the pages from their tabs down, then the view
+  // side from "Grayscale" through the view buttons to "Duvadad". Hidden
+  // pages are skipped by Tab.
+  QList<QWidget*> order = {DriveComboBox1, DirectoryListBox1, FileListBox1,
+                           PageControl1,
+                           // "General"
+                           Edit2, Wasser, Temperatur1, Temperatur2, Radius, AmbientLicht, LichtX,
+                           LichtY, LichtZ, SpeedButton7,
+                           // "Landscape Layer"
+                           TabControl1->Tabs()};
+  for (int i = 0; i < RadioGroup1->Count(); ++i) order << RadioGroup1->Button(i);
+  order << Edit1 << SpeedButton6 << Noise1Anstieg << Noise1Offset << Noise1FracDim
+        << Noise1Gamma << Noise1SchnittU << Noise1SchnittO << CheckBox1 << SPGenesisEinzeln;
+  // "Landscape Connect"
+  TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
+  TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
+  TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
+  for (int k = 0; k < 4; ++k) {
+    order << checks[k] << weights[k];
+    if (k < 3)
+      for (int i = 0; i < joins[k]->Count(); ++i) order << joins[k]->Button(i);
+  }
+  // The view side.
+  order << CheckBox2 << LivePreviewBox << SpeedButton9 << SpeedButton8 << SpeedButton3
+        << SpeedButton4 << SpeedButton11 << SpeedButton10 << SpeedButton5 << SpeedButton2
+        << SpeedButton1;
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
