@@ -51,8 +51,12 @@ class RunningHeights {
  public:
   // `values`: laid out like the grid (BufferIndex). It may be the raw buffer
   // of a layer of the first Combine: each cell's raw values are read before
-  // its running height is written.
-  explicit RunningHeights(double* values);
+  // its running height is written. `spansExact`: every cell within a row's
+  // span is visible, as in a grid just projected (the cells on the disc in a
+  // row are those within some distance of its centre, and the distance grows
+  // with the column's distance from the centre); the loops then read no
+  // cell's Height to tell.
+  RunningHeights(double* values, bool spansExact);
 
   // Shapes `layers` (their raw values and ranges known) and combines them in
   // order with the running heights (the first layer ever with 0): one loop
@@ -69,6 +73,7 @@ class RunningHeights {
 
  private:
   double* values;
+  bool exact;
   bool started = false;
   double lo = 1000.0, hi = -1000.0;
 };

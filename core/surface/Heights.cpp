@@ -68,7 +68,7 @@ struct OwnLayers {
                const SphereProjection* projection, bool clear, int octaves,
                const Exec::Execution& exec, Exec::RowPasses* rowPasses) {
     auto next = [&] { return rowPasses != nullptr ? rowPasses->Next() : nullptr; };
-    RunningHeights running(Running());
+    RunningHeights running(Running(), projection != nullptr);
     if (!oneByOne) {
       EvaluateLayers(grid, spans, projection, clear, passes, octaves, exec, next());
       running.Combine(grid, spans, passes, exec, next());
@@ -156,7 +156,8 @@ void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
   }
 }
 
-RunningHeights::RunningHeights(double* buffer) : values(buffer) {}
+RunningHeights::RunningHeights(double* buffer, bool spansExact)
+    : values(buffer), exact(spansExact) {}
 
 void RunningHeights::Combine(const SurfaceGrid& grid, const std::vector<RowSpan>& spans,
                              const std::vector<LayerPass>& layers, const Exec::Execution& exec,
@@ -174,7 +175,7 @@ void RunningHeights::Combine(const SurfaceGrid& grid, const std::vector<RowSpan>
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     Range* range = rowRange.data() + static_cast<std::size_t>(i);
     for (int j = span.First; j <= span.Last; ++j) {
-      if (grid(i, j).Height == OutsideHeight) continue;
+      if (!exact && grid(i, j).Height == OutsideHeight) continue;
       const std::size_t at = BufferIndex(grid, i, j);
       // The first layer combines with 0
       double h = started ? values[at] : 0.0;
@@ -196,7 +197,7 @@ void RunningHeights::Scale(SurfaceGrid& grid, const std::vector<RowSpan>& spans,
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     for (int j = span.First; j <= span.Last; ++j) {
       SurfaceCell& cell = grid(i, j);
-      if (cell.Height == OutsideHeight) continue;
+      if (!exact && cell.Height == OutsideHeight) continue;
       cell.Height = stretch(started ? values[BufferIndex(grid, i, j)] : 0.0);
     }
   }, control);

@@ -173,7 +173,8 @@ struct ViewCacheAccess {
     }
     if (plan.combine) {
       auto next = [&] { return passes != nullptr ? passes->Next() : nullptr; };
-      RunningHeights running(cache.running.get());
+      // The cache's grid is one projected, its spans exact
+      RunningHeights running(cache.running.get(), true);
       running.Combine(grid, cache.spans, layers, exec, next());
       running.Scale(grid, cache.spans, exec, next());
       cache.heightsOf = HeightsOf(planet);
