@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -139,11 +140,14 @@ void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
       NoiseFunktion::FractalNoiseRow(exec, layer.tables, layer.exps, *layer.pass->layer,
                                      octaves, xs, ys, zs, hs, n);
       double* raw = layer.pass->raw + BufferIndex(grid, i, 0);
-      Range& range = rowRange[k * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)];
+      // The row's range in a local, stored once: the ranges of neighbouring
+      // rows, on other threads, share cache lines
+      Range range;
       for (std::size_t c = 0; c < n; ++c) {
         raw[cols[c]] = hs[c];
         range.Add(hs[c]);
       }
+      rowRange[k * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)] = range;
     }
   }, control);
 
@@ -173,7 +177,9 @@ void RunningHeights::Combine(const SurfaceGrid& grid, const std::vector<RowSpan>
   Exec::ParallelRows(exec, rows, RowCells(grid) * static_cast<long long>(layerCount), [&](int i) {
     if (layerCount == 0) return;
     const RowSpan span = spans[static_cast<std::size_t>(i)];
-    Range* range = rowRange.data() + static_cast<std::size_t>(i);
+    // The row's ranges in locals, stored once: the ranges of neighbouring
+    // rows, on other threads, share cache lines
+    std::array<Range, LayerCount> range;
     for (int j = span.First; j <= span.Last; ++j) {
       if (!exact && grid(i, j).Height == OutsideHeight) continue;
       const std::size_t at = BufferIndex(grid, i, j);
@@ -181,9 +187,12 @@ void RunningHeights::Combine(const SurfaceGrid& grid, const std::vector<RowSpan>
       double h = started ? values[at] : 0.0;
       for (std::size_t k = 0; k < layerCount; ++k) {
         h = JoinLayer(*layers[k].layer, h, shapes[k](layers[k].raw[at]));
-        range[k * static_cast<std::size_t>(rows)].Add(h);
+        range[k].Add(h);
       }
       values[at] = h;
+    }
+    for (std::size_t k = 0; k < layerCount; ++k) {
+      rowRange[k * static_cast<std::size_t>(rows) + static_cast<std::size_t>(i)] = range[k];
     }
   }, control);
   Fold(rowRange.data(), rowRange.size(), lo, hi);
