@@ -144,7 +144,9 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   auto* form = new QFormLayout(this);
   form->addRow(Tr("&Kind:"), KindBox);
   form->addRow(Tr("&Projection:"), ProjectionBox);
-  form->addRow(Tr("&Size:"), sizeRow);
+  auto* sizeLabel = new QLabel(Tr("&Size:"), this);  // a row of a layout gets no buddy itself
+  sizeLabel->setBuddy(SizeBox);
+  form->addRow(sizeLabel, sizeRow);
   form->addRow(Tr("&Format:"), FormatBox);
   form->addRow(QString(), ReliefBox);
   form->addRow(Tr("&Octaves:"), OctavesBox);
@@ -235,7 +237,7 @@ void MapExportDialog::Update() {
   OctavesBox->setSpecialValueText(
       Tr("auto (%1)").arg(Maps::DefaultOctaves(mapPlanet, MapRequestOf(c))));
   const QString problem = MapChoiceProblem(c);
-  ProblemLabel->setText(problem);
+  ProblemLabel->setText(problem.left(1).toUpper() + problem.mid(1));
   ProblemLabel->setVisible(!problem.isEmpty());
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
 }

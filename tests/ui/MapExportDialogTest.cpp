@@ -55,6 +55,7 @@ class MapExportDialogTest : public QObject {
   void EachProjectionKeepsItsSize();
   void OctavesAutoOrNumber();
   void RefusedChoiceCannotBeAccepted();
+  void MnemonicsReachFields();
   void ServiceRunsDialog();
 };
 
@@ -190,8 +191,8 @@ void MapExportDialogTest::RefusedChoiceCannotBeAccepted() {
   QVERIFY(!d.ProblemLabel->isVisible());
   d.SizeBox->setValue(4097);  // typed: the arrows keep it even
   QVERIFY(d.ProblemLabel->isVisible());
-  QCOMPARE(d.ProblemLabel->text(), MapChoiceProblem(d.Choice()));
-  QVERIFY(d.ProblemLabel->text().contains(QStringLiteral("not 4097")));
+  QCOMPARE(d.ProblemLabel->text(),
+           QStringLiteral("An equirect map is 512 to 65536 cells wide, an even number: not 4097"));
   QVERIFY(!OkEnabled(d));
   // A cube face may be odd.
   d.ProjectionBox->setCurrentIndex(1);
@@ -201,6 +202,20 @@ void MapExportDialogTest::RefusedChoiceCannotBeAccepted() {
   d.SizeBox->setValue(4098);
   QVERIFY(OkEnabled(d));
   QVERIFY(!d.ProblemLabel->isVisible());
+}
+
+void MapExportDialogTest::MnemonicsReachFields() {
+  const MapExportDialog d(StartPlanet(), MapExportChoice());
+  QStringList keys;
+  for (const QLabel* label : d.findChildren<QLabel*>()) {
+    const qsizetype amp = label->text().indexOf('&');
+    if (amp < 0) continue;
+    QVERIFY2(label->buddy() != nullptr, qPrintable(label->text()));
+    keys << label->text().mid(amp + 1, 1).toLower();
+  }
+  keys << QStringLiteral("r");  // "Lit &relief"
+  QCOMPARE(keys.size(), 6);
+  QCOMPARE(keys.removeDuplicates(), 0);
 }
 
 void MapExportDialogTest::ServiceRunsDialog() {
