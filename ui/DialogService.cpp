@@ -79,3 +79,11 @@ DialogService::SaveAnswer QtDialogService::AskSaveChanges(QWidget* parent, const
 void QtDialogService::ShowError(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox::warning(parent, title, text);
 }
+
+std::optional<MapExportChoice> QtDialogService::AskMapExport(QWidget* parent,
+                                                             const UnitPlanet::PlanetRec& planet,
+                                                             const MapExportChoice& proposal) {
+  MapExportDialog dialog(planet, proposal, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
+}

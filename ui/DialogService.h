@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "MapExportDialog.h"
+
 class QWidget;
 
 // One file dialog as the window describes it. `filter` is a list of
@@ -33,6 +35,11 @@ class DialogService {
   virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
                                     const QString& text) = 0;
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
+  // The map of the whole planet to make ("Export Whole Planet…"), starting
+  // from `proposal`; nothing when the dialog was cancelled.
+  virtual std::optional<MapExportChoice> AskMapExport(QWidget* parent,
+                                                      const UnitPlanet::PlanetRec& planet,
+                                                      const MapExportChoice& proposal) = 0;
 };
 
 // Qt's file dialogs and message boxes.
@@ -43,6 +50,8 @@ class QtDialogService : public DialogService {
   Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
   SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
+  std::optional<MapExportChoice> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
+                                              const MapExportChoice& proposal) override;
 };
 
 // "Planets (*.pla)|*.pla|All Files|*.*" as Qt name filters: one entry per

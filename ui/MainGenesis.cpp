@@ -23,6 +23,7 @@
 #include "files/Export.h"
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
+#include "maps/Maps.h"
 #include "planet/Numerics.h"
 #include "shading/PlanetView.h"
 #include "surface/Surface.h"
@@ -80,6 +81,7 @@ void TForm1::FormCreate() {
   TerragenFolder = programFolder;
   ZentarikFileName = QStringLiteral("SUntitled.fla");
   ZentarikFolder = programFolder;
+  MapFolder = programFolder;
   PlanetBild->PrepareImage();
   DirectoryListBox1->SetDirectory(programFolder);
   {
@@ -660,14 +662,18 @@ void TForm1::RunExport(
   const WorkOutcome outcome =
       RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
                      [&](const Exec::RowControl& control) { write(local, control); });
+  if (!ExportWritten(outcome, name)) return;
+  // The names follow a confirmed dialog once the file is written.
+  fileName = name;
+  folder = FolderOf(name);
+}
+
+bool TForm1::ExportWritten(const WorkOutcome& outcome, const QString& name) {
   switch (outcome.end) {
     case WorkOutcome::End::Done:
-      // The names follow a confirmed dialog once the file is written.
-      fileName = name;
-      folder = FolderOf(name);
-      return;
+      return true;
     case WorkOutcome::End::Cancelled:
-      return;  // no file and no temporary; an old file stays as it was
+      return false;  // no file and no temporary; an old file stays as it was
     case WorkOutcome::End::Failed:
       break;
   }
@@ -681,6 +687,7 @@ void TForm1::RunExport(
   } catch (const std::exception& e) {
     ShowFileError(tr("Cannot export %1:\n%2"), name, QString::fromLocal8Bit(e.what()));
   }
+  return false;
 }
 
 WorkOutcome TForm1::RunComputation(const QString& what, long long rows,
@@ -706,7 +713,7 @@ void TForm1::SetComputing(bool on) {
   QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
                               N2561,  N5121,   N10241,     N20481,       N2571,
                               N5131,  N10251,  N20491,     N2572,        N5132,
-                              N10252, N20492};
+                              N10252, N20492, WholePlanet1};
   for (QAction* a : actions) a->setEnabled(!on);
   Exportieren1->setEnabled(!on);
   OpenRecentMenu->setEnabled(!on && !recentFiles.Files().isEmpty());
@@ -753,6 +760,54 @@ void TForm1::ZentarikClick(int n) {
             [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
               UnitPlanet::ExportZentarik(name, n, planet, extent, Execution, &control);
             });
+}
+
+void TForm1::WholePlanetClick() {
+  const std::optional<MapExportChoice> choice = dialogs->AskMapExport(this, Planet, MapChoice);
+  if (!choice) return;
+  const QString problem = MapChoiceProblem(*choice);
+  if (!problem.isEmpty()) {
+    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+                       tr("Cannot make this map:\n%1").arg(problem));
+    return;
+  }
+  // The next dialog starts from this choice, whatever becomes of the file.
+  MapChoice = *choice;
+  const QString planetFile = PlanetFileName == UntitledPlanet ? QString() : PlanetFileName;
+  const auto chosen = dialogs->GetSaveFileName(
+      this, Request(tr("Export Whole Planet"), MapFilter(choice->format),
+                    QLatin1Char('*') + MapExtension(choice->format), MapFolder,
+                    ProposedMapName(planetFile, QString::fromStdString(Planet.Name),
+                                    choice->format)));
+  if (!chosen || chosen->isEmpty()) return;
+  const QString name = *chosen;
+  const std::string local = LocalName(name);
+  const Maps::MapRequest request = MapRequestOf(*choice);
+
+  // A cube map is six files: the question names those that exist.
+  QStringList existing;
+  for (const std::string& file : Maps::MapFiles(local, request)) {
+    const QString display = DisplayName(file);
+    if (QFileInfo::exists(display)) existing << QDir::toNativeSeparators(display);
+  }
+  if (!existing.isEmpty()) {
+    const QString question = existing.size() == 1
+                                 ? tr("File %1 overwrite ?").arg(existing.first())
+                                 : tr("Files\n%1\noverwrite ?").arg(existing.join('\n'));
+    if (dialogs->AskYesNoCancel(this, QString::fromLatin1(ProgramTitle), question) !=
+        DialogService::Answer::Yes)
+      return;
+  }
+
+  // The worker gets a copy of the planet; a map draws nothing from the
+  // generator (its speckle is a hash of the cell).
+  const PlanetRec planet = Planet;
+  const WorkOutcome outcome = RunComputation(
+      tr("Exporting %1").arg(QFileInfo(name).fileName()), MapRows(*choice),
+      [&, planet](const Exec::RowControl& control) {
+        Maps::WriteMap(local, request, planet, Execution, &control);
+      });
+  if (ExportWritten(outcome, name)) MapFolder = FolderOf(name);
 }
 
 void TForm1::Beenden1Click() { close(); }

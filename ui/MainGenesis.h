@@ -26,6 +26,8 @@
 //   commands that change the planet, draw or start other work disabled. One
 //   computation at a time; it has the random generator to itself, so a color
 //   export takes its draws in the order of the rows, as the view does.
+// - "Export Whole Planet…": a map of the whole sphere (maps/Maps.h) chosen in
+//   MapExportDialog, written off the window's thread as the exports are.
 #pragma once
 
 #include <QFont>
@@ -41,6 +43,7 @@
 #include "Controls.h"
 #include "DialogService.h"
 #include "LongWork.h"
+#include "MapExportDialog.h"
 #include "NumberFormat.h"
 #include "RecentFiles.h"
 #include "exec/Execution.h"
@@ -73,6 +76,10 @@ class TForm1 : public QMainWindow {
   QString BitmapFileName, BitmapFolder;
   QString TerragenFileName, TerragenFolder;
   QString ZentarikFileName, ZentarikFolder;
+  // "Export Whole Planet…": the dialog's last choice and the start folder of
+  // its save dialog (the folder of the last map written).
+  MapExportChoice MapChoice;
+  QString MapFolder;
   RandomGenerator Rng;
   // Vector path and threads of every computation: made once, from the
   // environment (VENDROLA_SCALAR=1 gives the reference computation).
@@ -137,6 +144,7 @@ class TForm1 : public QMainWindow {
   void BMPClick(int n);
   void TerragenClick(int n);
   void ZentarikClick(int n);
+  void WholePlanetClick();  // "Export Whole Planet…"
   void Beenden1Click();
 
   // Opens a planet file named on the command line (as the file list does).
@@ -194,6 +202,7 @@ class TForm1 : public QMainWindow {
   QAction *N2561, *N5121, *N10241, *N20481;
   QAction *N2571, *N5131, *N10251, *N20491;
   QAction *N2572, *N5132, *N10252, *N20492;
+  QAction* WholePlanet1;
   QMenu* OpenRecentMenu;
   // Window-wide keys: F5 draws, + and - zoom in and out by 1.5.
   QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
@@ -249,6 +258,9 @@ class TForm1 : public QMainWindow {
   // file was written. A cancelled export leaves the old file as it was.
   void RunExport(const ExportDialog& dialog, int n, QString& fileName, QString& folder,
                  const std::function<void(const std::string&, const Exec::RowControl&)>& write);
+  // Whether the export to `name` ended with its file written; a failure is
+  // reported, a cancellation passes without a word.
+  bool ExportWritten(const WorkOutcome& outcome, const QString& name);
   // Runs `work` with the progress dialog; until it ends, the commands that
   // change the planet, draw or start other work are disabled.
   WorkOutcome RunComputation(const QString& what, long long rows,

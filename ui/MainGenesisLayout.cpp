@@ -370,6 +370,8 @@ void TForm1::BuildMenu() {
     *e.action = e.menu->addAction(QString::number(e.size), this,
                                   [this, exporter, n] { (this->*exporter)(n); });
   }
+  WholePlanet1 = Planet1->addAction(QStringLiteral("Export &Whole Planet…"), this,
+                                    Command(&TForm1::WholePlanetClick));
   Planet1->addSeparator();
   Beenden1 = Planet1->addAction(QStringLiteral("E&xit"), this, [this] { Beenden1Click(); });
   Beenden1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));

@@ -13,11 +13,13 @@
 #include <QTest>
 #include <QWindow>
 
+#include <gdal.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -25,6 +27,8 @@
 #include "MainGenesis.h"
 #include "files/Export.h"
 #include "files/PlanetFile.h"
+#include "files/RasterExport.h"
+#include "maps/Maps.h"
 
 namespace {
 
@@ -71,6 +75,19 @@ class FakeDialogs : public DialogService {
     return a;
   }
   void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
+  std::deque<std::optional<MapExportChoice>> mapAnswers;
+  std::vector<MapExportChoice> mapProposals;
+  std::optional<MapExportChoice> AskMapExport(QWidget*, const UnitPlanet::PlanetRec&,
+                                              const MapExportChoice& proposal) override {
+    mapProposals.push_back(proposal);
+    if (mapAnswers.empty()) {
+      qWarning("unexpected map dialog");
+      return std::nullopt;
+    }
+    const std::optional<MapExportChoice> a = mapAnswers.front();
+    mapAnswers.pop_front();
+    return a;
+  }
 
  private:
   std::optional<QString> Next(const FileDialogRequest& r) {
@@ -144,7 +161,56 @@ int DrawingsAfterEvents(QSignalSpy& drawn) {
   return static_cast<int>(drawn.count());
 }
 
+// A raster as GDAL reads it: size, bands, the first band's type and value
+// range, and the map's metadata.
+struct MapRaster {
+  int width = 0, height = 0, bands = 0;
+  GDALDataType type = GDT_Unknown;
+  double min = 0.0, max = 0.0;
+  QString kind, projection, octaves;
+};
+
+MapRaster ReadMap(const QString& file) {
+  GDALAllRegister();
+  MapRaster m;
+  GDALDatasetH ds = GDALOpen(QFile::encodeName(file).constData(), GA_ReadOnly);
+  if (ds == nullptr) return m;
+  m.width = GDALGetRasterXSize(ds);
+  m.height = GDALGetRasterYSize(ds);
+  m.bands = GDALGetRasterCount(ds);
+  GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+  m.type = GDALGetRasterDataType(band);
+  std::vector<double> cells(static_cast<std::size_t>(m.width) * m.height);
+  if (GDALRasterIO(band, GF_Read, 0, 0, m.width, m.height, cells.data(), m.width, m.height,
+                   GDT_Float64, 0, 0) == CE_None) {
+    const auto [lo, hi] = std::minmax_element(cells.begin(), cells.end());
+    m.min = *lo;
+    m.max = *hi;
+  }
+  auto item = [ds](const char* key) {
+    return QString::fromUtf8(GDALGetMetadataItem(ds, key, nullptr));
+  };
+  m.kind = item(Maps::MetadataKind);
+  m.projection = item(UnitPlanet::MetadataProjection);
+  m.octaves = item(UnitPlanet::MetadataOctaves);
+  GDALClose(ds);
+  return m;
+}
+
+// Every entry of a folder, hidden files and folders included.
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                QDir::Name);
+}
+
+MapExportChoice Choice(Maps::Kind kind, Maps::Projection projection, int width,
+                       std::optional<int> octaves, Raster::Format format, bool relief = false) {
+  return {kind, projection, width, octaves, format, relief};
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(MapExportChoice)
 
 class MainGenesisTest : public QObject {
   Q_OBJECT
@@ -208,6 +274,16 @@ class MainGenesisTest : public QObject {
   void ExportCancelledLeavesNoFile();
   void ColorExportMatchesSynchronous();
   void CloseDuringExportCancelsIt();
+  void WholePlanetMaps_data();
+  void WholePlanetMaps();
+  void WholePlanetProposal();
+  void WholePlanetOverwriteQuestion();
+  void WholePlanetInvalidChoice_data();
+  void WholePlanetInvalidChoice();
+  void WholePlanetWriteFailure_data();
+  void WholePlanetWriteFailure();
+  void WholePlanetCancelled_data();
+  void WholePlanetCancelled();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -266,8 +342,8 @@ void MainGenesisTest::DesignLayout() {
     if (amp >= 0) mnemonics << a->text().mid(amp + 1, 1).toLower();
   }
   QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Save", "Save as", "-", "Export",
-                              "-", "Exit"}));
-  QCOMPARE(mnemonics.size(), 7);
+                              "Export Whole Planet…", "-", "Exit"}));
+  QCOMPARE(mnemonics.size(), 8);
   QCOMPARE(mnemonics.removeDuplicates(), 0);
   QCOMPARE(w.MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
   QStringList sizes;
@@ -1431,6 +1507,38 @@ void MakeSlow(TForm1& w) {
   w.ViewExtent = 300.0;
 }
 
+// Watches a computation that the test starts next: on the first tick of a
+// 20 ms timer it notes what the window offers and runs `meanwhile` (commands
+// that must do nothing), on the third it cancels the computation.
+class ComputationWatch {
+ public:
+  ComputationWatch(TForm1& w, const std::function<void()>& meanwhile) {
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, &w, [this, &w, meanwhile] {
+      if (++ticks == 1) {
+        computing = w.Computing();
+        commandsOff = !w.SpeedButton1->isEnabled() && !w.SpeedButton4->isEnabled() &&
+                      !w.PlanetBild->isEnabled() && !w.TabSheet1->isEnabled() &&
+                      !w.N2561->isEnabled() && !w.N20491->isEnabled() &&
+                      !w.Exportieren1->isEnabled() && !w.WholePlanet1->isEnabled() &&
+                      !w.Neu1->isEnabled() && !w.Oeffnen->isEnabled() &&
+                      !w.DrawAction->isEnabled();
+        saveOn = w.Speichern1->isEnabled() && w.Speichernunter1->isEnabled();
+        meanwhile();
+      }
+      if (ticks == 3) w.CancelComputation();
+    });
+    ticker.start();
+  }
+
+  // Ticks seen while the computation ran: the window answered events.
+  int ticks = 0;
+  bool computing = false, commandsOff = false, saveOn = false;
+
+ private:
+  QTimer ticker;
+};
+
 void MainGenesisTest::ExportCancelledLeavesNoFile() {
   Fixture f;
   TForm1& w = f.form;
@@ -1438,34 +1546,20 @@ void MainGenesisTest::ExportCancelledLeavesNoFile() {
   const QString name = f.Path("world.ter");
   WriteAll(name, "old file\n");
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
-  // Ticks of a timer while the export runs: the window answers events.
-  int ticks = 0;
-  bool computing = false, commandsOff = false, saveOn = false;
-  QTimer ticker;
-  ticker.setInterval(20);
-  connect(&ticker, &QTimer::timeout, &w, [&] {
-    if (++ticks == 1) {
-      computing = w.Computing();
-      commandsOff = !w.SpeedButton1->isEnabled() && !w.SpeedButton4->isEnabled() &&
-                    !w.PlanetBild->isEnabled() && !w.TabSheet1->isEnabled() &&
-                    !w.N2561->isEnabled() && !w.N20491->isEnabled() && !w.Neu1->isEnabled() &&
-                    !w.Oeffnen->isEnabled() && !w.DrawAction->isEnabled();
-      saveOn = w.Speichern1->isEnabled() && w.Speichernunter1->isEnabled();
-      // Commands meanwhile do nothing: no drawing, no second export.
+  f.dialogs->fileAnswers.push_back(name);
+  {
+    // Commands meanwhile do nothing: no drawing, no second export.
+    const ComputationWatch watch(w, [&w] {
       w.DrawAction->trigger();
       w.N2571->trigger();
       w.SpeedButton5->click();
-    }
-    if (ticks == 3) w.CancelComputation();
-  });
-  ticker.start();
-  f.dialogs->fileAnswers.push_back(name);
-  w.N20491->trigger();  // Terragen, 2049 points a side
-  ticker.stop();
-  QVERIFY(ticks >= 3);
-  QVERIFY(computing);
-  QVERIFY(commandsOff);
-  QVERIFY(saveOn);
+    });
+    w.N20491->trigger();  // Terragen, 2049 points a side
+    QVERIFY(watch.ticks >= 3);
+    QVERIFY(watch.computing);
+    QVERIFY(watch.commandsOff);
+    QVERIFY(watch.saveOn);
+  }
   QCOMPARE(drawn.count(), 0);
   QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
   QVERIFY(!w.Computing());
@@ -1515,6 +1609,254 @@ void MainGenesisTest::CloseDuringExportCancelsIt() {
   QVERIFY(closed);
   QVERIFY(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   QVERIFY(f.dialogs->errors.isEmpty());
+}
+
+void MainGenesisTest::WholePlanetMaps_data() {
+  using K = Maps::Kind;
+  using P = Maps::Projection;
+  using F = Raster::Format;
+  QTest::addColumn<MapExportChoice>("choice");
+  QTest::addColumn<int>("files");
+  QTest::addColumn<int>("bands");
+  QTest::addColumn<int>("type");
+  QTest::newRow("heights equirect png16, auto octaves")
+      << Choice(K::Height, P::Equirect, 512, std::nullopt, F::Png16) << 1 << 1 << int(GDT_UInt16);
+  QTest::newRow("heights equirect tif, 9 octaves")
+      << Choice(K::Height, P::Equirect, 512, 9, F::Float32Tiff) << 1 << 1 << int(GDT_Float32);
+  QTest::newRow("heights equirect r16")
+      << Choice(K::Height, P::Equirect, 512, std::nullopt, F::Raw16) << 1 << 1 << int(GDT_UInt16);
+  QTest::newRow("colors equirect relief")
+      << Choice(K::Color, P::Equirect, 512, std::nullopt, F::RgbPng, true) << 1 << 3
+      << int(GDT_Byte);
+  QTest::newRow("heights cube png16")
+      << Choice(K::Height, P::Cube, 256, std::nullopt, F::Png16) << 6 << 1 << int(GDT_UInt16);
+  QTest::newRow("colors cube albedo")
+      << Choice(K::Color, P::Cube, 256, 8, F::RgbPng) << 6 << 3 << int(GDT_Byte);
+}
+
+void MainGenesisTest::WholePlanetMaps() {
+  QFETCH(MapExportChoice, choice);
+  QFETCH(int, files);
+  QFETCH(int, bands);
+  QFETCH(int, type);
+  Fixture f;
+  TForm1& w = f.form;
+  const QString ext = MapExtension(choice.format);
+  const QString name = f.Path("world") + ext;
+  f.dialogs->mapAnswers.push_back(choice);
+  f.dialogs->fileAnswers.push_back(name);
+  w.WholePlanet1->trigger();
+  QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+  QVERIFY(f.dialogs->questions.isEmpty());
+  // The dialog starts from the defaults; the save dialog proposes a name
+  // after the (untitled) planet's name in the program folder.
+  QCOMPARE(f.dialogs->mapProposals.front(), MapExportChoice());
+  const FileDialogRequest& r = f.dialogs->requests.back();
+  QCOMPARE(r.title, QStringLiteral("Export Whole Planet"));
+  QCOMPARE(r.fileName, QStringLiteral("Erde-map") + ext);
+  QCOMPARE(r.folder, f.dir.path());
+  QCOMPARE(r.defaultExtension, QLatin1Char('*') + ext);
+
+  const Maps::MapRequest request = MapRequestOf(choice);
+  const std::vector<std::string> made = Maps::MapFiles(name.toStdString(), request);
+  QCOMPARE(int(made.size()), files);
+  const int height =
+      choice.projection == Maps::Projection::Equirect ? choice.width / 2 : choice.width;
+  const QString octaves =
+      QString::number(choice.octaves.value_or(Maps::DefaultOctaves(w.Planet, request)));
+  for (std::string file : made) {
+    if (choice.format == Raster::Format::Raw16) file = Raster::Raw16HeaderName(file);
+    const MapRaster m = ReadMap(QString::fromStdString(file));
+    QVERIFY2(m.width > 0, file.c_str());
+    QCOMPARE(m.width, choice.width);
+    QCOMPARE(m.height, height);
+    QCOMPARE(m.bands, bands);
+    QCOMPARE(int(m.type), type);
+    QVERIFY(m.max > m.min);  // a planet, not a blank
+    QCOMPARE(m.kind, QString::fromLatin1(Maps::KindName(choice.kind)));
+    QCOMPARE(m.projection, QString::fromLatin1(Maps::ProjectionName(choice.projection)));
+    QCOMPARE(m.octaves, octaves);
+  }
+  // Nothing half-made is left behind.
+  for (const QString& entry : Entries(f.dir.path()))
+    QVERIFY2(!entry.startsWith('.'), qPrintable(entry));
+  // The next dialog starts from this choice, its save dialog in this folder.
+  QCOMPARE(w.MapChoice, choice);
+  QCOMPARE(w.MapFolder, f.dir.path() + QLatin1Char('/'));
+  f.dialogs->mapAnswers.push_back(std::nullopt);
+  w.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->mapProposals.back(), choice);
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
+}
+
+void MainGenesisTest::WholePlanetProposal() {
+  Fixture f;
+  TForm1& w = f.form;
+  const MapExportChoice tif =
+      Choice(Maps::Kind::Height, Maps::Projection::Equirect, 1024, 10, Raster::Format::Float32Tiff);
+  // A save dialog cancelled: no file, but the choice is kept for the next time.
+  f.dialogs->mapAnswers.push_back(tif);
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  w.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->requests.back().fileName, QStringLiteral("Erde-map.tif"));
+  QCOMPARE(f.dialogs->requests.back().filter,
+           QStringLiteral("32-bit float GeoTIFF (*.tif)|*.tif|All Files (*.*)|*.*"));
+  QCOMPARE(w.MapChoice, tif);
+  QVERIFY(Entries(f.dir.path()).isEmpty());
+  // A saved planet gives its file's stem.
+  f.dialogs->fileAnswers.push_back(f.Path("Mars.pla"));
+  QVERIFY(w.Speichernunter1Click());
+  f.dialogs->mapAnswers.push_back(tif);
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  w.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->mapProposals.back(), tif);
+  QCOMPARE(f.dialogs->requests.back().fileName, QStringLiteral("Mars-map.tif"));
+  QVERIFY(f.dialogs->errors.isEmpty());
+}
+
+void MainGenesisTest::WholePlanetOverwriteQuestion() {
+  Fixture f;
+  TForm1& w = f.form;
+  const MapExportChoice cube =
+      Choice(Maps::Kind::Height, Maps::Projection::Cube, 256, 7, Raster::Format::Png16);
+  const QString name = f.Path("world.png");
+  for (const char* file : {"world.png", "world_px.png", "world_nz.png"}) WriteAll(f.Path(file), file);
+  // No: nothing is written; the question names the cube's files that exist.
+  f.dialogs->mapAnswers.push_back(cube);
+  f.dialogs->fileAnswers.push_back(name);
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::No);
+  w.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->questions.size(), 1);
+  const QString& question = f.dialogs->questions.back();
+  QVERIFY2(question.contains(f.Path("world_px.png")) && question.contains(f.Path("world_nz.png")),
+           qPrintable(question));
+  QVERIFY2(!question.contains(name), qPrintable(question));
+  QCOMPARE(f.dialogs->questionTitles.back(), QStringLiteral("Vendrola"));
+  QCOMPARE(Entries(f.dir.path()), QStringList({"world.png", "world_nz.png", "world_px.png"}));
+  QCOMPARE(ReadAll(f.Path("world_px.png")), QByteArray("world_px.png"));
+  QCOMPARE(w.MapFolder, f.dir.path());
+  // Yes: the six faces are written, the file of the name given stays.
+  f.dialogs->mapAnswers.push_back(cube);
+  f.dialogs->fileAnswers.push_back(name);
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
+  w.WholePlanet1->trigger();
+  QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+  QCOMPARE(ReadMap(f.Path("world_px.png")).width, 256);
+  QCOMPARE(ReadAll(name), QByteArray("world.png"));
+  QCOMPARE(Entries(f.dir.path()).size(), 7);
+  // One file: the question of the other exports.
+  const MapExportChoice equirect =
+      Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16);
+  f.dialogs->mapAnswers.push_back(equirect);
+  f.dialogs->fileAnswers.push_back(name);
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Cancel);
+  w.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->questions.back(), QStringLiteral("File %1 overwrite ?").arg(name));
+  QCOMPARE(ReadAll(name), QByteArray("world.png"));
+}
+
+void MainGenesisTest::WholePlanetInvalidChoice_data() {
+  using K = Maps::Kind;
+  using P = Maps::Projection;
+  using F = Raster::Format;
+  QTest::addColumn<MapExportChoice>("choice");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("odd width") << Choice(K::Height, P::Equirect, 513, std::nullopt, F::Png16)
+                             << "an equirect map is 512 to 65536 cells wide, an even number: not 513";
+  QTest::newRow("small face") << Choice(K::Height, P::Cube, 255, std::nullopt, F::Png16)
+                              << "a cube face is 256 to 16384 cells a side: not 255";
+  QTest::newRow("25 octaves") << Choice(K::Height, P::Equirect, 512, 25, F::Png16)
+                              << "octaves: 1 to 24, not 25";
+  QTest::newRow("0 octaves") << Choice(K::Height, P::Equirect, 512, 0, F::Png16)
+                             << "octaves: 1 to 24, not 0";
+  QTest::newRow("colors as tif") << Choice(K::Color, P::Equirect, 512, std::nullopt, F::Float32Tiff)
+                                 << "a color map is written as png, not tif";
+  QTest::newRow("heights as png") << Choice(K::Height, P::Cube, 256, std::nullopt, F::RgbPng)
+                                  << "a height map is written as png16, tif or r16, not png";
+  QTest::newRow("relief heights") << Choice(K::Height, P::Equirect, 512, std::nullopt, F::Png16, true)
+                                  << "relief shading applies to color maps only";
+}
+
+void MainGenesisTest::WholePlanetInvalidChoice() {
+  QFETCH(MapExportChoice, choice);
+  QFETCH(QString, message);
+  Fixture f;
+  f.dialogs->mapAnswers.push_back(choice);
+  f.form.WholePlanet1->trigger();
+  // The core's reason, before any file is asked for; the choice is not kept.
+  QCOMPARE(f.dialogs->errors, QStringList(QStringLiteral("Cannot make this map:\n") + message));
+  QVERIFY(f.dialogs->requests.empty());
+  QCOMPARE(f.form.MapChoice, MapExportChoice());
+  QVERIFY(Entries(f.dir.path()).isEmpty());
+}
+
+void MainGenesisTest::WholePlanetWriteFailure_data() {
+  QTest::addColumn<MapExportChoice>("choice");
+  QTest::newRow("equirect")
+      << Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16);
+  QTest::newRow("cube") << Choice(Maps::Kind::Color, Maps::Projection::Cube, 256, 7,
+                                  Raster::Format::RgbPng);
+}
+
+void MainGenesisTest::WholePlanetWriteFailure() {
+  QFETCH(MapExportChoice, choice);
+  Fixture f;
+  f.dialogs->mapAnswers.push_back(choice);
+  f.dialogs->fileAnswers.push_back(f.Path("gone/world.png"));
+  f.form.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->errors.size(), 1);
+  QVERIFY2(f.dialogs->errors.front().startsWith(QStringLiteral("Cannot write ") + f.Path("gone/")),
+           qPrintable(f.dialogs->errors.front()));
+  QCOMPARE(f.form.MapFolder, f.dir.path());
+  QVERIFY(Entries(f.dir.path()).isEmpty());
+  QVERIFY(!f.form.Computing() && f.form.WholePlanet1->isEnabled());
+}
+
+void MainGenesisTest::WholePlanetCancelled_data() {
+  QTest::addColumn<MapExportChoice>("choice");
+  QTest::addColumn<QString>("old");  // a file of the map that exists before
+  // Large enough that the export is still running when the test cancels it.
+  QTest::newRow("equirect tif") << Choice(Maps::Kind::Height, Maps::Projection::Equirect, 8192,
+                                          24, Raster::Format::Float32Tiff)
+                                << "world.tif";
+  QTest::newRow("cube colors") << Choice(Maps::Kind::Color, Maps::Projection::Cube, 2048, 24,
+                                         Raster::Format::RgbPng, true)
+                               << "world_px.png";
+}
+
+void MainGenesisTest::WholePlanetCancelled() {
+  QFETCH(MapExportChoice, choice);
+  QFETCH(QString, old);
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  const QString name = f.Path("world") + MapExtension(choice.format);
+  WriteAll(f.dir.filePath(old), "old file\n");
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  f.dialogs->mapAnswers.push_back(choice);
+  f.dialogs->fileAnswers.push_back(name);
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
+  {
+    // Commands meanwhile do nothing: no second map, no drawing.
+    const ComputationWatch watch(w, [&w] {
+      w.WholePlanet1->trigger();
+      w.DrawAction->trigger();
+    });
+    w.WholePlanet1->trigger();
+    QVERIFY(watch.ticks >= 3);
+    QVERIFY(watch.computing);
+    QVERIFY(watch.commandsOff);
+    QVERIFY(watch.saveOn);
+  }
+  QCOMPARE(drawn.count(), 0);
+  QCOMPARE(f.dialogs->mapProposals.size(), std::size_t{1});
+  QCOMPARE(f.dialogs->questions.size(), 1);
+  QVERIFY(f.dialogs->errors.isEmpty());
+  // No file, no temporary, no folder of faces: the old file stays.
+  QCOMPARE(Entries(f.dir.path()), QStringList(old));
+  QCOMPARE(ReadAll(f.dir.filePath(old)), QByteArray("old file\n"));
+  QCOMPARE(w.MapFolder, f.dir.path());
+  QVERIFY(!w.Computing() && w.WholePlanet1->isEnabled() && w.SpeedButton1->isEnabled());
 }
 
 QTEST_MAIN(MainGenesisTest)

@@ -1,0 +1,254 @@
+// The dialog of "Export Whole Planet…" and the names and rows it gives the
+// window.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "DialogService.h"
+#include "MapExportDialog.h"
+#include "planet/Random.h"
+
+Q_DECLARE_METATYPE(MapExportChoice)
+
+namespace {
+
+UnitPlanet::PlanetRec StartPlanet() {
+  UnitPlanet::PlanetRec p;
+  RandomGenerator rng;
+  UnitPlanet::DefaultPlanet(p, rng);
+  return p;
+}
+
+QString AutoText(const UnitPlanet::PlanetRec& planet, const MapExportChoice& c) {
+  return QStringLiteral("auto (%1)").arg(Maps::DefaultOctaves(planet, MapRequestOf(c)));
+}
+
+QList<Raster::Format> Formats(const MapExportDialog& d) {
+  QList<Raster::Format> formats;
+  for (int i = 0; i < d.FormatBox->count(); ++i)
+    formats << static_cast<Raster::Format>(d.FormatBox->itemData(i).toInt());
+  return formats;
+}
+
+bool OkEnabled(const MapExportDialog& d) {
+  return d.Buttons->button(QDialogButtonBox::Ok)->isEnabled();
+}
+
+}  // namespace
+
+class MapExportDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ProposedNames_data();
+  void ProposedNames();
+  void RowsAndFilters();
+  void ShowsProposal_data();
+  void ShowsProposal();
+  void FormatsFollowKind();
+  void EachProjectionKeepsItsSize();
+  void OctavesAutoOrNumber();
+  void RefusedChoiceCannotBeAccepted();
+  void MnemonicsReachFields();
+  void ServiceRunsDialog();
+};
+
+void MapExportDialogTest::ProposedNames_data() {
+  QTest::addColumn<QString>("planetFile");
+  QTest::addColumn<QString>("planetName");
+  QTest::addColumn<int>("format");
+  QTest::addColumn<QString>("name");
+  const int png16 = int(Raster::Format::Png16);
+  QTest::newRow("file stem") << "/maps/Mars.pla" << "Erde" << png16 << "Mars-map.png";
+  QTest::newRow("stem with dots") << "/maps/my.world.pla" << "" << int(Raster::Format::Float32Tiff)
+                                  << "my.world-map.tif";
+  QTest::newRow("untitled: name") << "" << "Erde" << int(Raster::Format::Raw16) << "Erde-map.r16";
+  QTest::newRow("colour") << "" << "Erde" << int(Raster::Format::RgbPng) << "Erde-map.png";
+  QTest::newRow("separators") << "" << "a/b\\c:d*e" << png16 << "a_b_c_d_e-map.png";
+  QTest::newRow("letters kept") << "" << "Ärde 2" << png16 << "Ärde 2-map.png";
+  QTest::newRow("no hidden file") << "" << ". .hidden" << png16 << "hidden-map.png";
+  QTest::newRow("empty name") << "" << "" << png16 << "planet-map.png";
+  QTest::newRow("blank name") << "" << "   " << png16 << "planet-map.png";
+  QTest::newRow("long name") << "" << QString(40000, 'x') << png16
+                             << QString(64, 'x') + "-map.png";
+}
+
+void MapExportDialogTest::ProposedNames() {
+  QFETCH(QString, planetFile);
+  QFETCH(QString, planetName);
+  QFETCH(int, format);
+  QFETCH(QString, name);
+  QCOMPARE(ProposedMapName(planetFile, planetName, static_cast<Raster::Format>(format)), name);
+}
+
+void MapExportDialogTest::RowsAndFilters() {
+  MapExportChoice c;
+  QCOMPARE(MapRows(c), 2048);
+  c.projection = Maps::Projection::Cube;
+  c.width = 1024;
+  QCOMPARE(MapRows(c), 6 * 1024);
+  QCOMPARE(MapFilter(Raster::Format::Png16),
+           QStringLiteral("16-bit PNG (*.png)|*.png|All Files (*.*)|*.*"));
+  QCOMPARE(MapFilter(Raster::Format::Raw16),
+           QStringLiteral("Raw 16-bit heights (*.r16)|*.r16|All Files (*.*)|*.*"));
+  QCOMPARE(MapFilter(Raster::Format::RgbPng),
+           QStringLiteral("RGB PNG (*.png)|*.png|All Files (*.*)|*.*"));
+}
+
+void MapExportDialogTest::ShowsProposal_data() {
+  QTest::addColumn<MapExportChoice>("proposal");
+  QTest::newRow("defaults") << MapExportChoice();
+  QTest::newRow("heights tif, 9 octaves")
+      << MapExportChoice{Maps::Kind::Height, Maps::Projection::Equirect, 65536, 9,
+                         Raster::Format::Float32Tiff, false};
+  QTest::newRow("cube r16") << MapExportChoice{Maps::Kind::Height, Maps::Projection::Cube, 256,
+                                               std::nullopt, Raster::Format::Raw16, false};
+  QTest::newRow("cube colour relief")
+      << MapExportChoice{Maps::Kind::Color, Maps::Projection::Cube, 16384, 24,
+                         Raster::Format::RgbPng, true};
+}
+
+void MapExportDialogTest::ShowsProposal() {
+  QFETCH(MapExportChoice, proposal);
+  const UnitPlanet::PlanetRec planet = StartPlanet();
+  const MapExportDialog d(planet, proposal);
+  QCOMPARE(d.Choice(), proposal);
+  QVERIFY(OkEnabled(d));
+  QCOMPARE(d.OctavesBox->specialValueText(), AutoText(planet, proposal));
+}
+
+void MapExportDialogTest::FormatsFollowKind() {
+  MapExportDialog d(StartPlanet(), MapExportChoice());
+  using F = Raster::Format;
+  QCOMPARE(Formats(d), QList<F>({F::Png16, F::Float32Tiff, F::Raw16}));
+  QVERIFY(!d.ReliefBox->isEnabled());
+  d.FormatBox->setCurrentIndex(1);
+  d.ReliefBox->setChecked(true);
+  QVERIFY(!d.Choice().relief);  // heights have no relief
+  d.KindBox->setCurrentIndex(1);
+  QCOMPARE(Formats(d), QList<F>({F::RgbPng}));
+  QVERIFY(d.ReliefBox->isEnabled());
+  QCOMPARE(d.Choice().format, F::RgbPng);
+  QVERIFY(d.Choice().relief);
+  QVERIFY(OkEnabled(d));
+  // Back to heights: the first of their formats.
+  d.KindBox->setCurrentIndex(0);
+  QCOMPARE(d.Choice().kind, Maps::Kind::Height);
+  QCOMPARE(d.Choice().format, F::Png16);
+  QVERIFY(!d.Choice().relief);
+}
+
+void MapExportDialogTest::EachProjectionKeepsItsSize() {
+  const UnitPlanet::PlanetRec planet = StartPlanet();
+  MapExportDialog d(planet, MapExportChoice());
+  QCOMPARE(d.SizeBox->value(), DefaultEquirectWidth);
+  QCOMPARE(d.SizeBox->minimum(), Maps::MinEquirectWidth);
+  QCOMPARE(d.SizeBox->maximum(), Maps::MaxEquirectWidth);
+  QCOMPARE(d.SizeInfo->text(), QStringLiteral("4096 × 2048 cells"));
+  d.ProjectionBox->setCurrentIndex(1);
+  QCOMPARE(d.SizeBox->value(), DefaultCubeSide);
+  QCOMPARE(d.SizeBox->minimum(), Maps::MinCubeSide);
+  QCOMPARE(d.SizeBox->maximum(), Maps::MaxCubeSide);
+  QCOMPARE(d.SizeInfo->text(), QStringLiteral("six faces of 1024 × 1024 cells"));
+  d.SizeBox->setValue(300);
+  QCOMPARE(d.OctavesBox->specialValueText(), AutoText(planet, d.Choice()));
+  d.ProjectionBox->setCurrentIndex(0);
+  QCOMPARE(d.Choice().width, DefaultEquirectWidth);
+  d.SizeBox->setValue(65536);
+  d.ProjectionBox->setCurrentIndex(1);
+  QCOMPARE(d.Choice().width, 300);
+  QCOMPARE(d.Choice().projection, Maps::Projection::Cube);
+  d.ProjectionBox->setCurrentIndex(0);
+  QCOMPARE(d.Choice().width, 65536);
+}
+
+void MapExportDialogTest::OctavesAutoOrNumber() {
+  const UnitPlanet::PlanetRec planet = StartPlanet();
+  MapExportDialog d(planet, MapExportChoice());
+  QCOMPARE(d.Choice().octaves, std::nullopt);
+  // The automatic count follows the size.
+  const QString small = AutoText(planet, d.Choice());
+  d.SizeBox->setValue(65536);
+  QCOMPARE(d.OctavesBox->specialValueText(), AutoText(planet, d.Choice()));
+  QVERIFY(d.OctavesBox->specialValueText() != small);
+  QCOMPARE(d.OctavesBox->text(), d.OctavesBox->specialValueText());
+  d.OctavesBox->setValue(12);
+  QCOMPARE(d.Choice().octaves, 12);
+  QCOMPARE(d.OctavesBox->maximum(), Maps::MaxMapOctaves);
+  d.OctavesBox->setValue(0);
+  QCOMPARE(d.Choice().octaves, std::nullopt);
+}
+
+void MapExportDialogTest::RefusedChoiceCannotBeAccepted() {
+  MapExportDialog d(StartPlanet(), MapExportChoice());
+  d.show();
+  QVERIFY(!d.ProblemLabel->isVisible());
+  d.SizeBox->setValue(4097);  // typed: the arrows keep it even
+  QVERIFY(d.ProblemLabel->isVisible());
+  QCOMPARE(d.ProblemLabel->text(),
+           QStringLiteral("An equirect map is 512 to 65536 cells wide, an even number: not 4097"));
+  QVERIFY(!OkEnabled(d));
+  // A cube face may be odd.
+  d.ProjectionBox->setCurrentIndex(1);
+  QVERIFY(OkEnabled(d));
+  d.ProjectionBox->setCurrentIndex(0);
+  QVERIFY(!OkEnabled(d));
+  d.SizeBox->setValue(4098);
+  QVERIFY(OkEnabled(d));
+  QVERIFY(!d.ProblemLabel->isVisible());
+}
+
+void MapExportDialogTest::MnemonicsReachFields() {
+  const MapExportDialog d(StartPlanet(), MapExportChoice());
+  QStringList keys;
+  for (const QLabel* label : d.findChildren<QLabel*>()) {
+    const qsizetype amp = label->text().indexOf('&');
+    if (amp < 0) continue;
+    QVERIFY2(label->buddy() != nullptr, qPrintable(label->text()));
+    keys << label->text().mid(amp + 1, 1).toLower();
+  }
+  keys << QStringLiteral("r");  // "Lit &relief"
+  QCOMPARE(keys.size(), 6);
+  QCOMPARE(keys.removeDuplicates(), 0);
+}
+
+void MapExportDialogTest::ServiceRunsDialog() {
+  // Qt's service shows the dialog modally: accepted it gives the choice
+  // shown, cancelled nothing.
+  QtDialogService service;
+  const UnitPlanet::PlanetRec planet = StartPlanet();
+  const MapExportChoice proposal{Maps::Kind::Color, Maps::Projection::Cube, 512, 8,
+                                 Raster::Format::RgbPng, true};
+  for (const bool accept : {true, false}) {
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (auto* d = qobject_cast<MapExportDialog*>(QApplication::activeModalWidget())) {
+        poll.stop();
+        d->SizeBox->setValue(1024);
+        if (accept)
+          d->Buttons->button(QDialogButtonBox::Ok)->click();
+        else
+          d->reject();
+      }
+    });
+    poll.start();
+    const std::optional<MapExportChoice> chosen = service.AskMapExport(nullptr, planet, proposal);
+    if (accept) {
+      MapExportChoice expected = proposal;
+      expected.width = 1024;
+      QCOMPARE(chosen, expected);
+    } else {
+      QCOMPARE(chosen, std::nullopt);
+    }
+  }
+}
+
+QTEST_MAIN(MapExportDialogTest)
+#include "MapExportDialogTest.moc"

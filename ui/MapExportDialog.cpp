@@ -1,0 +1,243 @@
+#include "MapExportDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// The longest stem a proposed name takes from a planet's name.
+constexpr qsizetype MaxStemLength = 64;
+
+struct FormatEntry {
+  Raster::Format format;
+  const char* caption;
+  const char* description;  // in the save dialog's filter
+};
+
+constexpr FormatEntry HeightFormats[] = {
+    {Raster::Format::Png16, "16-bit PNG (png16)", "16-bit PNG"},
+    {Raster::Format::Float32Tiff, "32-bit float GeoTIFF (tif)", "32-bit float GeoTIFF"},
+    {Raster::Format::Raw16, "Raw 16-bit with a VRT header (r16)", "Raw 16-bit heights"},
+};
+constexpr FormatEntry ColorFormats[] = {
+    {Raster::Format::RgbPng, "8-bit RGB PNG (png)", "RGB PNG"},
+};
+
+const FormatEntry& EntryOf(Raster::Format format) {
+  for (const FormatEntry& e : HeightFormats)
+    if (e.format == format) return e;
+  return ColorFormats[0];
+}
+
+QString Tr(const char* text) { return QCoreApplication::translate("MapExportDialog", text); }
+
+// A planet's name as the stem of a file name.
+QString FileStem(const QString& name) {
+  QString stem;
+  for (const QChar c : name) {
+    const bool kept = c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') ||
+                      c == QLatin1Char('_') || c == QLatin1Char('.');
+    stem += kept ? c : QLatin1Char('_');
+  }
+  // No hidden file, no name that begins with a blank.
+  while (stem.startsWith(QLatin1Char('.')) || stem.startsWith(QLatin1Char(' '))) stem.remove(0, 1);
+  stem.truncate(MaxStemLength);
+  stem = stem.trimmed();
+  return stem.isEmpty() ? QStringLiteral("planet") : stem;
+}
+
+}  // namespace
+
+Maps::MapRequest MapRequestOf(const MapExportChoice& choice) {
+  Maps::MapRequest r;
+  r.kind = choice.kind;
+  r.projection = choice.projection;
+  r.width = choice.width;
+  r.octaves = choice.octaves;
+  r.format = choice.format;
+  r.relief = choice.relief;
+  return r;
+}
+
+QString MapChoiceProblem(const MapExportChoice& choice) {
+  try {
+    Maps::CheckMapRequest(MapRequestOf(choice));
+  } catch (const std::invalid_argument& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return {};
+}
+
+long long MapRows(const MapExportChoice& choice) {
+  if (choice.projection == Maps::Projection::Cube) return 6LL * choice.width;
+  return choice.width / 2;
+}
+
+QString MapExtension(Raster::Format format) {
+  switch (format) {
+    case Raster::Format::Float32Tiff:
+      return QStringLiteral(".tif");
+    case Raster::Format::Raw16:
+      return QStringLiteral(".r16");
+    case Raster::Format::Png16:
+    case Raster::Format::RgbPng:
+      break;
+  }
+  return QStringLiteral(".png");
+}
+
+QString MapFilter(Raster::Format format) {
+  const QString pattern = QLatin1Char('*') + MapExtension(format);
+  return Tr(EntryOf(format).description) + QStringLiteral(" (") + pattern +
+         QStringLiteral(")|") + pattern + QStringLiteral("|All Files (*.*)|*.*");
+}
+
+QString ProposedMapName(const QString& planetFile, const QString& planetName,
+                        Raster::Format format) {
+  const QString stem =
+      FileStem(planetFile.isEmpty() ? planetName : QFileInfo(planetFile).completeBaseName());
+  return stem + QStringLiteral("-map") + MapExtension(format);
+}
+
+MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
+                                 const MapExportChoice& proposal, QWidget* parent)
+    : QDialog(parent),
+      mapPlanet(planet),
+      otherSize(proposal.projection == Maps::Projection::Equirect ? DefaultCubeSide
+                                                                 : DefaultEquirectWidth),
+      shownProjection(proposal.projection) {
+  setWindowTitle(Tr("Export Whole Planet"));
+
+  KindBox = new QComboBox(this);
+  KindBox->addItem(Tr("Heights (0..1)"), static_cast<int>(Maps::Kind::Height));
+  KindBox->addItem(Tr("Colors"), static_cast<int>(Maps::Kind::Color));
+  ProjectionBox = new QComboBox(this);
+  ProjectionBox->addItem(Tr("Equirectangular (width 2 × height)"),
+                         static_cast<int>(Maps::Projection::Equirect));
+  ProjectionBox->addItem(Tr("Cube map (six square faces)"),
+                         static_cast<int>(Maps::Projection::Cube));
+  SizeBox = new QSpinBox(this);
+  SizeInfo = new QLabel(this);
+  FormatBox = new QComboBox(this);
+  ReliefBox = new QCheckBox(Tr("Lit &relief (unlit albedo otherwise)"), this);
+  OctavesBox = new QSpinBox(this);
+  OctavesBox->setRange(0, Maps::MaxMapOctaves);  // 0: auto; the core's range is 1..24 beyond it
+  ProblemLabel = new QLabel(this);
+  ProblemLabel->setWordWrap(true);
+  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+  auto* sizeRow = new QHBoxLayout;
+  sizeRow->addWidget(SizeBox);
+  sizeRow->addWidget(SizeInfo, 1);
+  auto* form = new QFormLayout(this);
+  form->addRow(Tr("&Kind:"), KindBox);
+  form->addRow(Tr("&Projection:"), ProjectionBox);
+  auto* sizeLabel = new QLabel(Tr("&Size:"), this);  // a row of a layout gets no buddy itself
+  sizeLabel->setBuddy(SizeBox);
+  form->addRow(sizeLabel, sizeRow);
+  form->addRow(Tr("&Format:"), FormatBox);
+  form->addRow(QString(), ReliefBox);
+  form->addRow(Tr("&Octaves:"), OctavesBox);
+  form->addRow(ProblemLabel);
+  form->addRow(Buttons);
+
+  // The proposal, then the handlers: each field shows it as it stands.
+  KindBox->setCurrentIndex(KindBox->findData(static_cast<int>(proposal.kind)));
+  ProjectionBox->setCurrentIndex(ProjectionBox->findData(static_cast<int>(proposal.projection)));
+  KindChanged();
+  FormatBox->setCurrentIndex(std::max(0, FormatBox->findData(static_cast<int>(proposal.format))));
+  ReliefBox->setChecked(proposal.relief);
+  ProjectionChanged();  // the projection's range, then its size
+  SizeBox->setValue(proposal.width);
+  OctavesBox->setValue(proposal.octaves.value_or(0));
+  Update();
+
+  connect(KindBox, &QComboBox::currentIndexChanged, this, [this] {
+    KindChanged();
+    Update();
+  });
+  connect(ProjectionBox, &QComboBox::currentIndexChanged, this, [this] {
+    ProjectionChanged();
+    Update();
+  });
+  connect(SizeBox, &QSpinBox::valueChanged, this, [this] { Update(); });
+  connect(FormatBox, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+  connect(OctavesBox, &QSpinBox::valueChanged, this, [this] { Update(); });
+  connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+MapExportChoice MapExportDialog::Choice() const {
+  MapExportChoice c;
+  c.kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
+  c.projection = static_cast<Maps::Projection>(ProjectionBox->currentData().toInt());
+  c.width = SizeBox->value();
+  if (OctavesBox->value() > 0) c.octaves = OctavesBox->value();
+  c.format = static_cast<Raster::Format>(FormatBox->currentData().toInt());
+  c.relief = c.kind == Maps::Kind::Color && ReliefBox->isChecked();
+  return c;
+}
+
+void MapExportDialog::KindChanged() {
+  // The formats of the kind; a format the kind has stays chosen.
+  const QVariant shown = FormatBox->currentData();
+  const bool color = static_cast<Maps::Kind>(KindBox->currentData().toInt()) == Maps::Kind::Color;
+  const QSignalBlocker quiet(FormatBox);
+  FormatBox->clear();
+  if (color) {
+    for (const FormatEntry& e : ColorFormats)
+      FormatBox->addItem(Tr(e.caption), static_cast<int>(e.format));
+  } else {
+    for (const FormatEntry& e : HeightFormats)
+      FormatBox->addItem(Tr(e.caption), static_cast<int>(e.format));
+  }
+  FormatBox->setCurrentIndex(std::max(0, FormatBox->findData(shown)));
+  ReliefBox->setEnabled(color);
+}
+
+void MapExportDialog::ProjectionChanged() {
+  // Each projection keeps its size: a switch shows the other one's.
+  const auto projection = static_cast<Maps::Projection>(ProjectionBox->currentData().toInt());
+  int size = SizeBox->value();
+  if (projection != shownProjection) {
+    std::swap(size, otherSize);
+    shownProjection = projection;
+  }
+  const QSignalBlocker quiet(SizeBox);
+  if (projection == Maps::Projection::Equirect) {
+    SizeBox->setRange(Maps::MinEquirectWidth, Maps::MaxEquirectWidth);
+    SizeBox->setSingleStep(512);
+    SizeBox->setToolTip(Tr("Width of the map in cells (even); its height is half of it"));
+  } else {
+    SizeBox->setRange(Maps::MinCubeSide, Maps::MaxCubeSide);
+    SizeBox->setSingleStep(256);
+    SizeBox->setToolTip(Tr("Side of each of the six faces in cells"));
+  }
+  SizeBox->setValue(size);
+}
+
+void MapExportDialog::Update() {
+  const MapExportChoice c = Choice();
+  if (c.projection == Maps::Projection::Equirect)
+    SizeInfo->setText(Tr("%1 × %2 cells").arg(c.width).arg(c.width / 2));
+  else
+    SizeInfo->setText(Tr("six faces of %1 × %1 cells").arg(c.width));
+  OctavesBox->setSpecialValueText(
+      Tr("auto (%1)").arg(Maps::DefaultOctaves(mapPlanet, MapRequestOf(c))));
+  const QString problem = MapChoiceProblem(c);
+  ProblemLabel->setText(problem.left(1).toUpper() + problem.mid(1));
+  ProblemLabel->setVisible(!problem.isEmpty());
+  Buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
+}

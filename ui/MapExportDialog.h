@@ -1,0 +1,107 @@
+// The dialog of "Export Whole Planet…": what map of the whole planet to make
+// (Maps.h), before the file is chosen.
+//
+// It offers the kind (heights or colours), the projection (equirectangular or
+// cube map), the size (the equirectangular width or the cube face side, in
+// the core's ranges; each projection keeps its own value while the user
+// switches), the format of the kind (png16, tif or r16 for heights, png for
+// colour), lit relief (colour only) and the octaves: 0 in the octaves box is
+// "auto (N)", N being the count the core takes for this planet and size. A
+// choice the core would refuse (an odd equirectangular width typed in) is
+// named under the fields and cannot be accepted.
+//
+// The window runs the dialog through DialogService::AskMapExport, so tests
+// answer it without showing it.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+#include "files/RasterWriter.h"
+#include "maps/Maps.h"
+#include "planet/UnitPlanet.h"
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QSpinBox;
+
+// What the dialog chose. Defaults: a height map 4096 wide as png16, octaves
+// auto.
+struct MapExportChoice {
+  Maps::Kind kind = Maps::Kind::Height;
+  Maps::Projection projection = Maps::Projection::Equirect;
+  int width = 4096;                 // equirectangular width, or cube face side
+  std::optional<int> octaves;       // none: DefaultOctaves
+  Raster::Format format = Raster::Format::Png16;
+  bool relief = false;              // colour only
+
+  bool operator==(const MapExportChoice&) const = default;
+};
+
+// The sizes each projection starts with: 4096 × 2048 cells, or six faces of
+// 1024 × 1024 (the same cells at the equator).
+inline constexpr int DefaultEquirectWidth = 4096;
+inline constexpr int DefaultCubeSide = 1024;
+
+// The core's request for the choice (one tile, the default speckle seed).
+Maps::MapRequest MapRequestOf(const MapExportChoice& choice);
+
+// Why the core would refuse the choice (CheckMapRequest's message); empty
+// when it would make the map.
+QString MapChoiceProblem(const MapExportChoice& choice);
+
+// The rows of every raster of the map: the equirectangular height, or six
+// faces' sides; what the progress dialog counts.
+long long MapRows(const MapExportChoice& choice);
+
+// ".png", ".tif" or ".r16".
+QString MapExtension(Raster::Format format);
+
+// The save dialog's filter for a format: "16-bit PNG (*.png)|*.png|All
+// Files (*.*)|*.*" and the like.
+QString MapFilter(Raster::Format format);
+
+// The proposed name of a map (no folder): the stem of the planet's file, or,
+// for a planet never saved (empty planetFile), its name, + "-map" + the
+// format's extension. A name turns into a file name by keeping letters,
+// digits, spaces, '-', '_' and '.', other characters becoming '_', without
+// leading dots or spaces and at most 64 characters; "planet" when nothing
+// is left.
+QString ProposedMapName(const QString& planetFile, const QString& planetName,
+                        Raster::Format format);
+
+class MapExportDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Starts with `proposal`; `planet` gives the automatic octave count.
+  MapExportDialog(const UnitPlanet::PlanetRec& planet, const MapExportChoice& proposal,
+                  QWidget* parent = nullptr);
+
+  // The choice the fields show.
+  MapExportChoice Choice() const;
+
+  QComboBox* KindBox;
+  QComboBox* ProjectionBox;
+  QSpinBox* SizeBox;
+  QLabel* SizeInfo;  // "4096 × 2048 cells, one file"
+  QComboBox* FormatBox;
+  QCheckBox* ReliefBox;
+  QSpinBox* OctavesBox;  // 0: auto
+  QLabel* ProblemLabel;
+  QDialogButtonBox* Buttons;
+
+ private:
+  void KindChanged();
+  void ProjectionChanged();
+  void Update();
+
+  UnitPlanet::PlanetRec mapPlanet;
+  // The size of the projection not shown, kept for a switch back.
+  int otherSize;
+  Maps::Projection shownProjection;
+};
