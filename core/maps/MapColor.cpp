@@ -63,8 +63,8 @@ PixelRGB MapShading::Pixel(double h, double right, double below, const Vector3D&
   NormalizeVector(normal);
   CellDraws draws(seed_, grid, row, column);
   const ColorRGB color = ChooseColor(planet_, d, normal.z, h, draws);
-  if (relief_) return LitPixel(Intensity(light_, planet_, d, normal), color);
-  return LitPixel(1.0, color);
+  if (relief_) return LightPixel(Intensity(light_, planet_, d, normal), color);
+  return LightPixel(1.0, color);
 }
 
 }  // namespace Maps

@@ -59,9 +59,9 @@ void GrayColor(const PlanetRec&, const Vector3D&, const Vector3D&, double height
   color = ColorRGB{height, height, height};
 }
 
-PixelRGB LitPixel(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
+PixelRGB LightPixel(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
                   double extent, const ColorRGB& color) {
-  return LitPixel(Intensity(MakeLight(planet, extent), planet, direction, normal), color);
+  return LightPixel(Intensity(MakeLight(planet, extent), planet, direction, normal), color);
 }
 
 }  // namespace UnitPlanet

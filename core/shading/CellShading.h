@@ -83,14 +83,14 @@ double Intensity(const LightSetup& setup, const PlanetRec& planet, const Vector3
 //
 // Inlined: a call returns the three bytes packed in a register, which GCC
 // takes apart through the stack, and the pixel loops then wait on that store.
-[[gnu::always_inline]] inline PixelRGB LitPixel(double intensity, const ColorRGB& color) {
+[[gnu::always_inline]] inline PixelRGB LightPixel(double intensity, const ColorRGB& color) {
   auto channel = [&](double c) { return Numerics::RoundClampedByte(intensity * c * 255.0); };
   return PixelRGB{channel(color.r), channel(color.g), channel(color.b)};
 }
 
 // The same for one cell of a view of the given extent, its light set up
-// afresh: LitPixel(Intensity(MakeLight(planet, extent), ...), color).
-PixelRGB LitPixel(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
+// afresh: LightPixel(Intensity(MakeLight(planet, extent), ...), color).
+PixelRGB LightPixel(const PlanetRec& planet, const Vector3D& direction, const Vector3D& normal,
                   double extent, const ColorRGB& color);
 
 // The steps of the colour choice that the random draws decide. SurfaceColor

@@ -45,7 +45,7 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
     } else {
       GrayColor(planet, cell.Direction, normal, cell.Height, color);
     }
-    pixels(i, j) = LitPixel(Intensity(light, planet, cell.Direction, normal), color);
+    pixels(i, j) = LightPixel(Intensity(light, planet, cell.Direction, normal), color);
   }
 }
 
@@ -135,7 +135,7 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
       }
       ColorRGB color;
       GrayColor(planet, cell.Direction, Vector3D{}, cell.Height, color);
-      pixels(i, j) = LitPixel(w.intensity[static_cast<std::size_t>(j - span.First)], color);
+      pixels(i, j) = LightPixel(w.intensity[static_cast<std::size_t>(j - span.First)], color);
     }
   }, control);
 }
@@ -212,7 +212,7 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
       RecordedDraws draws{real[k], integer[k]};
       const ColorRGB color =
           ChooseColor(planet, grid(i, j).Direction, normalZ[k], height[k], draws);
-      pixels(i, j) = LitPixel(intensity[k], color);
+      pixels(i, j) = LightPixel(intensity[k], color);
     }
   };
   Exec::PipelinedRows(exec, rows, rowCells, draw, colour, passes.Next());

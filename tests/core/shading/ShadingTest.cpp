@@ -86,26 +86,26 @@ TEST(Shading, LightingRoundsHalfToEven) {
   p.LichtY = 0;
   p.LichtZ = 1;
   // Facing the light: d = 1, full channel.
-  EXPECT_EQ(LitPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{255, 255, 255}));
+  EXPECT_EQ(LightPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{255, 255, 255}));
   // Facing away: d = 0, Round(38.25) = 38.
-  EXPECT_EQ(LitPixel(p, Vector3D{0, 0, -1}, Vector3D{0, 0, -1}, 24000, ColorRGB{1, 0, 0}),
+  EXPECT_EQ(LightPixel(p, Vector3D{0, 0, -1}, Vector3D{0, 0, -1}, 24000, ColorRGB{1, 0, 0}),
             (PixelRGB{38, 0, 0}));
   // Ties: 0.5 -> 0 and 1.5 -> 2 with only ambient light 1.
   p.Ambient = 1.0;
   p.Diffus = 0.0;
-  EXPECT_EQ(LitPixel(p, Flat, Flat, 24000, ColorRGB{0.5 / 255, 1.5 / 255, 2.5 / 255}),
+  EXPECT_EQ(LightPixel(p, Flat, Flat, 24000, ColorRGB{0.5 / 255, 1.5 / 255, 2.5 / 255}),
             (PixelRGB{0, 2, 2}));
   // A zero light vector faces away from the viewer: ambient only.
   p = Start();
   p.LichtX = p.LichtY = p.LichtZ = 0;
-  EXPECT_EQ(LitPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{38, 38, 38}));
+  EXPECT_EQ(LightPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{38, 38, 38}));
   // Light shares that a file can hold clamp instead of wrapping.
   p.Ambient = 3.0;
-  EXPECT_EQ(LitPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{255, 255, 255}));
+  EXPECT_EQ(LightPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{255, 255, 255}));
   p.Ambient = -3.0;
-  EXPECT_EQ(LitPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{0, 0, 0}));
+  EXPECT_EQ(LightPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{0, 0, 0}));
   p.Ambient = std::nan("");
-  EXPECT_EQ(LitPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{0, 0, 0}));
+  EXPECT_EQ(LightPixel(p, Flat, Flat, 24000, ColorRGB{1, 1, 1}), (PixelRGB{0, 0, 0}));
 }
 
 TEST(Shading, LightTurnsWithPlanetAboveTwoThousandKm) {
@@ -116,9 +116,9 @@ TEST(Shading, LightTurnsWithPlanetAboveTwoThousandKm) {
   p.Neigung = std::numbers::pi / 2;  // turns the light to (-1, 0, 0) when rotated
   const Vector3D dir{0, 0, 1};
   // Extent 2000: w = 1, light not rotated, faces the surface.
-  EXPECT_EQ(LitPixel(p, dir, Flat, 2000, ColorRGB{1, 1, 1}).R, 255);
+  EXPECT_EQ(LightPixel(p, dir, Flat, 2000, ColorRGB{1, 1, 1}).R, 255);
   // Extent 2001: rotated away, ambient only.
-  EXPECT_EQ(LitPixel(p, dir, Flat, 2001, ColorRGB{1, 1, 1}).R, 38);
+  EXPECT_EQ(LightPixel(p, dir, Flat, 2001, ColorRGB{1, 1, 1}).R, 38);
 }
 
 TEST(Shading, PassRules) {
@@ -147,7 +147,7 @@ TEST(Shading, PassRules) {
   for (int j = 0; j < 40; ++j) {
     if (g(20, j).Height != OutsideHeight && g(20, j + 1).Height == OutsideHeight) {
       const double h = g(20, j).Height;
-      const PixelRGB want = LitPixel(p, g(20, j).Direction, Vector3D{0, 0, 1}, 24000,
+      const PixelRGB want = LightPixel(p, g(20, j).Direction, Vector3D{0, 0, 1}, 24000,
                                        ColorRGB{h, h, h});
       EXPECT_EQ(gray(20, j), want);
     }
@@ -167,7 +167,7 @@ TEST(Shading, LastColumnReadsSpareNeighbourAsHeightZero) {
   n.y = -((g(5, 8).Height - g(4, 8).Height) / 10.0) * s;
   NormalizeVector(n);
   const double h = g(4, 8).Height;
-  EXPECT_EQ(px(4, 8), LitPixel(p, g(4, 8).Direction, n, 24000, ColorRGB{h, h, h}));
+  EXPECT_EQ(px(4, 8), LightPixel(p, g(4, 8).Direction, n, 24000, ColorRGB{h, h, h}));
 }
 
 TEST(PlanetView, PackAndRender) {
