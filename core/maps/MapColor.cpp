@@ -68,11 +68,10 @@ std::uint64_t CellDraws::Next() {
   return Mix(state);
 }
 
-MapShading::MapShading(const PlanetRec& planet, double extent, double cellAngle, bool relief,
+MapShading::MapShading(const PlanetRec& planet, double extent, double cellAngle,
                        std::uint64_t seed)
     : planet_(planet), s_(0.001 * extent / 24000.0), cellAngle_(cellAngle),
-      cosHalf_(std::cos(cellAngle / 2.0)), sinHalf_(std::sin(cellAngle / 2.0)), relief_(relief),
-      seed_(seed) {
+      cosHalf_(std::cos(cellAngle / 2.0)), sinHalf_(std::sin(cellAngle / 2.0)), seed_(seed) {
   // A planet far too large or small for its normal scale: flat relief, or
   // the steepest that keeps the normal's squares finite
   k_ = s_ > 0.0 ? std::min(1.0 / (10.0 * s_), MaxSlopeScale) : MaxSlopeScale;

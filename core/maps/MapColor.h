@@ -11,7 +11,11 @@
 // normal that decides rock comes from the cell's right and lower neighbours
 // (AlbedoPixel), each height step scaled to the step over one equator cell
 // (the map's cell angle) by the true distance between the two cells'
-// directions. The draws are keyed by the grid, row and column.
+// directions, so that slopes read alike everywhere on the sphere. (In the
+// few rows next to an equirectangular map's poles a row's cells lie far
+// closer together than a cell's width, so the steps east there catch finer
+// detail of the fractal, as the heights of those rows do.) The draws are
+// keyed by the grid, row and column.
 //
 // Relief cells are a function of their direction alone, so that a direction
 // has one relief colour in every projection, cube face and tile of maps with
@@ -71,10 +75,8 @@ class MapShading {
  public:
   // extent: the map's equivalent extent in km; cellAngle: the angle between
   // two neighbouring cells on the equator (radians).
-  MapShading(const UnitPlanet::PlanetRec& planet, double extent, double cellAngle, bool relief,
+  MapShading(const UnitPlanet::PlanetRec& planet, double extent, double cellAngle,
              std::uint64_t seed);
-
-  bool Relief() const { return relief_; }
 
   // Albedo: the pixel of a cell of height h, with the heights of its right
   // and lower neighbours and the three cells' unit directions; `grid`, row
@@ -98,10 +100,9 @@ class MapShading {
  private:
   UnitPlanet::PlanetRec planet_;
   double s_;
-  double k_;  // relief: 1 / (10 s), finite
+  double k_;  // relief: 1 / (10 s), kept finite (MapColor.cpp)
   double cellAngle_;
   double cosHalf_, sinHalf_;  // of half the cell angle
-  bool relief_;
   UnitPlanet::LightSetup light_;
   std::uint64_t seed_;
 };

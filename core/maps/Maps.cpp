@@ -169,6 +169,10 @@ const char* ItemWords(const std::string& key) {
   return key.c_str();
 }
 
+[[noreturn]] void TileDiffers(const std::string& name, const std::string& what) {
+  throw FileError(name, "a tile of another map: " + what);
+}
+
 // Throws FileError, naming the tile and what differs, unless the raster
 // `name` (made before, perhaps elsewhere) is the tile that `expected`
 // describes: its file, format, size and every metadata item of the request.
@@ -177,9 +181,7 @@ void CheckTile(const std::string& name, const Raster::RasterDescription& expecte
   std::error_code ec;
   if (raw && !fs::exists(name, ec)) throw FileError(name, "missing");
   const Raster::RasterFile file = Raster::ReadRasterFile(raw ? Raster::Raw16HeaderName(name) : name);
-  auto differs = [&](const std::string& what) {
-    throw FileError(name, "a tile of another map: " + what);
-  };
+  auto differs = [&](const std::string& what) { TileDiffers(name, what); };
   const std::string format = Raster::FormatName(expected.format);
   if (!file.format) differs("not a " + format + " file");
   if (*file.format != expected.format) {
@@ -374,7 +376,7 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
       exec_(exec),
       heights_(planet, MapOctaves(planet, request), exec),
       shading_(planet, EquivalentExtent(planet, request),
-               2.0 * std::numbers::pi / EquatorCells(request), request.relief, request.seed) {}
+               2.0 * std::numbers::pi / EquatorCells(request), request.seed) {}
 
 long long MapSampler::LoopRows(const MapRequest& r, int rows) {
   // Albedo: the heights of one row more (the lower neighbours), then the
