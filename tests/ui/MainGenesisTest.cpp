@@ -1055,6 +1055,7 @@ struct OpenedWorld {
 
   OpenedWorld() {
     w.show();
+    w.activateWindow();  // where no window manager does it
     QVERIFY(QTest::qWaitForWindowActive(&w));
     UnitPlanet::PlanetRec p = w.Planet;
     p.Name = "World";
