@@ -914,6 +914,14 @@ void TForm1::WholePlanetClick() {
   const QString name = *chosen;
   const std::string local = LocalName(name);
   const Maps::MapRequest request = MapRequestOf(*choice);
+  // A name typed with another format's extension gets no file of this one
+  try {
+    Maps::FormatForName(local, request.kind, request.format);
+  } catch (const std::invalid_argument& e) {
+    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+                       tr("Cannot make this map:\n%1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
 
   // A cube map is six files: the question names those that exist.
   QStringList files;

@@ -285,6 +285,7 @@ class MainGenesisTest : public QObject {
   void WholePlanetOverwriteQuestion();
   void WholePlanetInvalidChoice_data();
   void WholePlanetInvalidChoice();
+  void WholePlanetNameOfAnotherFormat();
   void WholePlanetWriteFailure_data();
   void WholePlanetWriteFailure();
   void WholePlanetCancelled_data();
@@ -2114,6 +2115,20 @@ void MainGenesisTest::WholePlanetInvalidChoice() {
   QCOMPARE(f.dialogs->errors, QStringList(QStringLiteral("Cannot make this map:\n") + message));
   QVERIFY(f.dialogs->requests.empty());
   QCOMPARE(f.form.MapChoice, MapExportChoice());
+  QVERIFY(Entries(f.dir.path()).isEmpty());
+}
+
+void MainGenesisTest::WholePlanetNameOfAnotherFormat() {
+  // A name typed with another format's extension (the save dialog's "All
+  // Files"): refused with the core's reason, no file written
+  Fixture f;
+  f.dialogs->mapAnswers.push_back(
+      Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16));
+  f.dialogs->fileAnswers.push_back(f.Path("world.tif"));
+  f.form.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->errors,
+           QStringList(QStringLiteral("Cannot make this map:\nworld.tif: the extension .tif is "
+                                      "of the format tif, not png16")));
   QVERIFY(Entries(f.dir.path()).isEmpty());
 }
 
