@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "files/FileWriter.h"
@@ -43,6 +45,12 @@ struct CloseDataset {
 };
 using DatasetPtr = std::unique_ptr<GDALDataset, CloseDataset>;
 
+// The errors of a write that the system refused for want of room or of a
+// working disk: what a user should read instead of GDAL's words.
+bool StorageFailure(int err) {
+  return err == ENOSPC || err == EFBIG || err == EDQUOT || err == EIO || err == EROFS;
+}
+
 // GDAL's messages on this thread while it lives. The first failure or
 // warning becomes the reason of a FileError: GDAL warns when it writes
 // something other than what was asked (metadata moved elsewhere, a value
@@ -64,6 +72,9 @@ class ErrorTrap {
   void Check(bool ok) const {
     if (ok && message_.empty()) return;
     std::string reason = message_.empty() ? "GDAL could not write the file" : message_;
+    // A write that the system refused says so in the system's words (GDAL
+    // and libpng say only "Write Error" or the like)
+    if (StorageFailure(errno_)) reason = std::generic_category().message(errno_);
     for (std::size_t at; !tempPath_.empty() && (at = reason.find(tempPath_)) != std::string::npos;)
       reason.replace(at, tempPath_.size(), tempBecomes_);
     throw FileError(file_, reason);
@@ -71,13 +82,18 @@ class ErrorTrap {
 
  private:
   static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
+    // GDAL reports a failed write right after it, errno still the system's
+    // reason
+    const int err = errno;
     auto* self = static_cast<ErrorTrap*>(CPLGetErrorHandlerUserData());
     if (level == CE_None || level == CE_Debug || !self->message_.empty()) return;
     self->message_ = (text && *text) ? text : "GDAL reported an error";
+    self->errno_ = err;
   }
 
   std::string file_, tempPath_, tempBecomes_;
   std::string message_;
+  int errno_ = 0;
 };
 
 // Targets of GDAL must be files it can seek in: absent or regular (links
@@ -448,11 +464,15 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
   GDALDataset* written =
       driver->CreateCopy(target.TempPath().c_str(), copy.get(), FALSE, options.List(), nullptr,
                          nullptr);
+  errno = 0;
   if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
+  const int closeError = errno;     // of the last bytes' write, which GDAL does not check
   if (copy->Failure()) std::rethrow_exception(copy->Failure());
   trap.Check(written != nullptr);
   if (!EndsWithIend(target.TempPath())) {
-    throw FileError(fileName, "the end of the file could not be written");
+    throw FileError(fileName, StorageFailure(closeError)
+                                  ? std::generic_category().message(closeError)
+                                  : "the end of the file could not be written");
   }
   target.Commit();
 }
