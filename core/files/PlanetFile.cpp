@@ -235,8 +235,8 @@ const char* FileKind(mode_t mode) {
 }
 
 std::string TooLargeReason() {
-  return "not a planet file: larger than " + std::to_string(MaxPlanetFileBytes / 1024) +
-         " KiB";
+  static_assert(MaxPlanetFileBytes % (1 << 20) == 0, "the cap in whole MiB");
+  return "not a planet file: larger than " + std::to_string(MaxPlanetFileBytes >> 20) + " MiB";
 }
 
 // Lines of a text: a line feed ends a line, and a carriage return directly

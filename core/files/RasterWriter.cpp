@@ -1,6 +1,8 @@
 #include "files/RasterWriter.h"
 
 #include <cpl_conv.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <gdal_vrt.h>
@@ -452,6 +454,21 @@ bool EndsWithIend(const std::string& path) {
   return read && std::memcmp(tail, iend, sizeof iend) == 0;
 }
 
+// Why bytes could not be added to `path`, asked again of the system: up to
+// 1 MiB appended (the file is discarded anyway) meets a full disk or a size
+// limit as the lost write did. 0 when everything could be written.
+int AppendError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errno;
+  static const char zeros[1 << 16] = {};
+  int err = 0;
+  for (int chunk = 0; chunk < 16 && err == 0; ++chunk) {
+    if (::write(fd, zeros, sizeof zeros) < 0) err = errno;
+  }
+  ::close(fd);
+  return err;
+}
+
 void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
   GdalTarget target(fileName);
   ErrorTrap trap(fileName, target.TempPath());
@@ -464,15 +481,13 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
   GDALDataset* written =
       driver->CreateCopy(target.TempPath().c_str(), copy.get(), FALSE, options.List(), nullptr,
                          nullptr);
-  errno = 0;
   if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
-  const int closeError = errno;     // of the last bytes' write, which GDAL does not check
   if (copy->Failure()) std::rethrow_exception(copy->Failure());
   trap.Check(written != nullptr);
   if (!EndsWithIend(target.TempPath())) {
-    throw FileError(fileName, StorageFailure(closeError)
-                                  ? std::generic_category().message(closeError)
-                                  : "the end of the file could not be written");
+    const int err = AppendError(target.TempPath());
+    throw FileError(fileName, StorageFailure(err) ? std::generic_category().message(err)
+                                                  : "the end of the file could not be written");
   }
   target.Commit();
 }
