@@ -64,6 +64,7 @@ class ErrorTrap {
       : file_(std::move(file)),
         tempPath_(std::move(tempPath)),
         tempBecomes_(tempBecomes.empty() ? file_ : std::move(tempBecomes)) {
+    errno = 0;  // a reason left from before is none of this trap's
     CPLPushErrorHandlerEx(&Collect, this);
   }
   ~ErrorTrap() { CPLPopErrorHandler(); }
