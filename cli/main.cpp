@@ -448,8 +448,9 @@ int main(int argc, char** argv) {
   // came after the last row, complete); say which, and end by the signal
   if (const int signal = Interrupts::Received()) {
     const std::string what = (mapCmd->parsed() ? "making the map " : "writing ") + o.out;
-    ErrorLine(std::string("cancelled by ") + Interrupts::SignalName(signal) + ": " + what +
-              (error.empty() ? " (it was complete before the signal came)" : ""));
+    const std::string name = Interrupts::SignalName(signal);
+    ErrorLine(error.empty() ? name + " after " + what + " was done: its files are complete"
+                            : "cancelled by " + name + ": " + what);
     return Interrupts::EndBySignal(signal);
   }
   if (!error.empty()) {

@@ -118,7 +118,7 @@ interrupt() {
     sleep 0.1
     kill -s "$s" $pid 2>/dev/null
   done
-  wait $pid
+  wait $pid 2>/dev/null  # without the shell's note of the ended job
   local rc=$?
   local expected=$((128 + $(kill -l "$first")))
   [ $rc -eq $expected ] || fail "$name: exited $rc, not $expected"
@@ -126,7 +126,21 @@ interrupt() {
   unchanged "$name"
 }
 
+# A signal that whoever started this script ignores (nohup: SIGHUP) is
+# ignored by the tool too, as by any program; such cases are skipped
+ignored() {
+  local mask
+  mask=$(awk '/^SigIgn:/ {print $2}' /proc/$$/status 2>/dev/null)
+  [ -n "$mask" ] && (( (0x$mask >> ($(kill -l "$1") - 1)) & 1 ))
+}
+
 while read -r name signals waitfor file command; do
+  skip=""
+  for s in ${signals//,/ }; do ignored "$s" && skip=$s; done
+  if [ -n "$skip" ]; then
+    echo "skipped $name: SIG$skip is ignored here"
+    continue
+  fi
   declare -n args=$command
   interrupt "$name" "$signals" "$waitfor" "$file" "${args[@]}"
   unset -n args
@@ -173,7 +187,7 @@ for f in "${kept[@]}"; do [ -e "$f" ] || fail "stale: $f was removed"; done
 rm -rf "${kept[@]}" a.bmp m_*.png
 
 # --- a file-size limit: the write fails as any other, nothing is left
-(ulimit -f 100; exec "$cli" export png p.pla big.png --size 1024 --extent 1) >/dev/null 2>"$err"
+(ulimit -f 100; exec "$cli" export png p.pla big.png --size 512 --extent 1) >/dev/null 2>"$err"
 [ $? -eq 1 ] && one_line "ulimit png" "^vendrola-cli: big.png: File too large$" ||
   fail "ulimit png: $(cat "$err")"
 (ulimit -f 100; exec "$cli" map height p.pla big.tif --projection cube --width 512 --format tif) \
