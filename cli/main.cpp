@@ -29,6 +29,7 @@
 #include "exec/Execution.h"
 #include "files/Export.h"
 #include "files/FileError.h"
+#include "files/FileWriter.h"
 #include "files/PlanetFile.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
@@ -211,9 +212,10 @@ int RunRender(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   // As the window draws its picture: a grid one larger than the image, of
   // which the top-left size x size pixels are shown.
   const int side = static_cast<int>(size);
+  AtomicFileWriter out(o.out);  // reserved first, as the exports do
   const PixelBuffer pixels =
       ComputeView(planet, side, side, o.gray ? ShadeGray : ShadeColor, extent, rng, exec, control);
-  WriteBitmap(o.out, pixels, side, side);
+  WriteBitmap(out, pixels, side, side);
   return 0;
 }
 

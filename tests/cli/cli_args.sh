@@ -179,6 +179,7 @@ ok render thirteen.pla x13.bmp
 
 # --- files that cannot be written: name, reason, old file intact
 bad "nofolder/x.bmp: No such file or directory" export bmp p.pla nofolder/x.bmp --size 256
+bad "nofolder/r.bmp: No such file or directory" render p.pla nofolder/r.bmp --size 2048 --extent 1
 bad "p.pla/x.pla: Not a directory" new p.pla/x.pla
 bad "/dev/full: No space left on device" export bmp p.pla /dev/full --size 256
 bad "/dev/full: No space left on device" new /dev/full

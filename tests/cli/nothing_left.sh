@@ -84,8 +84,8 @@ EOF
 fi
 
 # --- signals during long commands. Each command takes seconds; the signal is
-# sent once its temporary file (or folder of parts) is there, or after a
-# moment where the command makes none until the end (render).
+# sent once its file (or folder of parts) is there: the command
+# makes it before it computes.
 map=(map height p.pla w.png --projection equirect --width 8192 --octaves 24)
 tiled=(map color p.pla t.png --projection equirect --width 4096 --octaves 24 --tiles 2,2)
 cube=(map height p.pla c.tif --projection cube --width 2048 --octaves 24 --format tif)
@@ -93,23 +93,19 @@ view=(export png p.pla v.png --size 2048 --extent 1)
 heights=(export tif p.pla h.tif --size 2049 --extent 1)
 render=(render p.pla r.bmp --size 2048 --extent 1)
 
-# CASE SIGNALS WAITFOR OUT ARGS...: SIGNALS one or more, comma-separated;
-# WAITFOR "temporary" or "moment"; OUT the file named in the message
+# CASE SIGNALS OUT ARGS...: SIGNALS one or more, comma-separated; OUT the
+# file named in the message
 interrupt() {
-  local name=$1 signals=$2 waitfor=$3 file=$4
-  shift 4
+  local name=$1 signals=$2 file=$3
+  shift 3
   remember
   "$cli" "$@" >"$out" 2>"$err" &
   local pid=$!
-  if [ "$waitfor" = temporary ]; then
-    local tries=0
-    until ls -A | grep -q 'vendrola-' || [ $tries -ge 1200 ] || ! kill -0 $pid 2>/dev/null; do
-      sleep 0.05
-      tries=$((tries + 1))
-    done
-  else
-    sleep 0.5
-  fi
+  local tries=0
+  until ls -A | grep -q 'vendrola-' || [ $tries -ge 1200 ] || ! kill -0 $pid 2>/dev/null; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
   # Further signals a moment after the first (pending signals would be
   # taken lowest number first, whatever the order they were sent in)
   local first=${signals%%,*}
@@ -134,7 +130,7 @@ ignored() {
   [ -n "$mask" ] && (( (0x$mask >> ($(kill -l "$1") - 1)) & 1 ))
 }
 
-while read -r name signals waitfor file command; do
+while read -r name signals file command; do
   skip=""
   for s in ${signals//,/ }; do ignored "$s" && skip=$s; done
   if [ -n "$skip" ]; then
@@ -142,23 +138,23 @@ while read -r name signals waitfor file command; do
     continue
   fi
   declare -n args=$command
-  interrupt "$name" "$signals" "$waitfor" "$file" "${args[@]}"
+  interrupt "$name" "$signals" "$file" "${args[@]}"
   unset -n args
 done <<'EOF'
-map-int INT temporary w.png map
-map-term TERM temporary w.png map
-map-hup HUP temporary w.png map
-tiles-int INT temporary t.png tiled
-tiles-term TERM temporary t.png tiled
-tiles-hup HUP temporary t.png tiled
-cube-term TERM temporary c.tif cube
-view-int INT temporary v.png view
-view-term TERM temporary v.png view
-view-hup HUP temporary v.png view
-heights-term TERM temporary h.tif heights
-render-int INT moment r.bmp render
-map-twice INT,TERM temporary w.png map
-tiles-thrice TERM,INT,HUP temporary t.png tiled
+map-int INT w.png map
+map-term TERM w.png map
+map-hup HUP w.png map
+tiles-int INT t.png tiled
+tiles-term TERM t.png tiled
+tiles-hup HUP t.png tiled
+cube-term TERM c.tif cube
+view-int INT v.png view
+view-term TERM v.png view
+view-hup HUP v.png view
+heights-term TERM h.tif heights
+render-int INT r.bmp render
+map-twice INT,TERM w.png map
+tiles-thrice TERM,INT,HUP t.png tiled
 EOF
 
 # --- temporaries a killed writer left: those of this host whose process is
