@@ -4,7 +4,9 @@
 // whole-planet maps).
 //
 // Exit status 0 on success, 1 with one line on stderr for every bad argument,
-// unreadable or unaccepted planet file and failed write.
+// unreadable or unaccepted planet file and failed write. SIGINT, SIGTERM and
+// SIGHUP cancel the command (Interrupts.h): one line says what was cancelled,
+// nothing it made is left, and the program ends by the signal.
 
 #include <CLI/CLI.hpp>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -26,12 +29,14 @@
 #include "exec/Execution.h"
 #include "files/Export.h"
 #include "files/FileError.h"
+#include "files/FileWriter.h"
 #include "files/PlanetFile.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
 #include "files/RasterExport.h"
 #include "maps/Maps.h"
+#include "Interrupts.h"
 
 namespace {
 
@@ -57,37 +62,61 @@ bool AllDigits(const std::string& s) {
   return true;
 }
 
-// Plain decimal integers only (CLI11's own conversion would read "0400" as
-// octal and "0x100" as hexadecimal).
-int ParseWhole(const std::string& text, const std::string& option) {
-  int v = 0;
+// Plain decimal integers only, a minus sign allowed (CLI11's own conversion
+// would read "0400" as octal and "0x100" as hexadecimal). A whole number
+// beyond what a long long holds comes back as the nearest one it holds: the
+// callers' range checks refuse it like any other number outside their range,
+// naming it by its text.
+long long ParseWhole(const std::string& text, const std::string& option) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (!AllDigits(digits)) throw UsageError(option + ": '" + text + "' is not a whole number");
+  long long v = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (!AllDigits(text) || ec != std::errc() || ptr != text.data() + text.size()) {
-    throw UsageError(option + ": '" + text + "' is not a whole number");
+  if (ec == std::errc::result_out_of_range) {
+    return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
   }
   return v;
 }
 
-int ParseSize(const std::string& text) { return ParseWhole(text, "--size"); }
+// A whole number that a field of int holds, for a check that follows; one
+// that no int holds is refused here, with the range `lo`..`hi`.
+int WholeInt(const std::string& text, const std::string& option, long long lo, long long hi) {
+  const long long v = ParseWhole(text, option);
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    throw UsageError(option + ": " + text + " is out of range: " + std::to_string(lo) + " to " +
+                     std::to_string(hi));
+  }
+  return static_cast<int>(v);
+}
 
-// Two whole numbers "A,B".
+long long ParseSize(const std::string& text) { return ParseWhole(text, "--size"); }
+
+// Two whole numbers "A,B", each lo..hi.
 std::pair<int, int> ParsePair(const std::string& text, const std::string& option,
-                              const char* names) {
+                              const char* names, long long lo, long long hi) {
   const std::size_t comma = text.find(',');
+  std::pair<std::string, std::string> parts;
+  if (comma != std::string::npos) parts = {text.substr(0, comma), text.substr(comma + 1)};
   try {
     if (comma == std::string::npos) throw UsageError("");
-    return {ParseWhole(text.substr(0, comma), option), ParseWhole(text.substr(comma + 1), option)};
+    ParseWhole(parts.first, option);
+    ParseWhole(parts.second, option);
   } catch (const UsageError&) {
     throw UsageError(option + ": '" + text + "' is not two whole numbers " + names);
   }
+  return {WholeInt(parts.first, option, lo, hi), WholeInt(parts.second, option, lo, hi)};
 }
 
 std::uint64_t ParseSeed(const std::string& text) {
+  const std::string range = "0 to 18446744073709551615";
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!AllDigits(negative ? text.substr(1) : text)) {
+    throw UsageError("--seed: '" + text + "' is not a whole number from " + range);
+  }
   std::uint64_t v = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (!AllDigits(text) || ec != std::errc() || ptr != text.data() + text.size()) {
-    throw UsageError("--seed: '" + text + "' is not a whole number from 0 to 18446744073709551615");
-  }
+  if (negative || ec != std::errc()) throw UsageError("--seed: " + text + " is out of range: " + range);
   return v;
 }
 
@@ -140,8 +169,8 @@ void AddView(CLI::App* cmd, Options& o) {
   cmd->add_flag("--gray", o.gray, "Shade in gray instead of color");
 }
 
-int RunExport(const Options& o, const Exec::Execution& exec) {
-  const int size = ParseSize(o.size);
+int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowControl* control) {
+  const long long size = ParseSize(o.size);
   const double extent = ParseExtent(o.extent);
   const std::optional<Raster::Format> raster = Raster::FormatNamed(o.format);
   // Pictures (bmp, png) take the bitmap's sizes, heights those of Terragen
@@ -155,24 +184,24 @@ int RunExport(const Options& o, const Exec::Execution& exec) {
   if (o.gray && !picture) throw UsageError("--gray applies to bmp and png only");
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
-  const int n = size - 1;
+  const int n = static_cast<int>(size) - 1;
   const int shadeMode = o.gray ? ShadeGray : ShadeColor;
   if (o.format == "bmp") {
-    ExportBitmap(o.out, n, planet, shadeMode, extent, rng, exec);
+    ExportBitmap(o.out, n, planet, shadeMode, extent, rng, exec, control);
   } else if (o.format == "ter") {
-    ExportTerragen(o.out, n, planet, extent, exec);
+    ExportTerragen(o.out, n, planet, extent, exec, control);
   } else if (o.format == "fla") {
-    ExportZentarik(o.out, n, planet, extent, exec);
+    ExportZentarik(o.out, n, planet, extent, exec, control);
   } else if (picture) {
-    ExportColorRaster(o.out, n, planet, shadeMode, extent, rng, exec);
+    ExportColorRaster(o.out, n, planet, shadeMode, extent, rng, exec, control);
   } else {
-    ExportHeightRaster(o.out, n, planet, extent, *raster, exec);
+    ExportHeightRaster(o.out, n, planet, extent, *raster, exec, control);
   }
   return 0;
 }
 
-int RunRender(const Options& o, const Exec::Execution& exec) {
-  const int size = ParseSize(o.size.empty() ? "400" : o.size);
+int RunRender(const Options& o, const Exec::Execution& exec, const Exec::RowControl* control) {
+  const long long size = ParseSize(o.size.empty() ? "400" : o.size);
   const double extent = ParseExtent(o.extent);
   if (size < 1 || size > MaxGridIndex - 1) {
     throw UsageError("--size: render takes 1 to " + std::to_string(MaxGridIndex - 1) +
@@ -182,20 +211,27 @@ int RunRender(const Options& o, const Exec::Execution& exec) {
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   // As the window draws its picture: a grid one larger than the image, of
   // which the top-left size x size pixels are shown.
+  const int side = static_cast<int>(size);
+  AtomicFileWriter out(o.out);  // reserved first, as the exports do
   const PixelBuffer pixels =
-      ComputeView(planet, size, size, o.gray ? ShadeGray : ShadeColor, extent, rng, exec);
-  WriteBitmap(o.out, pixels, size, size);
+      ComputeView(planet, side, side, o.gray ? ShadeGray : ShadeColor, extent, rng, exec, control);
+  WriteBitmap(out, pixels, side, side);
   return 0;
 }
 
-// "making the map: 42%" on stderr, rewritten in place as the rows go by;
-// only when stderr is a terminal, so that scripts and logs get none of it.
+// The control of a command's computation: the signals' cancel flag always,
+// and "making the map: 42%" on stderr, rewritten in place as the rows go by,
+// when `progress` is set and stderr is a terminal, so that scripts and logs
+// get none of it.
 class ProgressLine {
  public:
-  ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  explicit ProgressLine(bool progress = false) : shown_(progress && ::isatty(STDERR_FILENO) == 1) {
+    control_.cancel = Interrupts::CancelFlag();
+    if (!shown_) control_.progress = nullptr;
+  }
   ~ProgressLine() { End(); }
 
-  const Exec::RowControl* Control() { return shown_ ? &control_ : nullptr; }
+  const Exec::RowControl* Control() { return &control_; }
 
   // Ends the line, before a message or the end of the program.
   void End() {
@@ -219,8 +255,12 @@ Maps::MapRequest MapRequestOf(const Options& o) {
   Maps::MapRequest r;
   r.kind = o.kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
   r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
-  r.width = ParseWhole(o.width, "--width");
-  if (!o.octaves.empty()) r.octaves = ParseWhole(o.octaves, "--octaves");
+  const bool cube = r.projection == Maps::Projection::Cube;
+  r.width = WholeInt(o.width, "--width", cube ? Maps::MinCubeSide : Maps::MinEquirectWidth,
+                     cube ? Maps::MaxCubeSide : Maps::MaxEquirectWidth);
+  if (!o.octaves.empty()) {
+    r.octaves = WholeInt(o.octaves, "--octaves", Maps::MinMapOctaves, Maps::MaxMapOctaves);
+  }
   const bool height = r.kind == Maps::Kind::Height;
   if (o.relief && height) throw UsageError("--relief applies to color maps only");
   if (!o.seed.empty()) {
@@ -228,10 +268,12 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.seed = ParseSeed(o.seed);
   }
   r.relief = o.relief;
-  if (!o.tiles.empty()) std::tie(r.tilesX, r.tilesY) = ParsePair(o.tiles, "--tiles", "NX,NY");
+  if (!o.tiles.empty()) {
+    std::tie(r.tilesX, r.tilesY) = ParsePair(o.tiles, "--tiles", "NX,NY", 1, Maps::MaxTiles);
+  }
   if (!o.tile.empty()) {
     if (o.tiles.empty()) throw UsageError("--tile needs --tiles");
-    r.tile = ParsePair(o.tile, "--tile", "I,J");
+    r.tile = ParsePair(o.tile, "--tile", "I,J", 0, Maps::MaxTiles - 1);
   }
   if (o.mosaic) {
     if (o.tiles.empty()) throw UsageError("--mosaic needs --tiles");
@@ -253,7 +295,7 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
   const Maps::MapRequest request = MapRequestOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
-  ProgressLine progress;
+  ProgressLine progress(true);
   Maps::WriteMap(o.out, request, planet, exec, progress.Control());
   return 0;
 }
@@ -288,6 +330,7 @@ int RunRandom(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Interrupts::Install();
   CLI::App app{"Vendrola without a window: planet files, exports and the planet view.", Program};
   app.require_subcommand(1);
   Options o;
@@ -387,23 +430,36 @@ int main(int argc, char** argv) {
   const Exec::Execution exec = Exec::Execution::FromEnvironment();
   const auto start = std::chrono::steady_clock::now();
   int status = 1;
+  std::string error;  // the line of a failure
   try {
-    if (exportCmd->parsed()) status = RunExport(o, exec);
-    else if (renderCmd->parsed()) status = RunRender(o, exec);
+    ProgressLine control;  // the cancel flag; maps make their own, with the progress
+    if (exportCmd->parsed()) status = RunExport(o, exec, control.Control());
+    else if (renderCmd->parsed()) status = RunRender(o, exec, control.Control());
     else if (mapCmd->parsed()) status = RunMap(o, exec);
     else if (newCmd->parsed()) status = RunNew(o);
     else if (randomCmd->parsed()) status = RunRandom(o);
+  } catch (const Exec::Cancelled&) {
+    error = "cancelled";
   } catch (const UsageError& e) {
-    ErrorLine(e.what());
-    return 1;
+    error = e.what();
   } catch (const FileError& e) {
-    ErrorLine(e.what());  // "NAME: reason"
-    return 1;
+    error = e.what();  // "NAME: reason"
   } catch (const std::bad_alloc&) {
-    ErrorLine("out of memory");
-    return 1;
+    error = "out of memory";
   } catch (const std::exception& e) {
-    ErrorLine(e.what());
+    error = e.what();
+  }
+  // A signal: whatever the command was making is gone (or, when the signal
+  // came after the last row, complete); say which, and end by the signal
+  if (const int signal = Interrupts::Received()) {
+    const std::string what = (mapCmd->parsed() ? "making the map " : "writing ") + o.out;
+    const std::string name = Interrupts::SignalName(signal);
+    ErrorLine(error.empty() ? name + " after " + what + " was done: its files are complete"
+                            : "cancelled by " + name + ": " + what);
+    return Interrupts::EndBySignal(signal);
+  }
+  if (!error.empty()) {
+    ErrorLine(error);
     return 1;
   }
   if (o.time) {

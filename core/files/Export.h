@@ -21,6 +21,7 @@
 #include "files/FileError.h"
 #include "planet/UnitPlanet.h"
 
+class AtomicFileWriter;
 class RandomGenerator;
 
 namespace UnitPlanet {
@@ -60,6 +61,10 @@ std::array<std::uint8_t, 54> BitmapHeader(int width, int height);
 // bottom row first. Throws std::invalid_argument when the buffer is smaller
 // than width x height (or a side is below 1), FileError as above.
 void WriteBitmap(const std::string& fileName, const PixelBuffer& pixels, int width, int height);
+// The same through a writer made before the pixels were computed, so that an
+// unwritable target fails before the computation and an interrupted one
+// leaves nothing; commits it.
+void WriteBitmap(AtomicFileWriter& out, const PixelBuffer& pixels, int width, int height);
 
 // --- Terragen values.
 

@@ -81,6 +81,11 @@ std::array<std::uint8_t, 54> BitmapHeader(int width, int height) {
 void WriteBitmap(const std::string& fileName, const PixelBuffer& pixels, int width, int height) {
   CheckRegion(pixels, width, height);
   AtomicFileWriter out(fileName);
+  WriteBitmap(out, pixels, width, height);
+}
+
+void WriteBitmap(AtomicFileWriter& out, const PixelBuffer& pixels, int width, int height) {
+  CheckRegion(pixels, width, height);
   WriteBitmapTo(out, pixels, width, height);
   out.Commit();
 }

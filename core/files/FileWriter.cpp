@@ -1,17 +1,15 @@
 #include "files/FileWriter.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
 #define VENDROLA_HAVE_FSYNC 1
 #endif
+
+#include "files/Temporaries.h"
 
 namespace fs = std::filesystem;
 
@@ -20,26 +18,6 @@ namespace {
 std::string Reason(int err) {
   if (err == 0) err = EIO;  // a failure that did not say why
   return std::generic_category().message(err);
-}
-
-// A name for the temporary file that no other writer picks at the same time.
-std::string TempName() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t seed = static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  try {
-    std::random_device rd;
-    seed ^= (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-  } catch (...) {
-    // The clock and the counter still make the name unlikely to clash, and a
-    // clash only costs another try (the file is created exclusively).
-  }
-  std::mt19937_64 mix(seed + counter.fetch_add(1));
-  static const char hex[] = "0123456789abcdef";
-  std::string name = ".vendrola-";
-  std::uint64_t v = mix();
-  for (int i = 0; i < 12; ++i, v >>= 4) name += hex[v & 15u];
-  return name + ".tmp";
 }
 
 }  // namespace
@@ -70,10 +48,13 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(targe
     }
   }
 
+  // Temporaries of this target that a killed writer left behind go first
+  Temporaries::RemoveStale(finalPath_);
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
+  const std::string targetName = path.filename().string();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = (dir / TempName()).string();
+    const std::string candidate = (dir / Temporaries::Name(targetName, ".tmp")).string();
     errno = 0;
     // "x": create exclusively, never open a file that someone else made.
     file_ = std::fopen(candidate.c_str(), "wbx");

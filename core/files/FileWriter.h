@@ -1,7 +1,10 @@
 // Writing a file so that a failure never leaves a half-written file in the
 // place of a good one.
 //
-// The bytes go to a temporary file in the target's folder; Commit() flushes
+// The bytes go to a temporary file in the target's folder (named as
+// files/Temporaries.h says, after the target, this process and this host;
+// those of the same target left by a killed process of this host are removed
+// first); Commit() flushes
 // and closes it, checking every step, and then renames it over the target.
 // Any failure throws FileError (the target's name as given, and the system's
 // reason), removes the temporary file and leaves the old target untouched.

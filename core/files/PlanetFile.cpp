@@ -1,5 +1,9 @@
 #include "files/PlanetFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -221,6 +225,20 @@ struct CloseFile {
 };
 using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
 
+// What a file that is not a regular one is, for a message.
+const char* FileKind(mode_t mode) {
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+std::string TooLargeReason() {
+  static_assert(MaxPlanetFileBytes % (1 << 20) == 0, "the cap in whole MiB");
+  return "not a planet file: larger than " + std::to_string(MaxPlanetFileBytes >> 20) + " MiB";
+}
+
 // Lines of a text: a line feed ends a line, and a carriage return directly
 // before it (or at the very end of the text) is removed, so CR LF files and
 // LF-only files read alike. A carriage return anywhere else stays in the
@@ -255,16 +273,38 @@ class LineSplitter {
 
 LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& reason) {
   reason.clear();
-  std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) {
-    reason = std::generic_category().message(EISDIR);
+  // Opened without waiting (a pipe without a writer would block here) and
+  // looked at before anything is read: only a regular file of a sane size is
+  // read, never a device (/dev/zero would be read forever) or a pipe
+  errno = 0;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::generic_category().message(errno != 0 ? errno : ENOENT);
     return LoadStatus::CannotOpen;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (folder) {
+      reason = std::generic_category().message(EISDIR);
+      return LoadStatus::CannotOpen;
+    }
+    reason = std::string("not a planet file: ") + FileKind(st.st_mode) + ", not a regular file";
+    return LoadStatus::NotText;
+  }
+  if (st.st_size > MaxPlanetFileBytes) {
+    ::close(fd);
+    reason = TooLargeReason();
+    return LoadStatus::NotText;
+  }
   errno = 0;
-  const FileHandle file(std::fopen(fileName.c_str(), "rb"));
+  const FileHandle file(::fdopen(fd, "rb"));
   std::FILE* f = file.get();
   if (!f) {
-    reason = std::generic_category().message(errno != 0 ? errno : ENOENT);
+    const int err = errno != 0 ? errno : ENOMEM;
+    ::close(fd);
+    reason = std::generic_category().message(err);
     return LoadStatus::CannotOpen;
   }
 
@@ -277,9 +317,15 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& re
   LineSplitter splitter;
   bool binary = false;
   char buf[1 << 16];
+  long long total = 0;  // a file that grew after the look above is cut off at the cap too
   for (;;) {
     errno = 0;
     const std::size_t got = std::fread(buf, 1, sizeof buf, f);
+    total += static_cast<long long>(got);
+    if (total > MaxPlanetFileBytes) {
+      reason = TooLargeReason();
+      return LoadStatus::NotText;
+    }
     if (got > 0 && std::memchr(buf, 0, got) != nullptr) binary = true;
     if (got > 0 && !binary) splitter.Feed(buf, got, onLine);
     if (got < sizeof buf) {

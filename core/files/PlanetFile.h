@@ -22,10 +22,17 @@ void SavePlanet(const std::string& fileName, const PlanetRec& p, char decimalSep
 // The 79 lines that SavePlanet writes, CR LF included.
 std::string FormatPlanet(const PlanetRec& p, char decimalSeparator = '.');
 
+// The largest planet file that LoadPlanet reads. A planet file is 79 short
+// lines (about 2 KB); 1 MiB leaves room for any hand-edited one and keeps a
+// file chosen by mistake (a disk image, a log) from being read whole.
+inline constexpr long long MaxPlanetFileBytes = 1 << 20;
+
 // Why a file was not taken.
 // A file holding a zero byte is binary data, not single-byte text: it is
 // refused whatever its line count, so that a file opened by mistake never
-// becomes the target of the next save.
+// becomes the target of the next save. NotText also refuses what is no
+// regular file (a device such as /dev/zero, a pipe: looked at, never read)
+// and a file larger than MaxPlanetFileBytes.
 enum class LoadStatus { Accepted, CannotOpen, TooFewLines, NotText };
 
 // Reads the file into p. Only a file of 13 lines or more replaces p; otherwise

@@ -1,6 +1,8 @@
 #include "files/RasterWriter.h"
 
 #include <cpl_conv.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <gdal_vrt.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "files/FileWriter.h"
@@ -43,6 +47,12 @@ struct CloseDataset {
 };
 using DatasetPtr = std::unique_ptr<GDALDataset, CloseDataset>;
 
+// The errors of a write that the system refused for want of room or of a
+// working disk: what a user should read instead of GDAL's words.
+bool StorageFailure(int err) {
+  return err == ENOSPC || err == EFBIG || err == EDQUOT || err == EIO || err == EROFS;
+}
+
 // GDAL's messages on this thread while it lives. The first failure or
 // warning becomes the reason of a FileError: GDAL warns when it writes
 // something other than what was asked (metadata moved elsewhere, a value
@@ -54,6 +64,7 @@ class ErrorTrap {
       : file_(std::move(file)),
         tempPath_(std::move(tempPath)),
         tempBecomes_(tempBecomes.empty() ? file_ : std::move(tempBecomes)) {
+    errno = 0;  // a reason left from before is none of this trap's
     CPLPushErrorHandlerEx(&Collect, this);
   }
   ~ErrorTrap() { CPLPopErrorHandler(); }
@@ -64,6 +75,9 @@ class ErrorTrap {
   void Check(bool ok) const {
     if (ok && message_.empty()) return;
     std::string reason = message_.empty() ? "GDAL could not write the file" : message_;
+    // A write that the system refused says so in the system's words (GDAL
+    // and libpng say only "Write Error" or the like)
+    if (StorageFailure(errno_)) reason = std::generic_category().message(errno_);
     for (std::size_t at; !tempPath_.empty() && (at = reason.find(tempPath_)) != std::string::npos;)
       reason.replace(at, tempPath_.size(), tempBecomes_);
     throw FileError(file_, reason);
@@ -71,13 +85,18 @@ class ErrorTrap {
 
  private:
   static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
+    // GDAL reports a failed write right after it, errno still the system's
+    // reason
+    const int err = errno;
     auto* self = static_cast<ErrorTrap*>(CPLGetErrorHandlerUserData());
     if (level == CE_None || level == CE_Debug || !self->message_.empty()) return;
     self->message_ = (text && *text) ? text : "GDAL reported an error";
+    self->errno_ = err;
   }
 
   std::string file_, tempPath_, tempBecomes_;
   std::string message_;
+  int errno_ = 0;
 };
 
 // Targets of GDAL must be files it can seek in: absent or regular (links
@@ -434,6 +453,21 @@ bool EndsWithIend(const std::string& path) {
   return read && std::memcmp(tail, iend, sizeof iend) == 0;
 }
 
+// Why bytes could not be added to `path`, asked again of the system: up to
+// 1 MiB appended (the file is discarded anyway) meets a full disk or a size
+// limit as the lost write did. 0 when everything could be written.
+int AppendError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errno;
+  static const char zeros[1 << 16] = {};
+  int err = 0;
+  for (int chunk = 0; chunk < 16 && err == 0; ++chunk) {
+    if (::write(fd, zeros, sizeof zeros) < 0) err = errno;
+  }
+  ::close(fd);
+  return err;
+}
+
 void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
   GdalTarget target(fileName);
   ErrorTrap trap(fileName, target.TempPath());
@@ -450,7 +484,9 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
   if (copy->Failure()) std::rethrow_exception(copy->Failure());
   trap.Check(written != nullptr);
   if (!EndsWithIend(target.TempPath())) {
-    throw FileError(fileName, "the end of the file could not be written");
+    const int err = AppendError(target.TempPath());
+    throw FileError(fileName, StorageFailure(err) ? std::generic_category().message(err)
+                                                  : "the end of the file could not be written");
   }
   target.Commit();
 }

@@ -1,7 +1,5 @@
 #include "maps/Maps.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
 #include "files/RasterExport.h"
+#include "files/Temporaries.h"
 
 namespace Maps {
 
@@ -215,13 +214,10 @@ class StagingFolder {
  public:
   explicit StagingFolder(const std::string& fileName)
       : target_(fs::absolute(fs::path(fileName)).parent_path()) {
-    std::string name(".");
-    name += fs::path(fileName).filename().string();
-    name += ".partial.";
-    name += std::to_string(::getpid());
-    path_ = target_ / name;
+    // Folders of this map that a killed process left behind go first
+    Temporaries::RemoveStale(fileName);
+    path_ = target_ / Temporaries::Name(fs::path(fileName).filename().string(), ".partial");
     std::error_code ec;
-    fs::remove_all(path_, ec);
     if (!fs::create_directory(path_, ec)) {
       throw FileError(fileName, ec ? ec.message() : "cannot make a folder beside it");
     }

@@ -171,8 +171,8 @@ class MapSampler {
 // Makes the map of the planet that the request describes, named after
 // fileName (see the top of this file). Files are reserved before the
 // computation, so an unwritable target fails at once. Several files are made
-// in a hidden folder beside the target (".NAME.partial.PID") and moved into
-// place once all are complete; a failure or a cancellation leaves none of
+// in a hidden folder beside the target (".NAME.vendrola-PID-HOST-RANDOM.partial",
+// files/Temporaries.h) and moved into place once all are complete; a failure or a cancellation leaves none of
 // them, the old files unchanged.
 //
 // A mosaic of tiles made before (mosaicOnly) is written only when every tile

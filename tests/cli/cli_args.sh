@@ -148,7 +148,7 @@ bad "not 1000001" map height p.pla x --projection equirect --width 1000001
 bad "256 to 16384 cells a side: not 255" map color p.pla x --projection cube --width 255
 bad "--width: 'wide' is not a whole number" map height p.pla x --projection equirect --width wide
 bad "octaves: 1 to 24, not 0" map height p.pla x --projection equirect --width 512 --octaves 0
-bad "--octaves: '-3' is not a whole number" map height p.pla x --projection equirect --width 512 --octaves -3
+bad "--octaves: '3x' is not a whole number" map height p.pla x --projection equirect --width 512 --octaves 3x
 bad "height map is written as png16, tif or r16, not png" map height p.pla x --projection equirect --width 512 --format png
 bad "color map is written as png, not r16" map color p.pla x --projection equirect --width 512 --format r16
 bad "format" map color p.pla x --projection equirect --width 512 --format bmp
@@ -179,6 +179,7 @@ ok render thirteen.pla x13.bmp
 
 # --- files that cannot be written: name, reason, old file intact
 bad "nofolder/x.bmp: No such file or directory" export bmp p.pla nofolder/x.bmp --size 256
+bad "nofolder/r.bmp: No such file or directory" render p.pla nofolder/r.bmp --size 2048 --extent 1
 bad "p.pla/x.pla: Not a directory" new p.pla/x.pla
 bad "/dev/full: No space left on device" export bmp p.pla /dev/full --size 256
 bad "/dev/full: No space left on device" new /dev/full
@@ -187,11 +188,11 @@ bad "/dev/full: not a regular file" export png p.pla /dev/full --size 256
 [ -c /dev/full ] || fail "/dev/full is no longer a device"
 mkdir folder
 bad "folder: Is a directory" new folder
-# A write that fails midway: files may not grow beyond 100 KiB here, and the
-# signal that would end the process is ignored, so the write reports EFBIG.
+# A write that fails midway: files may not grow beyond 100 KiB here; the
+# program ignores the signal that would end it, so the write reports EFBIG.
 midway() {  # format file size
   printf 'OLD' >"$2"
-  (trap '' XFSZ; ulimit -f 100; exec "$cli" export "$1" p.pla "$2" --size "$3") >out.txt 2>err.txt
+  (ulimit -f 100; exec "$cli" export "$1" p.pla "$2" --size "$3") >out.txt 2>err.txt
   local rc=$?
   [ $rc -eq 1 ] || fail "midway failure of $2 exited $rc"
   grep -q "^vendrola-cli: $2: .*File too large$" err.txt || fail "midway failure of $2: $(cat err.txt)"
@@ -202,7 +203,7 @@ midway bmp old.bmp 512
 midway tif old.tif 513
 # A cube map that fails leaves no face and no folder of parts
 printf 'OLD' >fail_px.png
-(trap '' XFSZ; ulimit -f 100; exec "$cli" map height p.pla fail.png --projection cube --width 512) >out.txt 2>err.txt
+(ulimit -f 100; exec "$cli" map height p.pla fail.png --projection cube --width 512) >out.txt 2>err.txt
 [ $? -eq 1 ] || fail "cube map failing midway did not exit 1"
 grep -q "^vendrola-cli: fail_px.png: " err.txt || fail "cube map failing midway: $(cat err.txt)"
 [ "$(cat fail_px.png)" = OLD ] || fail "a failed cube map replaced a face"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -361,6 +363,42 @@ TEST(PlanetFile, LoadSaysWhyAFileCannotBeOpened) {
   EXPECT_EQ(reason, "Is a directory");
   EXPECT_EQ(p, Other());
   EXPECT_EQ(LoadStatusText(LoadStatus::TooFewLines), "not a planet file (12 lines or fewer)");
+}
+
+// What is no regular file is refused without being read (or waited for: a
+// pipe without a writer), and so is a file too large to be a planet file.
+TEST(PlanetFile, NoFilesAndHugeFilesAreRefusedAtOnce) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe.pla");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string huge = dir.File("huge.pla");
+  WriteText(huge, Lines(std::vector<std::string>(MaxPlanetFileBytes / 10, "Radius: \t500")));
+  const std::string largest = dir.File("largest.pla");
+  std::string text = Lines(std::vector<std::string>(13, "Radius: \t500"));
+  text.resize(MaxPlanetFileBytes, '\n');
+  WriteText(largest, text);
+  struct Case {
+    std::string file;
+    LoadStatus status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/dev/zero", LoadStatus::NotText, "not a planet file: a character device, not a regular file"},
+      {pipe, LoadStatus::NotText, "not a planet file: a pipe, not a regular file"},
+      {huge, LoadStatus::NotText, "not a planet file: larger than 1 MiB"},
+      {largest, LoadStatus::Accepted, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!std::filesystem::exists(c.file)) continue;
+    PlanetRec p = Other();
+    std::string reason;
+    EXPECT_EQ(LoadPlanet(c.file, p, reason), c.status);
+    EXPECT_EQ(reason, c.reason);
+    if (c.status != LoadStatus::Accepted) {
+      EXPECT_EQ(p, Other());
+    }
+  }
 }
 
 TEST(PlanetFile, ReadErrorAfterOpeningThrowsAndKeepsThePlanet) {

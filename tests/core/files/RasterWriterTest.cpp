@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "RasterRead.h"
 #include "files/RasterWriter.h"
@@ -290,6 +291,40 @@ TEST(RasterWriter, FailingSourceLeavesNoFileAndKeepsTheOldOne) {
         EXPECT_TRUE(ReadText(file) == "old");
         EXPECT_EQ(ReadText(file + ".aux.xml"), "old aux");
       }
+    }
+  }
+}
+
+// A write that the system refuses (here a file-size limit, as a full disk
+// would) is reported in the system's words, whichever library wrote the
+// bytes, and leaves only the old file: refused midway, and refused for the
+// last byte only (the bytes a PNG writer's unchecked close flushes).
+TEST(RasterWriter, RefusedWritesSayWhy) {
+  for (const FormatCase& f : kFormats) {
+    TempDir whole;
+    FixtureSource first;
+    const std::string complete = whole.File(std::string("a.") + f.name);
+    Write(complete, Fixture(f.format, true, false), first);
+    const auto size = static_cast<long>(fs::file_size(complete));
+    for (const long limit : {size / 4, size - 1}) {
+      SCOPED_TRACE(std::string(f.name) + ", limit " + std::to_string(limit) + " of " +
+                   std::to_string(size));
+      TempDir dir;
+      const std::string file = dir.File(std::string("a.") + f.name);
+      WriteText(file, "old");
+      FixtureSource source;
+      std::string reason = "no error";
+      {
+        const testfiles::FileSizeLimit small(static_cast<rlim_t>(limit));
+        try {
+          Write(file, Fixture(f.format, true, false), source);
+        } catch (const FileError& e) {
+          reason = e.Reason();
+        }
+      }
+      EXPECT_EQ(reason, "File too large");
+      EXPECT_EQ(ReadText(file), "old");
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{std::string("a.") + f.name});
     }
   }
 }

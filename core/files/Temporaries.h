@@ -1,0 +1,35 @@
+// Names of the temporary files and folders made beside a target while it is
+// written, and the sweep of those that a killed writer left behind.
+//
+// A temporary of the target NAME is called
+//   .NAME.vendrola-PID-HOST-RANDOM.tmp      (a file; GDAL may add ".aux.xml")
+//   .NAME.vendrola-PID-HOST-RANDOM.partial  (a folder of a map's files)
+// PID is the writer's process id, HOST its host name (characters other than
+// letters, digits, '.', '_' and '-' as '_'), RANDOM 12 hex digits, so that
+// writers in one process never pick the same name. A NAME too long to leave
+// room for the rest within a file name's 255 bytes is cut short.
+//
+// A writer that is killed outright (SIGKILL, a power loss) cannot remove its
+// temporaries; the next writer of the same target removes those of its own
+// host whose process is gone. Temporaries of other hosts (a shared file
+// system) and of live processes are never touched: their owner may be
+// writing them now.
+#pragma once
+
+#include <string>
+
+namespace Temporaries {
+
+// A fresh name (no folder) for a temporary of the file `targetName` (its
+// file name, no folder); `suffix` is ".tmp" or ".partial".
+std::string Name(const std::string& targetName, const char* suffix);
+
+// Removes, in the folder of `target`, the temporaries of `target` made on
+// this host by processes that no longer run. Never throws; what cannot be
+// removed stays.
+void RemoveStale(const std::string& target);
+
+// This host's name as the temporaries carry it.
+std::string HostName();
+
+}  // namespace Temporaries
