@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -160,6 +161,11 @@ class StagingFolder {
     name += fs::path(fileName).filename().string();
     name += ".partial.";
     name += std::to_string(::getpid());
+    // Maps made at the same time by threads of one process (a library's
+    // callers) each have a folder of their own
+    static std::atomic<unsigned long long> made{0};
+    name += '.';
+    name += std::to_string(made.fetch_add(1));
     path_ = target_ / name;
     std::error_code ec;
     fs::remove_all(path_, ec);

@@ -148,7 +148,9 @@ class MapSampler {
 // Makes the map of the planet that the request describes, named after
 // fileName (see the top of this file). Files are reserved before the
 // computation, so an unwritable target fails at once. Several files are made
-// in a hidden folder beside the target (".NAME.partial.PID") and moved into
+// in a hidden folder beside the target (".NAME.partial.PID.N", N counting
+// the maps of the process, so that threads may make maps at the same time
+// in one folder) and moved into
 // place once all are complete; a failure or a cancellation leaves none of
 // them, the old files unchanged.
 //
