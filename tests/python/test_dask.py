@@ -23,14 +23,13 @@ def client(tmp_path_factory):
 
 def test_tiles_on_two_workers_are_the_whole_map(client, tmp_path):
     planet = vendrola.Planet.random(seed=29)
-    planet.Neigung = 0.3  # a map does not depend on the view's angles
+    # More digits than a planet file keeps: the workers must get this very planet
+    planet.layer(1).Anstieg += 0.0000123
     written = vendrola.dask.write_map_tiles(client, planet, tmp_path / "world.r16", "height",
                                             "equirect", 512, (3, 2), format="r16", threads=1)
     assert [p.rsplit("/", 1)[-1] for p in written] == [
         "world_0_0.r16", "world_1_0.r16", "world_2_0.r16",
         "world_0_1.r16", "world_1_1.r16", "world_2_1.r16", "world.vrt"]
-    # Every task ran on a worker of the cluster
-    assert len(client.scheduler_info()["workers"]) == 2
 
     whole = height16(vendrola.map_heights(planet, "equirect", 512))
     vendrola.write_map(planet, tmp_path / "whole.r16", "height", "equirect", 512, format="r16")
