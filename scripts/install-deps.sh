@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libgdal-dev
   gdal-bin imagemagick xvfb xauth fonts-liberation2 time
   clang libclang-rt-14-dev
+  python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
+  python3-pytest python3-gdal
 )
 
 missing=()

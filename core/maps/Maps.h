@@ -172,7 +172,9 @@ class MapSampler {
 // fileName (see the top of this file). Files are reserved before the
 // computation, so an unwritable target fails at once. Several files are made
 // in a hidden folder beside the target (".NAME.vendrola-PID-HOST-RANDOM.partial",
-// files/Temporaries.h) and moved into place once all are complete; a failure or a cancellation leaves none of
+// files/Temporaries.h: threads of one process making maps in one folder at
+// the same time each have their own) and moved into place once all are
+// complete; a failure or a cancellation leaves none of
 // them, the old files unchanged.
 //
 // A mosaic of tiles made before (mosaicOnly) is written only when every tile

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <numbers>
@@ -12,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -888,6 +890,47 @@ void MakeTile(const TempDir& dir, MapRequest r, int i, int j, const PlanetRec& p
   r.tile = std::pair(i, j);
   r.mosaicOnly = false;
   WriteMap(MapName(dir, as ? *as : r), r, planet, testexec::Fast());
+}
+
+TEST(Maps, TilesMadeOnThreadsOfOneProcessAtOnce) {
+  // Tiles of a cube map, each made through its own folder of parts, by
+  // threads at the same time (as a cluster's workers in one process make
+  // them): the folders must not meet
+  TempDir dir;
+  const PlanetRec planet = Random(8);
+  MapRequest r = Request(Kind::Height, Projection::Cube, 256);
+  r.format = Raster::Format::Raw16;
+  r.tilesX = 4;
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> failures(4);
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      MapRequest tile = r;
+      tile.tile = std::pair(i, 0);
+      try {
+        WriteMap(dir.File("c.r16"), tile, planet, Exec::Execution::Reference());
+      } catch (...) {
+        failures[static_cast<std::size_t>(i)] = std::current_exception();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& f : failures) EXPECT_FALSE(f);
+  r.mosaicOnly = true;
+  WriteMap(dir.File("c.r16"), r, planet, testexec::Fast());
+  r.tilesX = 1;
+  r.mosaicOnly = false;
+  WriteMap(dir.File("whole.r16"), r, planet, testexec::Fast());
+  EXPECT_EQ(dir.Names().size(), 6u * (2 * 4 + 1) + 6u * 2);  // no folder of parts left
+  for (const CubeFace face : CubeFaces) {
+    SCOPED_TRACE(CubeFaceName(face));
+    const std::string suffix = std::string("_") + CubeFaceSuffix(face);
+    const DatasetPtr whole = Open(dir.File("whole" + suffix + ".r16.vrt"));
+    const DatasetPtr mosaic = Open(dir.File("c" + suffix + ".vrt"));
+    ASSERT_TRUE(whole && mosaic);
+    EXPECT_TRUE(ReadBand<std::uint16_t>(*whole, 1, GDT_UInt16) ==
+                ReadBand<std::uint16_t>(*mosaic, 1, GDT_UInt16));
+  }
 }
 
 TEST(Maps, MosaicIsMadeOnlyOfTheRequestsTiles) {

@@ -1,0 +1,53 @@
+"""Imaginary planets from layered procedural noise.
+
+The planet record, its view, the heights of a view's surface and
+whole-planet maps as NumPy arrays, and the files of vendrola-cli, computed by
+the same core as the program and the tool, bit for bit:
+
+    import vendrola
+    planet = vendrola.Planet.load("start.pla")    # or Planet(), Planet.random(seed=7)
+    planet.sea_level = 0.55                        # alias of planet.Wasseranteil
+    rgb = vendrola.view(planet, 400)               # uint8[400, 400, 3]
+    h = vendrola.map_heights(planet, "equirect", 2048, threads=4,
+                             progress=lambda done, total: print(done, total))
+    vendrola.write_map(planet, "world.tif", "height", "equirect", 8192, format="tif")
+
+Computations release the interpreter's lock, run on `threads` threads (all
+cores by default; VENDROLA_SCALAR=1 in the environment gives the one-thread
+reference) and call `progress(done, total)` now and then on the calling
+thread; a progress callback that returns False cancels the computation
+(vendrola.Cancelled), as does Ctrl+C (KeyboardInterrupt).
+
+vendrola.dask spreads the tiles of a map over a Dask cluster.
+"""
+
+from ._vendrola import (
+    Cancelled,
+    Layer,
+    Planet,
+    clock_seed,
+    map_color,
+    map_files,
+    map_heights,
+    surface,
+    view,
+    write_map,
+)
+
+# The faces of a cube map in the order of its arrays' first axis, as the
+# suffixes of its files
+CUBE_FACES = ("px", "nx", "py", "ny", "pz", "nz")
+
+__all__ = [
+    "CUBE_FACES",
+    "Cancelled",
+    "Layer",
+    "Planet",
+    "clock_seed",
+    "map_color",
+    "map_files",
+    "map_heights",
+    "surface",
+    "view",
+    "write_map",
+]

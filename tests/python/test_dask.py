@@ -1,0 +1,65 @@
+"""vendrola.dask on a LocalCluster of two workers: the tiles made by the
+workers and their mosaic are the whole map bit for bit."""
+import numpy as np
+import pytest
+
+import vendrola
+import vendrola.dask
+from conftest import gdal_array, height16, read_r16
+
+distributed = pytest.importorskip("distributed")
+
+
+@pytest.fixture(scope="module")
+def client(tmp_path_factory):
+    # Two workers in this process, one task at a time each: quick to start,
+    # and the tasks still run side by side
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
+                                       dashboard_address=None,
+                                       local_directory=str(tmp_path_factory.mktemp("dask")))
+    with cluster, distributed.Client(cluster) as c:
+        yield c
+
+
+def test_tiles_on_two_workers_are_the_whole_map(client, tmp_path):
+    planet = vendrola.Planet.random(seed=29)
+    # More digits than a planet file keeps: the workers must get this very planet
+    planet.layer(1).Anstieg += 0.0000123
+    written = vendrola.dask.write_map_tiles(client, planet, tmp_path / "world.r16", "height",
+                                            "equirect", 512, (3, 2), format="r16", threads=1)
+    assert [p.rsplit("/", 1)[-1] for p in written] == [
+        "world_0_0.r16", "world_1_0.r16", "world_2_0.r16",
+        "world_0_1.r16", "world_1_1.r16", "world_2_1.r16", "world.vrt"]
+
+    whole = height16(vendrola.map_heights(planet, "equirect", 512))
+    vendrola.write_map(planet, tmp_path / "whole.r16", "height", "equirect", 512, format="r16")
+    assert np.array_equal(read_r16(tmp_path / "whole.r16", 512, 256), whole)
+    # The tiles side by side
+    rows = [np.hstack([read_r16(tmp_path / f"world_{i}_{j}.r16", w, 128)
+                       for i, w in enumerate((170, 171, 171))]) for j in (0, 1)]
+    np.testing.assert_array_equal(np.vstack(rows), whole)
+    # The mosaic, read as one raster
+    np.testing.assert_array_equal(gdal_array(tmp_path / "world.vrt"), whole)
+
+
+def test_cube_colour_tiles_and_their_mosaics(client, tmp_path):
+    planet = vendrola.Planet.random(seed=8)
+    vendrola.dask.write_map_tiles(client, planet, tmp_path / "sky.png", "color", "cube", 256,
+                                  (2, 2), relief=True, seed=3)
+    faces = vendrola.map_color(planet, "cube", 256, relief=True, seed=3)
+    for face, suffix in enumerate(vendrola.CUBE_FACES):
+        np.testing.assert_array_equal(gdal_array(tmp_path / f"sky_{suffix}.vrt"), faces[face])
+
+
+def test_bad_arguments_fail_before_any_task(client, tmp_path):
+    with pytest.raises(ValueError, match="relief applies to color maps only"):
+        vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.r16", "height",
+                                      "equirect", 512, (2, 1), relief=True)
+    with pytest.raises(ValueError, match="tiles: 1 to"):
+        vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.r16", "height",
+                                      "equirect", 512, (0, 1))
+    assert list(tmp_path.iterdir()) == []
+    # A task's failure is raised on the client, and no mosaic is written
+    with pytest.raises(OSError, match="w_0_0.r16"):
+        vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "gone" / "w.r16",
+                                      "height", "equirect", 512, (2, 1), format="r16")

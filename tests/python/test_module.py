@@ -1,0 +1,331 @@
+"""The Python module against the headless tool: the same planets, pixels,
+heights and files bit for bit, the errors of bad arguments, progress and
+cancellation."""
+import copy
+import os
+import pickle
+import signal
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import vendrola
+from conftest import gdal_array, height16, read_bmp, read_fla, read_r16
+
+
+# --- Planets
+
+
+def test_new_random_and_load_are_the_tools(cli, tmp_path, planet_file):
+    cli("new", "new.pla")
+    cli("random", "random.pla", "--seed", 29)
+    assert vendrola.Planet.new().text() == (tmp_path / "new.pla").read_bytes()
+    assert vendrola.Planet().text() == (tmp_path / "new.pla").read_bytes()
+    assert vendrola.Planet.random(seed=29).text() == (tmp_path / "random.pla").read_bytes()
+    assert vendrola.Planet.random(29) != vendrola.Planet.random(30)
+    # A file read and saved again is the file (comma decimals read too)
+    for name in ("mixed-a", "mixed-b-comma"):
+        planet = vendrola.Planet.load(planet_file(name))
+        planet.save(tmp_path / f"{name}.pla", decimal="," if "comma" in name else ".")
+        assert (tmp_path / f"{name}.pla").read_bytes() == planet_file(name).read_bytes()
+
+
+def test_fields_by_key_and_alias(tmp_path):
+    planet = vendrola.Planet()
+    planet.sea_level = 0.625
+    assert planet.Wasseranteil == 0.625
+    planet.Neigung = 0.25
+    assert planet.tilt == 0.25
+    planet.layers[1].present = True
+    planet.layer(2).Typ = 3
+    planet.layers[1].upper_cut = 0.75
+    layer = planet.layer(2)
+    assert (layer.vorhanden, layer.type, layer.SchnittO) == (True, 3, 0.75)
+    planet.name = "Zweite Welt"
+    text = planet.text().decode()
+    assert "Name: \tZweite Welt\r\n" in text
+    assert "Wasseranteil: \t0.6250\r\n" in text
+    assert "Typ: \t2\t3\r\n" in text and "vorhanden: \t2\t1\r\n" in text
+    # A layer keeps its planet alive and changes it
+    planet2 = vendrola.Planet()
+    third = planet2.layers[2]
+    del planet2
+    third.Seed = 77
+    assert third.seed == 77
+    # Every field is in the dict by its key
+    fields = planet.to_dict()
+    assert fields["Wasseranteil"] == 0.625 and len(fields["layers"]) == 4
+    assert fields["layers"][1]["Typ"] == 3
+    assert vendrola.Planet.from_dict(fields) == planet
+    assert vendrola.Planet.from_dict({"radius": 5000, "layers": [{"weight": 0.5}]}).Radius == 5000
+
+
+def test_copies_and_pickles_are_exact():
+    planet = vendrola.Planet.random(seed=3)
+    planet.Radius = 6371.0087714  # more digits than the file keeps
+    planet.Name = "Ærø"
+    for other in (pickle.loads(pickle.dumps(planet)), copy.deepcopy(planet), planet.copy()):
+        assert other == planet and other is not planet
+    twin = planet.copy()
+    twin.layer(1).Seed += 1
+    assert twin != planet
+
+
+@pytest.mark.parametrize("field, value, error, message", [
+    ("Radius", float("nan"), ValueError, "Radius: nan is not a finite number"),
+    ("sea_level", float("inf"), ValueError, "Wasseranteil: inf is not a finite number"),
+    ("Radius", "12000", TypeError, "Radius: a number, not str"),
+    ("Stadium", 2 ** 31, ValueError, "Stadium: 2147483648 is outside"),
+    ("Stadium", 1.5, TypeError, "Stadium: a whole number, not float"),
+    ("Name", "two\nlines", ValueError, "Name: one line of text"),
+])
+def test_bad_field_values_are_refused(field, value, error, message):
+    planet = vendrola.Planet()
+    before = planet.copy()
+    with pytest.raises(error, match=message):
+        setattr(planet, field, value)
+    assert planet == before
+
+
+def test_bad_planet_files(tmp_path):
+    with pytest.raises(OSError, match="missing.pla: cannot be opened: No such file"):
+        vendrola.Planet.load(tmp_path / "missing.pla")
+    (tmp_path / "short.pla").write_text("Name: \tx\r\n")
+    with pytest.raises(ValueError, match="short.pla: "):
+        vendrola.Planet.load(tmp_path / "short.pla")
+    (tmp_path / "binary.pla").write_bytes(vendrola.Planet().text() + b"\0")
+    with pytest.raises(ValueError, match="binary.pla: .*zero byte"):
+        vendrola.Planet.load(tmp_path / "binary.pla")
+    with pytest.raises(OSError, match="no/such/folder/p.pla: "):
+        vendrola.Planet().save(tmp_path / "no" / "such" / "folder" / "p.pla")
+    with pytest.raises(ValueError):
+        vendrola.Planet.random(seed=-1)
+    with pytest.raises(IndexError):
+        vendrola.Planet().layer(5)
+
+
+# --- The view and its surface
+
+
+@pytest.mark.parametrize("planet, size, extent, gray", [
+    ("mixed-a", 64, 24000, False),
+    ("mixed-b", 101, 1500, True),  # rows padded in the bitmap
+    ("random7", 130, 300, False),
+])
+def test_view_is_the_tools_render(cli, tmp_path, planet_file, planet, size, extent, gray):
+    cli("render", planet_file(planet), "view.bmp", "--size", size, "--extent", extent,
+        *(["--gray"] if gray else []))
+    pixels = vendrola.view(vendrola.Planet.load(planet_file(planet)), size, extent, gray,
+                           threads=1)
+    assert pixels.shape == (size, size, 3) and pixels.dtype == np.uint8
+    np.testing.assert_array_equal(pixels, read_bmp(tmp_path / "view.bmp"))
+
+
+def test_surface_is_the_tools_export(cli, tmp_path, planet_file):
+    planet = vendrola.Planet.load(planet_file("mixed-b"))
+    cli("export", "fla", planet_file("mixed-b"), "h.fla", "--size", 257)
+    cli("export", "r16", planet_file("mixed-b"), "h.r16", "--size", 257)
+    heights = vendrola.surface(planet, 257)
+    assert heights.shape == (257, 257) and heights.dtype == np.float64
+    stored = read_fla(tmp_path / "h.fla")
+    off = np.isnan(heights)
+    assert off.any() and not off.all()
+    np.testing.assert_array_equal(off, stored == -99.0)
+    np.testing.assert_array_equal(heights[~off], stored[~off])
+    # The 16-bit file: nodata 0 off the disc, a height that rounds to 0 as 1
+    expected = np.where(off, 0, np.maximum(height16(np.nan_to_num(heights)), 1))
+    np.testing.assert_array_equal(read_r16(tmp_path / "h.r16", 257, 257), expected)
+
+
+# --- Maps
+
+
+def test_height_maps_are_the_tools(cli, tmp_path, planet_file):
+    planet = vendrola.Planet.load(planet_file("mixed-a"))
+    cli("map", "height", planet_file("mixed-a"), "world.r16", "--projection", "equirect",
+        "--width", 512, "--format", "r16")
+    world = vendrola.map_heights(planet, "equirect", 512, threads=1)
+    assert world.shape == (256, 512) and world.dtype == np.float64
+    np.testing.assert_array_equal(height16(world), read_r16(tmp_path / "world.r16", 512, 256))
+
+    cli("map", "height", planet_file("mixed-a"), "sky.r16", "--projection", "cube",
+        "--width", 256, "--format", "r16", "--octaves", 9)
+    sky = vendrola.map_heights(planet, "cube", 256, octaves=9)
+    assert sky.shape == (6, 256, 256)
+    for face, suffix in enumerate(vendrola.CUBE_FACES):
+        np.testing.assert_array_equal(height16(sky[face]),
+                                      read_r16(tmp_path / f"sky_{suffix}.r16", 256, 256))
+
+    # A tile is its part of the whole map
+    tile = vendrola.map_heights(planet, "equirect", 512, tiles=(3, 2), tile=(1, 1))
+    np.testing.assert_array_equal(tile, world[128:256, 170:341])
+
+
+def test_float_heights_are_the_tools_tif(cli, tmp_path, planet_file):
+    planet = vendrola.Planet.load(planet_file("mixed-b"))
+    cli("map", "height", planet_file("mixed-b"), "world.tif", "--projection", "equirect",
+        "--width", 512, "--format", "tif")
+    world = vendrola.map_heights(planet, "equirect", 512)
+    np.testing.assert_array_equal(world.astype(np.float32), gdal_array(tmp_path / "world.tif"))
+
+
+@pytest.mark.parametrize("projection, width, options", [
+    ("equirect", 512, []),
+    ("equirect", 512, ["--relief", "--seed", "11"]),
+    ("cube", 256, ["--relief"]),
+])
+def test_color_maps_are_the_tools(cli, tmp_path, planet_file, projection, width, options):
+    planet = vendrola.Planet.load(planet_file("random7"))
+    cli("map", "color", planet_file("random7"), "c.png", "--projection", projection,
+        "--width", width, *options)
+    seed = int(options[options.index("--seed") + 1]) if "--seed" in options else None
+    colors = vendrola.map_color(planet, projection, width, relief="--relief" in options, seed=seed)
+    assert colors.dtype == np.uint8 and colors.shape[-1] == 3
+    if projection == "equirect":
+        np.testing.assert_array_equal(colors, gdal_array(tmp_path / "c.png"))
+    else:
+        for face, suffix in enumerate(vendrola.CUBE_FACES):
+            np.testing.assert_array_equal(colors[face], gdal_array(tmp_path / f"c_{suffix}.png"))
+
+
+def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
+    planet = vendrola.Planet.load(planet_file("mixed-a"))
+    cli("map", "height", planet_file("mixed-a"), "tool.r16", "--projection", "equirect",
+        "--width", 512, "--format", "r16", "--tiles", "2,1")
+    vendrola.write_map(planet, tmp_path / "mod.r16", "height", "equirect", 512, format="r16",
+                       tiles=(2, 1))
+    written = vendrola.map_files(tmp_path / "mod.r16", "height", "equirect", 512, format="r16",
+                                 tiles=(2, 1))
+    assert [os.path.basename(n) for n in written] == ["mod_0_0.r16", "mod_1_0.r16", "mod.vrt"]
+    for i in (0, 1):
+        assert ((tmp_path / f"mod_{i}_0.r16").read_bytes() ==
+                (tmp_path / f"tool_{i}_0.r16").read_bytes())
+    header = (tmp_path / "mod_0_0.r16.vrt").read_text().replace("mod_0_0", "tool_0_0")
+    assert header == (tmp_path / "tool_0_0.r16.vrt").read_text()
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda p: vendrola.map_heights(p, "equirect", 513),
+     "an equirect map is 512 to 65536 cells wide, an even number: not 513"),
+    (lambda p: vendrola.map_heights(p, "cube", 128), "a cube face is 256 to 16384 cells a side"),
+    (lambda p: vendrola.map_heights(p, "mercator", 512), "projection: 'mercator' is not"),
+    (lambda p: vendrola.map_heights(p, "equirect", 512, octaves=25), "octaves: 1 to 24, not 25"),
+    (lambda p: vendrola.map_heights(p, "equirect", 512, tile=(0, 0)), "tile needs tiles"),
+    (lambda p: vendrola.map_heights(p, "equirect", 512, tiles=(2, 2), tile=(2, 0)),
+     "tile 2,0 outside the tiles"),
+    (lambda p: vendrola.map_color(p, "equirect", 512, seed=-5), "seed: a whole number"),
+    (lambda p: vendrola.write_map(p, "x.png", "height", "equirect", 512, relief=True),
+     "relief applies to color maps only"),
+    (lambda p: vendrola.write_map(p, "x.png", "color", "equirect", 512, format="tif"),
+     "a color map is written as png, not tif"),
+    (lambda p: vendrola.write_map(p, "x.png", "color", "equirect", 512, format="jpeg"),
+     "format: 'jpeg' is not"),
+    (lambda p: vendrola.write_map(p, "x.png", "terrain", "equirect", 512), "kind: 'terrain'"),
+    (lambda p: vendrola.write_map(p, "x.png", "height", "equirect", 512, mosaic=True),
+     "mosaic needs tiles"),
+    (lambda p: vendrola.view(p, 0), "size: a view takes 1 to 2048 pixels a side, not 0"),
+    (lambda p: vendrola.view(p, 64, extent=-1.0), "extent: -1.0 is not a positive number"),
+    (lambda p: vendrola.surface(p, 2051), "size: a surface has 1 to 2050 points a side"),
+    (lambda p: vendrola.view(p, 64, threads=0), "threads: 1 to 1024, not 0"),
+])
+def test_bad_arguments_raise_value_error(tmp_path, monkeypatch, call, message):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(ValueError, match=message):
+        call(vendrola.Planet())
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_unwritable_map_raises_os_error(tmp_path):
+    target = tmp_path / "missing" / "world.png"
+    with pytest.raises(OSError, match="world.png: "):
+        vendrola.write_map(vendrola.Planet(), target, "height", "equirect", 512)
+    # Tiles made elsewhere must exist for their mosaic
+    with pytest.raises(OSError, match="world_0_0.png"):
+        vendrola.write_map(vendrola.Planet(), tmp_path / "world.png", "height", "equirect", 512,
+                           tiles=(2, 1), mosaic=True)
+
+
+# --- Threads, progress and cancellation
+
+# A map that takes a good part of a second on one thread
+SLOW = dict(projection="equirect", width=4096, octaves=12, threads=1)
+
+
+def test_progress_rises_to_the_total():
+    calls = []
+    vendrola.map_heights(vendrola.Planet(), progress=lambda done, total: calls.append((done, total)),
+                         **SLOW)
+    assert len(calls) >= 2
+    done = [d for d, _ in calls]
+    assert done == sorted(done) and len(set(t for _, t in calls)) == 1
+    assert calls[-1][0] == calls[-1][1] == 2048
+
+
+def test_progress_answering_false_cancels_and_leaves_no_file(tmp_path):
+    old = tmp_path / "world.r16"
+    old.write_bytes(b"old")
+    calls = []
+
+    def progress(done, total):
+        calls.append(done)
+        return False
+
+    with pytest.raises(vendrola.Cancelled):
+        vendrola.write_map(vendrola.Planet(), old, "height", format="r16", progress=progress,
+                           **SLOW)
+    assert len(calls) == 1 and calls[0] < 2048
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["world.r16"]
+    assert old.read_bytes() == b"old"
+
+
+def test_interrupt_and_callback_errors_stop_the_computation():
+    reached = []
+
+    def interrupt(done, total):
+        reached.append(done)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    with pytest.raises(KeyboardInterrupt):
+        vendrola.map_heights(vendrola.Planet(), progress=interrupt, **SLOW)
+    assert len(reached) == 1 and reached[0] < 2048
+
+    def failing(done, total):
+        raise RuntimeError("callback broke")
+
+    with pytest.raises(RuntimeError, match="callback broke"):
+        vendrola.surface(vendrola.Planet(), 2049, 300, threads=1, progress=failing)
+    with pytest.raises(TypeError):
+        vendrola.view(vendrola.Planet(), 64, progress=42)
+
+
+def test_threads_give_the_same_arrays():
+    planet = vendrola.Planet.random(seed=5)
+    for compute in (lambda t: vendrola.map_color(planet, "equirect", 512, relief=True, threads=t),
+                    lambda t: vendrola.view(planet, 200, 3000, threads=t)):
+        np.testing.assert_array_equal(compute(1), compute(2))
+
+
+def test_other_python_threads_run_during_a_computation():
+    # The computation on a thread of its own: the main thread's loop must
+    # keep running meanwhile, with no pause near the computation's length
+    finished = threading.Event()
+    took = []
+
+    def compute():
+        start = time.monotonic()
+        vendrola.map_heights(vendrola.Planet(), **SLOW)
+        took.append(time.monotonic() - start)
+        finished.set()
+
+    worker = threading.Thread(target=compute)
+    last = time.monotonic()
+    longest = 0.0
+    worker.start()
+    while not finished.is_set():
+        now = time.monotonic()
+        longest = max(longest, now - last)
+        last = now
+    worker.join()
+    assert longest < took[0] / 2, (longest, took[0])
