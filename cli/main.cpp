@@ -32,6 +32,7 @@
 #include "shading/Shading.h"
 #include "files/RasterExport.h"
 #include "maps/Maps.h"
+#include "mesh/Globe.h"
 
 namespace {
 
@@ -91,14 +92,25 @@ std::uint64_t ParseSeed(const std::string& text) {
   return v;
 }
 
-double ParseExtent(const std::string& text) {
+// A plain decimal number (no hexadecimal, infinity or NaN).
+double ParseNumber(const std::string& text, const std::string& option) {
   double v = 0.0;
   const char* first = text.data();
   const char* last = first + text.size();
   const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v) || !(v > 0.0)) {
-    throw UsageError("--extent: '" + text + "' is not a positive number of km");
+  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v)) {
+    throw UsageError(option + ": '" + text + "' is not a number");
   }
+  return v;
+}
+
+double ParseExtent(const std::string& text) {
+  double v = 0.0;
+  try {
+    v = ParseNumber(text, "--extent");
+  } catch (const UsageError&) {
+  }
+  if (!(v > 0.0)) throw UsageError("--extent: '" + text + "' is not a positive number of km");
   return v;
 }
 
@@ -127,6 +139,8 @@ struct Options {
   // map
   std::string kind, projection, width, octaves, tiles, tile;
   bool relief = false, mosaic = false;
+  // mesh
+  std::string subdivisions, exaggeration, sea, textureWidth;
 };
 
 void AddTime(CLI::App* cmd, Options& o) {
@@ -192,7 +206,8 @@ int RunRender(const Options& o, const Exec::Execution& exec) {
 // only when stderr is a terminal, so that scripts and logs get none of it.
 class ProgressLine {
  public:
-  ProgressLine() : shown_(::isatty(STDERR_FILENO) == 1) {}
+  explicit ProgressLine(const char* what = "the map")
+      : shown_(::isatty(STDERR_FILENO) == 1), what_(what) {}
   ~ProgressLine() { End(); }
 
   const Exec::RowControl* Control() { return shown_ ? &control_ : nullptr; }
@@ -206,12 +221,13 @@ class ProgressLine {
 
  private:
   bool shown_;
+  const char* what_;
   int percent_ = -1;
   Exec::RowControl control_{[this](long long done, long long total) {
     const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
     if (percent == percent_) return;
     percent_ = percent;
-    std::cerr << "\rmaking the map: " << percent << '%' << std::flush;
+    std::cerr << "\rmaking " << what_ << ": " << percent << '%' << std::flush;
   }, nullptr};
 };
 
@@ -253,6 +269,24 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   ProgressLine progress;
   Maps::WriteMap(o.out, request, planet, exec, progress.Control());
+  return 0;
+}
+
+int RunMesh(const Options& o, const Exec::Execution& exec) {
+  Globe::GlobeRequest request;
+  if (!o.subdivisions.empty()) request.subdivisions = ParseWhole(o.subdivisions, "--subdivisions");
+  if (!o.exaggeration.empty()) request.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
+  if (!o.textureWidth.empty()) request.textureWidth = ParseWhole(o.textureWidth, "--texture-width");
+  request.sea = o.sea == "floor" ? Globe::Sea::Floor : Globe::Sea::Level;
+  try {
+    Globe::CheckGlobeRequest(request);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
+  RandomGenerator rng;
+  const PlanetRec planet = ReadPlanet(o.planet, rng);
+  ProgressLine progress("the globe");
+  Globe::WriteGlobe(o.out, request, planet, exec, progress.Control());
   return 0;
 }
 
@@ -352,6 +386,26 @@ int main(int argc, char** argv) {
   mapCmd->add_flag("--mosaic", o.mosaic, "Make only the VRT mosaic of tiles made before");
   AddTime(mapCmd, o);
 
+  CLI::App* meshCmd = app.add_subcommand(
+      "mesh", "Make a textured globe for 3-D programs: a cube-sphere mesh displaced by the "
+              "heights, with the colour map's cube faces as textures, as binary glTF (.glb) or "
+              ".gltf with a .bin beside it");
+  meshCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
+  meshCmd->add_option("out", o.out, "File to write: .glb, or .gltf (and .bin beside it)")
+      ->required();
+  meshCmd->add_option("--subdivisions", o.subdivisions,
+                      "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices")
+      ->type_name("N");
+  meshCmd->add_option("--exaggeration", o.exaggeration,
+                      "Relief exaggeration 0..100 (default 1: the heights span 1/320 of the radius)")
+      ->type_name("X");
+  meshCmd->add_option("--sea", o.sea, "The sea as its level (default) or as the floor beneath")
+      ->check(CLI::IsMember({"level", "floor"}));
+  meshCmd->add_option("--texture-width", o.textureWidth,
+                      "Texels a side of each face's colour texture, 256..16384 (default 1024)")
+      ->type_name("W");
+  AddTime(meshCmd, o);
+
   CLI::App* newCmd = app.add_subcommand("new", "Write the start planet as a planet file");
   newCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   AddTime(newCmd, o);
@@ -366,9 +420,9 @@ int main(int argc, char** argv) {
   // required"; name the commands instead.
   const std::string first = argc < 2 ? "" : argv[1];
   if (argc < 2 || (first[0] != '-' && first != "export" && first != "render" && first != "map" &&
-                   first != "new" && first != "random")) {
+                   first != "mesh" && first != "new" && first != "random")) {
     ErrorLine((argc < 2 ? std::string("no command") : "unknown command '" + first + "'") +
-              ": choose export, render, map, new or random (see " + Program + " --help)");
+              ": choose export, render, map, mesh, new or random (see " + Program + " --help)");
     return 1;
   }
 
@@ -388,6 +442,7 @@ int main(int argc, char** argv) {
     if (exportCmd->parsed()) status = RunExport(o, exec);
     else if (renderCmd->parsed()) status = RunRender(o, exec);
     else if (mapCmd->parsed()) status = RunMap(o, exec);
+    else if (meshCmd->parsed()) status = RunMesh(o, exec);
     else if (newCmd->parsed()) status = RunNew(o);
     else if (randomCmd->parsed()) status = RunRandom(o);
   } catch (const UsageError& e) {

@@ -9,7 +9,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libgdal-dev
   gdal-bin imagemagick xvfb xauth fonts-liberation2 time
   clang libclang-rt-14-dev
+  libtinygltf-dev nodejs
 )
+# npm fetches the glTF validator that the tests run; a node that brings its
+# own npm (and conflicts with Debian's package) needs none.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -28,15 +28,7 @@ using testfiles::TempDir;
 
 namespace {
 
-// A random planet: several layers, sea and land, snow and bands.
-PlanetRec Random(std::uint64_t seed) {
-  RandomGenerator rng(seed);
-  PlanetRec p;
-  UnitPlanet::DefaultPlanet(p, rng);
-  rng.Seed(seed);
-  UnitPlanet::RandomPlanet(p, rng);
-  return p;
-}
+using testplanets::Random;
 
 MapRequest Request(Kind kind, Projection projection, int width) {
   MapRequest r;
