@@ -2,10 +2,31 @@
 // counts themselves: the widest path on every core, as the window runs.
 #pragma once
 
+#include <atomic>
+
 #include "exec/Execution.h"
 
 namespace testexec {
 
 inline Exec::Execution Fast() { return Exec::Execution::Best(); }
+
+// A control that cancels once 1/part of the rows are through, and keeps how
+// far the progress came of how many rows.
+struct CancelPartWay {
+  explicit CancelPartWay(long long part) {
+    control.cancel = &cancel;
+    control.progress = [this, part](long long done, long long all) {
+      seen = done;
+      total = all;
+      if (part * done >= all) cancel = true;
+    };
+  }
+  CancelPartWay(const CancelPartWay&) = delete;
+  CancelPartWay& operator=(const CancelPartWay&) = delete;
+
+  std::atomic<bool> cancel{false};
+  long long seen = 0, total = 0;
+  Exec::RowControl control;
+};
 
 }  // namespace testexec

@@ -727,18 +727,11 @@ TEST(Maps, CancelledMapLeavesNoFile) {
     const std::vector<std::string> names = MapFiles(file, c.request);
     testfiles::WriteText(names.front(), "old");
     // Cancelled once a third of the rows are through
-    std::atomic<bool> cancel{false};
-    long long seen = 0, total = 0;
-    Exec::RowControl control;
-    control.cancel = &cancel;
-    control.progress = [&](long long done, long long all) {
-      seen = done;
-      total = all;
-      if (3 * done >= all) cancel = true;
-    };
-    EXPECT_THROW(WriteMap(file, c.request, planet, testexec::Fast(), &control), Exec::Cancelled);
-    EXPECT_GT(seen, 0);
-    EXPECT_LT(seen, total);
+    testexec::CancelPartWay third(3);
+    EXPECT_THROW(WriteMap(file, c.request, planet, testexec::Fast(), &third.control),
+                 Exec::Cancelled);
+    EXPECT_GT(third.seen, 0);
+    EXPECT_LT(third.seen, third.total);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{std::filesystem::path(names.front()).filename().string()});
     EXPECT_EQ(testfiles::ReadText(names.front()), "old");
   }

@@ -301,20 +301,12 @@ TEST(Globe, FailureLeavesNothing) {
       const std::vector<std::string> files = GlobeFiles(dir.File(name));
       for (const std::string& f : files) testfiles::WriteText(f, "old");
       // Cancelled once half the rows are through
-      std::atomic<bool> cancel{false};
-      long long seen = 0, total = 0;
-      Exec::RowControl control;
-      control.cancel = &cancel;
-      control.progress = [&](long long done, long long all) {
-        seen = done;
-        total = all;
-        if (2 * done >= all) cancel = true;
-      };
+      testexec::CancelPartWay half(2);
       EXPECT_THROW(WriteGlobe(dir.File(name), Request(64, 1.0, Sea::Level), planet,
-                              testexec::Fast(), &control),
+                              testexec::Fast(), &half.control),
                    Exec::Cancelled);
-      EXPECT_GT(seen, 0);
-      EXPECT_LT(seen, total);
+      EXPECT_GT(half.seen, 0);
+      EXPECT_LT(half.seen, half.total);
       EXPECT_EQ(dir.Names().size(), files.size());
       for (const std::string& f : files) EXPECT_EQ(testfiles::ReadText(f), "old");
     }
