@@ -24,6 +24,7 @@
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
 #include "maps/Maps.h"
+#include "mesh/Globe.h"
 #include "planet/Numerics.h"
 #include "shading/PlanetView.h"
 #include "surface/Surface.h"
@@ -82,6 +83,8 @@ void TForm1::FormCreate() {
   ZentarikFileName = QStringLiteral("SUntitled.fla");
   ZentarikFolder = programFolder;
   MapFolder = programFolder;
+  GlobeFileName = QStringLiteral("SUntitled.glb");
+  GlobeFolder = programFolder;
   PlanetBild->PrepareImage();
   DirectoryListBox1->SetDirectory(programFolder);
   {
@@ -713,7 +716,7 @@ void TForm1::SetComputing(bool on) {
   QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
                               N2561,  N5121,   N10241,     N20481,       N2571,
                               N5131,  N10251,  N20491,     N2572,        N5132,
-                              N10252, N20492, WholePlanet1};
+                              N10252, N20492, WholePlanet1, Globe1};
   for (QAction* a : actions) a->setEnabled(!on);
   Exportieren1->setEnabled(!on);
   OpenRecentMenu->setEnabled(!on && !recentFiles.Files().isEmpty());
@@ -808,6 +811,21 @@ void TForm1::WholePlanetClick() {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
   if (ExportWritten(outcome, name)) MapFolder = FolderOf(name);
+}
+
+void TForm1::GlobeClick() {
+  static const ExportDialog dialog{
+      "Export Globe",
+      "glTF binary (*.glb)|*.glb|glTF with its .bin beside it (*.gltf)|*.gltf|All Files (*.*)|*.*",
+      "*.glb"};
+  // The globe of the headless tool's defaults; the worker gets a copy of the
+  // planet, and a globe draws nothing from the generator. Rows 0: the
+  // progress counts the rows of the textures' and the faces' passes.
+  const PlanetRec planet = Planet;
+  RunExport(dialog, -1, GlobeFileName, GlobeFolder,
+            [&, planet](const std::string& name, const Exec::RowControl& control) {
+              Globe::WriteGlobe(name, Globe::GlobeRequest{}, planet, Execution, &control);
+            });
 }
 
 void TForm1::Beenden1Click() { close(); }
