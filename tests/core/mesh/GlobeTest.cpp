@@ -234,12 +234,26 @@ TEST(Globe, TexturesAreTheCubeColourMap) {
       }
       EXPECT_EQ(differing, 0u) << "band " << b;
     }
-    // The face's vertices lie toward the face's own axis
+    // Each vertex's texture coordinates name the texel of its own direction
+    // (within a texel, where a vertex falls between texel centres): the
+    // faces' images are neither swapped, flipped nor transposed against the
+    // mesh
     const tinygltf::Primitive& p = m.meshes[0].primitives.at(f);
     const std::vector<float> pos = Floats(m, p.attributes.at("POSITION"), 3);
-    const Vec centre = At(pos, pos.size() / 6);  // vertex (2, 2) of 5 x 5
-    const UnitPlanet::Vector3D axis = Maps::CubeFacePoint(face, 0.0, 0.0);  // planet frame
-    EXPECT_GT(Dot(centre, Vec{axis.x, -axis.y, axis.z}), 0.99 * std::sqrt(Dot(centre, centre)));
+    const std::vector<float> uv = Floats(m, p.attributes.at("TEXCOORD_0"), 2);
+    const int w = image.width;
+    for (std::size_t v = 0; v < uv.size() / 2; ++v) {
+      const auto column = std::lround(static_cast<double>(uv[2 * v]) * w - 0.5);
+      const auto row = std::lround(static_cast<double>(uv[2 * v + 1]) * w - 0.5);
+      const UnitPlanet::Vector3D d = Maps::Unit(Maps::CubeFacePoint(
+          face, Maps::CubeCoordinate(column, w), Maps::CubeCoordinate(row, w)));
+      const Vec q = At(pos, v);
+      const double cosine = Dot(q, Vec{d.x, -d.y, d.z}) / std::sqrt(Dot(q, q));
+      EXPECT_GT(cosine, std::cos(2.0 / w)) << "vertex " << v;
+    }
+    // The corner vertices at the centres of the corner texels
+    EXPECT_EQ(uv.front(), static_cast<float>(0.5 / w));
+    EXPECT_EQ(uv.back(), static_cast<float>((w - 0.5) / w));
   }
 }
 
