@@ -42,12 +42,12 @@ std::int64_t DiscCells(const PlanetRec& p) {
   return n;
 }
 
-Maps::MapRequest MapOf(Maps::Kind kind) {
+Maps::MapRequest MapOf(Maps::Kind kind, bool relief = true) {
   Maps::MapRequest r;
   r.kind = kind;
   r.width = MapWidth;
   r.octaves = 7;
-  r.relief = kind == Maps::Kind::Color;
+  r.relief = kind == Maps::Kind::Color && relief;
   return r;
 }
 
@@ -64,6 +64,20 @@ void FillMap(const Maps::MapSampler& sampler, const Maps::MapRequest& r, std::ve
   }
 }
 
+// The cells of the map of `r`, per cell.
+void MapPerCell(benchmark::State& state, const Maps::MapRequest& r) {
+  const Exec::Execution exec = Mode(state);
+  const Maps::MapSampler sampler(r, testplanets::Start(), exec);
+  std::vector<double> heights;
+  std::vector<std::uint8_t> rgb;
+  for (auto _ : state) {
+    FillMap(sampler, r, heights, rgb);
+    benchmark::DoNotOptimize(heights.data());
+    benchmark::DoNotOptimize(rgb.data());
+  }
+  state.SetItemsProcessed(state.iterations() * MapWidth * (MapWidth / 2));
+}
+
 void BM_ViewHeightsPerCell(benchmark::State& state) {
   const Exec::Execution exec = Mode(state);
   const PlanetRec p = testplanets::Start();
@@ -75,18 +89,7 @@ void BM_ViewHeightsPerCell(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewHeightsPerCell)->Apply(ReferenceAndFast);
 
-void BM_MapHeightsPerCell(benchmark::State& state) {
-  const Exec::Execution exec = Mode(state);
-  const Maps::MapRequest r = MapOf(Maps::Kind::Height);
-  const Maps::MapSampler sampler(r, testplanets::Start(), exec);
-  std::vector<double> heights;
-  std::vector<std::uint8_t> rgb;
-  for (auto _ : state) {
-    FillMap(sampler, r, heights, rgb);
-    benchmark::DoNotOptimize(heights.data());
-  }
-  state.SetItemsProcessed(state.iterations() * MapWidth * (MapWidth / 2));
-}
+void BM_MapHeightsPerCell(benchmark::State& state) { MapPerCell(state, MapOf(Maps::Kind::Height)); }
 BENCHMARK(BM_MapHeightsPerCell)->Apply(ReferenceAndFast);
 
 // Heights and colour: the view's picture against a relief map.
@@ -102,19 +105,13 @@ void BM_ViewColorPerCell(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewColorPerCell)->Apply(ReferenceAndFast);
 
-void BM_MapColorPerCell(benchmark::State& state) {
-  const Exec::Execution exec = Mode(state);
-  const Maps::MapRequest r = MapOf(Maps::Kind::Color);
-  const Maps::MapSampler sampler(r, testplanets::Start(), exec);
-  std::vector<double> heights;
-  std::vector<std::uint8_t> rgb;
-  for (auto _ : state) {
-    FillMap(sampler, r, heights, rgb);
-    benchmark::DoNotOptimize(rgb.data());
-  }
-  state.SetItemsProcessed(state.iterations() * MapWidth * (MapWidth / 2));
-}
+void BM_MapColorPerCell(benchmark::State& state) { MapPerCell(state, MapOf(Maps::Kind::Color)); }
 BENCHMARK(BM_MapColorPerCell)->Apply(ReferenceAndFast);
+
+// Unlit colours: one height a cell and the neighbours' for rock, where
+// relief takes the heights of five points a cell.
+void BM_MapAlbedoPerCell(benchmark::State& state) { MapPerCell(state, MapOf(Maps::Kind::Color, false)); }
+BENCHMARK(BM_MapAlbedoPerCell)->Apply(ReferenceAndFast);
 
 // The one-off cost of a map (of every tile): the ranges of the heights on
 // the sphere's reference sampling, at 7 and 24 octaves.

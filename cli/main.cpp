@@ -237,7 +237,6 @@ Maps::MapRequest MapRequestOf(const Options& o) {
   r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
   r.width = ParseWhole(o.width, "--width");
   if (!o.octaves.empty()) r.octaves = ParseWhole(o.octaves, "--octaves");
-  if (!o.format.empty()) r.format = Raster::FormatNamed(o.format);
   const bool height = r.kind == Maps::Kind::Height;
   if (o.relief && height) throw UsageError("--relief applies to color maps only");
   if (!o.seed.empty()) {
@@ -256,6 +255,9 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.mosaicOnly = true;
   }
   try {
+    // Without --format, the format that OUT's extension tells
+    r.format = Maps::FormatForName(
+        o.out, r.kind, o.format.empty() ? std::nullopt : Raster::FormatNamed(o.format));
     Maps::CheckMapRequest(r);
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
@@ -374,7 +376,8 @@ int main(int argc, char** argv) {
                      "Octaves 1..24 (default: those of a view with the map's cell size)")
       ->type_name("N");
   mapCmd->add_option("--format", o.format,
-                     "png16, tif or r16 for heights (default png16), png for colours")
+                     "png16, tif or r16 for heights, png for colours (default: OUT's "
+                     "extension .png, .tif, .tiff or .r16; png16 or png without one)")
       ->check(CLI::IsMember({"png16", "tif", "r16", "png"}));
   mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
   mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")

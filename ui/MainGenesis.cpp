@@ -9,11 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QStandardPaths>
+#include <QToolTip>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -37,7 +42,49 @@ namespace {
 const QString UntitledPlanet = QStringLiteral("SUntitled.pla");
 constexpr double StartExtent = 24000.0;
 const char* const ProgramTitle = "Vendrola";
+// The window's caption, after the name of the planet file.
+const char* const WindowCaption = "Vendrola 05/03/05";
 const QString LivePreviewKey = QStringLiteral("livePreview");
+const QString PlanetFilter = QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*");
+
+// The dialogs' folder variables and the settings keys that keep them
+// between runs.
+struct FolderKey {
+  QString TForm1::*folder;
+  const char* key;
+};
+constexpr FolderKey FolderKeys[] = {
+    {&TForm1::PlanetFolder, "folders/planet"},     {&TForm1::BitmapFolder, "folders/bitmap"},
+    {&TForm1::TerragenFolder, "folders/terragen"}, {&TForm1::ZentarikFolder, "folders/zentarik"},
+    {&TForm1::MapFolder, "folders/map"},           {&TForm1::GlobeFolder, "folders/globe"},
+};
+
+// A seed typed into the seed field: a whole number within the seed's range,
+// blanks around it allowed; otherwise why it is refused.
+struct TypedSeed {
+  std::optional<std::int32_t> value;
+  QString problem;
+};
+
+TypedSeed ReadTypedSeed(const QString& text) {
+  const QString t = text.trimmed();
+  static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+  if (!wholeNumber.match(t).hasMatch())
+    return {std::nullopt, QCoreApplication::translate("TForm1", "The seed is a whole number: "
+                                                                "\"%1\" was not taken.")
+                              .arg(t)};
+  constexpr auto lo = std::numeric_limits<std::int32_t>::min();
+  constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+  bool ok = false;
+  const qlonglong v = t.toLongLong(&ok);  // false beyond 64 bits
+  if (!ok || v < lo || v > hi)
+    return {std::nullopt, QCoreApplication::translate("TForm1", "The seed runs from %1 to %2: "
+                                                                "%3 was not taken.")
+                              .arg(lo)
+                              .arg(hi)
+                              .arg(t)};
+  return {static_cast<std::int32_t>(v), QString()};
+}
 
 // Busy cursor for the lifetime of a long computation.
 class WaitCursor {
@@ -70,23 +117,24 @@ QString FolderOf(const QString& fileName) {
   return QDir::toNativeSeparators(folder);
 }
 
+QString DefaultStartFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
 // ===========================================================================
 // Creation
 
 void TForm1::FormCreate() {
-  PlanetFileName = UntitledPlanet;
-  PlanetFolder = programFolder;
   BitmapFileName = QStringLiteral("SUntitled.bmp");
-  BitmapFolder = programFolder;
   TerragenFileName = QStringLiteral("SUntitled.ter");
-  TerragenFolder = programFolder;
   ZentarikFileName = QStringLiteral("SUntitled.fla");
-  ZentarikFolder = programFolder;
-  MapFolder = programFolder;
   GlobeFileName = QStringLiteral("SUntitled.glb");
-  GlobeFolder = programFolder;
+  RecallFolders();
+  SetCurrentFile(QString());
   PlanetBild->PrepareImage();
-  DirectoryListBox1->SetDirectory(programFolder);
+  DirectoryListBox1->SetDirectory(PlanetFolder);
   {
     // The remembered choice, without the redraw that ticking the box asks for.
     const QSignalBlocker quiet(LivePreviewBox);
@@ -168,8 +216,11 @@ void TForm1::WasserChange() {
 
 void TForm1::TemperaturChange() {
   const int t1 = Temperatur1->Position(), t2 = Temperatur2->Position();
+  // The mean of the two positions and their distance, whichever slider
+  // stands higher: a planet saved with Min above Max reloads with the same
+  // two temperatures, in order.
   Planet.TemperaturDifferenz = std::abs(t2 - t1);
-  Planet.MittlereTemperatur = t1 + std::abs(t1 - t2) / 2.0;
+  Planet.MittlereTemperatur = (t1 + t2) / 2.0;
   Label2->SetCaption(QStringLiteral("Min. Temperature: ") +
                      FormatNumber("%8.2f", static_cast<double>(t1)) + QStringLiteral("°C"));
   Label3->SetCaption(QStringLiteral("Max. Temperature: ") +
@@ -267,18 +318,36 @@ void TForm1::PreviewNow() {
   UpdateModifiedMark();
 }
 
-bool TForm1::PlanetModified() const { return !(Planet == unmodifiedPlanet); }
+bool TForm1::PlanetModified() const { return !(PlanetAsShown() == unmodifiedPlanet); }
+
+bool TForm1::Untitled() const { return PlanetFileName == UntitledPlanet; }
 
 void TForm1::UpdateModifiedMark() { setWindowModified(PlanetModified()); }
 
 void TForm1::MarkUnmodified() {
   // The planet as shown, after the controls wrote their values back: a file
   // whose values the sliders round is not a change the user made.
-  unmodifiedPlanet = Planet;
+  unmodifiedPlanet = PlanetAsShown();
   setWindowModified(false);
 }
 
+void TForm1::SetCurrentFile(const QString& fileName) {
+  PlanetFileName = fileName.isEmpty() ? UntitledPlanet : fileName;
+  if (!fileName.isEmpty()) UseFolderOf(PlanetFolder, fileName);
+  setWindowFilePath(fileName);
+  QString title = fileName.isEmpty() ? tr("Untitled") : QFileInfo(fileName).fileName();
+  // A "[*]" of the file's own name is doubled, which Qt shows as it is.
+  title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+  setWindowTitle(title + QStringLiteral("[*] - ") + QString::fromLatin1(WindowCaption));
+}
+
+void TForm1::TakePendingEdits() {
+  Edit1Exit();
+  AuslesenLandGesamt();
+}
+
 bool TForm1::MaybeSave() {
+  TakePendingEdits();
   if (!PlanetModified()) return true;
   const auto answer = dialogs->AskSaveChanges(
       this, QString::fromLatin1(ProgramTitle),
@@ -324,6 +393,8 @@ void TForm1::AusgebenLandEinzeln() {
   Noise1SchnittO->SetPosition(PositionFor(Noise1SchnittO, layer().SchnittO * 100.0));
   Noise1SchnittOChange();
   RadioGroup1->SetItemIndex(layer().Typ);
+  // Shown anew: what was typed and not taken is dropped.
+  seedLayer = CurrentLayer;
   Edit1->SetText(FormatNumber("%5d", static_cast<int>(layer().Seed)));
   CheckBox1->SetChecked(layer().Invertieren);
 }
@@ -366,15 +437,37 @@ void TForm1::Noise1SchnittOChange() {
 
 void TForm1::RadioGroup1Click() { Planet.Layer(CurrentLayer).Typ = RadioGroup1->ItemIndex(); }
 
+void TForm1::Edit1Exit() {
+  // Only what the user typed counts: text the program set is the seed.
+  if (!Edit1->isModified()) return;
+  std::int32_t& seed = Planet.Layer(seedLayer).Seed;
+  const TypedSeed typed = ReadTypedSeed(Edit1->Text());
+  const bool changed = typed.value && *typed.value != seed;
+  if (typed.value) {
+    seed = *typed.value;
+  } else {
+    // A tool tip under the field: no box interrupts the typing. It comes
+    // once the focus has moved on (leaving the field is one way to get
+    // here), since the focus moving hides a tool tip.
+    QTimer::singleShot(0, Edit1, [this, problem = typed.problem] {
+      QToolTip::showText(Edit1->mapToGlobal(QPoint(0, Edit1->height())), problem, Edit1);
+    });
+  }
+  Edit1->SetText(FormatNumber("%5d", static_cast<int>(seed)));
+  if (changed) Edited();
+}
+
 void TForm1::SpeedButton6Click() {
   const double r = Numerics::RoundHalfEven(Rng.NextReal() * 16000.0);
   Planet.Layer(CurrentLayer).Seed = static_cast<std::int32_t>(r);
+  seedLayer = CurrentLayer;
   Edit1->SetText(FormatNumber("%5d", static_cast<int>(Planet.Layer(CurrentLayer).Seed)));
 }
 
 void TForm1::CheckBox1Click() { Planet.Layer(CurrentLayer).Invertieren = CheckBox1->Checked(); }
 
 void TForm1::SPGenesisEinzelnClick() {
+  Edit1Exit();  // a seed typed for the layer shown so far
   CurrentLayer = TabControl1->TabIndex() + 1;
   AusgebenLandEinzeln();
   // Draw the current layer alone, then put the layers back.
@@ -388,6 +481,7 @@ void TForm1::SPGenesisEinzelnClick() {
 }
 
 void TForm1::TabControl1Change() {
+  Edit1Exit();  // a seed typed for the layer shown so far
   CurrentLayer = TabControl1->TabIndex() + 1;
   AusgebenLandEinzeln();
   SPGenesisEinzelnClick();
@@ -417,13 +511,23 @@ void TForm1::AusgebenLandGesamt() {
     labels[k - 1]->SetCaption(FormatNumber("%4.2f", Planet.Layer(k).Anteil));
 }
 
+void TForm1::ReadConnectPage(PlanetRec& p) const {
+  const TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
+  const TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
+  const TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
+  for (int k = 1; k <= 4; ++k) p.Layer(k).Anteil = weights[k - 1]->Position() / 100.0;
+  for (int k = 1; k <= 4; ++k) p.Layer(k).vorhanden = checks[k - 1]->Checked();
+  for (int k = 2; k <= 4; ++k) p.Layer(k).Verknuepfung = joins[k - 2]->ItemIndex() + 1;
+}
+
+PlanetRec TForm1::PlanetAsShown() const {
+  PlanetRec p = Planet;
+  ReadConnectPage(p);
+  return p;
+}
+
 void TForm1::AuslesenLandGesamt() {
-  TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
-  TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
-  TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
-  for (int k = 1; k <= 4; ++k) Planet.Layer(k).Anteil = weights[k - 1]->Position() / 100.0;
-  for (int k = 1; k <= 4; ++k) Planet.Layer(k).vorhanden = checks[k - 1]->Checked();
-  for (int k = 2; k <= 4; ++k) Planet.Layer(k).Verknuepfung = joins[k - 2]->ItemIndex() + 1;
+  ReadConnectPage(Planet);
   AusgebenLandGesamt();
 }
 
@@ -441,8 +545,10 @@ void TForm1::SpeedButton7Click() {
   UnitPlanet::RandomPlanet(Planet, Rng);
   AusgebenAlles();
   // A random planet counts as made new, like "New": rolling planet after
-  // planet asks nothing until one of them is edited.
+  // planet asks nothing until one of them is edited, and "Save" asks for a
+  // name instead of writing over the file last opened or saved.
   MarkUnmodified();
+  SetCurrentFile(QString());
 }
 
 // The two outer zoom-out buttons swap the factors their captions suggest:
@@ -527,12 +633,14 @@ void TForm1::ShowFileError(const QString& action, const QString& fileName,
 void TForm1::Neu1Click() {
   if (!MaybeSave()) return;
   FormShow();
+  // A new planet has no file yet: "Save" asks for one.
+  SetCurrentFile(QString());
 }
 
 void TForm1::OeffnenClick() {
   if (!MaybeSave()) return;
   const auto chosen =
-      dialogs->GetOpenFileName(this, Request({}, {}, {}, PlanetFolder, PlanetFileName));
+      dialogs->GetOpenFileName(this, Request({}, PlanetFilter, {}, PlanetFolder, PlanetFileName));
   if (!chosen) return;
   LoadChosenPlanet(*chosen);
 }
@@ -603,8 +711,7 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
   }
   // Only a file that was taken becomes the target of the next "Save".
   Planet = loaded;
-  PlanetFileName = fileName;
-  PlanetFolder = FolderOf(fileName);
+  SetCurrentFile(fileName);
   ViewExtent = StartExtent;
   AusgebenAlles();
   MarkUnmodified();
@@ -627,26 +734,21 @@ bool TForm1::WritePlanet(const QString& fileName) {
 }
 
 bool TForm1::Speichern1Click() {
-  if (PlanetFileName != UntitledPlanet) return WritePlanet(PlanetFileName);
+  TakePendingEdits();
+  if (!Untitled()) return WritePlanet(PlanetFileName);
   return Speichernunter1Click();
 }
 
 bool TForm1::Speichernunter1Click() {
+  TakePendingEdits();
   const auto chosen = dialogs->GetSaveFileName(
-      this, Request(QStringLiteral("Save Planets"),
-                    QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*"),
-                    QStringLiteral("*.pla"), PlanetFolder, PlanetFileName));
+      this, Request(QStringLiteral("Save Planets"), PlanetFilter, QStringLiteral("*.pla"),
+                    PlanetFolder, PlanetFileName));
   if (!chosen) return false;
   const QString& name = *chosen;
-  if (QFileInfo::exists(name)) {
-    const QString question = tr("File %1 overwrite ?").arg(name);
-    if (dialogs->AskYesNoCancel(this, QString::fromLatin1(ProgramTitle), question) !=
-        DialogService::Answer::Yes)
-      return false;
-  }
+  if (!ConfirmOverwrite({name})) return false;
   if (!WritePlanet(name)) return false;
-  PlanetFileName = name;
-  PlanetFolder = FolderOf(name);
+  SetCurrentFile(name);
   DirectoryListBox1->SetDirectory(PlanetFolder);
   FileListBox1->Update();
   return true;
@@ -654,13 +756,15 @@ bool TForm1::Speichernunter1Click() {
 
 void TForm1::RunExport(
     const ExportDialog& dialog, int n, QString& fileName, QString& folder,
-    const std::function<void(const std::string&, const Exec::RowControl&)>& write) {
+    const std::function<void(const std::string&, const Exec::RowControl&)>& write,
+    const std::function<QStringList(const QString&)>& filesOf) {
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter),
                     QString::fromLatin1(dialog.extension), folder, fileName));
   if (!chosen) return;
   const QString name = *chosen;
   if (name.isEmpty()) return;
+  if (!ConfirmOverwrite(filesOf ? filesOf(name) : QStringList{name})) return;
   const std::string local = LocalName(name);
   const WorkOutcome outcome =
       RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
@@ -668,7 +772,34 @@ void TForm1::RunExport(
   if (!ExportWritten(outcome, name)) return;
   // The names follow a confirmed dialog once the file is written.
   fileName = name;
-  folder = FolderOf(name);
+  UseFolderOf(folder, name);
+}
+
+bool TForm1::ConfirmOverwrite(const QStringList& names) {
+  QStringList existing;
+  for (const QString& name : names)
+    if (QFileInfo::exists(name)) existing << QDir::toNativeSeparators(name);
+  if (existing.isEmpty()) return true;
+  const QString question = existing.size() == 1
+                               ? tr("File %1 overwrite ?").arg(existing.first())
+                               : tr("Files\n%1\noverwrite ?").arg(existing.join('\n'));
+  return dialogs->AskYesNoCancel(this, QString::fromLatin1(ProgramTitle), question) ==
+         DialogService::Answer::Yes;
+}
+
+void TForm1::RecallFolders() {
+  const QSettings settings;
+  for (const FolderKey& f : FolderKeys) {
+    const QString remembered = settings.value(QLatin1String(f.key)).toString();
+    const bool usable = !remembered.isEmpty() && QFileInfo(remembered).isDir();
+    this->*f.folder = usable ? remembered : startFolder;
+  }
+}
+
+void TForm1::UseFolderOf(QString& folder, const QString& fileName) {
+  folder = FolderOf(fileName);
+  for (const FolderKey& f : FolderKeys)
+    if (&(this->*f.folder) == &folder) QSettings().setValue(QLatin1String(f.key), folder);
 }
 
 bool TForm1::ExportWritten(const WorkOutcome& outcome, const QString& name) {
@@ -776,7 +907,7 @@ void TForm1::WholePlanetClick() {
   }
   // The next dialog starts from this choice, whatever becomes of the file.
   MapChoice = *choice;
-  const QString planetFile = PlanetFileName == UntitledPlanet ? QString() : PlanetFileName;
+  const QString planetFile = Untitled() ? QString() : PlanetFileName;
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(tr("Export Whole Planet"), MapFilter(choice->format),
                     QLatin1Char('*') + MapExtension(choice->format), MapFolder,
@@ -786,21 +917,19 @@ void TForm1::WholePlanetClick() {
   const QString name = *chosen;
   const std::string local = LocalName(name);
   const Maps::MapRequest request = MapRequestOf(*choice);
+  // A name typed with another format's extension gets no file of this one
+  try {
+    Maps::FormatForName(local, request.kind, request.format);
+  } catch (const std::invalid_argument& e) {
+    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+                       tr("Cannot make this map:\n%1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
 
   // A cube map is six files: the question names those that exist.
-  QStringList existing;
-  for (const std::string& file : Maps::MapFiles(local, request)) {
-    const QString display = DisplayName(file);
-    if (QFileInfo::exists(display)) existing << QDir::toNativeSeparators(display);
-  }
-  if (!existing.isEmpty()) {
-    const QString question = existing.size() == 1
-                                 ? tr("File %1 overwrite ?").arg(existing.first())
-                                 : tr("Files\n%1\noverwrite ?").arg(existing.join('\n'));
-    if (dialogs->AskYesNoCancel(this, QString::fromLatin1(ProgramTitle), question) !=
-        DialogService::Answer::Yes)
-      return;
-  }
+  QStringList files;
+  for (const std::string& file : Maps::MapFiles(local, request)) files << DisplayName(file);
+  if (!ConfirmOverwrite(files)) return;
 
   // The worker gets a copy of the planet; a map draws nothing from the
   // generator (its speckle is a hash of the cell).
@@ -810,7 +939,7 @@ void TForm1::WholePlanetClick() {
       [&, planet](const Exec::RowControl& control) {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
-  if (ExportWritten(outcome, name)) MapFolder = FolderOf(name);
+  if (ExportWritten(outcome, name)) UseFolderOf(MapFolder, name);
 }
 
 void TForm1::GlobeClick() {
@@ -822,10 +951,18 @@ void TForm1::GlobeClick() {
   // planet, and a globe draws nothing from the generator. Rows 0: the
   // progress counts the rows of the textures' and the faces' passes.
   const PlanetRec planet = Planet;
-  RunExport(dialog, -1, GlobeFileName, GlobeFolder,
-            [&, planet](const std::string& name, const Exec::RowControl& control) {
-              Globe::WriteGlobe(name, Globe::GlobeRequest{}, planet, Execution, &control);
-            });
+  RunExport(
+      dialog, -1, GlobeFileName, GlobeFolder,
+      [&, planet](const std::string& name, const Exec::RowControl& control) {
+        Globe::WriteGlobe(name, Globe::GlobeRequest{}, planet, Execution, &control);
+      },
+      [](const QString& name) {
+        // A ".gltf" and the ".bin" beside it
+        QStringList files;
+        for (const std::string& file : Globe::GlobeFiles(LocalName(name)))
+          files << DisplayName(file);
+        return files;
+      });
 }
 
 void TForm1::Beenden1Click() { close(); }

@@ -16,9 +16,18 @@
 //   "Duvadad" does. Changes are coalesced: at most one redraw is pending, and
 //   it draws the state of the moment it runs, so a fast drag never leaves a
 //   queue of stale pictures behind.
-// - Tracking of changes: the planet is compared with the one last loaded,
-//   saved or made new; the title shows Qt's modified mark, and commands that
-//   would drop the changes ask to save, discard or cancel first.
+// - File identity: the title names the planet file that "Save" writes
+//   ("Untitled" after New or a random planet, when "Save" asks for a name)
+//   with Qt's modified mark.
+// - Tracking of changes: the planet, with the connect page's ticks and
+//   joins as the page shows them, is compared with the one last loaded,
+//   saved or made new; commands that would drop the changes ask to save,
+//   discard or cancel first, and saving reads the connect page first.
+// - The seed field takes a typed whole number (Enter or leaving the field);
+//   anything else is refused with a tool tip and the field restored.
+// - Every export asks before it replaces an existing file.
+// - The dialogs start in the user's documents (or home) folder and remember
+//   the last folder of each kind between runs (QSettings "folders/...").
 // - "Open Recent" (the last RecentFiles::MaxCount planet files), shortcuts
 //   and tool tips.
 // - Exports run off the window's thread (RunWithProgress) with a progress
@@ -63,10 +72,11 @@ class TForm1 : public QMainWindow {
 
  public:
   // `dialogs` answers the file dialogs and message boxes; null means Qt's own.
-  // `programFolder` is the start folder of every dialog; empty means the
-  // folder of the running executable.
+  // `startFolder` is the start folder of every dialog and of the folder list
+  // until a folder of that kind was used (and remembered in the settings);
+  // empty means DefaultStartFolder().
   explicit TForm1(std::unique_ptr<DialogService> dialogs = nullptr,
-                  const QString& programFolder = QString(), QWidget* parent = nullptr);
+                  const QString& startFolder = QString(), QWidget* parent = nullptr);
   ~TForm1() override;
 
   // --- Application state -------------------------------------------------
@@ -120,6 +130,7 @@ class TForm1 : public QMainWindow {
   void Noise1SchnittUChange();
   void Noise1SchnittOChange();
   void RadioGroup1Click();
+  void Edit1Exit();  // seed field: Enter or leaving it
   void SpeedButton6Click();
   void CheckBox1Click();
   void SPGenesisEinzelnClick();
@@ -154,8 +165,11 @@ class TForm1 : public QMainWindow {
 
   // Opens a planet file named on the command line (as the file list does).
   void OpenFile(const QString& fileName);
-  // Whether the planet differs from the one last loaded, saved or made new.
+  // Whether the planet differs from the one last loaded, saved or made new;
+  // the connect page counts as the page shows it, read or not.
   bool PlanetModified() const;
+  // Whether "Save" asks for a name (after the start, New or a random planet).
+  bool Untitled() const;
   // Whether an export runs; asks it to stop (as its Cancel button does).
   bool Computing() const { return computing; }
   void CancelComputation() { cancelComputation = true; }
@@ -236,6 +250,25 @@ class TForm1 : public QMainWindow {
   std::function<void()> Edit(void (TForm1::*handler)());
   void Edited();
   void UpdateModifiedMark();
+  // The planet file that "Save" writes: empty for an untitled planet. Sets
+  // the title and, for a file, PlanetFolder.
+  void SetCurrentFile(const QString& fileName);
+  // Reads into `p` what the connect page shows (weights, ticks, joins).
+  void ReadConnectPage(UnitPlanet::PlanetRec& p) const;
+  // The planet with the connect page read, as a save would write it.
+  UnitPlanet::PlanetRec PlanetAsShown() const;
+  // What the user set but the planet does not hold yet (the connect page, a
+  // typed seed) goes into the planet before it is saved or dropped.
+  void TakePendingEdits();
+  // Whether the files of `names` that exist may be replaced: asks when any
+  // exists; true when none does or the answer is Yes.
+  bool ConfirmOverwrite(const QStringList& names);
+  // The folder variables from the settings (a remembered folder that still
+  // exists, else the start folder).
+  void RecallFolders();
+  // `folder` (one of the folder variables) := the folder of `fileName`,
+  // remembered for the next run.
+  void UseFolderOf(QString& folder, const QString& fileName);
   void RequestPreview();
   void PreviewNow();
   // The planet now shown becomes the unmodified one.
@@ -262,8 +295,11 @@ class TForm1 : public QMainWindow {
   // Asks for the file, writes it through `write` off the window's thread
   // (RunComputation) and reports failures; the names change only when the
   // file was written. A cancelled export leaves the old file as it was.
+  // `filesOf` gives the files written for the chosen name, which the
+  // overwrite question names (default: the name alone).
   void RunExport(const ExportDialog& dialog, int n, QString& fileName, QString& folder,
-                 const std::function<void(const std::string&, const Exec::RowControl&)>& write);
+                 const std::function<void(const std::string&, const Exec::RowControl&)>& write,
+                 const std::function<QStringList(const QString&)>& filesOf = {});
   // Whether the export to `name` ended with its file written; a failure is
   // reported, a cancellation passes without a word.
   bool ExportWritten(const WorkOutcome& outcome, const QString& name);
@@ -274,7 +310,8 @@ class TForm1 : public QMainWindow {
   void SetComputing(bool on);
 
   std::unique_ptr<DialogService> dialogs;
-  QString programFolder;
+  QString startFolder;
+  int seedLayer = 1;  // the layer whose seed the seed field shows
   bool shown = false;
   UnitPlanet::PlanetRec unmodifiedPlanet;
   QTimer previewTimer;
@@ -293,3 +330,7 @@ QFont WindowFont();
 
 // The folder part of a file name, with its trailing separator.
 QString FolderOf(const QString& fileName);
+
+// Where the dialogs start before any folder was used: the user's documents
+// folder when it exists, else the home folder.
+QString DefaultStartFolder();

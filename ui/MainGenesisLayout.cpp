@@ -4,7 +4,6 @@
 #include "MainGenesis.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -39,11 +38,10 @@ TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& fold
                QWidget* parent)
     : QMainWindow(parent),
       dialogs(dialogService ? std::move(dialogService) : std::make_unique<QtDialogService>()),
-      programFolder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder) {
+      startFolder(folder.isEmpty() ? DefaultStartFolder() : folder) {
   setObjectName(QStringLiteral("Form1"));
-  // "[*]" shows Qt's modified mark; the title reads as before while the
-  // planet is unchanged.
-  setWindowTitle(QStringLiteral("Vendrola 05/03/05[*]"));
+  // The title (the planet file's name, Qt's modified mark and the caption)
+  // is set with the file, in FormCreate.
   setFont(WindowFont());
 
   BuildMenu();
@@ -59,7 +57,12 @@ TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& fold
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The fields' exit handlers write into the planet, which is gone by the
+  // time the widgets are destroyed and a field with the focus loses it.
+  Edit2->OnExit = nullptr;
+  Edit1->disconnect(this);
+}
 
 std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
   return [this, handler] {
@@ -235,6 +238,9 @@ void TForm1::BuildLayerPage() {
   Label11->move(16, 172);
   Edit1 = new TEdit(QStringLiteral("*.pla"), on);
   Edit1->setGeometry(60, 168, 121, 24);
+  // Enter or leaving the field (but not its own context menu) takes a typed
+  // seed.
+  connect(Edit1, &QLineEdit::editingFinished, this, [this] { Edit1Exit(); });
   SpeedButton6 = new TSpeedButton(QStringLiteral("Random"), on);
   SpeedButton6->setGeometry(192, 168, 123, 22);
   SpeedButton6->OnClick = Edit(&TForm1::SpeedButton6Click);

@@ -144,9 +144,7 @@ void CheckDescription(const RasterDescription& d) {
                                 std::to_string(d.height) + " outside 1.." +
                                 std::to_string(MaxSide));
   }
-  if (d.sphereRadius && !(std::isfinite(*d.sphereRadius) && *d.sphereRadius > 0.0)) {
-    throw std::invalid_argument("raster georeferencing: the sphere's radius must be positive");
-  }
+  if (d.sphereRadius) CheckSphereRadius(*d.sphereRadius);
   for (const MetadataItem& item : d.metadata) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
   }
@@ -711,6 +709,85 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
       return;
   }
   throw std::invalid_argument("raster format");
+}
+
+RasterFile ReadRasterFile(const std::string& fileName) {
+  RegisterDrivers();
+  std::error_code ec;
+  if (!fs::exists(fileName, ec)) throw FileError(fileName, "missing");
+  ErrorTrap trap(fileName);
+  DatasetPtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!ds) trap.Check(false);
+  RasterFile file;
+  file.width = ds->GetRasterXSize();
+  file.height = ds->GetRasterYSize();
+  for (char** item = ds->GetMetadata(); item != nullptr && *item != nullptr; ++item) {
+    char* key = nullptr;
+    const char* value = CPLParseNameValue(*item, &key);
+    if (key != nullptr && value != nullptr) file.metadata.push_back({key, value});
+    CPLFree(key);
+  }
+
+  // The format: the driver, the bands and their cell type
+  const std::string driver = ds->GetDriver() != nullptr ? ds->GetDriver()->GetDescription() : "";
+  const int bands = ds->GetRasterCount();
+  const GDALDataType type = bands > 0 ? ds->GetRasterBand(1)->GetRasterDataType() : GDT_Unknown;
+  if (driver == "PNG" && bands == 1 && type == GDT_UInt16) {
+    file.format = Format::Png16;
+  } else if (driver == "PNG" && bands == 3 && type == GDT_Byte) {
+    file.format = Format::RgbPng;
+  } else if (driver == "GTiff" && bands == 1 && type == GDT_Float32) {
+    file.format = Format::Float32Tiff;
+  } else if (driver == "VRT" && bands == 1 && type == GDT_UInt16) {
+    // A raw header: its one band reads a raw file, which must hold every row
+    char** xml = ds->GetMetadata("xml:VRT");
+    std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> root(
+        xml != nullptr && xml[0] != nullptr ? CPLParseXMLString(xml[0]) : nullptr,
+        &CPLDestroyXMLNode);
+    const CPLXMLNode* band = root ? CPLGetXMLNode(root.get(), "VRTRasterBand") : nullptr;
+    if (band != nullptr && EQUAL(CPLGetXMLValue(band, "subClass", ""), "VRTRawRasterBand")) {
+      fs::path raw = CPLGetXMLValue(band, "SourceFilename", "");
+      if (raw.is_relative()) raw = fs::path(fileName).parent_path() / raw;
+      const std::uintmax_t size = fs::file_size(raw, ec);
+      if (ec) throw FileError(raw.string(), ec.message());
+      if (size != 2ULL * static_cast<std::uintmax_t>(file.width) *
+                      static_cast<std::uintmax_t>(file.height)) {
+        throw FileError(raw.string(), "not the size that its header " +
+                                          fs::path(fileName).filename().string() + " says");
+      }
+      file.format = Format::Raw16;
+    }
+  }
+  return file;
+}
+
+std::string StoredMetadataText(const std::string& value) { return Utf8Text(value); }
+
+void CheckSphereRadius(double metres) {
+  bool ok = std::isfinite(metres) && metres > 0.0;
+  if (ok) {
+    // As GDAL keeps the CRS: WKT of both versions, read back
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const OGRSpatialReference crs = SphereCrs(metres);
+    for (const char* format : {"WKT1_GDAL", "WKT2_2018"}) {
+      char* wkt = nullptr;
+      const std::string option = std::string("FORMAT=") + format;
+      const char* const withFormat[] = {option.c_str(), nullptr};
+      OGRSpatialReference back;
+      ok = ok && crs.exportToWkt(&wkt, withFormat) == OGRERR_NONE && wkt != nullptr &&
+           back.importFromWkt(wkt) == OGRERR_NONE;
+      CPLFree(wkt);
+      const double a = ok ? back.GetSemiMajor() : 0.0;
+      ok = ok && std::isfinite(a) && a > 0.0 && std::fabs(a - metres) <= 1e-12 * metres;
+    }
+    CPLPopErrorHandler();
+  }
+  if (!ok) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", metres);
+    throw std::invalid_argument(std::string("raster georeferencing: no sphere of radius ") +
+                                text + " m");
+  }
 }
 
 void WriteMosaic(const std::string& fileName, const RasterDescription& description,

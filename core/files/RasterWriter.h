@@ -128,6 +128,29 @@ using RowSource = std::function<void(RowBand& band)>;
 void WriteRaster(const std::string& fileName, const RasterDescription& description,
                  const RowSource& source);
 
+// What a raster file holds, as GDAL reads it back.
+struct RasterFile {
+  int width = 0, height = 0;
+  // The format whose file this is (its driver, bands and cell type); none
+  // for any other raster.
+  std::optional<Format> format;
+  std::vector<MetadataItem> metadata;  // as stored: UTF-8
+};
+
+// Reads a raster file's size, format and metadata (for Raw16 the header,
+// Raw16HeaderName, which must find its raw file of the size it says).
+// Throws FileError: "missing" when there is no such file, else GDAL's or the
+// system's reason why it is not a raster.
+RasterFile ReadRasterFile(const std::string& fileName);
+
+// A metadata value as WriteRaster stores it (text that is not UTF-8 is
+// taken as Latin-1 and stored as UTF-8), to compare with RasterFile's.
+std::string StoredMetadataText(const std::string& value);
+
+// Throws std::invalid_argument unless a sphere of `metres` radius can be
+// georeferenced: a finite positive radius whose CRS reads back as written.
+void CheckSphereRadius(double metres);
+
 // One tile of a mosaic: a raster file written by WriteRaster (for Raw16 its
 // header, Raw16HeaderName) and its top-left cell in the mosaic.
 struct MosaicTile {

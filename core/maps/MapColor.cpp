@@ -1,5 +1,7 @@
 #include "maps/MapColor.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Maps {
@@ -28,6 +30,24 @@ double ScaledStep(double step, double cellAngle, double distance) {
   return distance > 0.0 ? step * (cellAngle / distance) : 0.0;
 }
 
+// The largest relief slope scale k: the normal's squares stay finite.
+constexpr double MaxSlopeScale = 1e150;
+
+// Unit east and north at a unit direction.
+struct LocalFrame {
+  Vector3D east, north;
+};
+
+LocalFrame FrameAt(const Vector3D& d) {
+  const double across = std::sqrt(d.x * d.x + d.z * d.z);
+  if (!(across > 0.0)) {
+    // A pole: any east will do; north = east x d
+    return LocalFrame{Vector3D{1.0, 0.0, 0.0}, Vector3D{0.0, 0.0 - d.z, d.y}};
+  }
+  return LocalFrame{Vector3D{d.z / across, 0.0, (0.0 - d.x) / across},
+                    Vector3D{d.x * d.y / across, 0.0 - across, d.y * d.z / across}};
+}
+
 }  // namespace
 
 CellDraws::CellDraws(std::uint64_t seed, int grid, long long row, long long column) {
@@ -38,33 +58,65 @@ CellDraws::CellDraws(std::uint64_t seed, int grid, long long row, long long colu
   state = Mix(Mix(seed + Golden) ^ place);
 }
 
+CellDraws::CellDraws(std::uint64_t seed, const Vector3D& d) {
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v + 0.0); };  // -0 + 0 is +0
+  state = Mix(Mix(Mix(Mix(seed + Golden) ^ bits(d.x)) ^ bits(d.y)) ^ bits(d.z));
+}
+
 std::uint64_t CellDraws::Next() {
   state += Golden;
   return Mix(state);
 }
 
-MapShading::MapShading(const PlanetRec& planet, double extent, double cellAngle, bool relief,
+MapShading::MapShading(const PlanetRec& planet, double extent, double cellAngle,
                        std::uint64_t seed)
-    : planet_(planet), s_(0.001 * extent / 24000.0), cellAngle_(cellAngle), relief_(relief),
-      seed_(seed) {
-  // The light in the map's frame: not turned by the view's angles, and no
+    : planet_(planet), s_(0.001 * extent / 24000.0), cellAngle_(cellAngle),
+      cosHalf_(std::cos(cellAngle / 2.0)), sinHalf_(std::sin(cellAngle / 2.0)), seed_(seed) {
+  // A planet far too large or small for its normal scale: flat relief, or
+  // the steepest that keeps the normal's squares finite
+  k_ = s_ > 0.0 ? std::min(1.0 / (10.0 * s_), MaxSlopeScale) : MaxSlopeScale;
+  if (!(k_ >= 0.0)) k_ = 0.0;
+  // The light in the planet's frame: not turned by the view's angles, and no
   // weight of the sphere's curvature
   light_.w = 0.0;
   light_.light = Vector3D{planet.LichtX, planet.LichtY, planet.LichtZ};
   NormalizeVector(light_.light);
 }
 
-PixelRGB MapShading::Pixel(double h, double right, double below, const Vector3D& d,
-                           const Vector3D& dRight, const Vector3D& dBelow, int grid,
-                           long long row, long long column) const {
+PixelRGB MapShading::AlbedoPixel(double h, double right, double below, const Vector3D& d,
+                                 const Vector3D& dRight, const Vector3D& dBelow, int grid,
+                                 long long row, long long column) const {
   const double stepRight = ScaledStep(right - h, cellAngle_, Distance(d, dRight));
   const double stepBelow = ScaledStep(below - h, cellAngle_, Distance(d, dBelow));
   Vector3D normal = SlopeNormal(h + stepBelow, h + stepRight, h, s_);
   NormalizeVector(normal);
   CellDraws draws(seed_, grid, row, column);
-  const ColorRGB color = ChooseColor(planet_, d, normal.z, h, draws);
-  if (relief_) return LightPixel(Intensity(light_, planet_, d, normal), color);
-  return LightPixel(1.0, color);
+  return LightPixel(1.0, ChooseColor(planet_, d, normal.z, h, draws));
+}
+
+MapShading::Around MapShading::PointsAround(const Vector3D& d) const {
+  const LocalFrame f = FrameAt(d);
+  auto toward = [&](const Vector3D& t, double sign) {
+    const double sa = sign * sinHalf_;
+    return Vector3D{d.x * cosHalf_ + t.x * sa, d.y * cosHalf_ + t.y * sa,
+                    d.z * cosHalf_ + t.z * sa};
+  };
+  return Around{toward(f.east, 1.0), toward(f.east, -1.0), toward(f.north, 1.0),
+                toward(f.north, -1.0)};
+}
+
+PixelRGB MapShading::ReliefPixel(const Vector3D& d, double h, double hEast, double hWest,
+                                 double hNorth, double hSouth) const {
+  // The normal in the local frame, then in the planet's
+  Vector3D local{-(hEast - hWest) * k_, -(hNorth - hSouth) * k_, 1.0};
+  NormalizeVector(local);
+  const LocalFrame f = FrameAt(d);
+  const Vector3D normal{local.x * f.east.x + local.y * f.north.x + local.z * d.x,
+                        local.x * f.east.y + local.y * f.north.y + local.z * d.y,
+                        local.x * f.east.z + local.y * f.north.z + local.z * d.z};
+  CellDraws draws(seed_, d);
+  const ColorRGB color = ChooseColor(planet_, d, local.z, h, draws);
+  return LightPixel(Intensity(light_, planet_, d, normal), color);
 }
 
 }  // namespace Maps

@@ -2,28 +2,38 @@
 //
 // A cell is coloured by the view's rules (sea, sea ice, snow, rock,
 // temperature bands; ChooseColor), with the temperature from its direction's
-// y as in a view and the slope normal from its right and lower neighbours
-// (SlopeNormal). Unlike a view, the map takes its random draws not from the
+// y as in a view. Unlike a view, the map takes its random draws not from the
 // program's generator but from a hash of the map's seed and the cell's
 // place, so that every cell's colour is a function of its place alone: tiles,
 // bands, threads and reruns agree.
 //
-// The slope normal: a view's neighbours lie one cell apart on its grid; a
-// map's neighbours lie closer together toward the poles (equirectangular)
-// and toward a cube face's edges and corners. Each height step is therefore
-// scaled to the step over one equator cell (the map's cell angle), by the
-// true distance between the two cells' directions, so that slopes read the
-// same everywhere on the sphere. (In the few rows next to an
-// equirectangular map's poles a row's cells lie far closer together than a
-// cell's width, so the steps east there catch finer detail of the fractal,
-// as the heights of those rows do.) The normal's scale s is the view's,
-// 0.001 * extent / 24000, with the map's equivalent extent.
+// Unlit (albedo) cells have the colour's channels * 255 rounded; the slope
+// normal that decides rock comes from the cell's right and lower neighbours
+// (AlbedoPixel), each height step scaled to the step over one equator cell
+// (the map's cell angle) by the true distance between the two cells'
+// directions, so that slopes read alike everywhere on the sphere. (In the
+// few rows next to an equirectangular map's poles a row's cells lie far
+// closer together than a cell's width, so the steps east there catch finer
+// detail of the fractal, as the heights of those rows do.) The draws are
+// keyed by the grid, row and column.
 //
-// Unlit (albedo) cells have the colour's channels * 255 rounded. Relief
-// cells are lit as a view lights them (ambient + diffuse * the cosine
-// between the light and the normal), with the planet's light vector taken
-// in the map's own frame (x along the row, y down the columns, z out of the
-// map) and without the view's sphere-curvature term.
+// Relief cells are a function of their direction alone, so that a direction
+// has one relief colour in every projection, cube face and tile of maps with
+// the same cell angle (an equirectangular map W wide and a cube of faces
+// W / 4 a side): their draws are keyed by the direction's bits, and their
+// normal comes from the heights at four points around the direction, a half
+// cell angle a away along the local east and north (d cos a +- e sin a,
+// d cos a +- n sin a; PointsAround), whose differences are the height steps
+// over one cell east and north. The normal in the local frame (east, north,
+// up) is (-stepE k, -stepN k, 1) normalized, k = 1 / (10 s), the direction of
+// the view's (-dx s, -dy s, s s) with the view's normal scale s = 0.001 *
+// extent / 24000 at the map's equivalent extent; it is lit as a view lights
+// a cell (ambient + diffuse * the cosine between the light and the normal)
+// by the planet's light vector in the planet's frame, without the view's
+// sphere-curvature term: the side of the planet turned away from the light
+// gets the ambient light and what its slopes turn toward the light. East at
+// a direction d is (d.z, 0, -d.x) / |(d.x, d.z)| and north (d.x d.y, -(d.x² +
+// d.z²), d.y d.z) / |(d.x, d.z)|; at the poles themselves east is (1, 0, 0).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +52,8 @@ using UnitPlanet::Vector3D;
 class CellDraws {
  public:
   CellDraws(std::uint64_t seed, int grid, long long row, long long column);
+  // The draws of a direction (+0 and -0 alike).
+  CellDraws(std::uint64_t seed, const Vector3D& direction);
 
   // Uniform integer in [0, n) for n >= 1 (multiply-shift of the top 32
   // bits); n < 1 gives 0.
@@ -63,20 +75,34 @@ class MapShading {
  public:
   // extent: the map's equivalent extent in km; cellAngle: the angle between
   // two neighbouring cells on the equator (radians).
-  MapShading(const UnitPlanet::PlanetRec& planet, double extent, double cellAngle, bool relief,
+  MapShading(const UnitPlanet::PlanetRec& planet, double extent, double cellAngle,
              std::uint64_t seed);
 
-  // The pixel of a cell of height h, with the heights of its right and lower
-  // neighbours and the three cells' unit directions; `grid`, row and column
-  // key its draws.
-  PixelRGB Pixel(double h, double right, double below, const Vector3D& d, const Vector3D& dRight,
-                 const Vector3D& dBelow, int grid, long long row, long long column) const;
+  // Albedo: the pixel of a cell of height h, with the heights of its right
+  // and lower neighbours and the three cells' unit directions; `grid`, row
+  // and column key its draws.
+  PixelRGB AlbedoPixel(double h, double right, double below, const Vector3D& d,
+                       const Vector3D& dRight, const Vector3D& dBelow, int grid, long long row,
+                       long long column) const;
+
+  // Relief: the points east, west, north and south of the unit direction d
+  // whose heights give its slope.
+  struct Around {
+    Vector3D east, west, north, south;
+  };
+  Around PointsAround(const Vector3D& d) const;
+
+  // Relief: the pixel of direction d of height h, with the heights at the
+  // points around it.
+  PixelRGB ReliefPixel(const Vector3D& d, double h, double hEast, double hWest, double hNorth,
+                       double hSouth) const;
 
  private:
   UnitPlanet::PlanetRec planet_;
   double s_;
+  double k_;  // relief: 1 / (10 s), kept finite (MapColor.cpp)
   double cellAngle_;
-  bool relief_;
+  double cosHalf_, sinHalf_;  // of half the cell angle
   UnitPlanet::LightSetup light_;
   std::uint64_t seed_;
 };

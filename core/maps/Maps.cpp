@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <stdexcept>
@@ -11,7 +12,6 @@
 #include "files/PlanetFile.h"
 #include "files/RasterExport.h"
 #include "files/StagingFolder.h"
-#include "maps/MapColor.h"
 
 namespace Maps {
 
@@ -131,14 +131,73 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   d.height = part.height;
   d.format = MapFormat(r);
   d.metadata = MapMetadata(planet, r, part.face, tile);
-  // A planet file can hold a radius of 0 or less (or one too large for
-  // metres): such a sphere has no geographic CRS, so its map has none.
-  const double metres = planet.Radius * 1000.0;
-  if (r.projection == Projection::Equirect && std::isfinite(metres) && metres > 0.0) {
-    d.sphereRadius = metres;
+  if (r.projection == Projection::Equirect) {
+    d.sphereRadius = planet.Radius * 1000.0;  // CheckGeoreferencing: finite, kept by GDAL
     d.window = {part.column, part.row, GridWidth(r), GridHeight(r)};
   }
   return d;
+}
+
+// An equirectangular map is georeferenced on a sphere of the planet's
+// radius in metres; a radius beyond what a double or GDAL holds as metres
+// is refused before any file, never written as a map without its CRS.
+void CheckGeoreferencing(const PlanetRec& planet, const MapRequest& r) {
+  if (r.projection != Projection::Equirect) return;
+  try {
+    Raster::CheckSphereRadius(planet.Radius * 1000.0);
+  } catch (const std::invalid_argument&) {
+    char radius[32];
+    std::snprintf(radius, sizeof radius, "%g", planet.Radius);
+    throw std::invalid_argument(std::string("the planet's radius of ") + radius +
+                                " km cannot georeference an equirect map (a sphere of that "
+                                "many metres has no CRS); a cube map carries none");
+  }
+}
+
+// The words of a message for a metadata item of a map's raster.
+const char* ItemWords(const std::string& key) {
+  static const std::pair<const char*, const char*> words[] = {
+      {MetadataPlanet, "planet"},       {MetadataOctaves, "octaves"},
+      {MetadataProjection, "projection"}, {MetadataKind, "kind"},
+      {MetadataWidth, "width"},         {MetadataFace, "face"},
+      {MetadataShading, "shading"},     {MetadataSeed, "seed"},
+      {MetadataTile, "tile"},
+  };
+  for (const auto& [k, w] : words)
+    if (key == k) return w;
+  return key.c_str();
+}
+
+[[noreturn]] void TileDiffers(const std::string& name, const std::string& what) {
+  throw FileError(name, "a tile of another map: " + what);
+}
+
+// Throws FileError, naming the tile and what differs, unless the raster
+// `name` (made before, perhaps elsewhere) is the tile that `expected`
+// describes: its file, format, size and every metadata item of the request.
+void CheckTile(const std::string& name, const Raster::RasterDescription& expected) {
+  const bool raw = expected.format == Raster::Format::Raw16;
+  std::error_code ec;
+  if (raw && !fs::exists(name, ec)) throw FileError(name, "missing");
+  const Raster::RasterFile file = Raster::ReadRasterFile(raw ? Raster::Raw16HeaderName(name) : name);
+  auto differs = [&](const std::string& what) { TileDiffers(name, what); };
+  const std::string format = Raster::FormatName(expected.format);
+  if (!file.format) differs("not a " + format + " file");
+  if (*file.format != expected.format) {
+    differs("format " + std::string(Raster::FormatName(*file.format)) + ", not " + format);
+  }
+  if (file.width != expected.width || file.height != expected.height) {
+    differs(std::to_string(file.width) + " x " + std::to_string(file.height) + " cells, not " +
+            std::to_string(expected.width) + " x " + std::to_string(expected.height));
+  }
+  for (const Raster::MetadataItem& item : expected.metadata) {
+    const auto found = std::find_if(file.metadata.begin(), file.metadata.end(),
+                                    [&](const Raster::MetadataItem& m) { return m.key == item.key; });
+    if (found == file.metadata.end()) differs(std::string("no ") + ItemWords(item.key));
+    if (found->value == Raster::StoredMetadataText(item.value)) continue;
+    if (item.key == MetadataPlanet) differs("made from another planet");
+    differs(std::string(ItemWords(item.key)) + " " + found->value + ", not " + item.value);
+  }
 }
 
 // Rows of a part, band by band, as the raster writer pulls them.
@@ -157,6 +216,40 @@ const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "e
 Raster::Format MapFormat(const MapRequest& r) {
   if (r.format) return *r.format;
   return r.kind == Kind::Height ? Raster::Format::Png16 : Raster::Format::RgbPng;
+}
+
+Raster::Format FormatForName(const std::string& fileName, Kind kind,
+                             std::optional<Raster::Format> named) {
+  std::string extension = fs::path(fileName).extension().string();
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  using Raster::Format;
+  // The formats each extension stands for, the kind's first
+  std::vector<Format> told;
+  if (extension == ".png") {
+    told = kind == Kind::Height ? std::vector{Format::Png16, Format::RgbPng}
+                                : std::vector{Format::RgbPng, Format::Png16};
+  } else if (extension == ".tif" || extension == ".tiff") {
+    told = {Format::Float32Tiff};
+  } else if (extension == ".r16") {
+    told = {Format::Raw16};
+  }
+  const std::string name = fs::path(fileName).filename().string();
+  if (told.empty()) {
+    if (named) return *named;
+    if (extension.empty()) return kind == Kind::Height ? Format::Png16 : Format::RgbPng;
+    throw std::invalid_argument(name + ": " + extension +
+                                " is not a map format's extension (.png, .tif, .tiff or .r16) "
+                                "and no format is named");
+  }
+  if (!named) return told.front();
+  if (std::find(told.begin(), told.end(), *named) == told.end()) {
+    throw std::invalid_argument(name + ": the extension " + extension + " is of the format " +
+                                Raster::FormatName(told.front()) + ", not " +
+                                Raster::FormatName(*named));
+  }
+  return *named;
 }
 
 void CheckMapRequest(const MapRequest& r) {
@@ -237,19 +330,63 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
     : request_(request),
       planet_(planet),
       exec_(exec),
-      heights_(planet, MapOctaves(planet, request), exec) {}
+      heights_(planet, MapOctaves(planet, request), exec),
+      shading_(planet, EquivalentExtent(planet, request),
+               2.0 * std::numbers::pi / EquatorCells(request), request.seed) {}
 
-long long MapSampler::LoopRows(Kind kind, int rows) {
-  // Colour: the heights of one row more (the lower neighbours), then the pixels
-  return kind == Kind::Height ? rows : 2LL * rows + 1;
+long long MapSampler::LoopRows(const MapRequest& r, int rows) {
+  // Albedo: the heights of one row more (the lower neighbours), then the
+  // pixels; relief: each row's heights and pixels at once
+  return r.kind == Kind::Color && !r.relief ? 2LL * rows + 1 : rows;
+}
+
+// Per worker: the five points of each cell (the cell's direction, then
+// the points around it: east, west, north, south) and their heights.
+struct MapSampler::ReliefScratch {
+  std::vector<double> x, y, z, h;
+  MapHeights::Scratch heights;
+};
+
+void MapSampler::ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
+                              std::uint8_t* rgb, ReliefScratch& s) const {
+  s.x.resize(5 * n);
+  s.y.resize(5 * n);
+  s.z.resize(5 * n);
+  s.h.resize(5 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector3D d{x[i], y[i], z[i]};
+    const MapShading::Around a = shading_.PointsAround(d);
+    const Vector3D points[5] = {d, a.east, a.west, a.north, a.south};
+    for (std::size_t k = 0; k < 5; ++k) {
+      s.x[k * n + i] = points[k].x;
+      s.y[k * n + i] = points[k].y;
+      s.z[k * n + i] = points[k].z;
+    }
+  }
+  heights_.Heights(exec_.path, s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
+  for (std::size_t i = 0; i < n; ++i) {
+    const PixelRGB px = shading_.ReliefPixel(Vector3D{x[i], y[i], z[i]}, s.h[i], s.h[n + i],
+                                             s.h[2 * n + i], s.h[3 * n + i], s.h[4 * n + i]);
+    rgb[3 * i] = px.R;
+    rgb[3 * i + 1] = px.G;
+    rgb[3 * i + 2] = px.B;
+  }
+}
+
+PixelRGB MapSampler::ReliefPixelAt(const Vector3D& d) const {
+  ReliefScratch scratch;
+  std::uint8_t rgb[3];
+  ReliefPixels(&d.x, &d.y, &d.z, 1, rgb, scratch);
+  return PixelRGB{rgb[0], rgb[1], rgb[2]};
 }
 
 void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
                       Exec::RowPasses* passes) const {
   const bool color = request_.kind == Kind::Color;
-  // Colour needs the heights of the next column and row too
-  const int columns = part.width + (color ? 1 : 0);
-  const int rows = band.rowCount + (color ? 1 : 0);
+  const bool albedo = color && !request_.relief;
+  // Albedo needs the heights of the next column and row too
+  const int columns = part.width + (albedo ? 1 : 0);
+  const int rows = band.rowCount + (albedo ? 1 : 0);
   const long long firstRow = static_cast<long long>(part.row) + band.firstRow;
   const MapGrid grid(request_.projection, part.face, request_.width, part.column, columns);
   const std::size_t n = static_cast<std::size_t>(columns);
@@ -258,8 +395,11 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
   struct Scratch {
     std::vector<double> x, y, z, xBelow, yBelow, zBelow;
     MapHeights::Scratch heights;
+    ReliefScratch relief;
   };
-  const long long noiseWork = static_cast<long long>(columns) * heights_.Octaves();
+  // Relief: the heights of five points a cell
+  const long long noiseWork =
+      static_cast<long long>(columns) * heights_.Octaves() * (request_.relief ? 5 : 1);
   std::vector<Scratch> scratch(
       static_cast<std::size_t>(std::max(Exec::RowWorkers(exec_, rows, noiseWork),
                                         Exec::RowWorkers(exec_, band.rowCount, columns))));
@@ -284,6 +424,16 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
     return;
   }
 
+  if (!albedo) {
+    Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
+      Scratch& s = scratch[static_cast<std::size_t>(worker)];
+      directions(s, firstRow + r, false);
+      ReliefPixels(s.x.data(), s.y.data(), s.z.data(), n,
+                   band.rgb.data() + static_cast<std::size_t>(r) * n * 3, s.relief);
+    }, next(rows));
+    return;
+  }
+
   std::vector<double> heights(static_cast<std::size_t>(rows) * n);
   Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
     Scratch& s = scratch[static_cast<std::size_t>(worker)];
@@ -292,9 +442,6 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
                      heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
   }, next(rows));
 
-  const MapShading shading(planet_, EquivalentExtent(planet_, request_),
-                           2.0 * std::numbers::pi / EquatorCells(request_), request_.relief,
-                           request_.seed);
   const int key = GridKey(request_, part.face);
   Exec::ParallelRows(exec_, band.rowCount, columns, [&](int r, int worker) {
     Scratch& s = scratch[static_cast<std::size_t>(worker)];
@@ -307,8 +454,8 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
       const Vector3D d{s.x[j], s.y[j], s.z[j]};
       const Vector3D right{s.x[j + 1], s.y[j + 1], s.z[j + 1]};
       const Vector3D below{s.xBelow[j], s.yBelow[j], s.zBelow[j]};
-      const PixelRGB px = shading.Pixel(h[j], h[j + 1], hBelow[j], d, right, below, key, firstRow + r,
-                                        part.column + static_cast<long long>(j));
+      const PixelRGB px = shading_.AlbedoPixel(h[j], h[j + 1], hBelow[j], d, right, below, key,
+                                               firstRow + r, part.column + static_cast<long long>(j));
       rgb[3 * j] = px.R;
       rgb[3 * j + 1] = px.G;
       rgb[3 * j + 2] = px.B;
@@ -331,8 +478,16 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
     }
     Raster::WriteMosaic(place(mosaic.name), Describe(planet, request, whole, std::nullopt), tiles);
   };
+  CheckGeoreferencing(planet, request);
   if (request.mosaicOnly) {
-    // Tiles made elsewhere: each mosaic written in place beside them
+    // Tiles made elsewhere, each checked against the request before any
+    // mosaic is written; then each mosaic written in place beside them
+    for (const Plan::Mosaic& mosaic : plan.mosaics) {
+      for (const std::size_t k : mosaic.tiles) {
+        const Plan::Raster& tile = plan.rasters[k];
+        CheckTile(tile.name, Describe(planet, request, tile.part, tile.tile));
+      }
+    }
     for (const Plan::Mosaic& mosaic : plan.mosaics) {
       mosaicOf(mosaic, [](const std::string& name) { return name; });
     }
@@ -343,7 +498,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
   std::optional<MapSampler> sampler;
   long long total = 0;
   for (const Plan::Raster& raster : plan.rasters) {
-    ForEachBand(raster.part, [&](int rows) { total += MapSampler::LoopRows(request.kind, rows); });
+    ForEachBand(raster.part, [&](int rows) { total += MapSampler::LoopRows(request, rows); });
   }
   Exec::RowPasses passes(control, total);
 

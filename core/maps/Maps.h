@@ -37,6 +37,7 @@
 
 #include "exec/Execution.h"
 #include "files/RasterWriter.h"
+#include "maps/MapColor.h"
 #include "maps/MapGeometry.h"
 #include "maps/MapHeights.h"
 #include "planet/Random.h"
@@ -88,6 +89,18 @@ const char* ProjectionName(Projection p);     // "equirect", "cube"
 // The format written: request.format, or the kind's default.
 Raster::Format MapFormat(const MapRequest& request);
 
+// The format of a map of `kind` written to fileName, with `named` the format
+// asked for, if any. The name's extension (in any case) tells a format:
+// .png png16 for heights and png for colours, .tif and .tiff tif, .r16 r16.
+// A named format must agree with it (.png takes png16 or png, the kind then
+// checked by CheckMapRequest); without one the extension's format is taken.
+// A name without an extension takes the named format or the kind's default.
+// Any other extension needs a named format: the bytes of one format under
+// another's extension would mislead every program that opens the file.
+// Throws std::invalid_argument with a message for the user.
+Raster::Format FormatForName(const std::string& fileName, Kind kind,
+                             std::optional<Raster::Format> named);
+
 // Throws std::invalid_argument, with a message for the user, when the
 // request cannot be made: a size outside its range (or an odd equirectangular
 // width), octaves outside 1..24, a format of the other kind, relief on a
@@ -131,18 +144,28 @@ class MapSampler {
   const MapHeights& Heights() const { return heights_; }
 
   // The rows that Fill's loops count in progress for a band of `rows` rows.
-  static long long LoopRows(Kind kind, int rows);
+  static long long LoopRows(const MapRequest& request, int rows);
 
   // Fills the band (rows band.firstRow .. of the part, band.width the part's
   // width) with heights 0..1 or colour bytes, the rows in parallel. `passes`
   // (optional) takes its loops. Throws Exec::Cancelled when cancelled.
   void Fill(const MapPart& part, Raster::RowBand& band, Exec::RowPasses* passes = nullptr) const;
 
+  // A relief map's pixel of any unit direction, as Fill makes it for a cell
+  // of that direction (MapColor.h).
+  UnitPlanet::PixelRGB ReliefPixelAt(const Vector3D& direction) const;
+
  private:
+  struct ReliefScratch;
+  // The relief pixels of n unit directions into rgb (3 bytes each).
+  void ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
+                    std::uint8_t* rgb, ReliefScratch& scratch) const;
+
   MapRequest request_;
   UnitPlanet::PlanetRec planet_;
   Exec::Execution exec_;
   MapHeights heights_;
+  MapShading shading_;
 };
 
 // Makes the map of the planet that the request describes, named after
@@ -152,9 +175,18 @@ class MapSampler {
 // place once all are complete; a failure or a cancellation leaves none of
 // them, the old files unchanged.
 //
-// Throws std::invalid_argument (CheckMapRequest), FileError (the file's name
-// and the reason), std::bad_alloc, and Exec::Cancelled when `control`'s
-// cancel flag became true. Progress counts rows of the loops of all files.
+// A mosaic of tiles made before (mosaicOnly) is written only when every tile
+// of every mosaic is the one the request makes: its file present, its
+// format, its size and every metadata item above (planet, octaves,
+// projection, kind, width, face, shading and seed, its place among the
+// tiles); else FileError names the first tile that is missing or differs,
+// and what differs, and no mosaic is written or changed.
+//
+// Throws std::invalid_argument (CheckMapRequest, or an equirectangular map
+// of a planet whose radius in metres cannot be georeferenced), FileError
+// (the file's name and the reason), std::bad_alloc, and Exec::Cancelled when
+// `control`'s cancel flag became true. Progress counts rows of the loops of
+// all files.
 void WriteMap(const std::string& fileName, const MapRequest& request,
               const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
               const Exec::RowControl* control = nullptr);

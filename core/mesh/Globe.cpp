@@ -228,14 +228,14 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   // Progress: the textures' bands, then the faces' loops
   const int n = request.subdivisions;
   const int w = request.textureWidth;
+  const Maps::MapRequest textures = TextureRequest(request);
   long long total = 6 * FaceLoopRows(n);
   for (int first = 0; first < w; first += Raster::BandRows) {
-    total += 6 * Maps::MapSampler::LoopRows(Maps::Kind::Color, std::min(Raster::BandRows, w - first));
+    total += 6 * Maps::MapSampler::LoopRows(textures, std::min(Raster::BandRows, w - first));
   }
   Exec::RowPasses passes(control, total);
 
   // The colour textures, one PNG per face; the mesh takes the same heights
-  const Maps::MapRequest textures = TextureRequest(request);
   const Maps::MapSampler sampler(textures, planet, exec);
   std::vector<std::vector<std::uint8_t>> pngs;
   for (const CubeFace face : Maps::CubeFaces) {

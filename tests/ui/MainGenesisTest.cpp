@@ -8,9 +8,11 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gdal.h>
@@ -255,6 +257,9 @@ class MainGenesisTest : public QObject {
   void RandomPlanetKeepsZoom();
   void OutOfMemoryIsShown();
   void ModifiedMark();
+  void WindowCases_data();
+  void WindowCases();
+  void StartFolders();
   void UnsavedChangesQuestion_data();
   void UnsavedChangesQuestion();
   void SaveCancelledKeepsChanges();
@@ -280,6 +285,7 @@ class MainGenesisTest : public QObject {
   void WholePlanetOverwriteQuestion();
   void WholePlanetInvalidChoice_data();
   void WholePlanetInvalidChoice();
+  void WholePlanetNameOfAnotherFormat();
   void WholePlanetWriteFailure_data();
   void WholePlanetWriteFailure();
   void WholePlanetCancelled_data();
@@ -306,7 +312,7 @@ void MainGenesisTest::DesignLayout() {
   Fixture f(false);
   TForm1& w = f.form;
   w.winId();  // the platform window, whose title is the one shown
-  QCOMPARE(w.windowHandle()->title(), QStringLiteral("Vendrola 05/03/05"));
+  QCOMPARE(w.windowHandle()->title(), QStringLiteral("Untitled - Vendrola 05/03/05"));
   QCOMPARE(w.centralWidget()->size(), QSize(995, 661));
   const struct {
     QWidget* widget;
@@ -476,7 +482,7 @@ void MainGenesisTest::TemperatureDrag() {
   f.form.Temperatur2->SetPosition(40);
   f.form.Temperatur1->SetPosition(100);
   QCOMPARE(f.form.Planet.TemperaturDifferenz, 60.0);
-  QCOMPARE(f.form.Planet.MittlereTemperatur, 130.0);
+  QCOMPARE(f.form.Planet.MittlereTemperatur, 70.0);
   QCOMPARE(f.form.Label2->Caption(), QStringLiteral("Min. Temperature:   100.00°C"));
   QCOMPARE(f.form.Label3->Caption(), QStringLiteral("Max. Temperature:    40.00°C"));
 }
@@ -531,8 +537,9 @@ void MainGenesisTest::LayerWriteBack() {
   QCOMPARE(w.RadioGroup1->ItemIndex(), 5);
   QCOMPARE(layer.Typ, 5);
   QCOMPARE(w.Edit1->Text(), QStringLiteral("   42"));
-  // Typing into the seed field changes nothing.
+  // A text the program puts into the seed field is not taken as typed.
   w.Edit1->SetText(QStringLiteral("777"));
+  w.Edit1Exit();
   QCOMPARE(layer.Seed, 42);
   // Joins of 0 and 7 show as none and "*", and read back as 0 and 2.
   w.Planet.Layer(2).Verknuepfung = 0;
@@ -654,11 +661,9 @@ void MainGenesisTest::NewAfterGrayscale() {
   QCOMPARE(w.PlanetBild->Picture(), before);  // not drawn again yet
   w.SpeedButton5->click();
   QVERIFY(w.PlanetBild->Picture() != before);
-  w.PlanetFileName = f.Path("kept.pla");
   w.Neu1->trigger();
   QVERIFY(!w.CheckBox2->Checked());
   QCOMPARE(w.ShadeMode, 1);
-  QCOMPARE(w.PlanetFileName, f.Path("kept.pla"));
 }
 
 void MainGenesisTest::SaveRightAfterStartAsks() {
@@ -816,6 +821,7 @@ void MainGenesisTest::WriteErrorIsShownAndStateKept() {
   // A full device, and a folder that is a regular file.
   for (const QString& target : {QStringLiteral("/dev/full"), f.Path("x.pla/y.bmp")}) {
     if (target.endsWith(QLatin1String("y.bmp"))) WriteAll(f.Path("x.pla"), "not a folder");
+    if (QFileInfo::exists(target)) f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
     f.dialogs->fileAnswers.push_back(target);
     w.N2561->trigger();
     QVERIFY2(f.dialogs->errors.last().contains(target), qPrintable(f.dialogs->errors.last()));
@@ -1002,10 +1008,10 @@ void MainGenesisTest::ModifiedMark() {
   Fixture f;
   TForm1& w = f.form;
   QVERIFY(!w.PlanetModified());
-  QCOMPARE(ShownTitle(w), QStringLiteral("Vendrola 05/03/05"));
+  QCOMPARE(ShownTitle(w), QStringLiteral("Untitled - Vendrola 05/03/05"));
   w.Wasser->SetPosition(80);
   QVERIFY(w.isWindowModified());
-  QCOMPARE(ShownTitle(w), QStringLiteral("Vendrola 05/03/05*"));
+  QCOMPARE(ShownTitle(w), QStringLiteral("Untitled* - Vendrola 05/03/05"));
   w.Wasser->SetPosition(50);  // back to the planet made new
   QVERIFY(!w.isWindowModified());
   // The name and the angles are part of the planet.
@@ -1020,15 +1026,336 @@ void MainGenesisTest::ModifiedMark() {
   w.SpeedButton8->click();
   w.CheckBox2->click();
   QVERIFY(!w.isWindowModified());
-  // A layer ticked on the connect page enters the planet with "Duvadad".
+  // A layer ticked on the connect page is a change before the page is read
+  // (by "Duvadad", a weight or a save), and after.
   w.LGCheckBox2->click();
-  QVERIFY(!w.isWindowModified());
+  QVERIFY(w.isWindowModified());
+  QVERIFY(!w.Planet.Layer(2).vorhanden);
   w.SpeedButton1->click();
   QVERIFY(w.isWindowModified());
   f.dialogs->fileAnswers.push_back(f.Path("saved.pla"));
   w.Speichern1->trigger();
   QVERIFY(!w.isWindowModified());
-  QCOMPARE(ShownTitle(w), QStringLiteral("Vendrola 05/03/05"));
+  QCOMPARE(ShownTitle(w), QStringLiteral("saved.pla - Vendrola 05/03/05"));
+  // A "[*]" in the file's name is shown as it is.
+  f.dialogs->fileAnswers.push_back(f.Path("a[*]b.pla"));
+  w.Speichernunter1->trigger();
+  w.Wasser->SetPosition(30);
+  QCOMPARE(ShownTitle(w), QStringLiteral("a[*]b.pla* - Vendrola 05/03/05"));
+}
+
+// ---------------------------------------------------------------------------
+// Window cases: what the user does, the title afterwards and what must hold.
+
+// The window shown as the user sees it, with world.pla opened: the file that
+// nothing but a save of that planet may change.
+struct OpenedWorld {
+  Fixture f{false};
+  TForm1& w = f.form;
+  const QString world = f.Path("world.pla");
+  QByteArray worldBytes;
+
+  OpenedWorld() {
+    w.show();
+    w.activateWindow();  // where no window manager does it
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    UnitPlanet::PlanetRec p = w.Planet;
+    p.Name = "World";
+    p.Radius = 9000.0;
+    UnitPlanet::SavePlanet(world.toStdString(), p);
+    w.OpenFile(world);
+    worldBytes = ReadAll(world);
+  }
+
+  UnitPlanet::PlanetRec Saved(const QString& name) const {
+    UnitPlanet::PlanetRec p;
+    if (UnitPlanet::LoadPlanet(name.toStdString(), p) != UnitPlanet::LoadStatus::Accepted)
+      qWarning("%s was not accepted", qPrintable(name));
+    return p;
+  }
+
+  // Types `text` over the seed field's text on the layer page, then ends
+  // with `key` (Enter, or Tab to leave the field).
+  void TypeSeed(const QString& text, Qt::Key key) {
+    QToolTip::hideText();
+    w.PageControl1->setCurrentIndex(1);
+    w.Edit1->setFocus();
+    w.Edit1->selectAll();
+    QTest::keyClick(w.Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(w.Edit1, text);
+    QTest::keyClick(w.Edit1, key);
+  }
+
+  // A typed seed was refused: the field shows the seed again, a tool tip
+  // says why, and no box came up.
+  void SeedRefused(std::int32_t seed, const QString& reason) {
+    QCOMPARE(w.Planet.Layer(1).Seed, seed);
+    QCOMPARE(w.Edit1->Text(), FormatNumber("%5d", seed));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(reason), qPrintable(QToolTip::text()));
+    QVERIFY(f.dialogs->errors.isEmpty() && f.dialogs->questions.isEmpty());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  // "Save" asks for a name in the last folder and leaves world.pla alone;
+  // the name given becomes the file of the title.
+  void SaveAsksForName() {
+    const std::size_t asked = f.dialogs->requests.size();
+    f.dialogs->fileAnswers.push_back(std::nullopt);
+    w.Speichern1->trigger();
+    QCOMPARE(f.dialogs->requests.size(), asked + 1);
+    const FileDialogRequest& r = f.dialogs->requests.back();
+    QCOMPARE(r.title, QStringLiteral("Save Planets"));
+    QCOMPARE(r.folder, f.dir.path() + QLatin1Char('/'));
+    QCOMPARE(ReadAll(world), worldBytes);
+    const QString other = f.Path("other.pla");
+    f.dialogs->fileAnswers.push_back(other);
+    w.Speichern1->trigger();
+    QCOMPARE(ReadAll(world), worldBytes);
+    QCOMPARE(w.PlanetFileName, other);
+    QVERIFY(!w.Untitled());
+    QCOMPARE(ShownTitle(w), QStringLiteral("other.pla - Vendrola 05/03/05"));
+    QCOMPARE(Saved(other).Radius, w.Planet.Radius);
+    QCOMPARE(Saved(other).Layer(1).Seed, w.Planet.Layer(1).Seed);
+  }
+};
+
+struct WindowCase {
+  const char* name;
+  std::function<void(OpenedWorld&)> act;
+  const char* title;  // the title shown afterwards
+  std::function<void(OpenedWorld&)> check;
+};
+
+// An export onto an existing file: the question, and the old bytes kept
+// unless the answer is Yes.
+WindowCase ExportOver(const char* name, QAction* TForm1::*entry, const char* file,
+                      DialogService::Answer answer, qint64 size,
+                      QString TForm1::*fileName) {
+  const QString target = QString::fromLatin1(file);
+  return {name,
+          [=](OpenedWorld& o) {
+            WriteAll(o.f.Path(file), "old bytes\n");
+            o.f.dialogs->fileAnswers.push_back(o.f.Path(file));
+            o.f.dialogs->yesNoAnswers.push_back(answer);
+            (o.w.*entry)->trigger();
+          },
+          "world.pla - Vendrola 05/03/05",
+          [=](OpenedWorld& o) {
+            const QString path = o.f.Path(file);
+            QCOMPARE(o.f.dialogs->questions, QStringList(QStringLiteral("File %1 overwrite ?").arg(path)));
+            QVERIFY(o.f.dialogs->errors.isEmpty());
+            if (answer != DialogService::Answer::Yes) {
+              QCOMPARE(ReadAll(path), QByteArray("old bytes\n"));
+              QVERIFY(o.w.*fileName != path);
+            } else {
+              QCOMPARE(QFileInfo(path).size(), size);
+              QCOMPARE(o.w.*fileName, path);
+            }
+            QCOMPARE(Entries(o.f.dir.path()), QStringList({target, "world.pla"}));
+          }};
+}
+
+std::vector<WindowCase> AllWindowCases() {
+  using A = DialogService::Answer;
+  return {
+      {"New, then Save", [](OpenedWorld& o) { o.w.Neu1->trigger(); },
+       "Untitled - Vendrola 05/03/05", [](OpenedWorld& o) { o.SaveAsksForName(); }},
+      {"random planet, then Save", [](OpenedWorld& o) { o.w.SpeedButton7->click(); },
+       "Untitled - Vendrola 05/03/05", [](OpenedWorld& o) { o.SaveAsksForName(); }},
+      {"connect page: layer ticked, then Save",
+       [](OpenedWorld& o) { o.w.LGCheckBox2->click(); }, "world.pla* - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         const std::size_t asked = o.f.dialogs->requests.size();
+         o.w.Speichern1->trigger();
+         QCOMPARE(o.f.dialogs->requests.size(), asked);  // its file, no dialog
+         QVERIFY(o.Saved(o.world).Layer(2).vorhanden);
+         QCOMPARE(ShownTitle(o.w), QStringLiteral("world.pla - Vendrola 05/03/05"));
+       }},
+      {"connect page: join changed, then New saves it",
+       [](OpenedWorld& o) { o.w.LGRadioGroup3->Button(1)->click(); },
+       "world.pla* - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         o.f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Save);
+         o.w.Neu1->trigger();
+         QCOMPARE(o.f.dialogs->saveQuestions, 1);
+         QCOMPARE(o.Saved(o.world).Layer(3).Verknuepfung, 2);
+         QCOMPARE(ShownTitle(o.w), QStringLiteral("Untitled - Vendrola 05/03/05"));
+       }},
+      {"connect page: tick undone",
+       [](OpenedWorld& o) {
+         o.w.LGCheckBox4->click();
+         o.w.LGCheckBox4->click();
+       },
+       "world.pla - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         o.w.Neu1->trigger();
+         QCOMPARE(o.f.dialogs->saveQuestions, 0);
+       }},
+      {"seed typed, Enter", [](OpenedWorld& o) { o.TypeSeed("4711", Qt::Key_Return); },
+       "world.pla* - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         QCOMPARE(o.w.Planet.Layer(1).Seed, 4711);
+         QCOMPARE(o.w.Edit1->Text(), QStringLiteral(" 4711"));
+         o.w.Speichern1->trigger();
+         QCOMPARE(o.Saved(o.world).Layer(1).Seed, 4711);
+       }},
+      {"seed typed, leaving the field", [](OpenedWorld& o) { o.TypeSeed(" -5 ", Qt::Key_Tab); },
+       "world.pla* - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         QCOMPARE(o.w.Planet.Layer(1).Seed, -5);
+         QCOMPARE(o.w.Edit1->Text(), QStringLiteral("   -5"));
+         QVERIFY(!o.w.Edit1->hasFocus());
+       }},
+      {"seed typed for layer 3, then tab Layer 1",
+       [](OpenedWorld& o) {
+         o.w.PageControl1->setCurrentIndex(1);
+         o.w.TabControl1->Tabs()->setCurrentIndex(2);
+         o.w.Edit1->setFocus();
+         o.w.Edit1->selectAll();
+         QTest::keyClicks(o.w.Edit1, QStringLiteral("99"));
+         QTest::mouseClick(o.w.TabControl1->Tabs(), Qt::LeftButton, {},
+                           o.w.TabControl1->Tabs()->tabRect(0).center());
+       },
+       "world.pla* - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         QCOMPARE(o.w.CurrentLayer, 1);
+         QCOMPARE(o.w.Planet.Layer(3).Seed, 99);
+         QCOMPARE(o.w.Planet.Layer(1).Seed, 13571);
+         QCOMPARE(o.w.Edit1->Text(), QStringLiteral("13571"));
+       }},
+      {"seed typed, not a number", [](OpenedWorld& o) { o.TypeSeed("12ab", Qt::Key_Return); },
+       "world.pla - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         o.SeedRefused(13571, "whole number");
+         // The same text again, leaving the field: refused again.
+         o.TypeSeed("12ab", Qt::Key_Tab);
+         o.SeedRefused(13571, "whole number");
+       }},
+      {"seed typed, a fraction", [](OpenedWorld& o) { o.TypeSeed("12.5", Qt::Key_Tab); },
+       "world.pla - Vendrola 05/03/05",
+       [](OpenedWorld& o) { o.SeedRefused(13571, "whole number"); }},
+      {"seed typed, nothing", [](OpenedWorld& o) { o.TypeSeed("", Qt::Key_Return); },
+       "world.pla - Vendrola 05/03/05",
+       [](OpenedWorld& o) { o.SeedRefused(13571, "whole number"); }},
+      {"seed typed, above the range",
+       [](OpenedWorld& o) { o.TypeSeed("2147483648", Qt::Key_Return); },
+       "world.pla - Vendrola 05/03/05",
+       [](OpenedWorld& o) { o.SeedRefused(13571, "-2147483648 to 2147483647"); }},
+      {"seed typed, below the range",
+       [](OpenedWorld& o) { o.TypeSeed("-99999999999999999999999", Qt::Key_Return); },
+       "world.pla - Vendrola 05/03/05",
+       [](OpenedWorld& o) { o.SeedRefused(13571, "-2147483648 to 2147483647"); }},
+      {"crossed temperatures, saved and reopened",
+       [](OpenedWorld& o) {
+         o.w.Temperatur2->SetPosition(40);
+         o.w.Temperatur1->SetPosition(100);
+       },
+       "world.pla* - Vendrola 05/03/05",
+       [](OpenedWorld& o) {
+         QCOMPARE(o.w.Planet.MittlereTemperatur, 70.0);
+         QCOMPARE(o.w.Planet.TemperaturDifferenz, 60.0);
+         o.w.Speichern1->trigger();
+         o.w.Wasser->SetPosition(10);
+         o.f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
+         o.w.OpenFile(o.world);
+         // The same two temperatures, now in order.
+         QCOMPARE(o.w.Temperatur1->Position(), 40);
+         QCOMPARE(o.w.Temperatur2->Position(), 100);
+         QCOMPARE(o.w.Label2->Caption(), QStringLiteral("Min. Temperature:    40.00°C"));
+         QCOMPARE(o.w.Label3->Caption(), QStringLiteral("Max. Temperature:   100.00°C"));
+         QCOMPARE(o.w.Planet.MittlereTemperatur, 70.0);
+         QCOMPARE(o.w.Planet.TemperaturDifferenz, 60.0);
+         QCOMPARE(ShownTitle(o.w), QStringLiteral("world.pla - Vendrola 05/03/05"));
+       }},
+      ExportOver("bitmap over a file, No", &TForm1::N2561, "view.bmp", A::No, 0,
+                 &TForm1::BitmapFileName),
+      ExportOver("bitmap over a file, Yes", &TForm1::N2561, "view.bmp", A::Yes,
+                 54 + 256 * 256 * 3, &TForm1::BitmapFileName),
+      ExportOver("terragen over a file, Cancel", &TForm1::N2571, "view.ter", A::Cancel, 0,
+                 &TForm1::TerragenFileName),
+      ExportOver("terragen over a file, Yes", &TForm1::N2571, "view.ter", A::Yes,
+                 84 + 2 * 257 * 257, &TForm1::TerragenFileName),
+      ExportOver("zentarik over a file, No", &TForm1::N2572, "view.fla", A::No, 0,
+                 &TForm1::ZentarikFileName),
+      ExportOver("zentarik over a file, Yes", &TForm1::N2572, "view.fla", A::Yes,
+                 16 + 8 * 257 * 257, &TForm1::ZentarikFileName),
+  };
+}
+
+void MainGenesisTest::WindowCases_data() {
+  QTest::addColumn<int>("index");
+  const std::vector<WindowCase> cases = AllWindowCases();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    QTest::newRow(cases[i].name) << static_cast<int>(i);
+}
+
+void MainGenesisTest::WindowCases() {
+  QFETCH(int, index);
+  const WindowCase c = AllWindowCases()[static_cast<std::size_t>(index)];
+  OpenedWorld o;
+  QCOMPARE(ShownTitle(o.w), QStringLiteral("world.pla - Vendrola 05/03/05"));
+  c.act(o);
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(ShownTitle(o.w), QString::fromUtf8(c.title));
+  QCOMPARE(o.w.isWindowModified(), QString::fromUtf8(c.title).contains('*'));
+  c.check(o);
+}
+
+void MainGenesisTest::StartFolders() {
+  // A first start: no folder given, none remembered. Every dialog and the
+  // folder list start in the user's documents or home folder.
+  {
+    auto* dialogs = new FakeDialogs;
+    TForm1 w{std::unique_ptr<DialogService>(dialogs)};
+    w.FormShow();
+    const QString start = w.PlanetFolder;
+    const QStringList usual = {
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        QDir::homePath()};
+    QVERIFY2(usual.contains(start), qPrintable(start));
+    QVERIFY(QFileInfo(start).isDir());
+    QVERIFY(start != QCoreApplication::applicationDirPath());
+    for (const QString* folder :
+         {&w.BitmapFolder, &w.TerragenFolder, &w.ZentarikFolder, &w.MapFolder})
+      QCOMPARE(*folder, start);
+    QCOMPARE(QDir(w.DirectoryListBox1->Directory()), QDir(start));
+    // The Open dialog lists planet files first.
+    dialogs->fileAnswers.push_back(std::nullopt);
+    w.Oeffnen->trigger();
+    QCOMPARE(dialogs->requests.back().folder, start);
+    QVERIFY2(dialogs->requests.back().filter.startsWith(QStringLiteral("Planets (*.pla)|*.pla|")),
+             qPrintable(dialogs->requests.back().filter));
+  }
+
+  // The folders used last come back in the next run, each kind its own.
+  Fixture f;
+  QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("planets")));
+  QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("pictures")));
+  f.dialogs->fileAnswers.push_back(f.Path("planets/a.pla"));
+  f.form.Speichernunter1->trigger();
+  f.dialogs->fileAnswers.push_back(f.Path("pictures/a.bmp"));
+  f.form.N2561->trigger();
+  QVERIFY(f.dialogs->errors.isEmpty());
+  {
+    QTemporaryDir elsewhere;
+    auto* dialogs = new FakeDialogs;
+    TForm1 next{std::unique_ptr<DialogService>(dialogs), elsewhere.path()};
+    next.FormShow();
+    QCOMPARE(next.PlanetFolder, f.Path("planets/"));
+    QCOMPARE(next.BitmapFolder, f.Path("pictures/"));
+    QCOMPARE(next.TerragenFolder, elsewhere.path());
+    QCOMPARE(QDir(next.DirectoryListBox1->Directory()), QDir(f.Path("planets")));
+    dialogs->fileAnswers.push_back(std::nullopt);
+    next.Speichernunter1->trigger();
+    QCOMPARE(dialogs->requests.back().folder, f.Path("planets/"));
+  }
+  // A remembered folder that is gone: the start folder again.
+  QVERIFY(QDir(f.Path("planets")).removeRecursively());
+  QTemporaryDir elsewhere;
+  TForm1 later{std::make_unique<FakeDialogs>(), elsewhere.path()};
+  QCOMPARE(later.PlanetFolder, elsewhere.path());
+  QCOMPARE(later.BitmapFolder, f.Path("pictures/"));
 }
 
 void MainGenesisTest::UnsavedChangesQuestion_data() {
@@ -1549,6 +1876,7 @@ void MainGenesisTest::ExportCancelledLeavesNoFile() {
   WriteAll(name, "old file\n");
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
   f.dialogs->fileAnswers.push_back(name);
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);  // replace it
   {
     // Commands meanwhile do nothing: no drawing, no second export.
     const ComputationWatch watch(w, [&w] {
@@ -1792,6 +2120,20 @@ void MainGenesisTest::WholePlanetInvalidChoice() {
   QVERIFY(Entries(f.dir.path()).isEmpty());
 }
 
+void MainGenesisTest::WholePlanetNameOfAnotherFormat() {
+  // A name typed with another format's extension (the save dialog's "All
+  // Files"): refused with the core's reason, no file written
+  Fixture f;
+  f.dialogs->mapAnswers.push_back(
+      Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16));
+  f.dialogs->fileAnswers.push_back(f.Path("world.tif"));
+  f.form.WholePlanet1->trigger();
+  QCOMPARE(f.dialogs->errors,
+           QStringList(QStringLiteral("Cannot make this map:\nworld.tif: the extension .tif is "
+                                      "of the format tif, not png16")));
+  QVERIFY(Entries(f.dir.path()).isEmpty());
+}
+
 void MainGenesisTest::WholePlanetWriteFailure_data() {
   QTest::addColumn<MapExportChoice>("choice");
   QTest::newRow("equirect")
@@ -1876,10 +2218,25 @@ void MainGenesisTest::GlobeExport() {
   QCOMPARE(ReadAll(f.Path("globe.glb")).left(4), QByteArray("glTF"));
   QVERIFY(ReadAll(f.Path("globe.gltf")).contains("\"uri\": \"globe.bin\""));
   QVERIFY(QFileInfo(f.Path("globe.bin")).size() > 0);
+  QVERIFY(f.dialogs->questions.isEmpty());
+
+  // A ".gltf" again: the question names its ".bin" too, and No keeps both
+  const QByteArray bin = ReadAll(f.Path("globe.bin"));
+  WriteAll(f.Path("globe.gltf"), "old file\n");
+  f.dialogs->fileAnswers.push_back(f.Path("globe.gltf"));
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::No);
+  w.Globe1->trigger();
+  QCOMPARE(f.dialogs->questions,
+           QStringList(QStringLiteral("Files\n%1\n%2\noverwrite ?")
+                           .arg(QDir::toNativeSeparators(f.Path("globe.gltf")),
+                                QDir::toNativeSeparators(f.Path("globe.bin")))));
+  QCOMPARE(ReadAll(f.Path("globe.gltf")), QByteArray("old file\n"));
+  QCOMPARE(ReadAll(f.Path("globe.bin")), bin);
 
   // Cancelled: the old file stays, nothing half-made is left
   WriteAll(f.Path("old.glb"), "old file\n");
   f.dialogs->fileAnswers.push_back(f.Path("old.glb"));
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
   {
     const ComputationWatch watch(w, [&w] { w.Globe1->trigger(); });
     w.Globe1->trigger();

@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestExecution.h"
@@ -230,15 +234,11 @@ TEST(Maps, PoleRowsMeetAcrossThePoles) {
 }
 
 TEST(Maps, CubeEdgesMatchBitForBit) {
-  // The 12 edges and 8 corners: each edge cell's height equals the height of
-  // the cell on the adjacent face with the same direction (MapGeometry finds
-  // those pairs; here they are walked along the edges)
+  // The 12 edges and 8 corners, of heights and of relief colours: each edge
+  // cell equals the cell on the adjacent face with the same direction
+  // (MapGeometry finds those pairs; here they are walked along the edges)
   constexpr int N = 256;
   const PlanetRec planet = Random(7);
-  const MapRequest r = Request(Kind::Height, Projection::Cube, N);
-  const MapSampler sampler(r, planet, testexec::Fast());
-  std::vector<Cells> faces;
-  for (const CubeFace face : CubeFaces) faces.push_back(Fill(sampler, r, TilePart(r, face, 0, 0)));
   // One side of an edge: a face's row or column `line` (0 or N - 1),
   // walked forward or backward
   constexpr int L = N - 1;
@@ -247,9 +247,16 @@ TEST(Maps, CubeEdgesMatchBitForBit) {
     bool row;  // a row (else a column)
     int line;
     bool backward;
-    double At(const std::vector<Cells>& f, int k) const {
+    // The cell's bytes: its height's, or its colour's
+    std::vector<std::uint8_t> At(const std::vector<Cells>& f, int k) const {
       const int along = backward ? L - k : k;
-      return f[static_cast<int>(face)].H(row ? line : along, row ? along : line);
+      const Cells& c = f[static_cast<int>(face)];
+      const std::size_t i = static_cast<std::size_t>(row ? line : along) * c.width + (row ? along : line);
+      if (!c.heights.empty()) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(&c.heights[i]);
+        return {b, b + sizeof(double)};
+      }
+      return {&c.rgb[3 * i], &c.rgb[3 * i] + 3};
     }
   };
   struct Edge {
@@ -270,34 +277,117 @@ TEST(Maps, CubeEdgesMatchBitForBit) {
       {"-Y left / -X bottom", {CubeFace::NegY, false, 0, false}, {CubeFace::NegX, true, L, true}},
       {"-Y bottom / -Z bottom", {CubeFace::NegY, true, L, false}, {CubeFace::NegZ, true, L, true}},
   };
-  for (const Edge& e : edges) {
-    SCOPED_TRACE(e.name);
+  for (const MapRequest& r : {Request(Kind::Height, Projection::Cube, N), ColorRelief(Projection::Cube, N)}) {
+    SCOPED_TRACE(r.relief ? "relief" : "heights");
+    const MapSampler sampler(r, planet, testexec::Fast());
+    std::vector<Cells> faces;
+    for (const CubeFace face : CubeFaces) faces.push_back(Fill(sampler, r, TilePart(r, face, 0, 0)));
+    for (const Edge& e : edges) {
+      SCOPED_TRACE(e.name);
+      int bad = 0;
+      for (int k = 0; k < N; ++k) {
+        if (e.a.At(faces, k) != e.b.At(faces, k) && bad++ < 3) ADD_FAILURE() << "cell " << k;
+      }
+    }
+    // Neighbouring faces differ inside: the edges are no accident of a flat map
+    EXPECT_NE((Side{CubeFace::PosX, true, 100, false}.At(faces, 100)),
+              (Side{CubeFace::NegZ, true, 100, false}.At(faces, 100)));
+  }
+}
+
+// The unit direction of cell (row, column) of a grid of the request.
+UnitPlanet::Vector3D CellDirection(const MapRequest& r, CubeFace face, int row, int column) {
+  const MapGrid grid(r.projection, face, r.width, column, 1);
+  UnitPlanet::Vector3D d;
+  grid.RowDirections(row, &d.x, &d.y, &d.z);
+  return d;
+}
+
+TEST(Maps, ReliefIsAFunctionOfTheDirectionAlone) {
+  // An equirectangular map and a cube map of the same cell angle (W = 4N):
+  // every cell of either is the relief pixel of its direction, computed by
+  // its own sampler and by the other projection's, so a direction has one
+  // relief colour in both projections and on every face. The odd face side
+  // puts the centre of +Y on the north pole itself.
+  const PlanetRec planet = Random(7);
+  const MapRequest equirect = ColorRelief(Projection::Equirect, 4 * 257);
+  const MapRequest cube = ColorRelief(Projection::Cube, 257);
+  const MapSampler equirectSampler(equirect, planet, testexec::Fast());
+  const MapSampler cubeSampler(cube, planet, testexec::Fast());
+  struct Case {
+    const char* name;
+    const MapRequest& request;
+    const MapSampler& own;
+    const MapSampler& other;
+    CubeFace face;
+  };
+  const Case cases[] = {
+      {"equirect", equirect, equirectSampler, cubeSampler, CubeFace::PosX},
+      {"+Y", cube, cubeSampler, equirectSampler, CubeFace::PosY},
+      {"-X", cube, cubeSampler, equirectSampler, CubeFace::NegX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cells cells = Fill(c.own, c.request, TilePart(c.request, c.face, 0, 0));
     int bad = 0;
-    for (int k = 0; k < N; ++k) {
-      const double ha = e.a.At(faces, k), hb = e.b.At(faces, k);
-      if (std::memcmp(&ha, &hb, sizeof ha) != 0 && bad++ < 3) {
-        ADD_FAILURE() << "cell " << k << ": " << ha << " and " << hb;
+    for (int row = 0; row < cells.height; row += 8) {
+      for (int col = row % 16; col < cells.width; col += 16) {
+        const UnitPlanet::Vector3D d = CellDirection(c.request, c.face, row, col);
+        const std::size_t k = 3 * (static_cast<std::size_t>(row) * cells.width + col);
+        const UnitPlanet::PixelRGB cell{cells.rgb[k], cells.rgb[k + 1], cells.rgb[k + 2]};
+        if ((c.own.ReliefPixelAt(d) != cell || c.other.ReliefPixelAt(d) != cell) && bad++ < 3) {
+          ADD_FAILURE() << "cell " << row << "," << col;
+        }
       }
     }
   }
-  // Neighbouring faces differ inside: the edges are no accident of a flat map
-  EXPECT_NE(faces[0].H(100, 100), faces[5].H(100, 100));
+  EXPECT_EQ(CellDirection(cube, CubeFace::PosY, 128, 128).y, -1.0);
 }
 
-TEST(Maps, CubeFacesRelieveSeamlessly) {
-  // Brightness steps across an edge of the relief look like those within a face
-  constexpr int N = 256;
-  const PlanetRec planet = Random(7);
-  const MapRequest r = ColorRelief(Projection::Cube, N);
-  const Cells pz = FillWhole(r, planet, CubeFace::PosZ);
-  const Cells px = FillWhole(r, planet, CubeFace::PosX);
-  std::vector<double> inside;
-  for (int c = 0; c + 1 < N; ++c) {
-    inside.push_back(MeanStep(N, [&](int row) { return std::abs(pz.Rgb(row, c) - pz.Rgb(row, c + 1)); }));
+TEST(Maps, ReliefIsLitInThePlanetsFrame) {
+  // A planet without layers, all land of one temperature band: its relief
+  // is the sphere lit by the planet's light vector in the planet's frame,
+  // ambient + diffuse * max(0, light . direction), on every projection and
+  // face alike (light in a face's own frame would light each face evenly)
+  PlanetRec planet = testplanets::Start();
+  planet.Layer(1).vorhanden = false;
+  planet.Wasseranteil = 0.0;
+  planet.MittlereTemperatur = 20.0;
+  planet.TemperaturDifferenz = 10.0;
+  planet.LichtX = 0.6;
+  planet.LichtY = -0.3;
+  planet.LichtZ = 0.5;
+  UnitPlanet::Vector3D light{planet.LichtX, planet.LichtY, planet.LichtZ};
+  UnitPlanet::NormalizeVector(light);
+  struct Case {
+    MapRequest request;
+    CubeFace face;
+  };
+  const Case cases[] = {
+      {ColorRelief(Projection::Equirect, 512), CubeFace::PosX},
+      {ColorRelief(Projection::Cube, 256), CubeFace::PosX},
+      {ColorRelief(Projection::Cube, 256), CubeFace::NegX},
+      {ColorRelief(Projection::Cube, 256), CubeFace::NegY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << ProjectionName(c.request.projection) << " " << CubeFaceName(c.face));
+    const Cells cells = FillWhole(c.request, planet, c.face);
+    int bad = 0;
+    for (int row = 0; row < cells.height; row += 5) {
+      for (int col = 0; col < cells.width; col += 5) {
+        const UnitPlanet::Vector3D d = CellDirection(c.request, c.face, row, col);
+        const double cosine = std::max(0.0, light.x * d.x + light.y * d.y + light.z * d.z);
+        CellDraws draws(1, d);
+        const UnitPlanet::ColorRGB color = UnitPlanet::ChooseColor(planet, d, 1.0, 0.5, draws);
+        const UnitPlanet::PixelRGB want =
+            UnitPlanet::LightPixel(planet.Diffus * cosine + planet.Ambient, color);
+        const std::size_t k = 3 * (static_cast<std::size_t>(row) * cells.width + col);
+        const int off = std::max({std::abs(cells.rgb[k] - want.R), std::abs(cells.rgb[k + 1] - want.G),
+                                  std::abs(cells.rgb[k + 2] - want.B)});
+        if (off > 1 && bad++ < 3) ADD_FAILURE() << "cell " << row << "," << col << " off by " << off;
+      }
+    }
   }
-  // +Z's last column, then +X's second (its first has +Z's last column's directions)
-  const double seam = MeanStep(N, [&](int row) { return std::abs(pz.Rgb(row, N - 1) - px.Rgb(row, 1)); });
-  EXPECT_LT(seam, 2.5 * Median(inside));
 }
 
 // --- Tiles, bands, threads, sizes
@@ -510,6 +600,88 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
   }
 }
 
+TEST(Maps, FormatFollowsTheFilesExtension) {
+  using Raster::Format;
+  struct Case {
+    const char* file;
+    Kind kind;
+    std::optional<Format> named;
+    std::optional<Format> format;  // none: refused
+    const char* message;
+  };
+  const Case cases[] = {
+      {"w.png", Kind::Height, std::nullopt, Format::Png16, ""},
+      {"w.png", Kind::Color, std::nullopt, Format::RgbPng, ""},
+      {"dir.v2/w.TIF", Kind::Height, std::nullopt, Format::Float32Tiff, ""},
+      {"w.tiff", Kind::Height, std::nullopt, Format::Float32Tiff, ""},
+      {"w.r16", Kind::Height, std::nullopt, Format::Raw16, ""},
+      {"w.tif", Kind::Color, std::nullopt, Format::Float32Tiff, ""},  // then refused by kind
+      {"w.png", Kind::Height, Format::Png16, Format::Png16, ""},
+      {"w.png", Kind::Height, Format::RgbPng, Format::RgbPng, ""},  // then refused by kind
+      {"w.r16", Kind::Height, Format::Raw16, Format::Raw16, ""},
+      {"w", Kind::Height, std::nullopt, Format::Png16, ""},
+      {"w", Kind::Color, std::nullopt, Format::RgbPng, ""},
+      {"w", Kind::Height, Format::Float32Tiff, Format::Float32Tiff, ""},
+      {"w.dat", Kind::Height, Format::Raw16, Format::Raw16, ""},
+      {"w.tif", Kind::Height, Format::Png16, std::nullopt, "w.tif: the extension .tif is of the format tif, not png16"},
+      {"w.png", Kind::Height, Format::Raw16, std::nullopt, "the extension .png is of the format png16, not r16"},
+      {"w.r16", Kind::Height, Format::Float32Tiff, std::nullopt, "the extension .r16 is of the format r16, not tif"},
+      {"w.jpg", Kind::Color, std::nullopt, std::nullopt, "w.jpg: .jpg is not a map format's extension"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      const Format f = FormatForName(c.file, c.kind, c.named);
+      EXPECT_EQ(std::optional(f), c.format);
+    } catch (const std::invalid_argument& e) {
+      EXPECT_FALSE(c.format) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Maps, RadiusIsGeoreferencedOrRefused) {
+  // An equirect map's CRS holds the radius in metres: a radius with no
+  // finite metres is refused before any file; one that is written has its
+  // CRS. A cube map carries no georeferencing and takes any radius.
+  struct Case {
+    double radius;  // km
+    bool refused;
+  };
+  const Case cases[] = {{12000.0, false}, {1e-300, false}, {1e300, false}, {1e306, true}, {1e308, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    PlanetRec planet = testplanets::Start();
+    planet.Radius = c.radius;
+    TempDir dir;
+    // A relief map, and tiles with their mosaic (the file GDAL opens)
+    MapRequest relief = ColorRelief(Projection::Equirect, 512);
+    relief.octaves = 7;  // a tiny planet's default is 24
+    MapRequest tiles = Request(Kind::Height, Projection::Equirect, 512);
+    tiles.format = Raster::Format::Float32Tiff;
+    tiles.tilesX = 2;
+    for (const auto& [file, request, opened] :
+         {std::tuple("m.png", relief, "m.png"), std::tuple("t.tif", tiles, "t.vrt")}) {
+      SCOPED_TRACE(file);
+      if (c.refused) {
+        EXPECT_THROW(WriteMap(dir.File(file), request, planet, testexec::Fast()), std::invalid_argument);
+        EXPECT_TRUE(dir.Names().empty());
+        continue;
+      }
+      WriteMap(dir.File(file), request, planet, testexec::Fast());
+      const DatasetPtr ds = Open(dir.File(opened));
+      ASSERT_TRUE(ds);
+      const OGRSpatialReference* crs = ds->GetSpatialRef();
+      ASSERT_NE(crs, nullptr);
+      EXPECT_NEAR(crs->GetSemiMajor() / (c.radius * 1000.0), 1.0, 1e-12);
+    }
+    MapRequest cube = ColorRelief(Projection::Cube, 256);
+    cube.octaves = 7;
+    WriteMap(dir.File("c.png"), cube, planet, testexec::Fast());
+    EXPECT_TRUE(Open(dir.File("c_pz.png")));
+  }
+}
+
 // --- Files
 
 TEST(Maps, FilesAreNamedAfterTheTarget) {
@@ -695,13 +867,132 @@ TEST(Maps, TileMosaicIsTheWholeMap) {
   }
 }
 
-TEST(Maps, MosaicOfMissingTilesFails) {
-  TempDir dir;
-  MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
-  r.tilesX = 2;
-  r.mosaicOnly = true;
-  EXPECT_THROW(WriteMap(dir.File("m.png"), r, testplanets::Start(), testexec::Fast()), FileError);
-  EXPECT_TRUE(dir.Names().empty());
+// The name of a map of the request's format in the folder: m.tif, m.png, m.r16.
+std::string MapName(const TempDir& dir, const MapRequest& r) {
+  const Raster::Format f = MapFormat(r);
+  return dir.File(f == Raster::Format::Float32Tiff ? "m.tif" : f == Raster::Format::Raw16 ? "m.r16" : "m.png");
+}
+
+// Tile (i, j) of the request, made alone as a separate process makes it,
+// written under the name of a map of `as` (by default the request itself).
+void MakeTile(const TempDir& dir, MapRequest r, int i, int j, const PlanetRec& planet,
+              const MapRequest* as = nullptr) {
+  r.tile = std::pair(i, j);
+  r.mosaicOnly = false;
+  WriteMap(MapName(dir, as ? *as : r), r, planet, testexec::Fast());
+}
+
+TEST(Maps, MosaicIsMadeOnlyOfTheRequestsTiles) {
+  const PlanetRec planet = testplanets::Start();
+  auto tiled = [](MapRequest r, int nx, int ny) {
+    r.tilesX = nx;
+    r.tilesY = ny;
+    r.mosaicOnly = true;
+    return r;
+  };
+  auto with = [](MapRequest r, auto change) {
+    change(r);
+    return r;
+  };
+  MapRequest tif = Request(Kind::Height, Projection::Equirect, 512);
+  tif.format = Raster::Format::Float32Tiff;
+  const MapRequest heights = tiled(tif, 2, 1);
+  const MapRequest relief = tiled(ColorRelief(Projection::Equirect, 512), 2, 1);
+  const MapRequest faces = tiled(with(tif, [](MapRequest& r) { r.projection = Projection::Cube; r.width = 256; }), 2, 1);
+  const MapRequest raw = tiled(with(tif, [](MapRequest& r) { r.format = Raster::Format::Raw16; }), 2, 1);
+  namespace fs = std::filesystem;
+  // Tile 1,0 of the mosaic made again from a changed request
+  auto remade = [&](auto change) {
+    return [&planet, change](const TempDir& dir, const MapRequest& r) {
+      MapRequest other = r;
+      change(other);
+      MakeTile(dir, other, 1, 0, planet, &r);
+    };
+  };
+  struct Case {
+    const char* name;
+    MapRequest request;
+    std::function<void(const TempDir&, const MapRequest&)> change;
+    const char* tile;     // named in the message; none: the mosaic is made
+    const char* differs;  // what the message says of it
+  };
+  const Case cases[] = {
+      {"the request's tiles", heights, [](const TempDir&, const MapRequest&) {}, nullptr, ""},
+      {"a colour map's tiles", relief, [](const TempDir&, const MapRequest&) {}, nullptr, ""},
+      {"a tile missing", heights,
+       [](const TempDir& dir, const MapRequest&) { fs::remove(dir.File("m_1_0.tif")); },
+       "m_1_0.tif", "missing"},
+      {"a tile of a wider map", heights, remade([](MapRequest& r) { r.width = 1024; }),
+       "m_1_0.tif", "512 x 512 cells, not 256 x 256"},
+      {"a tile of another planet", heights,
+       [&](const TempDir& dir, const MapRequest& r) { MakeTile(dir, r, 1, 0, Random(3)); },
+       "m_1_0.tif", "made from another planet"},
+      {"a tile of other octaves", heights, remade([](MapRequest& r) { r.octaves = 3; }),
+       "m_1_0.tif", "octaves 3, not 7"},
+      {"a tile of another format", heights,
+       remade([](MapRequest& r) { r.format = Raster::Format::Png16; }), "m_1_0.tif",
+       "format png16, not tif"},
+      {"a tile of a colour map", heights,
+       remade([](MapRequest& r) { r.kind = Kind::Color; r.format.reset(); }), "m_1_0.tif",
+       "format png, not tif"},
+      {"a tile of a cube face", heights,
+       [&](const TempDir& dir, const MapRequest& r) {
+         MapRequest cube = r;
+         cube.projection = Projection::Cube;
+         cube.tilesY = 2;
+         MakeTile(dir, cube, 1, 0, planet);
+         fs::rename(dir.File("m_px_1_0.tif"), dir.File("m_1_0.tif"));
+       },
+       "m_1_0.tif", "projection cube, not equirect"},
+      {"another tile's file", heights,
+       [](const TempDir& dir, const MapRequest&) {
+         fs::copy_file(dir.File("m_0_0.tif"), dir.File("m_1_0.tif"), fs::copy_options::overwrite_existing);
+       },
+       "m_1_0.tif", "tile 0,0 of 2,1, not 1,0 of 2,1"},
+      {"not a raster", heights,
+       [](const TempDir& dir, const MapRequest&) { testfiles::WriteText(dir.File("m_1_0.tif"), "text"); },
+       "m_1_0.tif", ""},
+      {"an albedo tile", relief, remade([](MapRequest& r) { r.relief = false; }), "m_1_0.png",
+       "shading albedo, not relief"},
+      {"a tile of another seed", relief, remade([](MapRequest& r) { r.seed = 4; }), "m_1_0.png",
+       "seed 4, not 5489"},
+      {"another face's tile", faces,
+       [](const TempDir& dir, const MapRequest&) {
+         fs::copy_file(dir.File("m_px_0_0.tif"), dir.File("m_nx_0_0.tif"), fs::copy_options::overwrite_existing);
+       },
+       "m_nx_0_0.tif", "face +X, not -X"},
+      {"a raw tile missing", raw,
+       [](const TempDir& dir, const MapRequest&) { fs::remove(dir.File("m_1_0.r16")); },
+       "m_1_0.r16", "missing"},
+      {"a raw tile cut short", raw,
+       [](const TempDir& dir, const MapRequest&) { fs::resize_file(dir.File("m_1_0.r16"), 1000); },
+       "m_1_0.r16", "not the size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = MapName(dir, c.request);
+    for (int j = 0; j < c.request.tilesY; ++j) {
+      for (int i = 0; i < c.request.tilesX; ++i) MakeTile(dir, c.request, i, j, planet);
+    }
+    c.change(dir, c.request);
+    const std::vector<std::string> mosaics = MapFiles(file, c.request);
+    if (c.tile == nullptr) {
+      WriteMap(file, c.request, planet, testexec::Fast());
+      for (const std::string& m : mosaics) EXPECT_TRUE(Open(m)) << m;
+      continue;
+    }
+    // A mosaic made before stays as it was
+    for (const std::string& m : mosaics) testfiles::WriteText(m, "old");
+    try {
+      WriteMap(file, c.request, planet, testexec::Fast());
+      ADD_FAILURE() << "accepted";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.Path(), dir.File(c.tile)) << e.what();
+      EXPECT_NE(e.Reason().find(c.differs), std::string::npos) << e.what();
+    }
+    for (const std::string& m : mosaics) EXPECT_EQ(testfiles::ReadText(m), "old") << m;
+  }
 }
 
 TEST(Maps, CancelledMapLeavesNoFile) {
@@ -738,18 +1029,30 @@ TEST(Maps, CancelledMapLeavesNoFile) {
 }
 
 TEST(Maps, ProgressCountsEveryRowOnce) {
-  TempDir dir;
-  MapRequest r = ColorRelief(Projection::Cube, 256);
-  long long last = 0, total = 0;
-  bool rising = true;
-  Exec::RowControl control;
-  control.progress = [&](long long done, long long all) {
-    rising &= done > last;
-    last = done;
-    total = all;
+  struct Case {
+    MapRequest request;
+    long long rows;
   };
-  WriteMap(dir.File("c.png"), r, testplanets::Start(), testexec::Fast(), &control);
-  EXPECT_TRUE(rising);
-  EXPECT_EQ(last, total);
-  EXPECT_EQ(total, 6 * (2 * 256 + 1));  // per face: the heights of one row more, then the pixels
+  const Case cases[] = {
+      // Per face: the heights of one row more, then the pixels
+      {Request(Kind::Color, Projection::Cube, 256), 6 * (2 * 256 + 1)},
+      // Per face: each row's heights and pixels at once
+      {ColorRelief(Projection::Cube, 256), 6 * 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.relief ? "relief" : "albedo");
+    TempDir dir;
+    long long last = 0, total = 0;
+    bool rising = true;
+    Exec::RowControl control;
+    control.progress = [&](long long done, long long all) {
+      rising &= done > last;
+      last = done;
+      total = all;
+    };
+    WriteMap(dir.File("c.png"), c.request, testplanets::Start(), testexec::Fast(), &control);
+    EXPECT_TRUE(rising);
+    EXPECT_EQ(last, total);
+    EXPECT_EQ(total, c.rows);
+  }
 }

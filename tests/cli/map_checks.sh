@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Maps that are right or refused, run as real processes:
+#   map_checks.sh CLI
+# The format follows OUT's extension unless --format names one, which must
+# agree with it; a mosaic is made only of the request's tiles; a planet whose
+# radius cannot georeference an equirect map is refused. A refusal exits 1
+# with one line naming what is wrong and leaves the folder as it was.
+set -uo pipefail
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# The folder's names and bytes, to tell that a refusal changed nothing.
+state() { ls -a | LC_ALL=C sort | while read -r f; do [ -f "$f" ] && echo "$f $(cksum <"$f")"; done; }
+
+# refused PATTERN ARGS...: exit 1, one line on stderr saying PATTERN, the
+# folder unchanged.
+refused() {
+  local pattern=$1
+  shift
+  local before
+  before=$(state)
+  "$cli" "$@" >out.txt 2>err.txt
+  local rc=$?
+  rm -f out.txt
+  [ $rc -eq 1 ] || fail "'$*' exited $rc, not 1"
+  [ "$(wc -l <err.txt)" -eq 1 ] || fail "'$*' wrote $(wc -l <err.txt) lines: $(cat err.txt)"
+  grep -q -- "$pattern" err.txt || fail "'$*' does not say '$pattern': $(cat err.txt)"
+  rm -f err.txt
+  [ "$(state)" = "$before" ] || fail "'$*' changed the folder"
+}
+
+made() {
+  "$cli" "$@" 2>err.txt || fail "'$*' failed: $(cat err.txt)"
+  rm -f err.txt
+}
+
+# magic FILE BYTES: the file begins with the hex bytes.
+magic() {
+  [ "$(head -c $(( ${#2} / 2 )) "$1" | od -An -tx1 | tr -d ' \n')" = "$2" ] ||
+    fail "$1 does not begin with $2"
+}
+
+"$cli" new p.pla
+map=(--projection equirect --width 512)
+
+# --- The format of OUT's extension
+made map height p.pla h.tif "${map[@]}"
+magic h.tif 49492a00  # a little-endian TIFF
+made map height p.pla h.TIFF "${map[@]}"
+magic h.TIFF 49492a00
+made map height p.pla h.png "${map[@]}"
+magic h.png 89504e47
+made map height p.pla h.r16 "${map[@]}"
+[ -s h.r16.vrt ] || fail "h.r16: no header beside it"
+made map height p.pla noext "${map[@]}"
+magic noext 89504e47  # no extension: png16
+made map height p.pla h.dat "${map[@]}" --format r16
+refused "the extension .tif is of the format tif, not png16" map height p.pla x.tif "${map[@]}" --format png16
+refused "the extension .png is of the format png16, not tif" map height p.pla x.png "${map[@]}" --format tif
+refused "x.jpg: .jpg is not a map format's extension" map color p.pla x.jpg "${map[@]}"
+refused "a color map is written as png, not tif" map color p.pla x.tif "${map[@]}"
+
+# --- Mosaics: every tile checked before any mosaic is written
+tiles=(map height p.pla m.tif "${map[@]}" --tiles 2,1)
+made "${tiles[@]}" --tile 0,0
+made "${tiles[@]}" --tile 1,0 --octaves 3
+refused "m_1_0.tif: a tile of another map: octaves 3, not 7" "${tiles[@]}" --mosaic
+rm m_1_0.tif
+refused "m_1_0.tif: missing" "${tiles[@]}" --mosaic
+made map height p.pla m.tif --projection equirect --width 1024 --tiles 2,1 --tile 1,0
+refused "m_1_0.tif: a tile of another map: 512 x 512 cells, not 256 x 256" "${tiles[@]}" --mosaic
+made "${tiles[@]}" --tile 1,0
+echo old >m.vrt
+made "${tiles[@]}" --mosaic
+grep -q VRTDataset m.vrt || fail "the mosaic of the request's tiles was not written"
+made "${tiles[@]}" --tile 1,0 --octaves 3
+refused "octaves 3, not 7" "${tiles[@]}" --mosaic  # the good mosaic stays as it was
+grep -q VRTDataset m.vrt || fail "a refused mosaic changed the one before"
+
+# --- A radius beyond georeferencing
+sed 's/^Radius:.*/Radius: \t1e308\r/' p.pla >huge.pla
+refused "radius of 1e+308 km cannot georeference an equirect map" map height huge.pla w.tif "${map[@]}"
+refused "radius of 1e+308 km" map color huge.pla w.png "${map[@]}" --tiles 2,1
+made map color huge.pla c.png --projection cube --width 256 --relief --octaves 7
+
+[ $failures -eq 0 ] || exit 1
+echo "all map checks passed"
