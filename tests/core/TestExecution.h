@@ -29,4 +29,21 @@ struct CancelPartWay {
   Exec::RowControl control;
 };
 
+// A control that keeps the last progress and whether it only ever rose.
+struct ProgressWatch {
+  ProgressWatch() {
+    control.progress = [this](long long done, long long all) {
+      rising &= done > last;
+      last = done;
+      total = all;
+    };
+  }
+  ProgressWatch(const ProgressWatch&) = delete;
+  ProgressWatch& operator=(const ProgressWatch&) = delete;
+
+  long long last = 0, total = 0;
+  bool rising = true;
+  Exec::RowControl control;
+};
+
 }  // namespace testexec

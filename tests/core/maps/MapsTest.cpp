@@ -1042,17 +1042,11 @@ TEST(Maps, ProgressCountsEveryRowOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.relief ? "relief" : "albedo");
     TempDir dir;
-    long long last = 0, total = 0;
-    bool rising = true;
-    Exec::RowControl control;
-    control.progress = [&](long long done, long long all) {
-      rising &= done > last;
-      last = done;
-      total = all;
-    };
-    WriteMap(dir.File("c.png"), c.request, testplanets::Start(), testexec::Fast(), &control);
-    EXPECT_TRUE(rising);
-    EXPECT_EQ(last, total);
-    EXPECT_EQ(total, c.rows);
+    testexec::ProgressWatch progress;
+    WriteMap(dir.File("c.png"), c.request, testplanets::Start(), testexec::Fast(),
+             &progress.control);
+    EXPECT_TRUE(progress.rising);
+    EXPECT_EQ(progress.last, progress.total);
+    EXPECT_EQ(progress.total, c.rows);
   }
 }

@@ -341,16 +341,12 @@ TEST(Globe, FailureLeavesNothing) {
 
 TEST(Globe, ProgressCountsEveryRowOnce) {
   TempDir dir;
-  long long last = 0, total = 0;
-  bool rising = true;
-  Exec::RowControl control;
-  control.progress = [&](long long done, long long all) {
-    rising &= done > last;
-    last = done;
-    total = all;
-  };
-  WriteGlobe(dir.File("g.glb"), Request(8, 1.0, Sea::Level), Planet(), testexec::Fast(), &control);
-  EXPECT_TRUE(rising);
-  EXPECT_EQ(last, total);
-  EXPECT_GT(total, 0);
+  testexec::ProgressWatch progress;
+  WriteGlobe(dir.File("g.glb"), Request(8, 1.0, Sea::Level), Planet(), testexec::Fast(),
+             &progress.control);
+  EXPECT_TRUE(progress.rising);
+  EXPECT_EQ(progress.last, progress.total);
+  // Per face: the mesh's two loops over 8 + 3 and 8 + 1 rows; the albedo
+  // texture's heights of one row more, then its pixels
+  EXPECT_EQ(progress.total, 6 * ((8 + 3) + (8 + 1)) + 6 * (2 * 256 + 1));
 }
