@@ -37,6 +37,7 @@
 #include "files/RasterExport.h"
 #include "maps/Maps.h"
 #include "Interrupts.h"
+#include "mesh/Globe.h"
 
 namespace {
 
@@ -120,14 +121,25 @@ std::uint64_t ParseSeed(const std::string& text) {
   return v;
 }
 
-double ParseExtent(const std::string& text) {
+// A plain decimal number (no hexadecimal, infinity or NaN).
+double ParseNumber(const std::string& text, const std::string& option) {
   double v = 0.0;
   const char* first = text.data();
   const char* last = first + text.size();
   const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v) || !(v > 0.0)) {
-    throw UsageError("--extent: '" + text + "' is not a positive number of km");
+  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v)) {
+    throw UsageError(option + ": '" + text + "' is not a number");
   }
+  return v;
+}
+
+double ParseExtent(const std::string& text) {
+  double v = 0.0;
+  try {
+    v = ParseNumber(text, "--extent");
+  } catch (const UsageError&) {
+  }
+  if (!(v > 0.0)) throw UsageError("--extent: '" + text + "' is not a positive number of km");
   return v;
 }
 
@@ -156,6 +168,8 @@ struct Options {
   // map
   std::string kind, projection, width, octaves, tiles, tile;
   bool relief = false, mosaic = false;
+  // mesh
+  std::string subdivisions, exaggeration, sea, textureWidth;
 };
 
 void AddTime(CLI::App* cmd, Options& o) {
@@ -221,11 +235,13 @@ int RunRender(const Options& o, const Exec::Execution& exec, const Exec::RowCont
 
 // The control of a command's computation: the signals' cancel flag always,
 // and "making the map: 42%" on stderr, rewritten in place as the rows go by,
-// when `progress` is set and stderr is a terminal, so that scripts and logs
-// get none of it.
+// when it is told what it makes and stderr is a terminal, so that scripts
+// and logs get none of it.
 class ProgressLine {
  public:
-  explicit ProgressLine(bool progress = false) : shown_(progress && ::isatty(STDERR_FILENO) == 1) {
+  // `what` ("the map"): the progress line is shown, when stderr is a terminal.
+  explicit ProgressLine(const char* what = nullptr)
+      : shown_(what != nullptr && ::isatty(STDERR_FILENO) == 1), what_(what ? what : "") {
     control_.cancel = Interrupts::CancelFlag();
     if (!shown_) control_.progress = nullptr;
   }
@@ -242,12 +258,13 @@ class ProgressLine {
 
  private:
   bool shown_;
+  const char* what_;
   int percent_ = -1;
   Exec::RowControl control_{[this](long long done, long long total) {
     const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
     if (percent == percent_) return;
     percent_ = percent;
-    std::cerr << "\rmaking the map: " << percent << '%' << std::flush;
+    std::cerr << "\rmaking " << what_ << ": " << percent << '%' << std::flush;
   }, nullptr};
 };
 
@@ -295,8 +312,26 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
   const Maps::MapRequest request = MapRequestOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
-  ProgressLine progress(true);
+  ProgressLine progress("the map");
   Maps::WriteMap(o.out, request, planet, exec, progress.Control());
+  return 0;
+}
+
+int RunMesh(const Options& o, const Exec::Execution& exec) {
+  Globe::GlobeRequest request;
+  if (!o.subdivisions.empty()) request.subdivisions = ParseWhole(o.subdivisions, "--subdivisions");
+  if (!o.exaggeration.empty()) request.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
+  if (!o.textureWidth.empty()) request.textureWidth = ParseWhole(o.textureWidth, "--texture-width");
+  request.sea = o.sea == "floor" ? Globe::Sea::Floor : Globe::Sea::Level;
+  try {
+    Globe::CheckGlobeRequest(request);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
+  RandomGenerator rng;
+  const PlanetRec planet = ReadPlanet(o.planet, rng);
+  ProgressLine progress("the globe");
+  Globe::WriteGlobe(o.out, request, planet, exec, progress.Control());
   return 0;
 }
 
@@ -398,6 +433,26 @@ int main(int argc, char** argv) {
   mapCmd->add_flag("--mosaic", o.mosaic, "Make only the VRT mosaic of tiles made before");
   AddTime(mapCmd, o);
 
+  CLI::App* meshCmd = app.add_subcommand(
+      "mesh", "Make a textured globe for 3-D programs: a cube-sphere mesh displaced by the "
+              "heights, with the colour map's cube faces as textures, as binary glTF (.glb) or "
+              ".gltf with a .bin beside it");
+  meshCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
+  meshCmd->add_option("out", o.out, "File to write: .glb, or .gltf (and .bin beside it)")
+      ->required();
+  meshCmd->add_option("--subdivisions", o.subdivisions,
+                      "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices")
+      ->type_name("N");
+  meshCmd->add_option("--exaggeration", o.exaggeration,
+                      "Relief exaggeration 0..100 (default 1: the heights span 1/320 of the radius)")
+      ->type_name("X");
+  meshCmd->add_option("--sea", o.sea, "The sea as its level (default) or as the floor beneath")
+      ->check(CLI::IsMember({"level", "floor"}));
+  meshCmd->add_option("--texture-width", o.textureWidth,
+                      "Texels a side of each face's colour texture, 256..16384 (default 1024)")
+      ->type_name("W");
+  AddTime(meshCmd, o);
+
   CLI::App* newCmd = app.add_subcommand("new", "Write the start planet as a planet file");
   newCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   AddTime(newCmd, o);
@@ -412,9 +467,9 @@ int main(int argc, char** argv) {
   // required"; name the commands instead.
   const std::string first = argc < 2 ? "" : argv[1];
   if (argc < 2 || (first[0] != '-' && first != "export" && first != "render" && first != "map" &&
-                   first != "new" && first != "random")) {
+                   first != "mesh" && first != "new" && first != "random")) {
     ErrorLine((argc < 2 ? std::string("no command") : "unknown command '" + first + "'") +
-              ": choose export, render, map, new or random (see " + Program + " --help)");
+              ": choose export, render, map, mesh, new or random (see " + Program + " --help)");
     return 1;
   }
 
@@ -432,10 +487,11 @@ int main(int argc, char** argv) {
   int status = 1;
   std::string error;  // the line of a failure
   try {
-    ProgressLine control;  // the cancel flag; maps make their own, with the progress
+    ProgressLine control;  // the cancel flag; maps and globes make their own, with the progress
     if (exportCmd->parsed()) status = RunExport(o, exec, control.Control());
     else if (renderCmd->parsed()) status = RunRender(o, exec, control.Control());
     else if (mapCmd->parsed()) status = RunMap(o, exec);
+    else if (meshCmd->parsed()) status = RunMesh(o, exec);
     else if (newCmd->parsed()) status = RunNew(o);
     else if (randomCmd->parsed()) status = RunRandom(o);
   } catch (const Exec::Cancelled&) {
@@ -452,7 +508,10 @@ int main(int argc, char** argv) {
   // A signal: whatever the command was making is gone (or, when the signal
   // came after the last row, complete); say which, and end by the signal
   if (const int signal = Interrupts::Received()) {
-    const std::string what = (mapCmd->parsed() ? "making the map " : "writing ") + o.out;
+    const std::string what = (mapCmd->parsed()    ? "making the map "
+                              : meshCmd->parsed() ? "making the globe "
+                                                  : "writing ") +
+                             o.out;
     const std::string name = Interrupts::SignalName(signal);
     ErrorLine(error.empty() ? name + " after " + what + " was done: its files are complete"
                             : "cancelled by " + name + ": " + what);

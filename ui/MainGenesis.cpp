@@ -29,6 +29,7 @@
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
 #include "maps/Maps.h"
+#include "mesh/Globe.h"
 #include "planet/Numerics.h"
 #include "shading/PlanetView.h"
 #include "surface/Surface.h"
@@ -55,7 +56,7 @@ struct FolderKey {
 constexpr FolderKey FolderKeys[] = {
     {&TForm1::PlanetFolder, "folders/planet"},     {&TForm1::BitmapFolder, "folders/bitmap"},
     {&TForm1::TerragenFolder, "folders/terragen"}, {&TForm1::ZentarikFolder, "folders/zentarik"},
-    {&TForm1::MapFolder, "folders/map"},
+    {&TForm1::MapFolder, "folders/map"},           {&TForm1::GlobeFolder, "folders/globe"},
 };
 
 // A seed typed into the seed field: a whole number within the seed's range,
@@ -129,6 +130,7 @@ void TForm1::FormCreate() {
   BitmapFileName = QStringLiteral("SUntitled.bmp");
   TerragenFileName = QStringLiteral("SUntitled.ter");
   ZentarikFileName = QStringLiteral("SUntitled.fla");
+  GlobeFileName = QStringLiteral("SUntitled.glb");
   RecallFolders();
   SetCurrentFile(QString());
   PlanetBild->PrepareImage();
@@ -754,14 +756,15 @@ bool TForm1::Speichernunter1Click() {
 
 void TForm1::RunExport(
     const ExportDialog& dialog, int n, QString& fileName, QString& folder,
-    const std::function<void(const std::string&, const Exec::RowControl&)>& write) {
+    const std::function<void(const std::string&, const Exec::RowControl&)>& write,
+    const std::function<QStringList(const QString&)>& filesOf) {
   const auto chosen = dialogs->GetSaveFileName(
       this, Request(QString::fromLatin1(dialog.title), QString::fromLatin1(dialog.filter),
                     QString::fromLatin1(dialog.extension), folder, fileName));
   if (!chosen) return;
   const QString name = *chosen;
   if (name.isEmpty()) return;
-  if (!ConfirmOverwrite({name})) return;
+  if (!ConfirmOverwrite(filesOf ? filesOf(name) : QStringList{name})) return;
   const std::string local = LocalName(name);
   const WorkOutcome outcome =
       RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
@@ -844,7 +847,7 @@ void TForm1::SetComputing(bool on) {
   QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
                               N2561,  N5121,   N10241,     N20481,       N2571,
                               N5131,  N10251,  N20491,     N2572,        N5132,
-                              N10252, N20492, WholePlanet1};
+                              N10252, N20492, WholePlanet1, Globe1};
   for (QAction* a : actions) a->setEnabled(!on);
   Exportieren1->setEnabled(!on);
   OpenRecentMenu->setEnabled(!on && !recentFiles.Files().isEmpty());
@@ -937,6 +940,29 @@ void TForm1::WholePlanetClick() {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
   if (ExportWritten(outcome, name)) UseFolderOf(MapFolder, name);
+}
+
+void TForm1::GlobeClick() {
+  static const ExportDialog dialog{
+      "Export Globe",
+      "glTF binary (*.glb)|*.glb|glTF with its .bin beside it (*.gltf)|*.gltf|All Files (*.*)|*.*",
+      "*.glb"};
+  // The globe of the headless tool's defaults; the worker gets a copy of the
+  // planet, and a globe draws nothing from the generator. Rows 0: the
+  // progress counts the rows of the textures' and the faces' passes.
+  const PlanetRec planet = Planet;
+  RunExport(
+      dialog, -1, GlobeFileName, GlobeFolder,
+      [&, planet](const std::string& name, const Exec::RowControl& control) {
+        Globe::WriteGlobe(name, Globe::GlobeRequest{}, planet, Execution, &control);
+      },
+      [](const QString& name) {
+        // A ".gltf" and the ".bin" beside it
+        QStringList files;
+        for (const std::string& file : Globe::GlobeFiles(LocalName(name)))
+          files << DisplayName(file);
+        return files;
+      });
 }
 
 void TForm1::Beenden1Click() { close(); }

@@ -37,6 +37,8 @@
 //   export takes its draws in the order of the rows, as the view does.
 // - "Export Whole Planet…": a map of the whole sphere (maps/Maps.h) chosen in
 //   MapExportDialog, written off the window's thread as the exports are.
+// - "Export Globe…": the planet as a textured glTF globe (mesh/Globe.h) at the
+//   headless tool's default settings, written off the window's thread.
 #pragma once
 
 #include <QFont>
@@ -90,6 +92,8 @@ class TForm1 : public QMainWindow {
   // its save dialog (the folder of the last map written).
   MapExportChoice MapChoice;
   QString MapFolder;
+  // "Export Globe…": the last globe written and its folder.
+  QString GlobeFileName, GlobeFolder;
   RandomGenerator Rng;
   // Vector path and threads of every computation: made once, from the
   // environment (VENDROLA_SCALAR=1 gives the reference computation).
@@ -156,6 +160,7 @@ class TForm1 : public QMainWindow {
   void TerragenClick(int n);
   void ZentarikClick(int n);
   void WholePlanetClick();  // "Export Whole Planet…"
+  void GlobeClick();        // "Export Globe…"
   void Beenden1Click();
 
   // Opens a planet file named on the command line (as the file list does).
@@ -217,6 +222,7 @@ class TForm1 : public QMainWindow {
   QAction *N2571, *N5131, *N10251, *N20491;
   QAction *N2572, *N5132, *N10252, *N20492;
   QAction* WholePlanet1;
+  QAction* Globe1;
   QMenu* OpenRecentMenu;
   // Window-wide keys: F5 draws, + and - zoom in and out by 1.5.
   QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
@@ -289,8 +295,11 @@ class TForm1 : public QMainWindow {
   // Asks for the file, writes it through `write` off the window's thread
   // (RunComputation) and reports failures; the names change only when the
   // file was written. A cancelled export leaves the old file as it was.
+  // `filesOf` gives the files written for the chosen name, which the
+  // overwrite question names (default: the name alone).
   void RunExport(const ExportDialog& dialog, int n, QString& fileName, QString& folder,
-                 const std::function<void(const std::string&, const Exec::RowControl&)>& write);
+                 const std::function<void(const std::string&, const Exec::RowControl&)>& write,
+                 const std::function<QStringList(const QString&)>& filesOf = {});
   // Whether the export to `name` ended with its file written; a failure is
   // reported, a cancellation passes without a word.
   bool ExportWritten(const WorkOutcome& outcome, const QString& name);

@@ -378,6 +378,8 @@ void TForm1::BuildMenu() {
   }
   WholePlanet1 = Planet1->addAction(QStringLiteral("Export &Whole Planet…"), this,
                                     Command(&TForm1::WholePlanetClick));
+  Globe1 = Planet1->addAction(QStringLiteral("Export &Globe…"), this,
+                              Command(&TForm1::GlobeClick));
   Planet1->addSeparator();
   Beenden1 = Planet1->addAction(QStringLiteral("E&xit"), this, [this] { Beenden1Click(); });
   Beenden1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -149,16 +150,6 @@ class GdalTarget {
   std::string temp_;
 };
 
-// Metadata text goes to GDAL as UTF-8; other text is taken as Latin-1, the
-// 8-bit text of planet files.
-std::string MetadataText(const std::string& value) {
-  if (CPLIsUTF8(value.c_str(), -1)) return value;
-  char* utf8 = CPLRecode(value.c_str(), CPL_ENC_ISO8859_1, CPL_ENC_UTF8);
-  std::string text = utf8 ? utf8 : "";
-  CPLFree(utf8);
-  return text;
-}
-
 bool ValidKey(const std::string& key) {
   if (key.empty() || key.size() > 79) return false;
   return std::all_of(key.begin(), key.end(), [](char c) {
@@ -211,7 +202,7 @@ double NoDataValue(Format format) {
 bool Describe(GDALDataset& ds, const RasterDescription& d) {
   bool ok = true;
   for (const MetadataItem& item : d.metadata) {
-    ok &= ds.SetMetadataItem(item.key.c_str(), MetadataText(item.value).c_str()) == CE_None;
+    ok &= ds.SetMetadataItem(item.key.c_str(), Utf8Text(item.value).c_str()) == CE_None;
   }
   if (d.sphereRadius) {
     std::array<double, 6> transform = EquirectTransform(d);
@@ -437,7 +428,7 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
     SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4));
   }
   for (const MetadataItem& item : d.metadata) {
-    SetMetadataItem(item.key.c_str(), MetadataText(item.value).c_str());
+    SetMetadataItem(item.key.c_str(), Utf8Text(item.value).c_str());
   }
 }
 
@@ -468,9 +459,11 @@ int AppendError(const std::string& path) {
   return err;
 }
 
-void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
-  GdalTarget target(fileName);
-  ErrorTrap trap(fileName, target.TempPath());
+// Writes the raster as a PNG at `path` (a file, or one of GDAL's memory
+// files), pulling its bands from the source. Throws what the source threw,
+// or the trap's FileError when GDAL failed.
+void CopyAsPng(const std::string& path, const RasterDescription& d, const RowSource& source,
+               const ErrorTrap& trap) {
   auto copy = std::make_unique<StreamedDataset>(d, source);
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("PNG");
   trap.Check(driver != nullptr);
@@ -478,11 +471,16 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
   CPLStringList options;
   options.SetNameValue("WRITE_METADATA_AS_TEXT", "YES");
   GDALDataset* written =
-      driver->CreateCopy(target.TempPath().c_str(), copy.get(), FALSE, options.List(), nullptr,
-                         nullptr);
+      driver->CreateCopy(path.c_str(), copy.get(), FALSE, options.List(), nullptr, nullptr);
   if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
   if (copy->Failure()) std::rethrow_exception(copy->Failure());
   trap.Check(written != nullptr);
+}
+
+void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+  GdalTarget target(fileName);
+  ErrorTrap trap(fileName, target.TempPath());
+  CopyAsPng(target.TempPath(), d, source, trap);
   if (!EndsWithIend(target.TempPath())) {
     const int err = AppendError(target.TempPath());
     throw FileError(fileName, StorageFailure(err) ? std::generic_category().message(err)
@@ -722,6 +720,14 @@ std::uint16_t Height16(double height) {
   return static_cast<std::uint16_t>(Numerics::RoundClamped(height * 65535.0, 0, 65535));
 }
 
+std::string Utf8Text(const std::string& text) {
+  if (CPLIsUTF8(text.c_str(), -1)) return text;
+  char* utf8 = CPLRecode(text.c_str(), CPL_ENC_ISO8859_1, CPL_ENC_UTF8);
+  std::string recoded = utf8 ? utf8 : "";
+  CPLFree(utf8);
+  return recoded;
+}
+
 void WriteRaster(const std::string& fileName, const RasterDescription& description,
                  const RowSource& source) {
   CheckDescription(description);
@@ -791,7 +797,7 @@ RasterFile ReadRasterFile(const std::string& fileName) {
   return file;
 }
 
-std::string StoredMetadataText(const std::string& value) { return MetadataText(value); }
+std::string StoredMetadataText(const std::string& value) { return Utf8Text(value); }
 
 void CheckSphereRadius(double metres) {
   bool ok = std::isfinite(metres) && metres > 0.0;
@@ -828,6 +834,34 @@ void WriteMosaic(const std::string& fileName, const RasterDescription& descripti
   file.Write(MosaicText(fileName, description, tiles));
   file.Commit();
   ReplaceAux({}, fileName);
+}
+
+std::vector<std::uint8_t> EncodePng(const RasterDescription& description,
+                                    const RowSource& source) {
+  CheckDescription(description);
+  if (description.format != Format::Png16 && description.format != Format::RgbPng) {
+    throw std::invalid_argument("EncodePng: a PNG format");
+  }
+  RegisterDrivers();
+  // A file of GDAL's memory file system, named apart from those of other
+  // threads, and removed (with any ".aux.xml") on every way out
+  static std::atomic<unsigned long long> serial{0};
+  const std::string name = "/vsimem/vendrola-" + std::to_string(serial++) + ".png";
+  struct MemoryFile {
+    std::string name;
+    ~MemoryFile() {
+      VSIUnlink(name.c_str());
+      VSIUnlink((name + ".aux.xml").c_str());
+    }
+  } file{name};
+
+  const char* what = "PNG in memory";
+  ErrorTrap trap(what);
+  CopyAsPng(name, description, source, trap);
+  vsi_l_offset length = 0;
+  const GByte* data = VSIGetMemFileBuffer(name.c_str(), &length, FALSE);
+  if (data == nullptr) throw FileError(what, "GDAL kept no bytes");
+  return std::vector<std::uint8_t>(data, data + length);
 }
 
 }  // namespace Raster

@@ -170,4 +170,16 @@ struct MosaicTile {
 void WriteMosaic(const std::string& fileName, const RasterDescription& description,
                  const std::vector<MosaicTile>& tiles);
 
+// Encodes the raster (Png16 or RgbPng) as the bytes of a PNG file in memory,
+// the file that WriteRaster would write; for a PNG held inside another file.
+// Throws std::invalid_argument for a description outside the bounds above or
+// another format, FileError ("PNG in memory" and GDAL's reason) when GDAL
+// fails, and whatever the source throws.
+std::vector<std::uint8_t> EncodePng(const RasterDescription& description,
+                                    const RowSource& source);
+
+// Text as UTF-8: UTF-8 text unchanged, any other taken as Latin-1 (the 8-bit
+// text of planet files) and recoded.
+std::string Utf8Text(const std::string& text);
+
 }  // namespace Raster

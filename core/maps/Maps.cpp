@@ -11,7 +11,7 @@
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
 #include "files/RasterExport.h"
-#include "files/Temporaries.h"
+#include "files/StagingFolder.h"
 
 namespace Maps {
 
@@ -207,46 +207,6 @@ void ForEachBand(const MapPart& part, Band&& band) {
     band(std::min(Raster::BandRows, part.height - first));
   }
 }
-
-// A hidden folder beside the target in which the files of one map are made;
-// removed with whatever it holds unless its files were moved into place.
-class StagingFolder {
- public:
-  explicit StagingFolder(const std::string& fileName)
-      : target_(fs::absolute(fs::path(fileName)).parent_path()) {
-    // Folders of this map that a killed process left behind go first
-    Temporaries::RemoveStale(fileName);
-    path_ = target_ / Temporaries::Name(fs::path(fileName).filename().string(), ".partial");
-    std::error_code ec;
-    if (!fs::create_directory(path_, ec)) {
-      throw FileError(fileName, ec ? ec.message() : "cannot make a folder beside it");
-    }
-  }
-  ~StagingFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-
-  // Where a file of the map is made.
-  std::string Place(const std::string& name) const {
-    return (path_ / fs::path(name).filename()).string();
-  }
-
-  // Moves every file made into the target's folder.
-  void MoveIntoPlace() {
-    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-      const fs::path to = target_ / entry.path().filename();
-      std::error_code ec;
-      fs::rename(entry.path(), to, ec);
-      if (ec) throw FileError(to.string(), ec.message());
-    }
-  }
-
- private:
-  fs::path target_, path_;
-};
 
 }  // namespace
 

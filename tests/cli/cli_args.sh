@@ -39,7 +39,7 @@ size_is() {  # file bytes
 }
 
 # --- help everywhere
-for cmd in "" export render map new random; do
+for cmd in "" export render map mesh new random; do
   $cli $cmd --help >out.txt 2>err.txt || fail "'$cmd --help' failed"
   grep -q "Usage:" out.txt || fail "'$cmd --help' prints no usage"
 done
@@ -107,6 +107,17 @@ if command -v script >/dev/null; then
   grep -q "making the map: 100%" tty.txt || fail "no progress on a terminal: $(cat tty.txt)"
 fi
 
+# --- globes: the files each makes (their contents: core tests, mesh_gltf.sh)
+ok mesh p.pla g.glb --subdivisions 4 --texture-width 256
+[ -s g.glb ] && [ "$(head -c 4 g.glb)" = glTF ] || fail "mesh: no binary glTF g.glb"
+ok mesh p.pla g.gltf --subdivisions 4 --texture-width 256 --sea floor --exaggeration 20
+[ -s g.gltf ] && [ -s g.bin ] || fail "mesh: no g.gltf with g.bin beside it"
+ls -a | grep -q partial && fail "a globe left its folder of parts: $(ls -a)"
+if command -v script >/dev/null; then
+  script -qec "$cli mesh p.pla s.glb --subdivisions 8 --texture-width 256" /dev/null >tty.txt
+  grep -q "making the globe: 100%" tty.txt || fail "no progress of a globe on a terminal: $(cat tty.txt)"
+fi
+
 # --time
 ok new t.pla --time
 grep -Eq '^elapsed [0-9]+\.[0-9]{3} s$' out.txt || fail "--time: $(cat out.txt)"
@@ -114,7 +125,7 @@ ok --time render p.pla t.bmp --size 16
 grep -Eq '^elapsed [0-9]+\.[0-9]{3} s$' out.txt || fail "--time before the command: $(cat out.txt)"
 
 # --- bad arguments
-bad "no command: choose export, render, map, new or random"
+bad "no command: choose export, render, map, mesh, new or random"
 bad "unknown command 'bogus'" bogus
 bad "subcommand is required" --time
 bad "format" export gif p.pla x --size 300
@@ -162,6 +173,14 @@ bad "--tile needs --tiles" map height p.pla x --projection equirect --width 512 
 bad "--mosaic needs --tiles" map height p.pla x --projection equirect --width 512 --mosaic
 bad "not of --tile" map height p.pla x --projection equirect --width 512 --tiles 2,2 --tile 0,0 --mosaic
 bad "x_0_0.png" map height p.pla x.png --projection equirect --width 512 --tiles 2,2 --mosaic
+bad "subdivisions: 1 to 8192 a face edge, not 0" mesh p.pla x.glb --subdivisions 0
+bad "--subdivisions: '1e3' is not a whole number" mesh p.pla x.glb --subdivisions 1e3
+bad "exaggeration: 0 to 100, not 101" mesh p.pla x.glb --exaggeration 101
+bad "exaggeration: 0 to 100, not -1" mesh p.pla x.glb --exaggeration -1
+bad "--exaggeration: 'nan' is not a number" mesh p.pla x.glb --exaggeration nan
+bad "sea" mesh p.pla x.glb --sea deep
+bad "texture width: 256 to 16384 texels a face, not 100" mesh p.pla x.glb --texture-width 100
+bad "choose fewer subdivisions or narrower textures" mesh p.pla x.glb --subdivisions 8192
 bad "render takes" render p.pla x --size 0
 bad "render takes" render p.pla x --size 2049
 bad "seed" random x.pla --seed -1
@@ -185,6 +204,9 @@ bad "/dev/full: No space left on device" export bmp p.pla /dev/full --size 256
 bad "/dev/full: No space left on device" new /dev/full
 bad "nofolder/x.tif: No such file or directory" export tif p.pla nofolder/x.tif --size 257
 bad "/dev/full: not a regular file" export png p.pla /dev/full --size 256
+bad "/dev/full: No space left on device" mesh p.pla /dev/full --subdivisions 2 --texture-width 256
+bad "nofolder/x.glb: No such file or directory" mesh p.pla nofolder/x.glb --subdivisions 2
+bad "nofolder/x.gltf: No such file or directory" mesh p.pla nofolder/x.gltf --subdivisions 2
 [ -c /dev/full ] || fail "/dev/full is no longer a device"
 mkdir folder
 bad "folder: Is a directory" new folder
@@ -208,6 +230,15 @@ printf 'OLD' >fail_px.png
 grep -q "^vendrola-cli: fail_px.png: " err.txt || fail "cube map failing midway: $(cat err.txt)"
 [ "$(cat fail_px.png)" = OLD ] || fail "a failed cube map replaced a face"
 [ "$(ls -a | grep -c -e '^fail_' -e partial)" -eq 1 ] || fail "a failed cube map left files: $(ls -a)"
+# A globe that fails midway leaves the old files and no folder of parts
+for out in fail.glb fail.gltf; do
+  printf 'OLD' >fail.glb; printf 'OLD' >fail.gltf; printf 'OLD' >fail.bin
+  (trap '' XFSZ; ulimit -f 100; exec "$cli" mesh p.pla $out --subdivisions 64 --texture-width 256) >out.txt 2>err.txt
+  [ $? -eq 1 ] || fail "$out failing midway did not exit 1"
+  grep -Eq "^vendrola-cli: fail\.(glb|gltf|bin): " err.txt || fail "$out failing midway: $(cat err.txt)"
+  [ "$(cat fail.glb)$(cat fail.gltf)$(cat fail.bin)" = OLDOLDOLD ] || fail "a failed globe $out replaced a file"
+  ls -a | grep -q -e partial -e vendrola- && fail "a failed globe $out left files: $(ls -a)"
+done
 bad "missing.pla" export bmp missing.pla old.bmp --size 256
 [ "$(cat old.bmp)" = OLD ] || fail "an unreadable planet replaced the old file"
 

@@ -1,6 +1,8 @@
 // Planets shared by the core tests.
 #pragma once
 
+#include <cstdint>
+
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 
@@ -30,6 +32,17 @@ inline UnitPlanet::PlanetRec Turned() {
   p.Neigung = 0.4;
   p.Layer(2).vorhanden = true;
   p.Layer(2).Typ = 3;
+  return p;
+}
+
+// A random planet: the start planet made random by a generator seeded with
+// `seed` (several layers, sea and land, snow and bands for most seeds).
+inline UnitPlanet::PlanetRec Random(std::uint64_t seed) {
+  RandomGenerator rng(seed);
+  UnitPlanet::PlanetRec p;
+  UnitPlanet::DefaultPlanet(p, rng);
+  rng.Seed(seed);
+  UnitPlanet::RandomPlanet(p, rng);
   return p;
 }
 

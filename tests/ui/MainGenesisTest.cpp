@@ -290,6 +290,7 @@ class MainGenesisTest : public QObject {
   void WholePlanetWriteFailure();
   void WholePlanetCancelled_data();
   void WholePlanetCancelled();
+  void GlobeExport();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -348,8 +349,8 @@ void MainGenesisTest::DesignLayout() {
     if (amp >= 0) mnemonics << a->text().mid(amp + 1, 1).toLower();
   }
   QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Save", "Save as", "-", "Export",
-                              "Export Whole Planet…", "-", "Exit"}));
-  QCOMPARE(mnemonics.size(), 8);
+                              "Export Whole Planet…", "Export Globe…", "-", "Exit"}));
+  QCOMPARE(mnemonics.size(), 9);
   QCOMPARE(mnemonics.removeDuplicates(), 0);
   QCOMPARE(w.MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
   QStringList sizes;
@@ -1848,6 +1849,7 @@ class ComputationWatch {
                       !w.PlanetBild->isEnabled() && !w.TabSheet1->isEnabled() &&
                       !w.N2561->isEnabled() && !w.N20491->isEnabled() &&
                       !w.Exportieren1->isEnabled() && !w.WholePlanet1->isEnabled() &&
+                      !w.Globe1->isEnabled() &&
                       !w.Neu1->isEnabled() && !w.Oeffnen->isEnabled() &&
                       !w.DrawAction->isEnabled();
         saveOn = w.Speichern1->isEnabled() && w.Speichernunter1->isEnabled();
@@ -2199,6 +2201,54 @@ void MainGenesisTest::WholePlanetCancelled() {
   QCOMPARE(ReadAll(f.dir.filePath(old)), QByteArray("old file\n"));
   QCOMPARE(w.MapFolder, f.dir.path());
   QVERIFY(!w.Computing() && w.WholePlanet1->isEnabled() && w.SpeedButton1->isEnabled());
+}
+
+void MainGenesisTest::GlobeExport() {
+  Fixture f;
+  TForm1& w = f.form;
+  // Written, binary or JSON with its buffer; the name and folder follow
+  for (const char* file : {"globe.glb", "globe.gltf"}) {
+    f.dialogs->fileAnswers.push_back(f.Path(file));
+    w.Globe1->trigger();
+    QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+    QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Export Globe"));
+    QCOMPARE(w.GlobeFileName, f.Path(file));
+  }
+  QCOMPARE(f.dialogs->requests.front().fileName, QStringLiteral("SUntitled.glb"));
+  QCOMPARE(ReadAll(f.Path("globe.glb")).left(4), QByteArray("glTF"));
+  QVERIFY(ReadAll(f.Path("globe.gltf")).contains("\"uri\": \"globe.bin\""));
+  QVERIFY(QFileInfo(f.Path("globe.bin")).size() > 0);
+  QVERIFY(f.dialogs->questions.isEmpty());
+
+  // A ".gltf" again: the question names its ".bin" too, and No keeps both
+  const QByteArray bin = ReadAll(f.Path("globe.bin"));
+  WriteAll(f.Path("globe.gltf"), "old file\n");
+  f.dialogs->fileAnswers.push_back(f.Path("globe.gltf"));
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::No);
+  w.Globe1->trigger();
+  QCOMPARE(f.dialogs->questions,
+           QStringList(QStringLiteral("Files\n%1\n%2\noverwrite ?")
+                           .arg(QDir::toNativeSeparators(f.Path("globe.gltf")),
+                                QDir::toNativeSeparators(f.Path("globe.bin")))));
+  QCOMPARE(ReadAll(f.Path("globe.gltf")), QByteArray("old file\n"));
+  QCOMPARE(ReadAll(f.Path("globe.bin")), bin);
+
+  // Cancelled: the old file stays, nothing half-made is left
+  WriteAll(f.Path("old.glb"), "old file\n");
+  f.dialogs->fileAnswers.push_back(f.Path("old.glb"));
+  f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
+  {
+    const ComputationWatch watch(w, [&w] { w.Globe1->trigger(); });
+    w.Globe1->trigger();
+    QVERIFY(watch.ticks >= 3);
+    QVERIFY(watch.computing);
+    QVERIFY(watch.commandsOff);
+  }
+  QVERIFY(f.dialogs->errors.isEmpty());
+  QCOMPARE(ReadAll(f.Path("old.glb")), QByteArray("old file\n"));
+  QCOMPARE(Entries(f.dir.path()),
+           QStringList({"globe.bin", "globe.glb", "globe.gltf", "old.glb"}));
+  QVERIFY(!w.Computing() && w.Globe1->isEnabled());
 }
 
 QTEST_MAIN(MainGenesisTest)

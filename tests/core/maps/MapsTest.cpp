@@ -34,15 +34,7 @@ using testfiles::TempDir;
 
 namespace {
 
-// A random planet: several layers, sea and land, snow and bands.
-PlanetRec Random(std::uint64_t seed) {
-  RandomGenerator rng(seed);
-  PlanetRec p;
-  UnitPlanet::DefaultPlanet(p, rng);
-  rng.Seed(seed);
-  UnitPlanet::RandomPlanet(p, rng);
-  return p;
-}
+using testplanets::Random;
 
 MapRequest Request(Kind kind, Projection projection, int width) {
   MapRequest r;
@@ -1069,18 +1061,11 @@ TEST(Maps, CancelledMapLeavesNoFile) {
     const std::vector<std::string> names = MapFiles(file, c.request);
     testfiles::WriteText(names.front(), "old");
     // Cancelled once a third of the rows are through
-    std::atomic<bool> cancel{false};
-    long long seen = 0, total = 0;
-    Exec::RowControl control;
-    control.cancel = &cancel;
-    control.progress = [&](long long done, long long all) {
-      seen = done;
-      total = all;
-      if (3 * done >= all) cancel = true;
-    };
-    EXPECT_THROW(WriteMap(file, c.request, planet, testexec::Fast(), &control), Exec::Cancelled);
-    EXPECT_GT(seen, 0);
-    EXPECT_LT(seen, total);
+    testexec::CancelPartWay third(3);
+    EXPECT_THROW(WriteMap(file, c.request, planet, testexec::Fast(), &third.control),
+                 Exec::Cancelled);
+    EXPECT_GT(third.seen, 0);
+    EXPECT_LT(third.seen, third.total);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{std::filesystem::path(names.front()).filename().string()});
     EXPECT_EQ(testfiles::ReadText(names.front()), "old");
   }
@@ -1100,17 +1085,11 @@ TEST(Maps, ProgressCountsEveryRowOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.relief ? "relief" : "albedo");
     TempDir dir;
-    long long last = 0, total = 0;
-    bool rising = true;
-    Exec::RowControl control;
-    control.progress = [&](long long done, long long all) {
-      rising &= done > last;
-      last = done;
-      total = all;
-    };
-    WriteMap(dir.File("c.png"), c.request, testplanets::Start(), testexec::Fast(), &control);
-    EXPECT_TRUE(rising);
-    EXPECT_EQ(last, total);
-    EXPECT_EQ(total, c.rows);
+    testexec::ProgressWatch progress;
+    WriteMap(dir.File("c.png"), c.request, testplanets::Start(), testexec::Fast(),
+             &progress.control);
+    EXPECT_TRUE(progress.rising);
+    EXPECT_EQ(progress.last, progress.total);
+    EXPECT_EQ(progress.total, c.rows);
   }
 }

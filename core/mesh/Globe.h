@@ -1,0 +1,86 @@
+// The planet as a textured globe for 3-D programs: a glTF 2.0 file.
+//
+// The mesh is the cube sphere of GlobeMesh.h (metres, +Y up) as one mesh of
+// six primitives, one per cube face, each with its own material and colour
+// texture: the face of the maps' unlit (albedo) cube colour map (Maps.h) of
+// textureWidth texels a side, PNG-encoded inside the file. glTF has no
+// cube-map textures; one equirectangular texture would need a seam of
+// duplicated vertices along the date line and squeezes its texels together
+// toward the poles, while a texture per face has neither and its texels are
+// exactly the cube map's cells. Materials are metallic-roughness PBR:
+// metalness 0, the albedo as base colour, one roughness for land and sea
+// (Roughness; a roughness that tells water from land waits for masks of the
+// surface), and the normals per vertex. Samplers clamp to the edge and
+// filter linearly, so no texel of another face bleeds in.
+//
+// The heights are those of the cube colour map at its default octaves, so
+// the coast of the texture and the coast of the mesh agree.
+//
+// The asset's extras hold the planet: {"planet": NAME, "pla": the ".pla"
+// text, "subdivisions", "exaggeration", "sea": "level" or "floor",
+// "textureWidth", "octaves", "reliefFraction", "radius_m"}; the scene's one
+// node is named after the planet.
+//
+// Files: OUT.glb is binary glTF (one file); OUT.gltf is JSON with the
+// buffer in OUT.bin beside it (any other extension is written as binary).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exec/Execution.h"
+#include "mesh/GlobeMesh.h"
+#include "planet/UnitPlanet.h"
+
+namespace Globe {
+
+// Subdivisions per face edge: 6 (N + 1)^2 vertices and 12 N^2 triangles.
+inline constexpr int MinSubdivisions = 1, MaxSubdivisions = 8192;
+// Exaggeration of the relief: 0 (a smooth sphere) to 100 (the relief then
+// spans 100/320 of the radius, and no vertex reaches the centre).
+inline constexpr double MaxExaggeration = 100.0;
+// Texture side per face: the maps' cube faces.
+inline constexpr int MinTextureWidth = 256, MaxTextureWidth = 16384;
+// The largest globe written, in bytes: a binary glTF cannot exceed 4 GiB,
+// and writing holds the file's buffer twice in memory.
+inline constexpr std::uint64_t MaxGlobeBytes = 2ULL << 30;
+// The materials' roughness (0 mirror .. 1 matte).
+inline constexpr double Roughness = 0.8;
+
+struct GlobeRequest {
+  int subdivisions = 256;
+  double exaggeration = 1.0;
+  Sea sea = Sea::Level;
+  int textureWidth = 1024;
+};
+
+// Throws std::invalid_argument, with a message for the user, when the
+// request cannot be made: a value outside its range above, or a globe whose
+// size could exceed MaxGlobeBytes.
+void CheckGlobeRequest(const GlobeRequest& request);
+
+// An upper bound of the file's size (the textures counted as uncompressed).
+std::uint64_t GlobeBytesBound(const GlobeRequest& request);
+
+// Whether fileName is written as JSON with a ".bin" beside it: its
+// extension is ".gltf" in any case.
+bool IsTextGltf(const std::string& fileName);
+
+// The files that WriteGlobe writes: fileName, and for ".gltf" the ".bin".
+std::vector<std::string> GlobeFiles(const std::string& fileName);
+
+// Writes the globe of the planet. The heights' ranges and the textures are
+// computed on the threads of `exec`; a ".gltf" and its ".bin" are made in a
+// hidden folder beside the target and moved into place together. A failure
+// or a cancellation leaves no file and the old ones unchanged.
+//
+// Throws std::invalid_argument (CheckGlobeRequest, or a planet whose radius
+// gives no finite mesh), FileError (the file's name and the reason),
+// std::bad_alloc, and Exec::Cancelled when `control`'s cancel flag became
+// true. Progress counts the rows of the textures' and the faces' loops.
+void WriteGlobe(const std::string& fileName, const GlobeRequest& request,
+                const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
+                const Exec::RowControl* control = nullptr);
+
+}  // namespace Globe

@@ -1,0 +1,91 @@
+// The planet as a cube-sphere mesh: six faces of a cube, each a grid of
+// (N + 1) x (N + 1) vertices (N subdivisions a face edge), pushed out to the
+// sphere and displaced by the heights.
+//
+// Frame and units: metres, +Y up (north), +Z toward longitude 0, +X toward
+// longitude 90 east; this is the cube frame of the maps (MapGeometry.h:
+// X = x, Y = -y, Z = z of the planet's frame, whose y points south), so the
+// mesh and the cube-map textures of the same planet line up, and a program
+// that looks at the globe from +Z with +Y up sees longitude 0 with north up
+// and east to the right.
+//
+// Vertex (row j, column i) of a face, 0 <= i, j <= N, lies in the direction
+// of the cube-map cell (row j, column i) of a cube face of N + 1 cells a
+// side, so the vertices on an edge that two faces share have the same
+// directions, heights and positions, bit for bit, on both faces.
+//
+// Radius of a vertex of height h (0..1, the maps' heights):
+//   R * (1 + ReliefFraction * exaggeration * (h' - sea)),
+// R the planet's radius in metres, sea the sea level (the planet's
+// Wasseranteil clamped to 0..1: heights below it are coloured as sea), and
+// h' = max(h, sea) when the sea is drawn as its level (the default), h when
+// it is drawn as its floor. Sea level thus lies at exactly R, and every
+// vertex within R * (1 +- ReliefFraction * exaggeration).
+//
+// Normals: per vertex, from the positions of its four neighbours on the
+// face's grid continued one step beyond the face's edges (MapGrid), so an
+// edge vertex's normal sees the slopes of both faces; the two faces' normals
+// of one edge vertex agree to rounding, not bit for bit.
+//
+// Texture coordinates address the face's cube-map colour texture of W
+// texels a side (the maps' cube face of W cells): u = (i (W - 1) / N + 0.5)
+// / W, so the face's edge vertices lie at the centres of its edge texels,
+// whose cells have the same directions; v the same of j (glTF's v runs down
+// from the image's top row).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "exec/Execution.h"
+#include "maps/MapGeometry.h"
+#include "maps/MapHeights.h"
+
+namespace Globe {
+
+// The heights 0..1 span this fraction of the radius, until heights carry
+// metres: 1/320 is 20 km on a planet of Earth's 6371 km, about Earth's span
+// from the deepest trench to the highest peak.
+inline constexpr double ReliefFraction = 1.0 / 320.0;
+
+enum class Sea { Level, Floor };
+
+// How far a vertex of height h lies from the centre (see the top of the file).
+struct Relief {
+  double radius = 1.0;        // metres
+  double exaggeration = 1.0;  // >= 0
+  double seaLevel = 0.0;      // 0..1
+  Sea sea = Sea::Level;
+
+  double RadiusAt(double h) const;
+};
+
+// The vertices of one face, vertex (j, i) at index j * (N + 1) + i:
+// positions and normals 3 floats each, texture coordinates 2.
+struct FaceMesh {
+  std::vector<float> positions, normals, uvs;
+  std::array<float, 3> min{}, max{};  // bounds of the positions
+};
+
+// Vertices of a face of N subdivisions.
+inline long long FaceVertices(int subdivisions) {
+  return (static_cast<long long>(subdivisions) + 1) * (subdivisions + 1);
+}
+
+// The triangles of a face of N subdivisions: two per grid square, each
+// counter-clockwise seen from outside the planet (glTF's front faces), as
+// indices into the face's vertices; 6 N^2 of them.
+std::vector<std::uint32_t> FaceIndices(Maps::CubeFace face, int subdivisions);
+
+// The rows that MakeFace's loops count in progress.
+inline long long FaceLoopRows(int subdivisions) { return 2LL * subdivisions + 4; }
+
+// Computes a face's vertices from the heights, the rows in parallel on the
+// threads of `exec`; `passes` (optional) takes its loops. subdivisions >= 1,
+// textureWidth >= 1. Throws Exec::Cancelled when cancelled.
+void MakeFace(Maps::CubeFace face, int subdivisions, int textureWidth,
+              const Maps::MapHeights& heights, const Relief& relief,
+              const Exec::Execution& exec, FaceMesh& out, Exec::RowPasses* passes = nullptr);
+
+}  // namespace Globe

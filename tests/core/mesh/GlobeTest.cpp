@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <tiny_gltf.h>
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestExecution.h"
+#include "TestFiles.h"
+#include "TestPlanets.h"
+#include "files/FileError.h"
+#include "files/PlanetFile.h"
+#include "files/RasterRead.h"
+#include "maps/Maps.h"
+#include "mesh/Globe.h"
+#include "planet/Random.h"
+
+using namespace Globe;
+using UnitPlanet::PlanetRec;
+using testfiles::TempDir;
+
+namespace {
+
+// A random planet with sea and land, several layers and a name that is not
+// plain ASCII.
+PlanetRec Planet() {
+  PlanetRec p = testplanets::Random(29);
+  p.Name = "Welt \xc3\xa4";  // UTF-8
+  return p;
+}
+
+GlobeRequest Request(int subdivisions, double exaggeration, Sea sea) {
+  GlobeRequest r;
+  r.subdivisions = subdivisions;
+  r.exaggeration = exaggeration;
+  r.sea = sea;
+  r.textureWidth = 256;
+  return r;
+}
+
+tinygltf::Model Load(const std::string& file) {
+  tinygltf::TinyGLTF loader;
+  tinygltf::Model model;
+  std::string err, warn;
+  const bool ok = Globe::IsTextGltf(file) ? loader.LoadASCIIFromFile(&model, &err, &warn, file)
+                                          : loader.LoadBinaryFromFile(&model, &err, &warn, file);
+  EXPECT_TRUE(ok) << err;
+  EXPECT_EQ(err, "");
+  return model;
+}
+
+// The values of an accessor of floats (no stride), `width` per element.
+std::vector<float> Floats(const tinygltf::Model& m, int accessor, int width) {
+  const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(accessor));
+  EXPECT_EQ(a.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
+  const tinygltf::BufferView& v = m.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+  const std::vector<unsigned char>& data = m.buffers.at(static_cast<std::size_t>(v.buffer)).data;
+  std::vector<float> out(a.count * static_cast<std::size_t>(width));
+  EXPECT_LE(v.byteOffset + a.byteOffset + out.size() * sizeof(float), data.size());
+  std::memcpy(out.data(), data.data() + v.byteOffset + a.byteOffset, out.size() * sizeof(float));
+  return out;
+}
+
+std::vector<std::uint32_t> Indices(const tinygltf::Model& m, int accessor) {
+  const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(accessor));
+  EXPECT_EQ(a.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
+  const tinygltf::BufferView& v = m.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+  std::vector<std::uint32_t> out(a.count);
+  std::memcpy(out.data(), m.buffers.at(0).data.data() + v.byteOffset + a.byteOffset,
+              out.size() * sizeof(std::uint32_t));
+  return out;
+}
+
+using Vec = std::array<double, 3>;
+Vec At(const std::vector<float>& v, std::size_t i) { return {v[3 * i], v[3 * i + 1], v[3 * i + 2]}; }
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Minus(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec Cross(const Vec& a, const Vec& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+}  // namespace
+
+// Written and read back by tinygltf: the vertices, their bounds, the shared
+// cube edges, the triangles' winding, the normals and the planet's record.
+TEST(Globe, ReadsBackAsDescribed) {
+  const PlanetRec planet = Planet();
+  const double radius = planet.Radius * 1000.0;
+  struct Case {
+    const char* name;
+    const char* file;
+    GlobeRequest request;
+  };
+  const Case cases[] = {
+      {"binary, sea level", "g.glb", Request(12, 30.0, Sea::Level)},
+      {"JSON and bin, sea floor", "g.gltf", Request(9, 30.0, Sea::Floor)},
+      {"one subdivision, flat", "g.GLB", Request(1, 0.0, Sea::Level)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteGlobe(dir.File(c.file), c.request, planet, testexec::Fast());
+    std::set<std::string> expected;
+    for (const std::string& f : GlobeFiles(dir.File(c.file)))
+      expected.insert(std::filesystem::path(f).filename().string());
+    const std::vector<std::string> names = dir.Names();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+
+    const tinygltf::Model m = Load(dir.File(c.file));
+    ASSERT_EQ(m.meshes.size(), 1u);
+    ASSERT_EQ(m.meshes[0].primitives.size(), 6u);
+    ASSERT_EQ(m.images.size(), 6u);
+    EXPECT_EQ(m.asset.version, "2.0");
+    EXPECT_EQ(m.asset.extras.Get("planet").Get<std::string>(), planet.Name);
+    EXPECT_EQ(m.asset.extras.Get("pla").Get<std::string>(), FormatPlanet(planet, '.'));
+    EXPECT_EQ(m.nodes.at(0).name, planet.Name);
+
+    const int n = c.request.subdivisions;
+    const double relief = radius * ReliefFraction * c.request.exaggeration;
+    const double slack = radius * 1e-6;  // the floats' rounding
+    double lowest = 1e300, highest = 0.0;
+    // Border vertices by their position's bits: the faces that hold them
+    std::map<std::array<std::uint32_t, 3>, std::set<int>> border;
+    for (int f = 0; f < 6; ++f) {
+      SCOPED_TRACE(f);
+      const tinygltf::Primitive& p = m.meshes[0].primitives[static_cast<std::size_t>(f)];
+      EXPECT_EQ(p.mode, TINYGLTF_MODE_TRIANGLES);
+      const std::vector<float> pos = Floats(m, p.attributes.at("POSITION"), 3);
+      const std::vector<float> nrm = Floats(m, p.attributes.at("NORMAL"), 3);
+      const std::vector<float> uv = Floats(m, p.attributes.at("TEXCOORD_0"), 2);
+      const std::vector<std::uint32_t> idx = Indices(m, p.indices);
+      const std::size_t count = static_cast<std::size_t>((n + 1) * (n + 1));
+      ASSERT_EQ(pos.size(), 3 * count);
+      ASSERT_EQ(nrm.size(), 3 * count);
+      ASSERT_EQ(idx.size(), static_cast<std::size_t>(6 * n * n));
+
+      // The image of the face's material decodes to the texture's size
+      const int texture = m.materials.at(static_cast<std::size_t>(p.material))
+                              .pbrMetallicRoughness.baseColorTexture.index;
+      const tinygltf::Image& image =
+          m.images.at(static_cast<std::size_t>(m.textures.at(static_cast<std::size_t>(texture)).source));
+      EXPECT_EQ(image.width, c.request.textureWidth);
+      EXPECT_EQ(image.height, c.request.textureWidth);
+
+      for (std::size_t v = 0; v < count; ++v) {
+        const Vec q = At(pos, v);
+        const double r = std::sqrt(Dot(q, q));
+        lowest = std::min(lowest, r);
+        highest = std::max(highest, r);
+        // Normals of unit length, out of the planet
+        const Vec nv = At(nrm, v);
+        EXPECT_NEAR(std::sqrt(Dot(nv, nv)), 1.0, 1e-6);
+        EXPECT_GT(Dot(nv, q), 0.0);
+        EXPECT_GT(uv[2 * v], 0.0f);
+        EXPECT_LT(uv[2 * v], 1.0f);
+        const std::size_t i = v % static_cast<std::size_t>(n + 1), j = v / static_cast<std::size_t>(n + 1);
+        if (i == 0 || j == 0 || i == static_cast<std::size_t>(n) || j == static_cast<std::size_t>(n)) {
+          border[{std::bit_cast<std::uint32_t>(pos[3 * v]), std::bit_cast<std::uint32_t>(pos[3 * v + 1]),
+                  std::bit_cast<std::uint32_t>(pos[3 * v + 2])}]
+              .insert(f);
+        }
+      }
+      // Every triangle turns counter-clockwise seen from outside
+      for (std::size_t t = 0; t < idx.size(); t += 3) {
+        const Vec a = At(pos, idx[t]), b = At(pos, idx[t + 1]), d = At(pos, idx[t + 2]);
+        const Vec centre{a[0] + b[0] + d[0], a[1] + b[1] + d[1], a[2] + b[2] + d[2]};
+        ASSERT_GT(Dot(Cross(Minus(b, a), Minus(d, a)), centre), 0.0) << "triangle " << t / 3;
+      }
+    }
+    // Within the radius and the relief; the sea at its level lies on the
+    // sphere of the radius, with land above
+    EXPECT_GE(lowest, radius - relief - slack);
+    EXPECT_LE(highest, radius + relief + slack);
+    if (c.request.exaggeration > 0.0) {
+      EXPECT_GT(highest, radius + slack);
+      if (c.request.sea == Sea::Level) {
+        EXPECT_NEAR(lowest, radius, slack);
+      } else {
+        EXPECT_LT(lowest, radius - slack);
+      }
+    } else {
+      EXPECT_NEAR(lowest, radius, slack);
+      EXPECT_NEAR(highest, radius, slack);
+    }
+    // Each vertex on a cube edge shared, bit for bit, by the two faces of the
+    // edge, and each corner by its three: 12 edges of n - 1 inner vertices
+    // and 8 corners
+    std::size_t unshared = 0, corners = 0;
+    for (const auto& [position, faces] : border) {
+      unshared += faces.size() < 2 ? 1 : 0;
+      corners += faces.size() == 3 ? 1 : 0;
+    }
+    EXPECT_EQ(unshared, 0u);
+    EXPECT_EQ(border.size(), static_cast<std::size_t>(12 * (n - 1) + 8));
+    EXPECT_EQ(corners, 8u);
+  }
+}
+
+// Each face's texture is the face of the unlit cube colour map, and the
+// mesh faces point where the map's faces do.
+TEST(Globe, TexturesAreTheCubeColourMap) {
+  const PlanetRec planet = Planet();
+  TempDir dir;
+  WriteGlobe(dir.File("g.glb"), Request(4, 1.0, Sea::Level), planet, testexec::Fast());
+  Maps::MapRequest map;
+  map.kind = Maps::Kind::Color;
+  map.projection = Maps::Projection::Cube;
+  map.width = 256;
+  Maps::WriteMap(dir.File("c.png"), map, planet, testexec::Fast());
+  const tinygltf::Model m = Load(dir.File("g.glb"));
+  for (const Maps::CubeFace face : Maps::CubeFaces) {
+    SCOPED_TRACE(Maps::CubeFaceName(face));
+    const auto f = static_cast<std::size_t>(face);
+    const tinygltf::Image& image = m.images.at(f);
+    auto ds = rasterread::Open(dir.File(std::string("c_") + Maps::CubeFaceSuffix(face) + ".png"));
+    ASSERT_TRUE(ds);
+    const int comp = image.component;
+    ASSERT_GE(comp, 3);
+    for (int b = 1; b <= 3; ++b) {
+      const std::vector<std::uint8_t> expected = rasterread::ReadBand<std::uint8_t>(*ds, b, GDT_Byte);
+      std::size_t differing = 0;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        differing += image.image[k * static_cast<std::size_t>(comp) + static_cast<std::size_t>(b - 1)] != expected[k];
+      }
+      EXPECT_EQ(differing, 0u) << "band " << b;
+    }
+    // Each vertex's texture coordinates name the texel of its own direction
+    // (within a texel, where a vertex falls between texel centres): the
+    // faces' images are neither swapped, flipped nor transposed against the
+    // mesh
+    const tinygltf::Primitive& p = m.meshes[0].primitives.at(f);
+    const std::vector<float> pos = Floats(m, p.attributes.at("POSITION"), 3);
+    const std::vector<float> uv = Floats(m, p.attributes.at("TEXCOORD_0"), 2);
+    const int w = image.width;
+    for (std::size_t v = 0; v < uv.size() / 2; ++v) {
+      const auto column = std::lround(static_cast<double>(uv[2 * v]) * w - 0.5);
+      const auto row = std::lround(static_cast<double>(uv[2 * v + 1]) * w - 0.5);
+      const UnitPlanet::Vector3D d = Maps::Unit(Maps::CubeFacePoint(
+          face, Maps::CubeCoordinate(column, w), Maps::CubeCoordinate(row, w)));
+      const Vec q = At(pos, v);
+      const double cosine = Dot(q, Vec{d.x, -d.y, d.z}) / std::sqrt(Dot(q, q));
+      EXPECT_GT(cosine, std::cos(2.0 / w)) << "vertex " << v;
+    }
+    // The corner vertices at the centres of the corner texels
+    EXPECT_EQ(uv.front(), static_cast<float>(0.5 / w));
+    EXPECT_EQ(uv.back(), static_cast<float>((w - 0.5) / w));
+  }
+}
+
+TEST(Globe, RefusesBadRequestsBeforeWriting) {
+  struct Case {
+    const char* name;
+    GlobeRequest request;
+  };
+  auto with = [](auto change) {
+    GlobeRequest r;
+    change(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"no subdivisions", with([](GlobeRequest& r) { r.subdivisions = 0; })},
+      {"too many subdivisions", with([](GlobeRequest& r) { r.subdivisions = MaxSubdivisions + 1; })},
+      {"negative exaggeration", with([](GlobeRequest& r) { r.exaggeration = -1.0; })},
+      {"NaN exaggeration", with([](GlobeRequest& r) { r.exaggeration = std::nan(""); })},
+      {"too much exaggeration", with([](GlobeRequest& r) { r.exaggeration = 101.0; })},
+      {"small texture", with([](GlobeRequest& r) { r.textureWidth = 255; })},
+      {"large texture", with([](GlobeRequest& r) { r.textureWidth = 16385; })},
+      {"over the size guard", with([](GlobeRequest& r) { r.subdivisions = 4096; })},
+      {"textures over the size guard", with([](GlobeRequest& r) { r.textureWidth = 16384; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    EXPECT_THROW(CheckGlobeRequest(c.request), std::invalid_argument);
+    EXPECT_THROW(WriteGlobe(dir.File("g.glb"), c.request, Planet(), testexec::Fast()),
+                 std::invalid_argument);
+    EXPECT_TRUE(dir.Names().empty());
+  }
+  // The guard's message names the size and the way out
+  try {
+    CheckGlobeRequest(with([](GlobeRequest& r) { r.subdivisions = 4096; }));
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("MiB"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("fewer subdivisions"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(CheckGlobeRequest(with([](GlobeRequest& r) { r.subdivisions = 2048; })));
+
+  // A planet whose radius gives no mesh
+  PlanetRec huge = Planet();
+  huge.Radius = 1e300;
+  TempDir dir;
+  EXPECT_THROW(WriteGlobe(dir.File("g.glb"), Request(2, 1.0, Sea::Level), huge, testexec::Fast()),
+               std::invalid_argument);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+// A failure or a cancellation leaves no file behind and the old ones as
+// they were, for one binary file and for a JSON file and its buffer.
+TEST(Globe, FailureLeavesNothing) {
+  const PlanetRec planet = Planet();
+  for (const char* name : {"g.glb", "g.gltf"}) {
+    SCOPED_TRACE(name);
+    {
+      TempDir dir;
+      const std::vector<std::string> files = GlobeFiles(dir.File(name));
+      for (const std::string& f : files) testfiles::WriteText(f, "old");
+      // Cancelled once half the rows are through
+      testexec::CancelPartWay half(2);
+      EXPECT_THROW(WriteGlobe(dir.File(name), Request(64, 1.0, Sea::Level), planet,
+                              testexec::Fast(), &half.control),
+                   Exec::Cancelled);
+      EXPECT_GT(half.seen, 0);
+      EXPECT_LT(half.seen, half.total);
+      EXPECT_EQ(dir.Names().size(), files.size());
+      for (const std::string& f : files) EXPECT_EQ(testfiles::ReadText(f), "old");
+    }
+    {
+      // A folder that does not exist: refused before any computation
+      TempDir dir;
+      bool computed = false;
+      Exec::RowControl control;
+      control.progress = [&](long long, long long) { computed = true; };
+      EXPECT_THROW(WriteGlobe(dir.File(std::string("missing/") + name), Request(2, 1.0, Sea::Level),
+                              planet, testexec::Fast(), &control),
+                   FileError);
+      EXPECT_FALSE(computed);
+      EXPECT_TRUE(dir.Names().empty());
+    }
+  }
+}
+
+TEST(Globe, ProgressCountsEveryRowOnce) {
+  TempDir dir;
+  testexec::ProgressWatch progress;
+  WriteGlobe(dir.File("g.glb"), Request(8, 1.0, Sea::Level), Planet(), testexec::Fast(),
+             &progress.control);
+  EXPECT_TRUE(progress.rising);
+  EXPECT_EQ(progress.last, progress.total);
+  // Per face: the mesh's two loops over 8 + 3 and 8 + 1 rows; the albedo
+  // texture's heights of one row more, then its pixels
+  EXPECT_EQ(progress.total, 6 * ((8 + 3) + (8 + 1)) + 6 * (2 * 256 + 1));
+}
