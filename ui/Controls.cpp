@@ -163,38 +163,6 @@ TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent)
 }
 
 // ---------------------------------------------------------------------------
-// TPlanetImage
-
-TPlanetImage::TPlanetImage(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TPlanetImage::PrepareImage() {
-  // Pixels are 0x00RRGGBB words; RGB32 ignores the top byte when drawing.
-  picture = QImage(width(), height(), QImage::Format_RGB32);
-  picture.fill(0);
-}
-
-std::uint32_t* TPlanetImage::ScanLine(int r) {
-  return reinterpret_cast<std::uint32_t*>(picture.scanLine(r));
-}
-
-void TPlanetImage::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (picture.isNull())
-    painter.fillRect(rect(), Qt::black);
-  else
-    painter.drawImage(0, 0, picture);
-}
-
-void TPlanetImage::mousePressEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
-  if (OnMouseDown)
-    OnMouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(p.x())),
-                static_cast<int>(std::floor(p.y())));
-}
-
-// ---------------------------------------------------------------------------
 // File, folder and drive lists
 
 namespace {

@@ -11,8 +11,6 @@
 //   clamps; OnClick runs when the selection changes.
 // - TEdit: OnChange runs on every edit and when the program sets a different
 //   text; OnExit runs when the field loses the input focus.
-// - TPlanetImage: a 32-bit image of the widget's own size whose scan lines the
-//   core writes straight into; OnMouseDown gets button, modifiers and pixel.
 // - TDriveComboBox, TDirectoryListBox, TFileListBox: the drive, folder and
 //   file lists, chained so that choosing a drive or folder refills the next.
 //   A file name too long for the list has its full name as tool tip.
@@ -24,7 +22,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,7 +34,6 @@
 #include <functional>
 #include <vector>
 
-#include "shading/PlanetView.h"
 
 class QButtonGroup;
 class QRadioButton;
@@ -124,30 +120,6 @@ class TSpeedButton : public QPushButton {
  public:
   TSpeedButton(const QString& caption, QWidget* parent);
   std::function<void()> OnClick;
-};
-
-class TPlanetImage : public QWidget, public UnitPlanet::PlanetImage {
- public:
-  explicit TPlanetImage(QWidget* parent);
-
-  // Gives the image a 32-bit picture of the widget's own size, all black.
-  void PrepareImage();
-  const QImage& Picture() const { return picture; }
-
-  // PlanetImage
-  int Width() const override { return picture.width(); }
-  int Height() const override { return picture.height(); }
-  std::uint32_t* ScanLine(int r) override;
-  void Repaint() override { repaint(); }
-
-  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-
- private:
-  QImage picture;
 };
 
 class TFileListBox : public QListWidget {

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QToolTip>
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,7 @@
 #include "files/Export.h"
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
+#include "maps/MapGeometry.h"
 #include "maps/Maps.h"
 #include "planet/Numerics.h"
 #include "shading/PlanetView.h"
@@ -40,6 +43,10 @@ namespace {
 
 const QString UntitledPlanet = QStringLiteral("SUntitled.pla");
 constexpr double StartExtent = 24000.0;
+// The factor of one step of the zoom keys and the wheel.
+constexpr double ZoomKeyFactor = 1.5;
+// The largest extent a zoom-out reaches, in radii of the planet.
+constexpr double MaxExtentRadii = 16.0;
 const char* const ProgramTitle = "Vendrola";
 // The window's caption, after the name of the planet file.
 const char* const WindowCaption = "Vendrola 05/03/05";
@@ -145,6 +152,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown) return;
   shown = true;
+  FitToScreen();
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     move(area.center() - frameGeometry().center() + pos());
@@ -269,8 +277,10 @@ void TForm1::AusgebenPlaneten() {
     if (!previewing || lastDrawMs >= 100) wait.emplace();
     QElapsedTimer clock;
     clock.start();
-    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution,
-                             &PlanetCache);
+    dragTimer.stop();
+    PlanetBild->Render(Planet, ShadeMode, ViewExtent, Rng, Execution,
+                       aloneLayer == 0 ? tr("Whole planet")
+                                       : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
@@ -286,6 +296,14 @@ void TForm1::AusgebenPlaneten() {
                                PlanetBild->Width() / 2, PlanetBild->Height() / 2, d);
   Label13->SetCaption(QStringLiteral("Coordinates: ") +
                       FormatNumber("%7.5f, %7.5f, %7.5f", d.x, d.y, d.z));
+  const double degrees = 180.0 / std::numbers::pi;
+  // An angle of -0 shows as 0.00°.
+  auto angle = [degrees](double radians) {
+    return FormatNumber("%.2f", radians * degrees + 0.0) + QStringLiteral("°");
+  };
+  AnglesLabel->SetCaption(tr("Turn, tilt, swing: ") + angle(Planet.Drehung) +
+                          QStringLiteral(", ") + angle(Planet.Neigung) + QStringLiteral(", ") +
+                          angle(Planet.Schwenkung));
   emit ViewDrawn();
 }
 
@@ -474,7 +492,9 @@ void TForm1::SPGenesisEinzelnClick() {
     Planet.Layer(k).vorhanden = (k == CurrentLayer);
     Planet.Layer(k).Verknuepfung = 1;
   }
+  aloneLayer = CurrentLayer;
   AusgebenPlaneten();
+  aloneLayer = 0;
   Planet.Layers = saved;
 }
 
@@ -552,18 +572,24 @@ void TForm1::SpeedButton7Click() {
 // The two outer zoom-out buttons swap the factors their captions suggest:
 // "- 6.0" makes the extent 3 times larger and "- 3.0" 6 times. That is their
 // defined behaviour (ZoomSequence holds it), not a slip to correct.
+double TForm1::MaxZoomOutExtent() const { return MaxExtentRadii * Planet.Radius; }
+
+double TForm1::ZoomedOut(double factor) const {
+  return std::min(ViewExtent * factor, std::max(ViewExtent, MaxZoomOutExtent()));
+}
+
 void TForm1::SpeedButton9Click() {
-  ViewExtent = ViewExtent * 3.0;
+  ViewExtent = ZoomedOut(3.0);
   AusgebenPlaneten();
 }
 
 void TForm1::SpeedButton8Click() {
-  ViewExtent = ViewExtent * 6.0;  // "- 3.0" zooms out by 6: see above
+  ViewExtent = ZoomedOut(6.0);  // "- 3.0" zooms out by 6: see above
   AusgebenPlaneten();
 }
 
 void TForm1::SpeedButton3Click() {
-  ViewExtent = ViewExtent * 1.5;
+  ViewExtent = ZoomedOut(1.5);
   AusgebenPlaneten();
 }
 
@@ -592,6 +618,62 @@ void TForm1::SpeedButton2Click() {
   Planet.Neigung = 0.0;
   Planet.Schwenkung = 0.0;
   AusgebenPlaneten();
+}
+
+void TForm1::ZoomSteps(int steps) {
+  for (; steps != 0; steps += steps > 0 ? -1 : 1) {
+    const int direction = steps > 0 ? 1 : -1;
+    // Steps are undone only while the extent is the one they left.
+    if (!zoomSteps.empty() && zoomSteps.back().after != ViewExtent) zoomSteps.clear();
+    if (!zoomSteps.empty() && zoomSteps.back().direction == -direction) {
+      ViewExtent = zoomSteps.back().before;
+      zoomSteps.pop_back();
+      continue;
+    }
+    const double before = ViewExtent;
+    const double after =
+        direction > 0 ? ViewExtent / ZoomKeyFactor : ZoomedOut(ZoomKeyFactor);
+    if (after == before) continue;  // at the zoom-out limit
+    ViewExtent = after;
+    zoomSteps.push_back({before, after, direction});
+  }
+  AusgebenPlaneten();
+}
+
+void TForm1::PlanetBildDrag(double across, double down) {
+  UnitPlanet::TurnByDrag(Planet, across, down);
+  // One picture for a burst of moves: the angles of the moment it draws.
+  if (!dragTimer.isActive()) dragTimer.start();
+}
+
+void TForm1::ShowSpot(std::optional<QPoint> pixel) {
+  const std::optional<TPlanetView::Spot> spot =
+      pixel ? PlanetBild->SpotAt(*pixel) : std::nullopt;
+  if (!spot) {
+    HoverLabel->clear();
+    return;
+  }
+  // Latitude and longitude as the whole-planet maps place them.
+  const double degrees = 180.0 / std::numbers::pi;
+  QString text = tr("Latitude %1°, longitude %2°")
+                     .arg(FormatNumber("%.2f", spot->lat * degrees + 0.0),
+                          FormatNumber("%.2f", spot->lon * degrees + 0.0));
+  if (spot->height) text += tr(", height %1").arg(FormatNumber("%.3f", *spot->height));
+  HoverLabel->setText(text);
+}
+
+void TForm1::ViewResized() {
+  // An export has the generator to itself: the view catches up afterwards.
+  if (computing) {
+    resizePending = true;
+    return;
+  }
+  resizePending = false;
+  try {
+    PlanetBild->RenderAgain(Rng, Execution);
+  } catch (const std::bad_alloc&) {
+    // The picture stays, drawn scaled; the next drawing tries again.
+  }
 }
 
 void TForm1::PlanetBildMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
@@ -828,6 +910,7 @@ WorkOutcome TForm1::RunComputation(const QString& what, long long rows,
   SetComputing(true);
   const WorkOutcome outcome = RunWithProgress(this, what, rows, cancelComputation, work);
   SetComputing(false);
+  if (resizePending) ViewResized();
   return outcome;
 }
 
