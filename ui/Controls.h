@@ -13,7 +13,10 @@
 //   text; OnExit runs when the field loses the input focus.
 // - TDriveComboBox, TDirectoryListBox, TFileListBox: the drive, folder and
 //   file lists, chained so that choosing a drive or folder refills the next.
-//   A file name too long for the list has its full name as tool tip.
+//   A file name too long for the list has its full name as tool tip. The
+//   file list follows its folder: files that other programs create, rename
+//   or delete there show at once. Typing in the folder list finds the next
+//   folder whose name starts with what was typed.
 // - TSpeedButton: reached with Tab (a click leaves the focus where it is).
 // - TTabControl: choosing another tab runs OnChange; the tab row receiving
 //   the focus, or a click on the tab already chosen, runs OnEnter.
@@ -21,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +40,7 @@
 
 
 class QButtonGroup;
+class QFileSystemWatcher;
 class QRadioButton;
 
 class TTrackBar : public QSlider {
@@ -124,6 +129,7 @@ class TSpeedButton : public QPushButton {
 
 class TFileListBox : public QListWidget {
  public:
+  ~TFileListBox() override;
   TFileListBox(const QString& mask, QWidget* parent);
   QString Directory() const { return directory; }
   void SetDirectory(const QString& dir);
@@ -142,6 +148,7 @@ class TFileListBox : public QListWidget {
   void MarkCutNames();
   QString mask;
   QString directory;
+  QFileSystemWatcher* watcher;
 };
 
 class TDirectoryListBox : public QListWidget {
@@ -153,8 +160,14 @@ class TDirectoryListBox : public QListWidget {
   TFileListBox* FileList = nullptr;
   std::function<void()> OnChange;
 
+  // Finds the next folder whose name (without its indent) starts with the
+  // letters typed in quick succession.
+  void keyboardSearch(const QString& search) override;
+
  private:
   QString directory;
+  QString typed;
+  QElapsedTimer sinceTyped;
 };
 
 class TDriveComboBox : public QComboBox {

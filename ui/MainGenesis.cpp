@@ -845,13 +845,26 @@ void TForm1::RunExport(
   if (name.isEmpty()) return;
   if (!ConfirmOverwrite({name})) return;
   const std::string local = LocalName(name);
+  QElapsedTimer clock;
+  clock.start();
   const WorkOutcome outcome =
       RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
                      [&](const Exec::RowControl& control) { write(local, control); });
   if (!ExportWritten(outcome, name)) return;
+  ReportWritten({name}, clock.elapsed());
   // The names follow a confirmed dialog once the file is written.
   fileName = name;
   UseFolderOf(folder, name);
+}
+
+void TForm1::ReportWritten(const QStringList& files, long long ms) {
+  qint64 bytes = 0;
+  for (const QString& f : files) bytes += QFileInfo(f).size();
+  const QString first = QDir::toNativeSeparators(files.value(0));
+  const QString what = files.size() == 1 ? first : tr("%1 and %2 more").arg(first).arg(files.size() - 1);
+  statusBar()->showMessage(tr("Wrote %1 (%2) in %3 s")
+                               .arg(what, locale().formattedDataSize(bytes),
+                                    FormatNumber("%.1f", static_cast<double>(ms) / 1000.0)));
 }
 
 bool TForm1::ConfirmOverwrite(const QStringList& names) {
@@ -1006,12 +1019,16 @@ void TForm1::WholePlanetClick() {
   // The worker gets a copy of the planet; a map draws nothing from the
   // generator (its speckle is a hash of the cell).
   const PlanetRec planet = Planet;
+  QElapsedTimer clock;
+  clock.start();
   const WorkOutcome outcome = RunComputation(
       tr("Exporting %1").arg(QFileInfo(name).fileName()), MapRows(*choice),
       [&, planet](const Exec::RowControl& control) {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
-  if (ExportWritten(outcome, name)) UseFolderOf(MapFolder, name);
+  if (!ExportWritten(outcome, name)) return;
+  UseFolderOf(MapFolder, name);
+  ReportWritten(files, clock.elapsed());
 }
 
 void TForm1::Beenden1Click() { close(); }

@@ -320,6 +320,9 @@ class TForm1 : public QMainWindow {
   // Whether the export to `name` ended with its file written; a failure is
   // reported, a cancellation passes without a word.
   bool ExportWritten(const WorkOutcome& outcome, const QString& name);
+  // Tells in the status line which files were written, their size and how
+  // long it took.
+  void ReportWritten(const QStringList& files, long long ms);
   // Runs `work` with the progress dialog; until it ends, the commands that
   // change the planet, draw or start other work are disabled.
   WorkOutcome RunComputation(const QString& what, long long rows,

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -917,6 +918,12 @@ void MainGenesisTest::ExportEntries() {
   QCOMPARE(f.dialogs->requests.back().title, title);
   QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
   QCOMPARE(QFileInfo(name).size(), size);
+  // The status line tells the file, its size and the time it took.
+  const QString message = w.statusBar()->currentMessage();
+  QVERIFY2(message.startsWith(QStringLiteral("Wrote ") + QDir::toNativeSeparators(name) + " (" +
+                              w.locale().formattedDataSize(size) + ") in "),
+           qPrintable(message));
+  QVERIFY2(message.endsWith(QStringLiteral(" s")), qPrintable(message));
   // The dialog's choice becomes the proposal of the next export of the kind.
   f.dialogs->fileAnswers.push_back(std::nullopt);
   entries.value(entry)->trigger();
@@ -931,6 +938,7 @@ void MainGenesisTest::ExportCancelledOrEmptyName() {
   f.form.N2561->trigger();
   f.form.N2561->trigger();
   QCOMPARE(f.form.BitmapFileName, QStringLiteral("SUntitled.bmp"));
+  QVERIFY(f.form.statusBar()->currentMessage().isEmpty());
   QVERIFY(f.dialogs->errors.isEmpty());
   QCOMPARE(f.dialogs->requests[0].filter,
            QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*"));
@@ -2023,6 +2031,14 @@ void MainGenesisTest::WholePlanetMaps() {
   const Maps::MapRequest request = MapRequestOf(choice);
   const std::vector<std::string> made = Maps::MapFiles(name.toStdString(), request);
   QCOMPARE(int(made.size()), files);
+  qint64 bytes = 0;
+  for (const std::string& file : made) bytes += QFileInfo(QString::fromStdString(file)).size();
+  const QString written = QDir::toNativeSeparators(QString::fromStdString(made.front()));
+  QVERIFY2(w.statusBar()->currentMessage().startsWith(
+               QStringLiteral("Wrote ") +
+               (files == 1 ? written : written + QStringLiteral(" and %1 more").arg(files - 1)) +
+               " (" + w.locale().formattedDataSize(bytes) + ") in "),
+           qPrintable(w.statusBar()->currentMessage()));
   const int height =
       choice.projection == Maps::Projection::Equirect ? choice.width / 2 : choice.width;
   const QString octaves =
