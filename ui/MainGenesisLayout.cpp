@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <limits>
@@ -253,9 +254,13 @@ void TForm1::FitToScreen() {
   // The frame drawn around the window by the window manager, once known.
   const QSize frame = frameGeometry().size() - geometry().size();
   const QSize room = s->availableGeometry().size() - frame;
-  const QSize design = sizeHint();
+  QSize design = sizeHint();
   // The design's size is the smallest, unless the screen has less room; on
-  // such a screen the controls scroll.
+  // such a screen the controls scroll, and the scroll bar of one direction
+  // takes room that the other need not lose.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  if (design.height() > room.height()) design.rwidth() += bar;
+  if (design.width() > room.width()) design.rheight() += bar;
   setMinimumSize(design.boundedTo(room));
   resize(size().expandedTo(minimumSize()).boundedTo(room));
 }
