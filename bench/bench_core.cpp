@@ -207,6 +207,25 @@ void BM_ZoomedRedrawOneLayer(benchmark::State& state) {
 BENCHMARK(BM_ZoomedRedrawOneLayer)->Apply(ReferenceAndFast);
 
 // The heights alone of the two views above, without the shading.
+// Turning the default view by a drag, as the window redraws it: each picture
+// follows a small turn (TurnByDrag), through the view's cache (a turn
+// projects and computes the noise anew). Sides 400 and 600: the view at
+// 100 % and at 150 % of the screen's pixels.
+void BM_DragTurnDefaultView(benchmark::State& state) {
+  const Exec::Execution exec = Exec::Execution::Best();
+  const int side = static_cast<int>(state.range(0));
+  PlanetRec p = Start();
+  ViewCache cache;
+  RandomGenerator rng(1);
+  for (auto _ : state) {
+    TurnByDrag(p, 0.01, 0.004);
+    PixelBuffer px = ComputeView(p, side, side, ShadeColor, 24000.0, rng, exec, nullptr, &cache);
+    benchmark::DoNotOptimize(px(side / 2, side / 2));
+  }
+}
+BENCHMARK(BM_DragTurnDefaultView)->ArgName("side")->Arg(400)->Arg(600)->Unit(
+    benchmark::kMillisecond);
+
 void BM_DefaultViewHeights(benchmark::State& state) {
   const Exec::Execution exec = Mode(state);
   const PlanetRec p = Start();

@@ -1,6 +1,8 @@
 #include "Controls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QFileSystemWatcher>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -163,38 +165,6 @@ TSpeedButton::TSpeedButton(const QString& caption, QWidget* parent)
 }
 
 // ---------------------------------------------------------------------------
-// TPlanetImage
-
-TPlanetImage::TPlanetImage(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TPlanetImage::PrepareImage() {
-  // Pixels are 0x00RRGGBB words; RGB32 ignores the top byte when drawing.
-  picture = QImage(width(), height(), QImage::Format_RGB32);
-  picture.fill(0);
-}
-
-std::uint32_t* TPlanetImage::ScanLine(int r) {
-  return reinterpret_cast<std::uint32_t*>(picture.scanLine(r));
-}
-
-void TPlanetImage::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (picture.isNull())
-    painter.fillRect(rect(), Qt::black);
-  else
-    painter.drawImage(0, 0, picture);
-}
-
-void TPlanetImage::mousePressEvent(QMouseEvent* event) {
-  const QPointF p = event->position();
-  if (OnMouseDown)
-    OnMouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(p.x())),
-                static_cast<int>(std::floor(p.y())));
-}
-
-// ---------------------------------------------------------------------------
 // File, folder and drive lists
 
 namespace {
@@ -210,23 +180,35 @@ void AddItem(QListWidget* list, const QString& text, const QString& path) {
 }  // namespace
 
 TFileListBox::TFileListBox(const QString& fileMask, QWidget* parent)
-    : QListWidget(parent), mask(fileMask) {
+    : QListWidget(parent), mask(fileMask), watcher(new QFileSystemWatcher(this)) {
   setUniformItemSizes(true);
   connect(this, &QListWidget::itemDoubleClicked, this, [this] {
     if (OnDblClick) OnDblClick();
   });
+  connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] { Update(); });
 }
+
+TFileListBox::~TFileListBox() = default;
 
 void TFileListBox::SetDirectory(const QString& dir) {
   directory = dir;
+  if (!watcher->directories().isEmpty()) watcher->removePaths(watcher->directories());
+  if (QFileInfo(dir).isDir()) watcher->addPath(dir);
   Update();
 }
 
 void TFileListBox::Update() {
+  // The file chosen stays chosen when the folder is read again.
+  const QListWidgetItem* chosen = currentItem();
+  const QString keep = chosen && chosen->isSelected() ? chosen->text() : QString();
   clear();
   const QDir dir(directory);
   const QStringList names = dir.entryList({mask}, QDir::Files | QDir::Hidden, QDir::Name);
   for (const QString& name : names) AddItem(this, name, dir.absoluteFilePath(name));
+  if (!keep.isEmpty()) {
+    const QList<QListWidgetItem*> found = findItems(keep, Qt::MatchExactly);
+    if (!found.isEmpty()) setCurrentItem(found.first());
+  }
   MarkCutNames();
 }
 
@@ -254,6 +236,26 @@ QString TFileListBox::FileName() const {
   const QListWidgetItem* item = currentItem();
   if (!item || !item->isSelected()) return {};
   return item->data(Qt::UserRole).toString();
+}
+
+void TDirectoryListBox::keyboardSearch(const QString& search) {
+  if (search.isEmpty()) return;
+  // Letters typed within the platform's interval make one name.
+  const bool goesOn =
+      sinceTyped.isValid() && sinceTyped.elapsed() < QApplication::keyboardInputInterval();
+  typed = goesOn ? typed + search : search;
+  sinceTyped.start();
+  // From the current folder on when the name goes on, else from the next.
+  const int n = count();
+  const int from = std::max(currentRow(), 0) + (goesOn ? 0 : 1);
+  for (int i = 0; i < n; ++i) {
+    QListWidgetItem* it = item((from + i) % n);
+    if (it->text().trimmed().startsWith(typed, Qt::CaseInsensitive)) {
+      setCurrentItem(it);
+      scrollToItem(it);
+      return;
+    }
+  }
 }
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {

@@ -11,11 +11,12 @@
 //   clamps; OnClick runs when the selection changes.
 // - TEdit: OnChange runs on every edit and when the program sets a different
 //   text; OnExit runs when the field loses the input focus.
-// - TPlanetImage: a 32-bit image of the widget's own size whose scan lines the
-//   core writes straight into; OnMouseDown gets button, modifiers and pixel.
 // - TDriveComboBox, TDirectoryListBox, TFileListBox: the drive, folder and
 //   file lists, chained so that choosing a drive or folder refills the next.
-//   A file name too long for the list has its full name as tool tip.
+//   A file name too long for the list has its full name as tool tip. The
+//   file list follows its folder: files that other programs create, rename
+//   or delete there show at once. Typing in the folder list finds the next
+//   folder whose name starts with what was typed.
 // - TSpeedButton: reached with Tab (a click leaves the focus where it is).
 // - TTabControl: choosing another tab runs OnChange; the tab row receiving
 //   the focus, or a click on the tab already chosen, runs OnEnter.
@@ -23,8 +24,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,9 +38,9 @@
 #include <functional>
 #include <vector>
 
-#include "shading/PlanetView.h"
 
 class QButtonGroup;
+class QFileSystemWatcher;
 class QRadioButton;
 
 class TTrackBar : public QSlider {
@@ -126,32 +127,9 @@ class TSpeedButton : public QPushButton {
   std::function<void()> OnClick;
 };
 
-class TPlanetImage : public QWidget, public UnitPlanet::PlanetImage {
- public:
-  explicit TPlanetImage(QWidget* parent);
-
-  // Gives the image a 32-bit picture of the widget's own size, all black.
-  void PrepareImage();
-  const QImage& Picture() const { return picture; }
-
-  // PlanetImage
-  int Width() const override { return picture.width(); }
-  int Height() const override { return picture.height(); }
-  std::uint32_t* ScanLine(int r) override;
-  void Repaint() override { repaint(); }
-
-  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-
- private:
-  QImage picture;
-};
-
 class TFileListBox : public QListWidget {
  public:
+  ~TFileListBox() override;
   TFileListBox(const QString& mask, QWidget* parent);
   QString Directory() const { return directory; }
   void SetDirectory(const QString& dir);
@@ -170,6 +148,7 @@ class TFileListBox : public QListWidget {
   void MarkCutNames();
   QString mask;
   QString directory;
+  QFileSystemWatcher* watcher;
 };
 
 class TDirectoryListBox : public QListWidget {
@@ -181,8 +160,14 @@ class TDirectoryListBox : public QListWidget {
   TFileListBox* FileList = nullptr;
   std::function<void()> OnChange;
 
+  // Finds the next folder whose name (without its indent) starts with the
+  // letters typed in quick succession.
+  void keyboardSearch(const QString& search) override;
+
  private:
   QString directory;
+  QString typed;
+  QElapsedTimer sinceTyped;
 };
 
 class TDriveComboBox : public QComboBox {

@@ -17,19 +17,56 @@ namespace {
 constexpr int ShowAfterMs = 400;
 // How often the dialog reads the rows done.
 constexpr int UpdateEveryMs = 100;
+// The time left: shown after a second or a fiftieth of the rows; a lower
+// estimate is followed with this time constant, a higher one by at most this
+// share of itself (and a second) per second.
+constexpr long long FirstEstimateMs = 1000;
+constexpr long long FirstEstimateShare = 50;
+constexpr double FallSeconds = 2.0;
+constexpr double RisePerSecond = 0.05;
 
 QString Tr(const char* text) { return QCoreApplication::translate("LongWork", text); }
 
 }  // namespace
 
-QString TimeLeftText(long long done, long long total, long long elapsedMs) {
+std::optional<double> SecondsLeft(long long done, long long total, long long elapsedMs) {
   // The first rows and the first fifth of a second say too little to go by.
-  if (done <= 0 || total <= 0 || elapsedMs < 200) return Tr("Estimating the time left…");
+  if (done <= 0 || total <= 0 || elapsedMs < 200) return std::nullopt;
   const double rowsLeft = static_cast<double>(std::max(total - done, 0LL));
-  const double seconds = static_cast<double>(elapsedMs) / 1000.0 * rowsLeft / static_cast<double>(done);
-  const long long s = static_cast<long long>(std::ceil(seconds));
+  return static_cast<double>(elapsedMs) / 1000.0 * rowsLeft / static_cast<double>(done);
+}
+
+QString TimeLeftText(std::optional<double> seconds) {
+  if (!seconds) return Tr("Estimating the time left…");
+  const long long s = static_cast<long long>(std::ceil(std::max(*seconds, 0.0)));
   if (s < 60) return Tr("About %1 s left").arg(s);
   return Tr("About %1 min %2 s left").arg(s / 60).arg(s % 60);
+}
+
+QString TimeLeftText(long long done, long long total, long long elapsedMs) {
+  return TimeLeftText(SecondsLeft(done, total, elapsedMs));
+}
+
+std::optional<double> TimeLeftEstimate::Update(long long done, long long total,
+                                               long long elapsedMs) {
+  const std::optional<double> rate = SecondsLeft(done, total, elapsedMs);
+  if (!rate) return shown;
+  if (!shown) {
+    if (elapsedMs < FirstEstimateMs && done * FirstEstimateShare < total) return std::nullopt;
+    shown = rate;
+    shownAtMs = elapsedMs;
+    return shown;
+  }
+  const double dt = static_cast<double>(std::max(elapsedMs - shownAtMs, 0LL)) / 1000.0;
+  shownAtMs = elapsedMs;
+  // Counting down with the clock, then toward the rate so far
+  double next = std::max(*shown - dt, 0.0);
+  if (*rate < next)
+    next += (*rate - next) * (1.0 - std::exp(-dt / FallSeconds));
+  else
+    next = std::min(*rate, next + (RisePerSecond * next + 1.0) * dt);
+  shown = next;
+  return shown;
 }
 
 WorkOutcome RunWithProgress(QWidget* parent, const QString& what, long long rows,
@@ -55,6 +92,7 @@ WorkOutcome RunWithProgress(QWidget* parent, const QString& what, long long rows
   });
 
   QElapsedTimer clock;
+  TimeLeftEstimate timeLeft;
   QTimer ticker;
   ticker.setInterval(UpdateEveryMs);
   QObject::connect(&ticker, &QTimer::timeout, &dialog, [&] {
@@ -71,7 +109,7 @@ WorkOutcome RunWithProgress(QWidget* parent, const QString& what, long long rows
     const long long shownDone = rows > 0 ? std::min(d, t) * rows / t : d;
     dialog.setLabelText(what + QLatin1Char('\n') +
                         Tr("%1 of %2 rows done").arg(shownDone).arg(shownTotal) +
-                        QLatin1Char('\n') + TimeLeftText(d, t, clock.elapsed()));
+                        QLatin1Char('\n') + TimeLeftText(timeLeft.Update(d, t, clock.elapsed())));
   });
 
   WorkOutcome outcome;

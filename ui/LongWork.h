@@ -13,6 +13,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "exec/Execution.h"
 
@@ -34,6 +35,30 @@ WorkOutcome RunWithProgress(QWidget* parent, const QString& what, long long rows
                             std::atomic<bool>& cancel,
                             const std::function<void(const Exec::RowControl&)>& work);
 
-// "About 1 min 5 s left" for a computation that has done `done` of `total`
-// rows in `elapsedMs`; "Estimating the time left" before the first rows.
+// Seconds left for a computation that has done `done` of `total` rows in
+// `elapsedMs`, at the rate so far; none before the first rows and the first
+// fifth of a second.
+std::optional<double> SecondsLeft(long long done, long long total, long long elapsedMs);
+
+// "About 1 min 5 s left" (whole seconds, rounded up); "Estimating the time
+// left…" for none.
+QString TimeLeftText(std::optional<double> seconds);
 QString TimeLeftText(long long done, long long total, long long elapsedMs);
+
+// The time left as the progress dialog shows it: SecondsLeft smoothed over
+// the updates. Rows do not all cost the same (the first and last rows of a
+// disc are short), so the rate of the first rows misleads: the first
+// estimate waits for a second or a fiftieth of the rows; from then on the
+// estimate counts down with the clock, follows a lower rate within a few
+// seconds and a higher one only by a twentieth of itself (plus a second)
+// per second, so it does not climb by half within the first tenth.
+class TimeLeftEstimate {
+ public:
+  // Called with the progress at each update; none until there is enough to
+  // go by.
+  std::optional<double> Update(long long done, long long total, long long elapsedMs);
+
+ private:
+  std::optional<double> shown;
+  long long shownAtMs = 0;
+};

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QToolTip>
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,7 @@
 #include "files/Export.h"
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
+#include "maps/MapGeometry.h"
 #include "maps/Maps.h"
 #include "mesh/Globe.h"
 #include "planet/Numerics.h"
@@ -41,6 +44,10 @@ namespace {
 
 const QString UntitledPlanet = QStringLiteral("SUntitled.pla");
 constexpr double StartExtent = 24000.0;
+// The factor of one step of the zoom keys and the wheel.
+constexpr double ZoomKeyFactor = 1.5;
+// The largest extent a zoom-out reaches, in radii of the planet.
+constexpr double MaxExtentRadii = 16.0;
 const char* const ProgramTitle = "Vendrola";
 // The window's caption, after the name of the planet file.
 const char* const WindowCaption = "Vendrola 05/03/05";
@@ -147,6 +154,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown) return;
   shown = true;
+  FitToScreen();
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     move(area.center() - frameGeometry().center() + pos());
@@ -271,8 +279,10 @@ void TForm1::AusgebenPlaneten() {
     if (!previewing || lastDrawMs >= 100) wait.emplace();
     QElapsedTimer clock;
     clock.start();
-    UnitPlanet::RenderPlanet(*PlanetBild, Planet, ShadeMode, ViewExtent, Rng, Execution,
-                             &PlanetCache);
+    dragTimer.stop();
+    PlanetBild->Render(Planet, ShadeMode, ViewExtent, Rng, Execution,
+                       aloneLayer == 0 ? tr("Whole planet")
+                                       : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
@@ -288,6 +298,14 @@ void TForm1::AusgebenPlaneten() {
                                PlanetBild->Width() / 2, PlanetBild->Height() / 2, d);
   Label13->SetCaption(QStringLiteral("Coordinates: ") +
                       FormatNumber("%7.5f, %7.5f, %7.5f", d.x, d.y, d.z));
+  const double degrees = 180.0 / std::numbers::pi;
+  // An angle of -0 shows as 0.00°.
+  auto angle = [degrees](double radians) {
+    return FormatNumber("%.2f", radians * degrees + 0.0) + QStringLiteral("°");
+  };
+  AnglesLabel->SetCaption(tr("Turn, tilt, swing: ") + angle(Planet.Drehung) +
+                          QStringLiteral(", ") + angle(Planet.Neigung) + QStringLiteral(", ") +
+                          angle(Planet.Schwenkung));
   emit ViewDrawn();
 }
 
@@ -476,7 +494,9 @@ void TForm1::SPGenesisEinzelnClick() {
     Planet.Layer(k).vorhanden = (k == CurrentLayer);
     Planet.Layer(k).Verknuepfung = 1;
   }
+  aloneLayer = CurrentLayer;
   AusgebenPlaneten();
+  aloneLayer = 0;
   Planet.Layers = saved;
 }
 
@@ -554,18 +574,24 @@ void TForm1::SpeedButton7Click() {
 // The two outer zoom-out buttons swap the factors their captions suggest:
 // "- 6.0" makes the extent 3 times larger and "- 3.0" 6 times. That is their
 // defined behaviour (ZoomSequence holds it), not a slip to correct.
+double TForm1::MaxZoomOutExtent() const { return MaxExtentRadii * Planet.Radius; }
+
+double TForm1::ZoomedOut(double factor) const {
+  return std::min(ViewExtent * factor, std::max(ViewExtent, MaxZoomOutExtent()));
+}
+
 void TForm1::SpeedButton9Click() {
-  ViewExtent = ViewExtent * 3.0;
+  ViewExtent = ZoomedOut(3.0);
   AusgebenPlaneten();
 }
 
 void TForm1::SpeedButton8Click() {
-  ViewExtent = ViewExtent * 6.0;  // "- 3.0" zooms out by 6: see above
+  ViewExtent = ZoomedOut(6.0);  // "- 3.0" zooms out by 6: see above
   AusgebenPlaneten();
 }
 
 void TForm1::SpeedButton3Click() {
-  ViewExtent = ViewExtent * 1.5;
+  ViewExtent = ZoomedOut(1.5);
   AusgebenPlaneten();
 }
 
@@ -594,6 +620,62 @@ void TForm1::SpeedButton2Click() {
   Planet.Neigung = 0.0;
   Planet.Schwenkung = 0.0;
   AusgebenPlaneten();
+}
+
+void TForm1::ZoomSteps(int steps) {
+  for (; steps != 0; steps += steps > 0 ? -1 : 1) {
+    const int direction = steps > 0 ? 1 : -1;
+    // Steps are undone only while the extent is the one they left.
+    if (!zoomSteps.empty() && zoomSteps.back().after != ViewExtent) zoomSteps.clear();
+    if (!zoomSteps.empty() && zoomSteps.back().direction == -direction) {
+      ViewExtent = zoomSteps.back().before;
+      zoomSteps.pop_back();
+      continue;
+    }
+    const double before = ViewExtent;
+    const double after =
+        direction > 0 ? ViewExtent / ZoomKeyFactor : ZoomedOut(ZoomKeyFactor);
+    if (after == before) continue;  // at the zoom-out limit
+    ViewExtent = after;
+    zoomSteps.push_back({before, after, direction});
+  }
+  AusgebenPlaneten();
+}
+
+void TForm1::PlanetBildDrag(double across, double down) {
+  UnitPlanet::TurnByDrag(Planet, across, down);
+  // One picture for a burst of moves: the angles of the moment it draws.
+  if (!dragTimer.isActive()) dragTimer.start();
+}
+
+void TForm1::ShowSpot(std::optional<QPoint> pixel) {
+  const std::optional<TPlanetView::Spot> spot =
+      pixel ? PlanetBild->SpotAt(*pixel) : std::nullopt;
+  if (!spot) {
+    HoverLabel->clear();
+    return;
+  }
+  // Latitude and longitude as the whole-planet maps place them.
+  const double degrees = 180.0 / std::numbers::pi;
+  QString text = tr("Latitude %1°, longitude %2°")
+                     .arg(FormatNumber("%.2f", spot->lat * degrees + 0.0),
+                          FormatNumber("%.2f", spot->lon * degrees + 0.0));
+  if (spot->height) text += tr(", height %1").arg(FormatNumber("%.3f", *spot->height));
+  HoverLabel->setText(text);
+}
+
+void TForm1::ViewResized() {
+  // An export has the generator to itself: the view catches up afterwards.
+  if (computing) {
+    resizePending = true;
+    return;
+  }
+  resizePending = false;
+  try {
+    PlanetBild->RenderAgain(Rng, Execution);
+  } catch (const std::bad_alloc&) {
+    // The picture stays, drawn scaled; the next drawing tries again.
+  }
 }
 
 void TForm1::PlanetBildMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
@@ -766,13 +848,26 @@ void TForm1::RunExport(
   if (name.isEmpty()) return;
   if (!ConfirmOverwrite(filesOf ? filesOf(name) : QStringList{name})) return;
   const std::string local = LocalName(name);
+  QElapsedTimer clock;
+  clock.start();
   const WorkOutcome outcome =
       RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
                      [&](const Exec::RowControl& control) { write(local, control); });
   if (!ExportWritten(outcome, name)) return;
+  ReportWritten({name}, clock.elapsed());
   // The names follow a confirmed dialog once the file is written.
   fileName = name;
   UseFolderOf(folder, name);
+}
+
+void TForm1::ReportWritten(const QStringList& files, long long ms) {
+  qint64 bytes = 0;
+  for (const QString& f : files) bytes += QFileInfo(f).size();
+  const QString first = QDir::toNativeSeparators(files.value(0));
+  const QString what = files.size() == 1 ? first : tr("%1 and %2 more").arg(first).arg(files.size() - 1);
+  statusBar()->showMessage(tr("Wrote %1 (%2) in %3 s")
+                               .arg(what, locale().formattedDataSize(bytes),
+                                    FormatNumber("%.1f", static_cast<double>(ms) / 1000.0)));
 }
 
 bool TForm1::ConfirmOverwrite(const QStringList& names) {
@@ -831,6 +926,7 @@ WorkOutcome TForm1::RunComputation(const QString& what, long long rows,
   SetComputing(true);
   const WorkOutcome outcome = RunWithProgress(this, what, rows, cancelComputation, work);
   SetComputing(false);
+  if (resizePending) ViewResized();
   return outcome;
 }
 
@@ -934,12 +1030,16 @@ void TForm1::WholePlanetClick() {
   // The worker gets a copy of the planet; a map draws nothing from the
   // generator (its speckle is a hash of the cell).
   const PlanetRec planet = Planet;
+  QElapsedTimer clock;
+  clock.start();
   const WorkOutcome outcome = RunComputation(
       tr("Exporting %1").arg(QFileInfo(name).fileName()), MapRows(*choice),
       [&, planet](const Exec::RowControl& control) {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
-  if (ExportWritten(outcome, name)) UseFolderOf(MapFolder, name);
+  if (!ExportWritten(outcome, name)) return;
+  UseFolderOf(MapFolder, name);
+  ReportWritten(files, clock.elapsed());
 }
 
 void TForm1::GlobeClick() {

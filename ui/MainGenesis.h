@@ -49,7 +49,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Controls.h"
 #include "DialogService.h"
@@ -57,15 +59,16 @@
 #include "MapExportDialog.h"
 #include "NumberFormat.h"
 #include "RecentFiles.h"
+#include "ViewWidget.h"
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
-#include "surface/ViewCache.h"
 
 class QAction;
 class QMenu;
 class QMenuBar;
 class QFrame;
+class QLabel;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -98,9 +101,6 @@ class TForm1 : public QMainWindow {
   // Vector path and threads of every computation: made once, from the
   // environment (VENDROLA_SCALAR=1 gives the reference computation).
   Exec::Execution Execution = Exec::Execution::FromEnvironment();
-  // What the picture keeps of its last drawing: a redraw computes only what
-  // changed (the noise of changed layers, or only the shaping).
-  UnitPlanet::ViewCache PlanetCache;
 
   // --- Start-up and display ----------------------------------------------
   void FormCreate();
@@ -149,6 +149,12 @@ class TForm1 : public QMainWindow {
   void SpeedButton5Click();   // "1:1"
   void SpeedButton2Click();   // "0°"
   void PlanetBildMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
+  // A drag on the view turns the planet (TurnByDrag) and draws it.
+  void PlanetBildDrag(double across, double down);
+  // The keys + and - and the wheel: `steps` times the extent / 1.5 (in) or,
+  // for negative steps, x 1.5 (out). A step back undoes the last step
+  // exactly, so + then - gives the extent it started from.
+  void ZoomSteps(int steps);
   void Neu1Click();  // "New": FormShow once unsaved changes are dealt with
   void OeffnenClick();
   void OpenRecentClick(const QString& fileName);
@@ -170,6 +176,10 @@ class TForm1 : public QMainWindow {
   bool PlanetModified() const;
   // Whether "Save" asks for a name (after the start, New or a random planet).
   bool Untitled() const;
+  // The largest extent a zoom-out reaches, 16 radii: the whole disc small
+  // in the view (its diameter a sixteenth of the view's width). An extent
+  // already beyond it stays where it is; zooming in has no limit.
+  double MaxZoomOutExtent() const;
   // Whether an export runs; asks it to stop (as its Cancel button does).
   bool Computing() const { return computing; }
   void CancelComputation() { cancelComputation = true; }
@@ -181,8 +191,11 @@ class TForm1 : public QMainWindow {
   TFileListBox* FileListBox1;
   TPageControl* PageControl1;
   QWidget *TabSheet1, *TabSheet2, *TabSheet3;
-  TPlanetImage* PlanetBild;
+  TPlanetView* PlanetBild;
   TLabel *Label12, *Label13, *Label18, *Label19;
+  TLabel* AnglesLabel;  // the three angles of the view, in degrees
+  // Status line: what lies under the pointer on the view.
+  QLabel* HoverLabel;
   TCheckBox* CheckBox2;
   TCheckBox* LivePreviewBox;
   TSpeedButton *SpeedButton9, *SpeedButton8, *SpeedButton3, *SpeedButton4, *SpeedButton11,
@@ -234,9 +247,22 @@ class TForm1 : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildFrame();
+  // Places the frame's controls for the client area's size: the view takes
+  // what the window gives beyond its smallest size, and the labels and
+  // buttons under it move down with its lower edge.
+  void PlaceFrame();
+  // Gives the window the design's size, within the screen's room.
+  void FitToScreen();
+  // The status line's text for the pixel under the pointer.
+  void ShowSpot(std::optional<QPoint> pixel);
+  // Draws the view again at its new size, once nothing computes.
+  void ViewResized();
+  // The extent a zoom-out by `factor` gives.
+  double ZoomedOut(double factor) const;
   void BuildGeneralPage();
   void BuildLayerPage();
   void BuildConnectPage();
@@ -303,6 +329,9 @@ class TForm1 : public QMainWindow {
   // Whether the export to `name` ended with its file written; a failure is
   // reported, a cancellation passes without a word.
   bool ExportWritten(const WorkOutcome& outcome, const QString& name);
+  // Tells in the status line which files were written, their size and how
+  // long it took.
+  void ReportWritten(const QStringList& files, long long ms);
   // Runs `work` with the progress dialog; until it ends, the commands that
   // change the planet, draw or start other work are disabled.
   WorkOutcome RunComputation(const QString& what, long long rows,
@@ -319,6 +348,17 @@ class TForm1 : public QMainWindow {
   bool computing = false;
   std::atomic<bool> cancelComputation{false};
   bool previewing = false;   // a live preview is drawing
+  QWidget* client = nullptr;  // the area of the frame's controls
+  QTimer dragTimer;           // one picture for the drag's latest angles
+  QTimer resizeTimer;         // one picture for the view's latest size
+  bool resizePending = false;  // the view was resized while an export ran
+  int aloneLayer = 0;          // the layer the view draws alone, or 0
+  // The key and wheel steps of the extent, undone exactly by a step back.
+  struct ZoomStep {
+    double before, after;
+    int direction;  // 1 in, -1 out
+  };
+  std::vector<ZoomStep> zoomSteps;
   long long lastDrawMs = 0;  // how long the last picture took
 };
 

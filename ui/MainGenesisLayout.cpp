@@ -9,10 +9,37 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
+
+// The client area below the menu at the design's size: 995 x 661 of the
+// 1003 x 707 outer frame. It is the window's smallest size too.
+constexpr int DesignWidth = 995, DesignHeight = 661;
+// The view at the design's size, and the room the frame keeps beside and
+// below it.
+constexpr int ViewX = 584, ViewY = 24, ViewSide = 400;
+constexpr int RightMargin = DesignWidth - ViewX - ViewSide;
+constexpr int BelowView = DesignHeight - ViewY - ViewSide;
+
+// The window's central area: the client area at the design's size, which
+// scrolls when the window is made smaller than that.
+class ClientScrollArea : public QScrollArea {
+ public:
+  explicit ClientScrollArea(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);  // Tab goes straight to the controls
+  }
+  QSize sizeHint() const override { return QSize(DesignWidth, DesignHeight); }
+};
 
 // The platform's keys for a standard command, or `fallback` where the
 // platform has none (plain X11 has no Save As and no Quit key).
@@ -54,6 +81,15 @@ TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& fold
   previewTimer.setSingleShot(true);
   previewTimer.setInterval(0);
   connect(&previewTimer, &QTimer::timeout, this, [this] { PreviewNow(); });
+  dragTimer.setSingleShot(true);
+  dragTimer.setInterval(0);
+  connect(&dragTimer, &QTimer::timeout, this, Command(&TForm1::AusgebenPlaneten));
+  resizeTimer.setSingleShot(true);
+  resizeTimer.setInterval(0);
+  connect(&resizeTimer, &QTimer::timeout, this, [this] { ViewResized(); });
+  // The client area at the design's size, with the menu and status line.
+  resize(sizeHint());
+  layout()->activate();
   FormCreate();
 }
 
@@ -79,13 +115,15 @@ std::function<void()> TForm1::Edit(void (TForm1::*handler)()) {
 }
 
 void TForm1::BuildFrame() {
-  auto* client = new QWidget(this);
-  // The client area below the menu: 995 x 661 of the 1003 x 707 outer frame.
-  client->setFixedSize(995, 661);
+  // The client area grows with the window and never shrinks below the
+  // design's size: on a screen too small for it, it scrolls.
+  auto* scroll = new ClientScrollArea(this);
+  client = new QWidget;
+  client->setMinimumSize(DesignWidth, DesignHeight);
   client->setAutoFillBackground(true);
   client->setBackgroundRole(QPalette::Button);
-  setCentralWidget(client);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  scroll->setWidget(client);
+  setCentralWidget(scroll);
 
   Panel1 = new QFrame(client);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -115,31 +153,32 @@ void TForm1::BuildFrame() {
   PageControl1->addTab(TabSheet2, QStringLiteral("Landscape Layer"));
   PageControl1->addTab(TabSheet3, QStringLiteral("Landscape Connect"));
 
-  PlanetBild = new TPlanetImage(client);
-  PlanetBild->setGeometry(584, 24, 400, 400);
+  PlanetBild = new TPlanetView(client);
+  PlanetBild->setToolTip(tr("Click: turn this point to the middle. Drag: turn the globe. "
+                            "Wheel: zoom"));
   PlanetBild->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers m, int x, int y) {
     PlanetBildMouseDown(b, m, x, y);
     UpdateModifiedMark();
   };
+  PlanetBild->OnDrag = [this](double across, double down) { PlanetBildDrag(across, down); };
+  PlanetBild->OnWheel = [this](int notches) { ZoomSteps(notches); };
+  PlanetBild->OnHover = [this](std::optional<QPoint> pixel) { ShowSpot(pixel); };
+  PlanetBild->OnResized = [this] {
+    if (!resizeTimer.isActive()) resizeTimer.start();
+  };
   Label12 = new TLabel(QStringLiteral("Ausdehnung"), client);
-  Label12->move(582, 438);
-  // At an extreme zoom-out the size runs to hundreds of digits: the label
-  // stays inside the window and shows the whole text as its tool tip.
-  Label12->SetMaxWidth(client->width() - Label12->x() - 4);
   Label13 = new TLabel(QStringLiteral("Koordinaten"), client);
-  Label13->move(582, 462);
+  AnglesLabel = new TLabel(QString(), client);
   CheckBox2 = new TCheckBox(QStringLiteral("Grayscale"), client);
-  CheckBox2->setGeometry(580, 508, 97, 17);
   CheckBox2->OnClick = Edit(&TForm1::CheckBox2Click);
   // In the narrow gap between "Grayscale" and the zoom labels.
   LivePreviewBox = new TCheckBox(QStringLiteral("Live preview"), client);
-  LivePreviewBox->setGeometry(580, 523, 120, 15);
   LivePreviewBox->setToolTip(tr("Redraw the view on every change of the planet's settings"));
   LivePreviewBox->OnClick = [this] { LivePreviewClick(); };
   Label18 = new TLabel(QStringLiteral("Zoom out"), client);
-  Label18->move(584, 538);
   Label19 = new TLabel(QStringLiteral("Zoom in"), client);
-  Label19->move(746, 538);
+  HoverLabel = new QLabel(this);
+  statusBar()->addPermanentWidget(HoverLabel);
 
   // The tool tips give the factor by which each button multiplies the
   // extent (km across half the view).
@@ -156,7 +195,7 @@ void TForm1::BuildFrame() {
       {&SpeedButton3, 688, 48, "- 1.5", &TForm1::SpeedButton3Click,
        "Zoom out: extent × 1.5 (key -)"},
       {&SpeedButton4, 746, 48, "+ 1.5", &TForm1::SpeedButton4Click,
-       "Zoom in: extent × 0.66 (key +)"},
+       "Zoom in: extent × 0.66 (key + divides by 1.5)"},
       {&SpeedButton11, 798, 48, "+ 3.0", &TForm1::SpeedButton11Click, "Zoom in: extent × 0.33"},
       {&SpeedButton10, 850, 48, "+ 6.0", &TForm1::SpeedButton10Click, "Zoom in: extent × 0.166"},
       {&SpeedButton5, 910, 32, "1:1", &TForm1::SpeedButton5Click,
@@ -172,9 +211,58 @@ void TForm1::BuildFrame() {
     *v.button = b;
   }
   SpeedButton1 = new TSpeedButton(QStringLiteral("Duvadad"), client);
-  SpeedButton1->setGeometry(584, 602, 400, 32);
   SpeedButton1->OnClick = Command(&TForm1::SpeedButton1Click);
   SpeedButton1->setToolTip(tr("Draw the planet with the current settings"));
+  PlaceFrame();
+  client->installEventFilter(this);
+}
+
+void TForm1::PlaceFrame() {
+  const int w = std::max(client->width(), DesignWidth);
+  const int h = std::max(client->height(), DesignHeight);
+  Panel1->setGeometry(0, 0, 151, h);
+  FileListBox1->setGeometry(1, 160, 149, h - 161);
+  PageControl1->setGeometry(150, 0, 420, 660);
+  const int viewWidth = w - ViewX - RightMargin, viewHeight = h - ViewY - BelowView;
+  PlanetBild->setGeometry(ViewX, ViewY, viewWidth, viewHeight);
+  // Below the view, as the design places them under its lower edge (y 424).
+  const int y = ViewY + viewHeight;
+  Label12->move(582, y + 14);
+  // At an extreme zoom-out the size runs to hundreds of digits: the label
+  // stays inside the window and shows the whole text as its tool tip.
+  Label12->SetMaxWidth(w - Label12->x() - 4);
+  Label13->move(582, y + 38);
+  AnglesLabel->move(582, y + 60);
+  CheckBox2->setGeometry(580, y + 84, 97, 17);
+  LivePreviewBox->setGeometry(580, y + 99, 120, 15);
+  Label18->move(584, y + 114);
+  Label19->move(746, y + 114);
+  for (QWidget* b : {SpeedButton9, SpeedButton8, SpeedButton3, SpeedButton4, SpeedButton11,
+                     SpeedButton10, SpeedButton5, SpeedButton2})
+    b->move(b->x(), y + 134);
+  SpeedButton1->setGeometry(ViewX, y + 178, viewWidth, 32);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client && event->type() == QEvent::Resize) PlaceFrame();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FitToScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  // The frame drawn around the window by the window manager, once known.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize room = s->availableGeometry().size() - frame;
+  QSize design = sizeHint();
+  // The design's size is the smallest, unless the screen has less room; on
+  // such a screen the controls scroll, and the scroll bar of one direction
+  // takes room that the other need not lose.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  if (design.height() > room.height()) design.rwidth() += bar;
+  if (design.width() > room.width()) design.rheight() += bar;
+  setMinimumSize(design.boundedTo(room));
+  resize(size().expandedTo(minimumSize()).boundedTo(room));
 }
 
 void TForm1::BuildGeneralPage() {
@@ -391,12 +479,19 @@ void TForm1::BuildShortcuts() {
   DrawAction = new QAction(tr("Draw"), this);
   DrawAction->setShortcut(Qt::Key_F5);
   connect(DrawAction, &QAction::triggered, this, Command(&TForm1::SpeedButton1Click));
+  // The keys step by 1.5 both ways, so that + then - returns exactly.
   ZoomInAction = new QAction(tr("Zoom in"), this);
   ZoomInAction->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence::ZoomIn});
-  connect(ZoomInAction, &QAction::triggered, this, Command(&TForm1::SpeedButton4Click));
+  connect(ZoomInAction, &QAction::triggered, this, [this] {
+    ZoomSteps(1);
+    UpdateModifiedMark();
+  });
   ZoomOutAction = new QAction(tr("Zoom out"), this);
   ZoomOutAction->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
-  connect(ZoomOutAction, &QAction::triggered, this, Command(&TForm1::SpeedButton3Click));
+  connect(ZoomOutAction, &QAction::triggered, this, [this] {
+    ZoomSteps(-1);
+    UpdateModifiedMark();
+  });
   addActions({DrawAction, ZoomInAction, ZoomOutAction});
 }
 

@@ -19,6 +19,8 @@ namespace {
 
 // The longest stem a proposed name takes from a planet's name.
 constexpr qsizetype MaxStemLength = 64;
+// The largest size the size field takes (the refusal names the range).
+constexpr int MaxTypedSize = 9999999;
 
 struct FormatEntry {
   Raster::Format format;
@@ -135,7 +137,9 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   OctavesBox = new QSpinBox(this);
   OctavesBox->setRange(0, Maps::MaxMapOctaves);  // 0: auto; the core's range is 1..24 beyond it
   ProblemLabel = new QLabel(this);
+  // A refusal wraps within the dialog's width instead of widening it.
   ProblemLabel->setWordWrap(true);
+  ProblemLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* sizeRow = new QHBoxLayout;
@@ -204,7 +208,9 @@ void MapExportDialog::KindChanged() {
       FormatBox->addItem(Tr(e.caption), static_cast<int>(e.format));
   }
   FormatBox->setCurrentIndex(std::max(0, FormatBox->findData(shown)));
+  // An option the kind does not have shows unticked.
   ReliefBox->setEnabled(color);
+  if (!color) ReliefBox->setChecked(false);
 }
 
 void MapExportDialog::ProjectionChanged() {
@@ -216,14 +222,19 @@ void MapExportDialog::ProjectionChanged() {
     shownProjection = projection;
   }
   const QSignalBlocker quiet(SizeBox);
+  // The field takes any size typed, so that one outside the projection's
+  // range is refused by name rather than changed without a word.
+  SizeBox->setRange(1, MaxTypedSize);
   if (projection == Maps::Projection::Equirect) {
-    SizeBox->setRange(Maps::MinEquirectWidth, Maps::MaxEquirectWidth);
     SizeBox->setSingleStep(512);
-    SizeBox->setToolTip(Tr("Width of the map in cells (even); its height is half of it"));
+    SizeBox->setToolTip(Tr("Width of the map in cells (even, %1 to %2); its height is half of it")
+                            .arg(Maps::MinEquirectWidth)
+                            .arg(Maps::MaxEquirectWidth));
   } else {
-    SizeBox->setRange(Maps::MinCubeSide, Maps::MaxCubeSide);
     SizeBox->setSingleStep(256);
-    SizeBox->setToolTip(Tr("Side of each of the six faces in cells"));
+    SizeBox->setToolTip(Tr("Side of each of the six faces in cells (%1 to %2)")
+                            .arg(Maps::MinCubeSide)
+                            .arg(Maps::MaxCubeSide));
   }
   SizeBox->setValue(size);
 }
@@ -240,4 +251,10 @@ void MapExportDialog::Update() {
   ProblemLabel->setText(problem.left(1).toUpper() + problem.mid(1));
   ProblemLabel->setVisible(!problem.isEmpty());
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
+  // Taller, not wider, for the lines of a refusal.
+  if (isVisible() && layout()->hasHeightForWidth()) {
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (height() < needed) resize(width(), needed);
+  }
 }

@@ -7,8 +7,10 @@
 // switches), the format of the kind (png16, tif or r16 for heights, png for
 // colour), lit relief (colour only) and the octaves: 0 in the octaves box is
 // "auto (N)", N being the count the core takes for this planet and size. A
-// choice the core would refuse (an odd equirectangular width typed in) is
-// named under the fields and cannot be accepted.
+// choice the core would refuse (an odd equirectangular width, or a size
+// outside the projection's range, typed in) is named under the fields,
+// wrapped to the dialog's width, and cannot be accepted. Lit relief shows
+// unticked while heights are chosen.
 //
 // The window runs the dialog through DialogService::AskMapExport, so tests
 // answer it without showing it.

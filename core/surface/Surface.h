@@ -131,6 +131,15 @@ std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, d
 bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, double extent,
                       int pixelX, int pixelY, Vector3D& direction);
 
+// Turns the planet as a hand turns a globe: by `across` radians about the
+// view's vertical axis (positive: the surface moves right) and then by
+// `down` radians about its horizontal axis (positive: the surface moves
+// down). The three angles are set anew to the turned orientation, Neigung
+// and Drehung in -pi..pi and Schwenkung in -pi/2..pi/2; when Schwenkung is
+// +-pi/2, Drehung becomes 0. The planet stays as it was when either amount
+// or the result is not finite.
+void TurnByDrag(PlanetRec& planet, double across, double down);
+
 // Octave count for an extent: (24000 / extent)^0.75 rounded, within 7..24.
 int OctaveCount(double extent);
 

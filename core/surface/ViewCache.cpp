@@ -28,6 +28,15 @@ void ViewCache::Clear() {
   heightsOf.reset();
 }
 
+std::optional<double> ViewCache::HeightAt(int row, int column) const {
+  if (!grid || !projected || !heightsOf) return std::nullopt;
+  if (row < 0 || column < 0 || row > grid->GridMaxY() || column > grid->GridMaxX())
+    return std::nullopt;
+  const double h = (*grid)(row, column).Height;
+  if (h == OutsideHeight) return std::nullopt;
+  return h;
+}
+
 // What PrepareSurface(cache, ...) finds in a cache for a view, and does to it.
 struct ViewCacheAccess {
   using GeometryKey = ViewCache::GeometryKey;

@@ -58,6 +58,11 @@ class ViewCache {
   // Frees every buffer; the next picture computes everything.
   void Clear();
 
+  // The height (0..1) of cell (row, column) of the last surface prepared
+  // through this cache, which a picture shows at pixel (column, row); none
+  // when the cell is off the disc or the grid, or no surface is complete.
+  std::optional<double> HeightAt(int row, int column) const;
+
  private:
   // Bit patterns of the doubles, so that NaN keys match themselves and every
   // change, down to the sign of a zero, counts as one.

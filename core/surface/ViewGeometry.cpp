@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "planet/Numerics.h"
@@ -136,6 +137,60 @@ bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, do
   RotateVector(planet, dir);
   direction = dir;
   return true;
+}
+
+void TurnByDrag(PlanetRec& planet, double across, double down) {
+  if (!std::isfinite(across) || !std::isfinite(down)) return;
+  // Rotations act on column vectors; the view's orientation M takes a
+  // direction of the unturned disc to the planet's frame: M = C B A with A the
+  // Neigung in (x, z), B the Schwenkung in (y, z) and C the Drehung in (x, y).
+  using Matrix = std::array<std::array<double, 3>, 3>;
+  auto multiply = [](const Matrix& a, const Matrix& b) {
+    Matrix m{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k) m[i][j] += a[i][k] * b[k][j];
+    return m;
+  };
+  // Each matrix is what ViewRotation::Apply does for one angle.
+  auto neigung = [](double a) {
+    const double c = SafeCos(a), s = SafeSin(a);
+    return Matrix{{{c, 0.0, -s}, {0.0, 1.0, 0.0}, {s, 0.0, c}}};
+  };
+  auto schwenkung = [](double b) {
+    const double c = SafeCos(b), s = SafeSin(b);
+    return Matrix{{{1.0, 0.0, 0.0}, {0.0, c, s}, {0.0, -s, c}}};
+  };
+  auto drehung = [](double c_) {
+    const double c = SafeCos(c_), s = SafeSin(c_);
+    return Matrix{{{c, s, 0.0}, {-s, c, 0.0}, {0.0, 0.0, 1.0}}};
+  };
+  const Matrix m = multiply(drehung(planet.Drehung),
+                            multiply(schwenkung(planet.Schwenkung), neigung(planet.Neigung)));
+  // A point that the view showed at v shows at R v after the turn, so the new
+  // orientation is M R^-1; turning the surface right is a Neigung of the disc
+  // and turning it down a negative Schwenkung.
+  const Matrix t = multiply(m, multiply(neigung(across), schwenkung(-down)));
+
+  // Angles of C(c) B(b) A(a): its last row is (cos b sin a, -sin b, cos b cos a)
+  // and its middle column (cos b sin c, cos b cos c, -sin b).
+  const double sb = std::clamp(-t[2][1], -1.0, 1.0);
+  const double b = std::asin(sb);
+  double a, c;
+  if (std::fabs(sb) < 1.0 - 1e-12) {
+    a = std::atan2(t[2][0], t[2][2]);
+    c = std::atan2(t[0][1], t[1][1]);
+  } else {
+    // Looking straight at a pole only a + c or a - c is fixed: Drehung 0,
+    // and the first row (cos a, 0, -sin a) gives a.
+    c = 0.0;
+    a = std::atan2(-t[0][2], t[0][0]);
+  }
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return;
+  // + 0.0: no angle of -0
+  planet.Neigung = a + 0.0;
+  planet.Schwenkung = b + 0.0;
+  planet.Drehung = c + 0.0;
 }
 
 }  // namespace UnitPlanet

@@ -1,7 +1,11 @@
 // The window's control classes against the behavior the handlers rely on:
 // change events run synchronously, only on a real change, for program and
 // user changes alike.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +31,8 @@ class ControlsTest : public QObject {
   void LabelCutsLongCaption();
   void TabControlClickOnChosenTab();
   void NameFiltersForQt();
+  void FileListFollowsItsFolder();
+  void FolderListFindsByTyping();
 };
 
 void ControlsTest::TrackBarClampsAndReportsChanges_data() {
@@ -259,3 +265,56 @@ void ControlsTest::NameFiltersForQt() {
 
 QTEST_MAIN(ControlsTest)
 #include "ControlsTest.moc"
+
+// Planet files that another program writes, renames or deletes show in the
+// list without a command; the file chosen stays chosen.
+void ControlsTest::FileListFollowsItsFolder() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  auto touch = [&dir](const char* name) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  };
+  touch("b.pla");
+  TFileListBox files(QStringLiteral("*.pla"), nullptr);
+  files.SetDirectory(dir.path());
+  files.setCurrentRow(0);
+  touch("a.pla");
+  touch("note.txt");
+  QTRY_COMPARE(files.count(), 2);
+  QCOMPARE(files.item(0)->text(), QStringLiteral("a.pla"));
+  QCOMPARE(files.FileName(), dir.filePath(QStringLiteral("b.pla")));
+  QVERIFY(QFile::rename(dir.filePath(QStringLiteral("a.pla")), dir.filePath(QStringLiteral("c.pla"))));
+  QTRY_COMPARE(files.item(1)->text(), QStringLiteral("c.pla"));
+  QVERIFY(QFile::remove(dir.filePath(QStringLiteral("b.pla"))));
+  QTRY_COMPARE(files.count(), 1);
+  QVERIFY(files.FileName().isEmpty());
+}
+
+// Typing the start of a folder's name chooses it, whatever its indent in the
+// list; a letter typed again later finds the next such folder.
+void ControlsTest::FolderListFindsByTyping() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  for (const char* name : {"alpha", "Beta", "beach", "gamma"})
+    QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(name)));
+  TDirectoryListBox folders(nullptr);
+  folders.SetDirectory(dir.path());
+  folders.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&folders));
+  auto chosen = [&folders] { return folders.currentItem()->text().trimmed(); };
+  QTest::keyClicks(&folders, QStringLiteral("ga"));
+  QCOMPARE(chosen(), QStringLiteral("gamma"));
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClicks(&folders, QStringLiteral("bet"));
+  QCOMPARE(chosen(), QStringLiteral("Beta"));
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClicks(&folders, QStringLiteral("be"));
+  QCOMPARE(chosen(), QStringLiteral("beach"));
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClicks(&folders, QStringLiteral("b"));
+  QCOMPARE(chosen(), QStringLiteral("Beta"));
+  // Enter opens the folder found.
+  QTest::keyClick(&folders, Qt::Key_Return);
+  QCOMPARE(QDir(folders.Directory()).dirName(), QStringLiteral("Beta"));
+}

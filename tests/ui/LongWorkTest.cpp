@@ -4,6 +4,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 #include <QTimer>
 
 #include <chrono>
@@ -22,6 +27,7 @@ class LongWorkTest : public QObject {
   void QuickWorkShowsNoDialog();
   void TimeLeft_data();
   void TimeLeft();
+  void TimeLeftSmoothed();
 };
 
 void LongWorkTest::Ends_data() {
@@ -135,3 +141,47 @@ void LongWorkTest::TimeLeft() {
 
 QTEST_MAIN(LongWorkTest)
 #include "LongWorkTest.moc"
+
+// A disc's rows: the first and last are short, the middle ones long, so the
+// rate of the first rows promises too little. The estimate does not climb by
+// half within the first tenth of the work, as the plain rate does, and ends
+// close to the truth.
+void LongWorkTest::TimeLeftSmoothed() {
+  const long long rows = 1000;
+  const double totalMs = 60000.0;
+  // Time at which each row is done: cost of a row 0.02 + its chord.
+  std::vector<double> doneAt(rows + 1, 0.0);
+  for (long long i = 0; i < rows; ++i) {
+    const double y = (i + 0.5) * 2.0 / rows - 1.0;
+    doneAt[i + 1] = doneAt[i] + 0.02 + std::sqrt(1.0 - y * y);
+  }
+  for (double& t : doneAt) t *= totalMs / doneAt[rows];
+  TimeLeftEstimate estimate;
+  std::optional<double> first;
+  double highest = 0.0, rawFirst = 0.0, rawHighest = 0.0;
+  long long done = 0;
+  for (long long ms = 100; ms < totalMs; ms += 100) {
+    while (done < rows && doneAt[done + 1] <= ms) ++done;
+    const std::optional<double> shown = estimate.Update(done, rows, ms);
+    const std::optional<double> raw = SecondsLeft(done, rows, ms);
+    if (ms < 1000 && done * 50 < rows) QVERIFY(!shown);
+    if (!shown) continue;
+    const double truth = (totalMs - ms) / 1000.0;
+    if (!first) {
+      first = shown;
+      rawFirst = *raw;
+    }
+    if (ms <= totalMs / 10) {
+      highest = std::max(highest, *shown);
+      rawHighest = std::max(rawHighest, *raw);
+    }
+    // From the middle on, within a fifth of the truth and a few seconds (the
+    // short last rows make any rate so far promise too much at the very end).
+    if (ms >= totalMs / 2) QVERIFY2(std::fabs(*shown - truth) <= 0.2 * truth + 4.5,
+                                   qPrintable(QStringLiteral("%1 ms: %2 s for %3 s")
+                                                  .arg(ms).arg(*shown).arg(truth)));
+  }
+  QVERIFY(first);
+  QVERIFY2(rawHighest > 1.5 * rawFirst, "the plain rate climbs: the fixture shows the fault");
+  QVERIFY2(highest <= 1.5 * *first, qPrintable(QStringLiteral("%1 then %2").arg(*first).arg(highest)));
+}

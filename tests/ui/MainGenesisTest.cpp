@@ -7,12 +7,14 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gdal.h>
@@ -152,6 +154,33 @@ class AddressSpaceLimit {
 };
 
 // The title as the window system shows it (Qt's "[*]" resolved).
+// A mouse gesture on a widget as the platform delivers it: a press, moves
+// with the button held, a release.
+void Drag(QWidget* widget, QPointF from, QPointF to, int moves) {
+  auto send = [widget](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                       Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  for (int i = 1; i <= moves; ++i)
+    send(QEvent::MouseMove, from + (to - from) * i / moves, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void Wheel(QWidget* widget, int delta) {
+  const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+  QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+void Hover(QWidget* widget, QPointF at) {
+  QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
 QString ShownTitle(TForm1& w) {
   w.winId();
   return w.windowHandle()->title();
@@ -276,6 +305,13 @@ class MainGenesisTest : public QObject {
   void TabReachesEveryButton();
   void ToolTips();
   void SizeLabelStaysInside();
+  void DragTurnsTheGlobe();
+  void ZoomKeysAndWheel_data();
+  void ZoomKeysAndWheel();
+  void ZoomOutStopsAtLimit();
+  void HoverReadout();
+  void ViewSaysWhatItShows();
+  void ResizeKeepsFraming();
   void ExportCancelledLeavesNoFile();
   void ColorExportMatchesSynchronous();
   void CloseDuringExportCancelsIt();
@@ -586,16 +622,17 @@ void MainGenesisTest::ZoomSequence() {
 void MainGenesisTest::ZoomToInfinityAndZero() {
   Fixture f;
   TForm1& w = f.form;
-  // Zoomed out past every double: the disc vanishes, the middle pixel is off
-  // it and the coordinate label shows the zero vector.
-  w.ViewExtent = 1e308;
+  // An extent past every double (zooming out stops short of it): the disc
+  // vanishes, the middle pixel is off it and the coordinate label shows the
+  // zero vector.
+  w.ViewExtent = std::numeric_limits<double>::infinity();
   w.SpeedButton9->click();  // "- 6.0"
   QVERIFY(std::isinf(w.ViewExtent));
   QCOMPARE(w.Label12->Caption(), QStringLiteral("Size       inf km"));
   QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 0.00000"));
   QCOMPARE(w.PlanetBild->Picture().pixel(200, 200) & 0xFFFFFF, 0u);
   // A press on the view then finds no point and leaves the angles alone.
-  QTest::mousePress(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+  QTest::mouseClick(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
   QCOMPARE(w.Planet.Neigung, 0.0);
 
   // Zoomed in to an extent of 0: the disc covers the view, every pixel shows
@@ -606,7 +643,7 @@ void MainGenesisTest::ZoomToInfinityAndZero() {
   QCOMPARE(w.Label12->Caption(), QStringLiteral("Size      0.00 km"));
   QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
   QVERIFY((w.PlanetBild->Picture().pixel(0, 0) & 0xFFFFFF) != 0);
-  QTest::mousePress(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(10, 390));
+  QTest::mouseClick(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(10, 390));
   QCOMPARE(w.Planet.Neigung, 0.0);
   QCOMPARE(w.Planet.Schwenkung, 0.0);
   QVERIFY(f.dialogs->errors.isEmpty());
@@ -616,7 +653,7 @@ void MainGenesisTest::TurnByClick() {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
     Fixture f;
     TForm1& w = f.form;
-    QTest::mousePress(w.PlanetBild, button, Qt::ShiftModifier, QPoint(250, 200));
+    QTest::mouseClick(w.PlanetBild, button, Qt::ShiftModifier, QPoint(250, 200));
     QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
     QCOMPARE(w.Planet.Schwenkung, 0.0);
     QCOMPARE(w.Planet.Drehung, 0.0);
@@ -883,6 +920,12 @@ void MainGenesisTest::ExportEntries() {
   QCOMPARE(f.dialogs->requests.back().title, title);
   QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
   QCOMPARE(QFileInfo(name).size(), size);
+  // The status line tells the file, its size and the time it took.
+  const QString message = w.statusBar()->currentMessage();
+  QVERIFY2(message.startsWith(QStringLiteral("Wrote ") + QDir::toNativeSeparators(name) + " (" +
+                              w.locale().formattedDataSize(size) + ") in "),
+           qPrintable(message));
+  QVERIFY2(message.endsWith(QStringLiteral(" s")), qPrintable(message));
   // The dialog's choice becomes the proposal of the next export of the kind.
   f.dialogs->fileAnswers.push_back(std::nullopt);
   entries.value(entry)->trigger();
@@ -897,6 +940,7 @@ void MainGenesisTest::ExportCancelledOrEmptyName() {
   f.form.N2561->trigger();
   f.form.N2561->trigger();
   QCOMPARE(f.form.BitmapFileName, QStringLiteral("SUntitled.bmp"));
+  QVERIFY(f.form.statusBar()->currentMessage().isEmpty());
   QVERIFY(f.dialogs->errors.isEmpty());
   QCOMPARE(f.dialogs->requests[0].filter,
            QStringLiteral("Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*"));
@@ -1018,7 +1062,7 @@ void MainGenesisTest::ModifiedMark() {
   w.Edit2->SetText(QStringLiteral("Mond"));
   QVERIFY(w.isWindowModified());
   w.Edit2->SetText(QStringLiteral("Erde"));
-  QTest::mousePress(w.PlanetBild, Qt::LeftButton, {}, QPoint(250, 200));
+  QTest::mouseClick(w.PlanetBild, Qt::LeftButton, {}, QPoint(250, 200));
   QVERIFY(w.isWindowModified());
   w.SpeedButton2->click();  // "0°"
   QVERIFY(!w.isWindowModified());
@@ -1718,15 +1762,15 @@ void MainGenesisTest::Shortcuts() {
   QTest::keyClick(&w, Qt::Key_F5);
   QCOMPARE(drawn.count(), 1);
   QTest::keyClick(&w, Qt::Key_Plus);
-  QCOMPARE(w.ViewExtent, 24000.0 * 0.66);
+  QCOMPARE(w.ViewExtent, 24000.0 / 1.5);
   QTest::keyClick(&w, Qt::Key_Minus);
-  QCOMPARE(w.ViewExtent, 24000.0 * 0.66 * 1.5);
+  QCOMPARE(w.ViewExtent, 24000.0);
   QCOMPARE(drawn.count(), 3);
   // A text field keeps the keys typed into it.
   w.Edit2->setFocus();
   QTest::keyClicks(w.Edit2, QStringLiteral("+-"));
   QCOMPARE(w.Edit2->Text(), QStringLiteral("Erde+-"));
-  QCOMPARE(w.ViewExtent, 24000.0 * 0.66 * 1.5);
+  QCOMPARE(w.ViewExtent, 24000.0);
   // The file commands by their keys.
   f.dialogs->fileAnswers.push_back(std::nullopt);
   QTest::keySequence(&w, w.Speichern1->shortcut());
@@ -1812,8 +1856,8 @@ void MainGenesisTest::SizeLabelStaysInside() {
   TForm1& w = f.form;
   w.ViewExtent = 1e300;
   w.SpeedButton5->click();
-  w.ViewExtent = 1e300;
-  w.SpeedButton3->click();  // "- 1.5": 1.5e300 km
+  w.ViewExtent = 1.5e300;
+  w.SpeedButton3->click();  // "- 1.5", beyond the zoom-out limit: stays
   const QString text = w.Label12->Caption();
   QCOMPARE(text, QStringLiteral("Size ") + FormatNumber("%9.2f", 1.5e300) + QStringLiteral(" km"));
   QVERIFY(w.Label12->geometry().right() < w.centralWidget()->width());
@@ -1990,6 +2034,14 @@ void MainGenesisTest::WholePlanetMaps() {
   const Maps::MapRequest request = MapRequestOf(choice);
   const std::vector<std::string> made = Maps::MapFiles(name.toStdString(), request);
   QCOMPARE(int(made.size()), files);
+  qint64 bytes = 0;
+  for (const std::string& file : made) bytes += QFileInfo(QString::fromStdString(file)).size();
+  const QString written = QDir::toNativeSeparators(QString::fromStdString(made.front()));
+  QVERIFY2(w.statusBar()->currentMessage().startsWith(
+               QStringLiteral("Wrote ") +
+               (files == 1 ? written : written + QStringLiteral(" and %1 more").arg(files - 1)) +
+               " (" + w.locale().formattedDataSize(bytes) + ") in "),
+           qPrintable(w.statusBar()->currentMessage()));
   const int height =
       choice.projection == Maps::Projection::Equirect ? choice.width / 2 : choice.width;
   const QString octaves =
@@ -2253,3 +2305,199 @@ void MainGenesisTest::GlobeExport() {
 
 QTEST_MAIN(MainGenesisTest)
 #include "MainGenesisTest.moc"
+
+void MainGenesisTest::DragTurnsTheGlobe() {
+  Fixture f;
+  TForm1& w = f.form;
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  // The default disc has a radius of 100 pixels: 50 pixels to the right turn
+  // the surface by half a radian, and the press starts no turn by a click.
+  Drag(w.PlanetBild, QPointF(200, 200), QPointF(250, 200), 5);
+  QTRY_COMPARE(drawn.count(), 1);  // one picture for the moves queued together
+  QCOMPARE(w.Planet.Neigung, 0.5);
+  QCOMPARE(w.Planet.Schwenkung, 0.0);
+  QCOMPARE(w.Planet.Drehung, 0.0);
+  QCOMPARE(w.AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 28.65°, 0.00°"));
+  QVERIFY(w.isWindowModified());
+  // The point in the middle went right: the middle shows what lay left.
+  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: -0.47943, 0.00000, 0.87758"));
+  // "0°" turns it all back; upward from there is a swing.
+  w.SpeedButton2->click();
+  Drag(w.PlanetBild, QPointF(200, 200), QPointF(200, 170), 3);
+  QTRY_COMPARE(drawn.count(), 3);
+  QCOMPARE(w.Planet.Schwenkung, 0.3);
+  QCOMPARE(w.Planet.Neigung, 0.0);
+  w.SpeedButton2->click();
+  QCOMPARE(w.AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 0.00°, 0.00°"));
+  // A short wobble is a click: the planet turns to the pressed point.
+  Drag(w.PlanetBild, QPointF(250, 200), QPointF(251, 200), 1);
+  QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+  // A drag on a view zoomed out to no disc, or in to one point, turns
+  // nothing and keeps the angles finite.
+  for (const double extent : {std::numeric_limits<double>::infinity(), 0.0}) {
+    w.ViewExtent = extent;
+    w.SpeedButton1->click();
+    Drag(w.PlanetBild, QPointF(100, 100), QPointF(300, 300), 4);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+  }
+}
+
+void MainGenesisTest::ZoomKeysAndWheel_data() {
+  QTest::addColumn<double>("start");
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<double>("after");  // the extent after the first half
+  for (const double start : {24000.0, 12345.678, 0.1 + 0.2}) {
+    const QByteArray s = QByteArray::number(start);
+    QTest::newRow(s + " +-") << start << "+-" << start / 1.5;
+    QTest::newRow(s + " -+") << start << "-+" << start * 1.5;
+    QTest::newRow(s + " ++--") << start << "++--" << start / 1.5 / 1.5;
+    QTest::newRow(s + " +++---") << start << "+++---" << start / 1.5 / 1.5 / 1.5;
+  }
+}
+
+// The keys and the wheel step by 1.5 both ways, and a step back returns
+// exactly to the extent before.
+void MainGenesisTest::ZoomKeysAndWheel() {
+  QFETCH(double, start);
+  QFETCH(QString, keys);
+  QFETCH(double, after);
+  Fixture f;
+  TForm1& w = f.form;
+  for (const bool wheel : {false, true}) {
+    w.ViewExtent = start;
+    const qsizetype half = keys.size() / 2;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      const bool in = keys[i] == QLatin1Char('+');
+      if (wheel)
+        Wheel(w.PlanetBild, in ? 120 : -120);
+      else
+        (in ? w.ZoomInAction : w.ZoomOutAction)->trigger();
+      if (i + 1 == half) QCOMPARE(w.ViewExtent, after);
+    }
+    QCOMPARE(w.ViewExtent, start);
+  }
+  // Half notches of a fine wheel add up to one step.
+  w.ViewExtent = start;
+  Wheel(w.PlanetBild, 60);
+  QCOMPARE(w.ViewExtent, start);
+  Wheel(w.PlanetBild, 60);
+  QCOMPARE(w.ViewExtent, start / 1.5);
+  // The buttons keep their factors.
+  w.SpeedButton4->click();
+  QCOMPARE(w.ViewExtent, start / 1.5 * 0.66);
+}
+
+// Zooming out stops where the whole disc is small in the view (16 radii);
+// an extent beyond stays, and zooming in has no limit.
+void MainGenesisTest::ZoomOutStopsAtLimit() {
+  Fixture f;
+  TForm1& w = f.form;
+  const double limit = 16.0 * w.Planet.Radius;
+  QCOMPARE(w.MaxZoomOutExtent(), limit);
+  w.SpeedButton8->click();  // "- 3.0": 144000, within the limit
+  QCOMPARE(w.ViewExtent, 144000.0);
+  w.SpeedButton8->click();
+  QCOMPARE(w.ViewExtent, limit);
+  w.SpeedButton3->click();
+  QCOMPARE(w.ViewExtent, limit);
+  for (int i = 0; i < 3; ++i) w.ZoomOutAction->trigger();
+  Wheel(w.PlanetBild, -360);
+  QCOMPARE(w.ViewExtent, limit);
+  // The disc still shows, 25 pixels across.
+  QVERIFY((w.PlanetBild->Picture().pixel(200, 200) & 0xFFFFFF) != 0);
+  w.ZoomInAction->trigger();
+  w.ZoomOutAction->trigger();
+  QCOMPARE(w.ViewExtent, limit);
+  w.ViewExtent = 5.0 * limit;
+  w.SpeedButton9->click();
+  QCOMPARE(w.ViewExtent, 5.0 * limit);
+  w.ViewExtent = 1e-300;
+  w.ZoomInAction->trigger();
+  QCOMPARE(w.ViewExtent, 1e-300 / 1.5);
+}
+
+void MainGenesisTest::HoverReadout() {
+  Fixture f;
+  TForm1& w = f.form;
+  // The middle of the unturned view is longitude 0, latitude 0; a point to
+  // the right lies east, one above it north (the maps' frame).
+  const double z = 2.0 * std::sqrt(0.75) - 1.0;
+  const struct {
+    QPoint at;
+    double lon, lat;  // degrees
+  } cases[] = {
+      {{200, 200}, 0.0, 0.0},
+      {{250, 200}, std::atan2(0.5, z) * 180 / M_PI, 0.0},
+      {{200, 150}, 0.0, std::atan2(0.5, std::hypot(0.0, z)) * 180 / M_PI},
+  };
+  for (const auto& c : cases) {
+    Hover(w.PlanetBild, QPointF(c.at) + QPointF(0.5, 0.5));
+    const std::optional<double> height = w.PlanetBild->Cache().HeightAt(c.at.y(), c.at.x());
+    QVERIFY(height && *height >= 0.0 && *height <= 1.0);
+    QCOMPARE(w.HoverLabel->text(),
+             QStringLiteral("Latitude %1°, longitude %2°, height %3")
+                 .arg(FormatNumber("%.2f", c.lat), FormatNumber("%.2f", c.lon),
+                      FormatNumber("%.3f", *height)));
+  }
+  // Off the disc, and off the view: nothing.
+  Hover(w.PlanetBild, QPointF(5, 5));
+  QVERIFY(w.HoverLabel->text().isEmpty());
+  Hover(w.PlanetBild, QPointF(200, 200));
+  QVERIFY(!w.HoverLabel->text().isEmpty());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w.PlanetBild, &leave);
+  QVERIFY(w.HoverLabel->text().isEmpty());
+}
+
+void MainGenesisTest::ViewSaysWhatItShows() {
+  Fixture f;
+  TForm1& w = f.form;
+  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Whole planet"));
+  w.PageControl1->setCurrentIndex(1);
+  w.TabControl1->Tabs()->setCurrentIndex(1);  // "Layer 2": drawn alone
+  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Layer 2 alone"));
+  w.SpeedButton9->click();  // a zoom draws the whole planet again
+  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Whole planet"));
+  w.SPGenesisEinzeln->click();
+  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Layer 2 alone"));
+  w.SpeedButton1->click();  // "Duvadad"
+  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Whole planet"));
+}
+
+// A larger window gives a larger view with the same framing: the half-width
+// stands for the extent, so the disc grows with the view.
+void MainGenesisTest::ResizeKeepsFraming() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QWidget* client = w.Panel1->parentWidget();
+  QVERIFY(client->width() >= 995 && client->height() >= 661);
+  const QSize grow(300, 200);
+  w.setMinimumSize(0, 0);
+  w.resize(w.size() + QSize(995, 661) - w.centralWidget()->size() + grow);
+  QTRY_COMPARE(w.PlanetBild->size(), QSize(700, 600));
+  QTRY_COMPARE(w.PlanetBild->Picture().size(), QSize(700, 600));
+  QCOMPARE(w.ViewExtent, 24000.0);
+  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  // Disc of radius 175 around (350, 300).
+  const QImage& img = w.PlanetBild->Picture();
+  QVERIFY((img.pixel(350, 300) & 0xFFFFFF) != 0);
+  QVERIFY((img.pixel(350 + 170, 300) & 0xFFFFFF) != 0);
+  QCOMPARE(img.pixel(350 + 180, 300) & 0xFFFFFF, 0u);
+  QCOMPARE(img.pixel(350, 300 - 180) & 0xFFFFFF, 0u);
+  // What lies under the view moved down with it; "Duvadad" spans it.
+  QCOMPARE(w.Label12->pos(), QPoint(582, 24 + 600 + 14));
+  QCOMPARE(w.SpeedButton9->geometry(), QRect(584, 24 + 600 + 134, 48, 32));
+  QCOMPARE(w.SpeedButton1->geometry(), QRect(584, 24 + 600 + 178, 700, 32));
+  QCOMPARE(w.FileListBox1->height(), 500 + 200);
+  // A drag turns by the larger disc's radius.
+  Drag(w.PlanetBild, QPointF(350, 300), QPointF(350 + 35, 300), 2);
+  QTRY_COMPARE(w.Planet.Neigung, 0.2);
+  // Back to the design's size, the design's places.
+  w.resize(w.size() - grow);
+  QTRY_COMPARE(w.PlanetBild->Picture().size(), QSize(400, 400));
+  QCOMPARE(w.PlanetBild->geometry(), QRect(584, 24, 400, 400));
+  QCOMPARE(w.SpeedButton1->geometry(), QRect(584, 602, 400, 32));
+}

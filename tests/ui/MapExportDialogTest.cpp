@@ -142,19 +142,18 @@ void MapExportDialogTest::FormatsFollowKind() {
   QCOMPARE(d.Choice().kind, Maps::Kind::Height);
   QCOMPARE(d.Choice().format, F::Png16);
   QVERIFY(!d.Choice().relief);
+  QVERIFY(!d.ReliefBox->isChecked());  // a disabled option shows unticked
+  d.KindBox->setCurrentIndex(1);
+  QVERIFY(!d.Choice().relief);
 }
 
 void MapExportDialogTest::EachProjectionKeepsItsSize() {
   const UnitPlanet::PlanetRec planet = StartPlanet();
   MapExportDialog d(planet, MapExportChoice());
   QCOMPARE(d.SizeBox->value(), DefaultEquirectWidth);
-  QCOMPARE(d.SizeBox->minimum(), Maps::MinEquirectWidth);
-  QCOMPARE(d.SizeBox->maximum(), Maps::MaxEquirectWidth);
   QCOMPARE(d.SizeInfo->text(), QStringLiteral("4096 × 2048 cells"));
   d.ProjectionBox->setCurrentIndex(1);
   QCOMPARE(d.SizeBox->value(), DefaultCubeSide);
-  QCOMPARE(d.SizeBox->minimum(), Maps::MinCubeSide);
-  QCOMPARE(d.SizeBox->maximum(), Maps::MaxCubeSide);
   QCOMPARE(d.SizeInfo->text(), QStringLiteral("six faces of 1024 × 1024 cells"));
   d.SizeBox->setValue(300);
   QCOMPARE(d.OctavesBox->specialValueText(), AutoText(planet, d.Choice()));
@@ -202,6 +201,32 @@ void MapExportDialogTest::RefusedChoiceCannotBeAccepted() {
   d.SizeBox->setValue(4098);
   QVERIFY(OkEnabled(d));
   QVERIFY(!d.ProblemLabel->isVisible());
+  // Sizes outside each projection's range are refused as typed, not changed.
+  const int width = d.fontMetrics().horizontalAdvance(
+      QStringLiteral("An equirect map is 512 to 65536 cells wide, an even number: not 70000"));
+  const struct {
+    int projection, size;
+    const char* problem;
+  } outside[] = {
+      {0, 100, "An equirect map is 512 to 65536 cells wide, an even number: not 100"},
+      {0, 70000, "An equirect map is 512 to 65536 cells wide, an even number: not 70000"},
+      {1, 255, "A cube face is 256 to 16384 cells a side: not 255"},
+      {1, 16385, "A cube face is 256 to 16384 cells a side: not 16385"},
+  };
+  for (const auto& o : outside) {
+    d.ProjectionBox->setCurrentIndex(o.projection);
+    d.SizeBox->setValue(o.size);
+    QCOMPARE(d.Choice().width, o.size);
+    QVERIFY(!OkEnabled(d));
+    QCOMPARE(d.ProblemLabel->text(), QString::fromUtf8(o.problem));
+    // The refusal wraps within the dialog, which stays narrower than the
+    // refusal's line and grows taller for its lines.
+    QTRY_VERIFY(d.ProblemLabel->isVisible());
+    QVERIFY(d.width() < width);
+    QVERIFY(d.ProblemLabel->geometry().right() < d.width());
+    QVERIFY(d.ProblemLabel->height() >=
+            d.ProblemLabel->heightForWidth(d.ProblemLabel->width()));
+  }
 }
 
 void MapExportDialogTest::MnemonicsReachFields() {

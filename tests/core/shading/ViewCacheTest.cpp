@@ -245,3 +245,43 @@ TEST(ViewCache, CancelledPictureAndProgress) {
     EXPECT_GE(calls, 3 * 161);
   }
 }
+
+// The height under a pixel of the last picture: the fresh surface's height on
+// the disc, none off it, off the grid, before any picture and after a
+// cancelled one.
+TEST(ViewCache, HeightUnderAPixel) {
+  ViewCache cache;
+  const View view{FourLayers(), 120, 90, 20000.0};  // a disc of radius 36
+  EXPECT_FALSE(cache.HeightAt(45, 60));
+  RandomGenerator rng(5);
+  ComputeView(view.planet, view.maxX, view.maxY, view.shadeMode, view.extent, rng,
+              testexec::Fast(), nullptr, &cache);
+  const SurfaceGrid fresh =
+      ComputeSurface(view.planet, view.maxX, view.maxY, view.extent, Exec::Execution::Reference());
+  for (int i = 0; i <= view.maxY; i += 7) {
+    for (int j = 0; j <= view.maxX; j += 5) {
+      const double want = fresh(i, j).Height;
+      const std::optional<double> got = cache.HeightAt(i, j);
+      if (want == OutsideHeight) {
+        EXPECT_FALSE(got) << i << "," << j;
+      } else {
+        ASSERT_TRUE(got) << i << "," << j;
+        EXPECT_EQ(*got, want) << i << "," << j;
+      }
+    }
+  }
+  EXPECT_TRUE(cache.HeightAt(45, 60));
+  EXPECT_FALSE(cache.HeightAt(0, 0));  // a corner, off the disc
+  for (const auto& [i, j] : {std::pair{-1, 60}, {45, -1}, {91, 60}, {45, 121}})
+    EXPECT_FALSE(cache.HeightAt(i, j)) << i << "," << j;
+
+  PlanetRec turned = view.planet;
+  turned.Drehung += 0.5;
+  std::atomic<bool> cancel{true};
+  Exec::RowControl control;
+  control.cancel = &cancel;
+  EXPECT_THROW(ComputeView(turned, view.maxX, view.maxY, view.shadeMode, view.extent, rng,
+                           testexec::Fast(), &control, &cache),
+               Exec::Cancelled);
+  EXPECT_FALSE(cache.HeightAt(45, 60));
+}

@@ -388,3 +388,76 @@ TEST(Heights, LayersOneByOneOnLargeGrids) {
     EXPECT_GT(visible, 6000);
   }
 }
+
+namespace {
+
+// Where a direction of the unturned disc goes when the view is turned by a
+// hand: `across` about the vertical axis (toward +x), then `down` about the
+// horizontal one (toward +y).
+Vector3D HandTurned(Vector3D v, double across, double down) {
+  const double x = std::cos(across) * v.x + std::sin(across) * v.z;
+  const double z = std::cos(across) * v.z - std::sin(across) * v.x;
+  v = Vector3D{x, std::cos(down) * v.y + std::sin(down) * z,
+               std::cos(down) * z - std::sin(down) * v.y};
+  return v;
+}
+
+}  // namespace
+
+// A drag grabs the surface: every point the view showed at v shows at the
+// hand-turned v afterwards, whatever the angles before, over the poles too.
+TEST(ViewGeometry, TurnByDragGrabsTheSurface) {
+  struct Case {
+    const char* name;
+    double drehung, neigung, schwenkung, across, down;
+  };
+  const double halfPi = std::numbers::pi / 2;
+  const Case cases[] = {
+      {"unturned, right", 0, 0, 0, 0.3, 0},
+      {"unturned, down", 0, 0, 0, 0, 0.25},
+      {"turned, both ways", 0.4, 1.2, -0.7, -0.2, 0.15},
+      {"tilted far, up", -2.5, 2.9, 1.3, 0.05, -0.4},
+      {"onto the north pole", 0, 0, 0, 0, -halfPi},
+      {"over the south pole", 0.3, -0.5, 1.4, 0, 0.5},
+  };
+  const Vector3D views[] = {{0, 0, 1}, {0.3, -0.2, 0.9}, {-0.6, 0.5, 0.2}, {0.1, 0.7, -0.4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanetRec before = Start();
+    before.Drehung = c.drehung;
+    before.Neigung = c.neigung;
+    before.Schwenkung = c.schwenkung;
+    PlanetRec after = before;
+    TurnByDrag(after, c.across, c.down);
+    EXPECT_LE(std::fabs(after.Neigung), std::numbers::pi);
+    EXPECT_LE(std::fabs(after.Drehung), std::numbers::pi);
+    EXPECT_LE(std::fabs(after.Schwenkung), halfPi);
+    for (const Vector3D& v : views) {
+      Vector3D was = v, now = HandTurned(v, c.across, c.down);
+      RotateVector(before, was);
+      RotateVector(after, now);
+      ExpectVector(now, was.x, was.y, was.z, 1e-12);
+    }
+  }
+  // From an unturned planet a sideways drag is a Neigung, an upright one a
+  // Schwenkung, and neither touches the other angles.
+  PlanetRec p = Start();
+  TurnByDrag(p, 0.3, 0);
+  EXPECT_NEAR(p.Neigung, 0.3, 1e-15);
+  EXPECT_EQ(p.Schwenkung, 0.0);
+  EXPECT_EQ(p.Drehung, 0.0);
+  p = Start();
+  TurnByDrag(p, 0, 0.25);
+  EXPECT_NEAR(p.Schwenkung, -0.25, 1e-15);
+  EXPECT_EQ(p.Neigung, 0.0);
+  EXPECT_EQ(p.Drehung, 0.0);
+  // Amounts that are not numbers change nothing.
+  p.Neigung = 0.5;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const auto& [a, d] : {std::pair{inf, 0.0}, {0.0, -inf}, {std::nan(""), 0.1}}) {
+    PlanetRec q = p;
+    TurnByDrag(q, a, d);
+    EXPECT_EQ(q.Neigung, 0.5);
+    EXPECT_EQ(q.Schwenkung, -0.25);
+  }
+}

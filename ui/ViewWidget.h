@@ -1,0 +1,110 @@
+// The planet view: the picture of the planet, drawn at the screen's device
+// pixels, with what a hand does to it.
+//
+// - Picture: a 32-bit image whose scan lines the core writes straight into,
+//   of the widget's size times the screen's device pixel ratio (each side at
+//   most UnitPlanet::MaxGridIndex pixels; a larger view is drawn scaled up).
+//   The view's half-width stands for the extent whatever its size, so a view
+//   that grows shows the same framing, larger.
+// - It keeps its own redraw cache and what it drew last (planet, shading,
+//   extent and what it shows, "Whole planet" or "Layer 2 alone", written in
+//   its top-left corner), so it can draw the same picture again at a new
+//   size and tell what lies under a pixel.
+// - Mouse: a press released without moving runs OnMouseDown with the
+//   pressed pixel (any button); moving with a button held turns the globe
+//   (OnDrag, in radians, so that the grabbed point follows the pointer); the
+//   wheel runs OnWheel once per notch; moving over it runs OnHover.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "exec/Execution.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+#include "shading/PlanetView.h"
+#include "surface/ViewCache.h"
+
+class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
+ public:
+  explicit TPlanetView(QWidget* parent);
+
+  // Gives the view a picture of its size in device pixels, all black.
+  void PrepareImage();
+  const QImage& Picture() const { return picture; }
+  // The picture's size for the widget's size and the screen's pixel ratio.
+  QSize PictureSizeWanted() const;
+
+  // Draws `planet` (RenderPlanet through the view's cache) at the view's
+  // size; `shows` names what the picture shows. Throws std::bad_alloc, with
+  // the picture as it was.
+  void Render(const UnitPlanet::PlanetRec& planet, int shadeMode, double extent,
+              RandomGenerator& rng, const Exec::Execution& exec, const QString& shows);
+  // Draws the last picture again at the view's size; false when nothing was
+  // drawn yet. Throws as Render does.
+  bool RenderAgain(RandomGenerator& rng, const Exec::Execution& exec);
+  QString Shows() const { return shows; }
+  UnitPlanet::ViewCache& Cache() { return cache; }
+
+  // The picture pixel under a point of the widget.
+  QPoint PixelAt(QPointF position) const;
+
+  // What the last picture shows at a pixel: longitude and latitude in the
+  // planet's frame (radians, as the maps place them) and the height (0..1);
+  // none off the disc.
+  struct Spot {
+    double lon = 0.0, lat = 0.0;
+    std::optional<double> height;
+  };
+  std::optional<Spot> SpotAt(QPoint pixel) const;
+
+  // The amount a drag turns by per pixel of the widget (radians): one over
+  // the disc's radius, so that the point under the pointer follows it; a
+  // small disc turns as one of 20 pixels would.
+  double TurnPerPixel() const;
+
+  // PlanetImage
+  int Width() const override { return picture.width(); }
+  int Height() const override { return picture.height(); }
+  std::uint32_t* ScanLine(int r) override;
+  void Repaint() override { repaint(); }
+
+  std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
+  std::function<void(double across, double down)> OnDrag;
+  std::function<void(int notches)> OnWheel;  // positive: away from the user
+  // A pixel of the picture under the pointer; none when it left the view.
+  std::function<void(std::optional<QPoint>)> OnHover;
+  // The picture no longer has the size the view wants.
+  std::function<void()> OnResized;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QImage picture;
+  UnitPlanet::ViewCache cache;
+  // The last picture drawn.
+  std::optional<UnitPlanet::PlanetRec> drawn;
+  int drawnShadeMode = UnitPlanet::ShadeColor;
+  double drawnExtent = 0.0;
+  QString shows;
+  // The press being held: where it was, where the pointer was last seen,
+  // and whether it became a drag.
+  std::optional<QPointF> pressedAt;
+  QPointF lastAt;
+  Qt::MouseButton pressedButton = Qt::NoButton;
+  Qt::KeyboardModifiers pressedModifiers;
+  bool dragging = false;
+  int wheelDelta = 0;  // eighths of a degree not yet a whole notch
+};
