@@ -70,17 +70,22 @@ std::uint64_t CellDraws::Next() {
 
 MapShading::MapShading(const PlanetRec& planet, double extent, double cellAngle,
                        std::uint64_t seed)
-    : planet_(planet), s_(0.001 * extent / 24000.0), cellAngle_(cellAngle),
-      cosHalf_(std::cos(cellAngle / 2.0)), sinHalf_(std::sin(cellAngle / 2.0)), seed_(seed) {
-  // A planet far too large or small for its normal scale: flat relief, or
-  // the steepest that keeps the normal's squares finite
-  k_ = s_ > 0.0 ? std::min(1.0 / (10.0 * s_), MaxSlopeScale) : MaxSlopeScale;
-  if (!(k_ >= 0.0)) k_ = 0.0;
+    : planet_(planet), s_(0.001 * extent / 24000.0), k_(SlopeScale(extent)),
+      cellAngle_(cellAngle), cosHalf_(std::cos(cellAngle / 2.0)),
+      sinHalf_(std::sin(cellAngle / 2.0)), seed_(seed) {
   // The light in the planet's frame: not turned by the view's angles, and no
   // weight of the sphere's curvature
   light_.w = 0.0;
   light_.light = Vector3D{planet.LichtX, planet.LichtY, planet.LichtZ};
   NormalizeVector(light_.light);
+}
+
+double MapShading::SlopeScale(double extent) {
+  // A planet far too large or small for its normal scale: flat relief, or
+  // the steepest that keeps the normal's squares finite
+  const double s = 0.001 * extent / 24000.0;
+  const double k = s > 0.0 ? std::min(1.0 / (10.0 * s), MaxSlopeScale) : MaxSlopeScale;
+  return k >= 0.0 ? k : 0.0;
 }
 
 PixelRGB MapShading::AlbedoPixel(double h, double right, double below, const Vector3D& d,

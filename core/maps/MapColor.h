@@ -78,6 +78,10 @@ class MapShading {
   MapShading(const UnitPlanet::PlanetRec& planet, double extent, double cellAngle,
              std::uint64_t seed);
 
+  // Relief: k, the factor of the height steps (0..1 over one cell angle) in
+  // the local normal of a map of the equivalent extent (km); finite, >= 0.
+  static double SlopeScale(double extent);
+
   // Albedo: the pixel of a cell of height h, with the heights of its right
   // and lower neighbours and the three cells' unit directions; `grid`, row
   // and column key its draws.
