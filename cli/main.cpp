@@ -126,7 +126,7 @@ struct Options {
   bool time = false;
   // map
   std::string kind, projection, width, octaves, tiles, tile;
-  bool relief = false, mosaic = false;
+  bool relief = false, mosaic = false, seaFloor = false;
   // heights
   std::string units, reliefRange;
 };
@@ -279,6 +279,8 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.seed = ParseSeed(o.seed);
   }
   r.relief = o.relief;
+  if (o.seaFloor && !o.relief) throw UsageError("--sea-floor applies to --relief colours only");
+  r.seaFloor = o.seaFloor;
   if (!height && (!o.units.empty() || !o.reliefRange.empty())) {
     throw UsageError("--units and --relief-m apply to height maps only");
   }
@@ -402,6 +404,8 @@ int main(int argc, char** argv) {
                      "extension .png, .tif, .tiff or .r16; png16 or png without one)")
       ->check(CLI::IsMember({"png16", "tif", "r16", "png"}));
   mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
+  mapCmd->add_flag("--sea-floor", o.seaFloor,
+                   "Relief: light the sea floor's slopes (default: the flat sea surface)");
   mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")
       ->type_name("S");
   mapCmd->add_option("--tiles", o.tiles, "Cut the map (each cube face) into NX x NY tiles")

@@ -113,6 +113,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   if (r.kind == Kind::Color) {
     items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
     items.push_back({MetadataSeed, std::to_string(r.seed)});
+    if (r.relief) items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
   }
   if (tile) {
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
@@ -173,7 +174,7 @@ const char* ItemWords(const std::string& key) {
       {MetadataTile, "tile"},
       {MetadataUnits, "units"},         {MetadataRelief, "range of metres"},
       {MetadataSeaLevel, "sea level"},  {MetadataMetresPerDegree, "metres a degree"},
-      {MetadataReliefExaggeration, "relief exaggeration"},
+      {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
   };
   for (const auto& [k, w] : words)
     if (key == k) return w;
@@ -332,6 +333,7 @@ void CheckMapRequest(const MapRequest& r) {
     fail(std::string("a color map is written as png, not ") + Raster::FormatName(format));
   }
   if (r.relief && r.kind != Kind::Color) fail("relief shading applies to color maps only");
+  if (r.seaFloor && !r.relief) fail("the sea floor's light applies to relief colours only");
   if (r.kind != Kind::Height && r.units != HeightUnits{}) {
     fail("units and ranges of heights apply to height maps only");
   }
@@ -401,7 +403,7 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
       exec_(exec),
       heights_(planet, MapOctaves(planet, request), exec),
       shading_(planet, EquivalentExtent(planet, request),
-               2.0 * std::numbers::pi / EquatorCells(request), request.seed) {}
+               2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor) {}
 
 long long MapSampler::LoopRows(const MapRequest& r, int rows) {
   // Albedo: the heights of one row more (the lower neighbours), then the

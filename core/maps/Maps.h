@@ -67,6 +67,8 @@ struct MapRequest {
   // None: png16 for heights, png for colour.
   std::optional<Raster::Format> format;
   bool relief = false;                               // colour: lit relief instead of albedo
+  // Relief: the sea lit as its floor's slopes, not as its flat surface
+  bool seaFloor = false;
   std::uint64_t seed = RandomGenerator::DefaultSeed;  // colour: the speckle of ice, snow, rock
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
@@ -87,6 +89,7 @@ inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
+inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
 // Equirectangular heights in metres: the metres of one degree along the
 // equator, the vertical scale that tools lighting relief on a grid of
 // degrees ask for
@@ -119,7 +122,7 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 // Throws std::invalid_argument, with a message for the user, when the
 // request cannot be made: a size outside its range (or an odd equirectangular
 // width), octaves outside 1..24, a format of the other kind, relief on a
-// height map, heights' units on a colour map or a range of metres that is
+// height map, the sea floor on a map without relief, heights' units on a colour map or a range of metres that is
 // not one, tiles outside 1..MaxTiles or more than the cells, a tile
 // outside the tiles, a tile or a mosaic without tiles.
 void CheckMapRequest(const MapRequest& request);

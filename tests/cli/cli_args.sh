@@ -153,6 +153,7 @@ bad "height map is written as png16, tif or r16, not png" map height p.pla x --p
 bad "color map is written as png, not r16" map color p.pla x --projection equirect --width 512 --format r16
 bad "format" map color p.pla x --projection equirect --width 512 --format bmp
 bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
+bad "--sea-floor applies to --relief colours only" map color p.pla x --projection equirect --width 512 --sea-floor
 bad "--seed applies to color maps only" map height p.pla x --projection equirect --width 512 --seed 3
 bad "--units and --relief-m apply to height maps only" map color p.pla x --projection equirect --width 512 --units unit
 bad "--units and --relief-m apply to png16, tif and r16 only" export bmp p.pla x.bmp --size 256 --relief-m 0,1

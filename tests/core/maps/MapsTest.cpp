@@ -398,6 +398,51 @@ TEST(Maps, ReliefIsLitInThePlanetsFrame) {
   }
 }
 
+TEST(Maps, ReliefLightsTheFlatSeaSurfaceOrAskedTheSeaFloor) {
+  // A planet of sea and land: the sea's cells are the sea's colour lit as
+  // the sphere itself (its surface is flat), land as before; the sea floor,
+  // asked for, gives back the slopes under the sea and leaves land alone
+  const PlanetRec planet = Random(5);
+  UnitPlanet::Vector3D light{planet.LichtX, planet.LichtY, planet.LichtZ};
+  UnitPlanet::NormalizeVector(light);
+  for (const Projection projection : {Projection::Equirect, Projection::Cube}) {
+    SCOPED_TRACE(ProjectionName(projection));
+    const int width = projection == Projection::Equirect ? 512 : 256;
+    const Cells heights = FillWhole(Request(Kind::Height, projection, width), planet, CubeFace::PosZ);
+    MapRequest floorRequest = ColorRelief(projection, width);
+    floorRequest.seaFloor = true;
+    const Cells surface = FillWhole(ColorRelief(projection, width), planet, CubeFace::PosZ);
+    const Cells floor = FillWhole(floorRequest, planet, CubeFace::PosZ);
+    int sea = 0, land = 0, floorDiffers = 0, bad = 0;
+    for (int row = 0; row < surface.height; ++row) {
+      for (int col = 0; col < surface.width; ++col) {
+        const std::size_t k = static_cast<std::size_t>(row) * surface.width + col;
+        const double h = heights.heights[k];
+        const bool same = std::equal(&surface.rgb[3 * k], &surface.rgb[3 * k + 3], &floor.rgb[3 * k]);
+        if (!UnitPlanet::IsSea(planet, h)) {
+          ++land;
+          if (!same && bad++ < 3) ADD_FAILURE() << "land cell " << row << "," << col << " moved";
+          continue;
+        }
+        ++sea;
+        floorDiffers += same ? 0 : 1;
+        const UnitPlanet::Vector3D d = CellDirection(ColorRelief(projection, width), CubeFace::PosZ, row, col);
+        const double cosine = std::max(0.0, light.x * d.x + light.y * d.y + light.z * d.z);
+        CellDraws draws(1, d);
+        const UnitPlanet::PixelRGB want = UnitPlanet::LightPixel(
+            planet.Diffus * cosine + planet.Ambient, UnitPlanet::ChooseColor(planet, d, 1.0, h, draws));
+        const int off = std::max({std::abs(surface.rgb[3 * k] - want.R),
+                                  std::abs(surface.rgb[3 * k + 1] - want.G),
+                                  std::abs(surface.rgb[3 * k + 2] - want.B)});
+        if (off > 1 && bad++ < 3) ADD_FAILURE() << "sea cell " << row << "," << col << " off by " << off;
+      }
+    }
+    EXPECT_GT(sea, 0);
+    EXPECT_GT(land, 0);
+    EXPECT_GT(floorDiffers, sea / 10);  // the floor's slopes do show
+  }
+}
+
 // --- Tiles, bands, threads, sizes
 
 TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
