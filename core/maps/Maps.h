@@ -25,7 +25,8 @@
 //   (F = px, nx, py, ny, pz, nz; I the tile's column 0..NX-1, J its row)
 //   mosaic of the tiles:   STEM.vrt, or STEM_F.vrt for a cube face
 //   beside each r16 file its header NAME.r16.vrt, beside each PNG of an
-//   equirectangular map the georeferencing NAME.png.aux.xml.
+//   equirectangular map and each png16 of heights in metres NAME.png.aux.xml
+//   (the georeferencing, the heights' scale, offset and unit).
 // Every file carries metadata saying how to make it again (the keys below
 // and those of files/RasterExport.h).
 #pragma once

@@ -2071,7 +2071,9 @@ void MainGenesisTest::WholePlanetOverwriteQuestion() {
   QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
   QCOMPARE(ReadMap(f.Path("world_px.png")).width, 256);
   QCOMPARE(ReadAll(name), QByteArray("world.png"));
-  QCOMPARE(Entries(f.dir.path()).size(), 7);
+  // Six faces, each with the ".aux.xml" that gives GDAL its heights' metres
+  QCOMPARE(Entries(f.dir.path()).size(), 13);
+  QVERIFY(QFileInfo::exists(f.Path("world_px.png.aux.xml")));
   // One file: the question of the other exports.
   const MapExportChoice equirect =
       Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16);
