@@ -167,10 +167,56 @@ struct Options {
   bool time = false;
   // map
   std::string kind, projection, width, octaves, tiles, tile;
-  bool relief = false, mosaic = false;
+  bool relief = false, mosaic = false, seaFloor = false;
+  // heights
+  std::string units, reliefRange;
   // mesh
   std::string subdivisions, exaggeration, sea, textureWidth;
 };
+
+// "LOW,HIGH": two finite numbers of metres, LOW below HIGH.
+ReliefRange ParseReliefRange(const std::string& text) {
+  auto number = [&](const std::string& part, double& v) {
+    const char* first = part.data();
+    const char* last = first + part.size();
+    const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    return !part.empty() && ec == std::errc() && ptr == last;
+  };
+  const std::size_t comma = text.find(',');
+  ReliefRange r;
+  if (comma == std::string::npos || !number(text.substr(0, comma), r.low) ||
+      !number(text.substr(comma + 1), r.high)) {
+    throw UsageError("--relief-m: '" + text + "' is not LOW,HIGH (metres, e.g. -11000,9000)");
+  }
+  try {
+    CheckReliefRange(r);
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(std::string("--relief-m: ") + e.what());
+  }
+  return r;
+}
+
+// The heights' units that --units and --relief-m ask for.
+HeightUnits HeightUnitsOf(const Options& o) {
+  HeightUnits units;
+  units.metres = o.units != "unit";
+  if (!o.reliefRange.empty()) {
+    if (!units.metres) throw UsageError("--relief-m gives metres, not heights 0..1 (--units unit)");
+    units.range = ParseReliefRange(o.reliefRange);
+  }
+  return units;
+}
+
+void AddHeightUnits(CLI::App* cmd, Options& o) {
+  cmd->add_option("--units", o.units,
+                  "Heights in m (metres above sea level, the default) or unit (0..1)")
+      ->check(CLI::IsMember({"m", "unit"}));
+  cmd->add_option("--relief-m", o.reliefRange,
+                  "Metres of the heights 0 and 1 from the planet's sphere (default: "
+                  "-11000,9000 for a radius of 6371 km, in proportion to the radius; write "
+                  "--relief-m=LOW,HIGH when LOW is negative)")
+      ->type_name("LOW,HIGH");
+}
 
 void AddTime(CLI::App* cmd, Options& o) {
   cmd->add_flag("--time", o.time, "Print the elapsed time");
@@ -196,6 +242,11 @@ int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowCont
                      std::to_string(hi) + " points a side, not " + o.size);
   }
   if (o.gray && !picture) throw UsageError("--gray applies to bmp and png only");
+  const bool heights = raster && !Raster::IsColor(*raster);
+  if (!heights && (!o.units.empty() || !o.reliefRange.empty())) {
+    throw UsageError("--units and --relief-m apply to png16, tif and r16 only");
+  }
+  const HeightUnits units = HeightUnitsOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   const int n = static_cast<int>(size) - 1;
@@ -209,7 +260,7 @@ int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   } else if (picture) {
     ExportColorRaster(o.out, n, planet, shadeMode, extent, rng, exec, control);
   } else {
-    ExportHeightRaster(o.out, n, planet, extent, *raster, exec, control);
+    ExportHeightRaster(o.out, n, planet, extent, *raster, exec, control, units);
   }
   return 0;
 }
@@ -285,6 +336,12 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.seed = ParseSeed(o.seed);
   }
   r.relief = o.relief;
+  if (o.seaFloor && !o.relief) throw UsageError("--sea-floor applies to --relief colours only");
+  r.seaFloor = o.seaFloor;
+  if (!height && (!o.units.empty() || !o.reliefRange.empty())) {
+    throw UsageError("--units and --relief-m apply to height maps only");
+  }
+  r.units = HeightUnitsOf(o);
   if (!o.tiles.empty()) {
     std::tie(r.tilesX, r.tilesY) = ParsePair(o.tiles, "--tiles", "NX,NY", 1, Maps::MaxTiles);
   }
@@ -387,6 +444,7 @@ int main(int argc, char** argv) {
       ->required()
       ->type_name("N+1");
   AddView(exportCmd, o);
+  AddHeightUnits(exportCmd, o);
   AddTime(exportCmd, o);
 
   CLI::App* renderCmd = app.add_subcommand(
@@ -401,7 +459,7 @@ int main(int argc, char** argv) {
   CLI::App* mapCmd = app.add_subcommand(
       "map", "Make a map of the whole planet: heights (png16, tif, r16) or colours (png), "
              "equirectangular or as the six faces of a cube, whole or in tiles");
-  mapCmd->add_option("kind", o.kind, "height (0..1) or color")
+  mapCmd->add_option("kind", o.kind, "height (metres above sea level, or 0..1) or color")
       ->required()
       ->check(CLI::IsMember({"height", "color"}));
   mapCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
@@ -424,6 +482,8 @@ int main(int argc, char** argv) {
                      "extension .png, .tif, .tiff or .r16; png16 or png without one)")
       ->check(CLI::IsMember({"png16", "tif", "r16", "png"}));
   mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
+  mapCmd->add_flag("--sea-floor", o.seaFloor,
+                   "Relief: light the sea floor's slopes (default: the flat sea surface)");
   mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")
       ->type_name("S");
   mapCmd->add_option("--tiles", o.tiles, "Cut the map (each cube face) into NX x NY tiles")
@@ -431,6 +491,7 @@ int main(int argc, char** argv) {
   mapCmd->add_option("--tile", o.tile, "Make tile I,J only (I across, J down, from 0)")
       ->type_name("I,J");
   mapCmd->add_flag("--mosaic", o.mosaic, "Make only the VRT mosaic of tiles made before");
+  AddHeightUnits(mapCmd, o);
   AddTime(mapCmd, o);
 
   CLI::App* meshCmd = app.add_subcommand(

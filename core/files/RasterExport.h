@@ -2,7 +2,8 @@
 // bitmap, Terragen and height-field exports (Export.h), at the same sizes:
 // N is the last index, so a file has N + 1 points (or pixels) a side.
 //
-// Heights (Png16, Float32Tiff, Raw16) come from the surface of the Terragen
+// Heights (Png16, Float32Tiff, Raw16), in metres above sea level unless
+// asked for 0..1 (HeightUnits), come from the surface of the Terragen
 // and height-field exports (ComputeSurface), colour (RgbPng) from the
 // picture of the bitmap export (ComputeView), top row first. Cells off the
 // planet's disc are nodata in the height formats and alpha 0 in the colour
@@ -15,6 +16,7 @@
 // 1..2049 or a colour format given for heights (and the reverse).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,16 +34,69 @@ inline constexpr const char* MetadataOctaves = "VENDROLA_OCTAVES";        // oct
 inline constexpr const char* MetadataProjection = "VENDROLA_PROJECTION";  // "view"
 inline constexpr const char* MetadataExtent = "VENDROLA_EXTENT_KM";       // a view's extent
 inline constexpr const char* MetadataShading = "VENDROLA_SHADING";        // "color" or "gray"
+// Heights: "m" (metres above sea level) or "unit" (0..1)
+inline constexpr const char* MetadataUnits = "VENDROLA_UNITS";
+// Heights in metres: "LOW,HIGH", the metres of heights 0 and 1 from the
+// planet's sphere, and the sea level's metres from it
+inline constexpr const char* MetadataRelief = "VENDROLA_RELIEF_M";
+inline constexpr const char* MetadataSeaLevel = "VENDROLA_SEA_LEVEL_M";
+
+// Heights in metres. The heights 0..1 of a planet span a vertical range:
+// height 0 lies `low` and height 1 `high` metres from the planet's sphere.
+// The sea level lies where the colour rules put the shore, at the height of
+// the water share (clamped to 0..1; a share that is not a number gives no
+// sea, as the colour rules do). Height files hold metres above sea level:
+// (h - share) * (high - low).
+struct ReliefRange {
+  double low = 0.0, high = 0.0;
+  bool operator==(const ReliefRange&) const = default;
+};
+
+// By default an Earth-sized planet (6371 km) spans -11000..9000 m, and
+// others in proportion to their radius. Throws std::invalid_argument when
+// the planet's radius gives no such range (not a positive number, or metres
+// beyond a double).
+ReliefRange DefaultReliefRange(const PlanetRec& planet);
+
+// Throws std::invalid_argument unless low < high, both finite, with a
+// finite difference.
+void CheckReliefRange(const ReliefRange& range);
+
+// The unit of height files: metres above sea level (by default, over the
+// range given or DefaultReliefRange), or the unitless 0..1.
+struct HeightUnits {
+  bool metres = true;
+  std::optional<ReliefRange> range;
+  bool operator==(const HeightUnits&) const = default;
+};
+
+// The water share as the sea level's height 0..1.
+double SeaLevelHeight(const PlanetRec& planet);
+
+// The range that `units` gives for the planet (DefaultReliefRange unless
+// one is given; checked).
+ReliefRange UnitsRange(const PlanetRec& planet, const HeightUnits& units);
+
+// Makes `description` hold heights in `units`: its metres (none for 0..1)
+// and the metadata items MetadataUnits and, in metres, MetadataRelief and
+// MetadataSeaLevel. Throws std::invalid_argument as UnitsRange.
+void DescribeHeightUnits(Raster::RasterDescription& description, const PlanetRec& planet,
+                         const HeightUnits& units);
+
+// The shortest text that reads back as the same double.
+std::string ShortestText(double v);
 
 // The metadata of a view's raster: the planet file's text (decimal point),
 // the view's octave count, projection "view" and the extent in km (the
 // shortest text that reads back as the same double).
 std::vector<Raster::MetadataItem> ViewMetadata(const PlanetRec& planet, double extent);
 
-// Heights 0..1 in a height format; the window offers N as for Terragen.
+// Heights in a height format, in metres above sea level or 0..1 (`units`);
+// the window offers N as for Terragen.
 void ExportHeightRaster(const std::string& fileName, int n, const PlanetRec& planet,
                         double extent, Raster::Format format, const Exec::Execution& exec,
-                        const Exec::RowControl* control = nullptr);
+                        const Exec::RowControl* control = nullptr,
+                        const HeightUnits& units = {});
 
 // The shaded picture as an RGB PNG with alpha; N as for the bitmap. Shading
 // draws from `rng` exactly as ExportBitmap does, so both give the same

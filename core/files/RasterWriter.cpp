@@ -164,6 +164,10 @@ void CheckDescription(const RasterDescription& d) {
                                 std::to_string(MaxSide));
   }
   if (d.sphereRadius) CheckSphereRadius(*d.sphereRadius);
+  if (d.metres && (IsColor(d.format) || !std::isfinite(d.metres->offset) ||
+                   !std::isfinite(d.metres->span) || !std::isfinite(d.metres->span / 65535.0))) {
+    throw std::invalid_argument("raster heights in metres: a finite scale of a height format");
+  }
   for (const MetadataItem& item : d.metadata) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
   }
@@ -193,8 +197,19 @@ OGRSpatialReference SphereCrs(double radius) {
   return crs;
 }
 
-double NoDataValue(Format format) {
-  return format == Format::Float32Tiff ? FloatNoData : Height16NoData;
+double NoDataValue(const RasterDescription& d) {
+  if (d.format != Format::Float32Tiff) return Height16NoData;
+  return d.metres ? FloatNoDataMetres : FloatNoData;
+}
+
+// GDAL's scale and offset of a height band: what turns a stored value into
+// metres (none for the float GeoTIFF, which stores metres).
+struct BandScale {
+  double scale = 1.0, offset = 0.0;
+};
+BandScale HeightBandScale(const RasterDescription& d) {
+  if (!d.metres || d.format == Format::Float32Tiff) return {};
+  return {d.metres->span / 65535.0, d.metres->offset};
 }
 
 // Metadata, georeferencing, nodata and the gray band (the colour bands) of a
@@ -219,7 +234,13 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
   }
   GDALRasterBand* band = ds.GetRasterBand(1);
   ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
-  if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d.format)) == CE_None;
+  if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d)) == CE_None;
+  if (d.metres) {
+    const BandScale s = HeightBandScale(d);
+    ok &= band->SetUnitType("m") == CE_None;
+    ok &= band->SetScale(s.scale) == CE_None;
+    ok &= band->SetOffset(s.offset) == CE_None;
+  }
   return ok;
 }
 
@@ -233,11 +254,14 @@ std::uint16_t Cell16(const RowBand& b, std::size_t i) {
   return (!b.mask.empty() && v == Height16NoData) ? Height16NoData + 1 : v;
 }
 
-// Values beyond float's range (none in 0..1) clamp to its largest.
-float CellFloat(const RowBand& b, std::size_t i) {
-  if (!CellOn(b, i)) return FloatNoData;
+// The height, or its metres; values beyond float's range (none in 0..1)
+// clamp to its largest, and above the nodata of metres.
+float CellFloat(const RowBand& b, std::size_t i, const RasterDescription& d) {
+  if (!CellOn(b, i)) return d.metres ? FloatNoDataMetres : FloatNoData;
   constexpr double big = std::numeric_limits<float>::max();
-  return static_cast<float>(std::clamp(b.heights[i], -big, big));
+  const double lowest = std::nextafter(-big, 0.0f);
+  const double v = d.metres ? d.metres->offset + b.heights[i] * d.metres->span : b.heights[i];
+  return static_cast<float>(std::clamp(v, lowest, big));
 }
 
 // Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
@@ -378,8 +402,9 @@ class StreamedDataset final : public GDALDataset {
 
 class StreamedBand final : public GDALRasterBand {
  public:
-  StreamedBand(StreamedDataset* ds, int number, GDALDataType type, bool noData, bool alpha)
-      : noData_(noData), alpha_(alpha) {
+  StreamedBand(StreamedDataset* ds, int number, GDALDataType type, bool noData, bool alpha,
+              const RasterDescription& d)
+      : noData_(noData), alpha_(alpha), metres_(d.metres.has_value()), scale_(HeightBandScale(d)) {
     poDS = ds;
     nBand = number;
     eDataType = type;
@@ -393,6 +418,15 @@ class StreamedBand final : public GDALRasterBand {
     if (has) *has = noData_;
     return noData_ ? Height16NoData : 0.0;
   }
+  double GetScale(int* has) override {
+    if (has) *has = metres_;
+    return scale_.scale;
+  }
+  double GetOffset(int* has) override {
+    if (has) *has = metres_;
+    return scale_.offset;
+  }
+  const char* GetUnitType() override { return metres_ ? "m" : ""; }
   GDALColorInterp GetColorInterpretation() override {
     if (alpha_) return GCI_AlphaBand;
     if (eDataType != GDT_Byte) return GCI_GrayIndex;
@@ -411,7 +445,8 @@ class StreamedBand final : public GDALRasterBand {
   }
 
  private:
-  bool noData_, alpha_;
+  bool noData_, alpha_, metres_;
+  BandScale scale_;
 };
 
 StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& source)
@@ -425,7 +460,8 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
   if (d.sphereRadius) crs_ = SphereCrs(*d.sphereRadius);
   const int bands = d.format == Format::Png16 ? 1 : (d.mask ? 4 : 3);
   for (int b = 1; b <= bands; ++b) {
-    SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4));
+    SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
+                                d));
   }
   for (const MetadataItem& item : d.metadata) {
     SetMetadataItem(item.key.c_str(), Utf8Text(item.value).c_str());
@@ -523,7 +559,7 @@ void WriteTiff(const std::string& fileName, const RasterDescription& d, const Ro
         for (int r = 0; r < ySize; ++r) {
           for (int c = 0; c < xSize; ++c) {
             tile[static_cast<std::size_t>(r) * TileSide + c] =
-                CellFloat(b, static_cast<std::size_t>(y0 + r) * b.width + x0 + c);
+                CellFloat(b, static_cast<std::size_t>(y0 + r) * b.width + x0 + c, d);
           }
         }
         trap.Check(out->WriteBlock(x0 / TileSide, (first + y0) / TileSide, tile.data()) ==

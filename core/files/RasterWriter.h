@@ -9,7 +9,8 @@
 //
 // Formats:
 //   Png16        height, 16-bit grayscale PNG: 0..65535 for heights 0..1.
-//   Float32Tiff  height, 32-bit float GeoTIFF holding the heights as floats;
+//   Float32Tiff  height, 32-bit float GeoTIFF holding the heights (or their
+//                metres, RasterDescription::metres) as floats;
 //                deflate-compressed, 256 x 256 tiles, BigTIFF when needed.
 //   Raw16        height, the game engines' raw 16-bit little-endian rows, top
 //                row first, no header (".r16"), values as Png16; beside it a
@@ -34,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +74,10 @@ inline constexpr std::uint16_t Height16NoData = 0;
 // Nodata of the masked float GeoTIFF: the core's mark of a cell off the
 // disc, so the file holds exactly the view's stored heights.
 inline constexpr float FloatNoData = -99.0f;
+// Nodata of the masked float GeoTIFF of heights in metres, where -99 is a
+// height like any other: the lowest float, which no height is written as
+// (heights beyond float's range are clamped to the next float above it).
+inline constexpr float FloatNoDataMetres = -std::numeric_limits<float>::max();
 
 // A height 0..1 as 16 bits: 65535 h rounded to nearest (ties to even),
 // clamped to 0..65535, NaN giving 0.
@@ -97,6 +103,15 @@ struct RasterDescription {
     int sphereWidth = 0, sphereHeight = 0;
   } window;
   std::vector<MetadataItem> metadata;
+  // Heights in metres, when set: the source's height h (0..1) stands for
+  // offset + h * span metres. The float GeoTIFF holds those metres (nodata
+  // FloatNoDataMetres); the 16-bit formats keep 0..65535 and carry GDAL's
+  // band scale span / 65535 and offset, so GDAL reads metres from them.
+  // Every height format then names its unit "m". offset and span finite.
+  struct Metres {
+    double offset = 0.0, span = 1.0;
+  };
+  std::optional<Metres> metres;
 };
 
 // One band of rows for the source to fill: rows firstRow .. firstRow +

@@ -69,18 +69,23 @@ std::uint64_t CellDraws::Next() {
 }
 
 MapShading::MapShading(const PlanetRec& planet, double extent, double cellAngle,
-                       std::uint64_t seed)
-    : planet_(planet), s_(0.001 * extent / 24000.0), cellAngle_(cellAngle),
-      cosHalf_(std::cos(cellAngle / 2.0)), sinHalf_(std::sin(cellAngle / 2.0)), seed_(seed) {
-  // A planet far too large or small for its normal scale: flat relief, or
-  // the steepest that keeps the normal's squares finite
-  k_ = s_ > 0.0 ? std::min(1.0 / (10.0 * s_), MaxSlopeScale) : MaxSlopeScale;
-  if (!(k_ >= 0.0)) k_ = 0.0;
+                       std::uint64_t seed, bool seaFloor)
+    : planet_(planet), s_(0.001 * extent / 24000.0), k_(SlopeScale(extent)),
+      cellAngle_(cellAngle), cosHalf_(std::cos(cellAngle / 2.0)),
+      sinHalf_(std::sin(cellAngle / 2.0)), seed_(seed), seaFloor_(seaFloor) {
   // The light in the planet's frame: not turned by the view's angles, and no
   // weight of the sphere's curvature
   light_.w = 0.0;
   light_.light = Vector3D{planet.LichtX, planet.LichtY, planet.LichtZ};
   NormalizeVector(light_.light);
+}
+
+double MapShading::SlopeScale(double extent) {
+  // A planet far too large or small for its normal scale: flat relief, or
+  // the steepest that keeps the normal's squares finite
+  const double s = 0.001 * extent / 24000.0;
+  const double k = s > 0.0 ? std::min(1.0 / (10.0 * s), MaxSlopeScale) : MaxSlopeScale;
+  return k >= 0.0 ? k : 0.0;
 }
 
 PixelRGB MapShading::AlbedoPixel(double h, double right, double below, const Vector3D& d,
@@ -107,8 +112,11 @@ MapShading::Around MapShading::PointsAround(const Vector3D& d) const {
 
 PixelRGB MapShading::ReliefPixel(const Vector3D& d, double h, double hEast, double hWest,
                                  double hNorth, double hSouth) const {
-  // The normal in the local frame, then in the planet's
-  Vector3D local{-(hEast - hWest) * k_, -(hNorth - hSouth) * k_, 1.0};
+  // The normal in the local frame, then in the planet's; the sea's surface
+  // is flat
+  const bool flat = !seaFloor_ && IsSea(planet_, h);
+  Vector3D local = flat ? Vector3D{0.0, 0.0, 1.0}
+                        : Vector3D{-(hEast - hWest) * k_, -(hNorth - hSouth) * k_, 1.0};
   NormalizeVector(local);
   const LocalFrame f = FrameAt(d);
   const Vector3D normal{local.x * f.east.x + local.y * f.north.x + local.z * d.x,

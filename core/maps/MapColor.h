@@ -24,7 +24,8 @@
 // normal comes from the heights at four points around the direction, a half
 // cell angle a away along the local east and north (d cos a +- e sin a,
 // d cos a +- n sin a; PointsAround), whose differences are the height steps
-// over one cell east and north. The normal in the local frame (east, north,
+// over one cell east and north. Sea cells are lit as the flat sea surface,
+// the normal the direction itself (or, asked for, as the sea floor's slopes). The normal in the local frame (east, north,
 // up) is (-stepE k, -stepN k, 1) normalized, k = 1 / (10 s), the direction of
 // the view's (-dx s, -dy s, s s) with the view's normal scale s = 0.001 *
 // extent / 24000 at the map's equivalent extent; it is lit as a view lights
@@ -75,8 +76,14 @@ class MapShading {
  public:
   // extent: the map's equivalent extent in km; cellAngle: the angle between
   // two neighbouring cells on the equator (radians).
+  // seaFloor: relief lights the sea floor's slopes under the sea's colour
+  // instead of the flat sea surface.
   MapShading(const UnitPlanet::PlanetRec& planet, double extent, double cellAngle,
-             std::uint64_t seed);
+             std::uint64_t seed, bool seaFloor = false);
+
+  // Relief: k, the factor of the height steps (0..1 over one cell angle) in
+  // the local normal of a map of the equivalent extent (km); finite, >= 0.
+  static double SlopeScale(double extent);
 
   // Albedo: the pixel of a cell of height h, with the heights of its right
   // and lower neighbours and the three cells' unit directions; `grid`, row
@@ -105,6 +112,7 @@ class MapShading {
   double cosHalf_, sinHalf_;  // of half the cell angle
   UnitPlanet::LightSetup light_;
   std::uint64_t seed_;
+  bool seaFloor_;
 };
 
 }  // namespace Maps

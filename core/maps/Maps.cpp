@@ -112,6 +112,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   if (r.kind == Kind::Color) {
     items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
     items.push_back({MetadataSeed, std::to_string(r.seed)});
+    if (r.relief) items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
   }
   if (tile) {
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
@@ -131,6 +132,14 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   d.height = part.height;
   d.format = MapFormat(r);
   d.metadata = MapMetadata(planet, r, part.face, tile);
+  if (r.kind == Kind::Height) {
+    DescribeHeightUnits(d, planet, r.units);
+    if (r.units.metres && r.projection == Projection::Equirect) {
+      d.metadata.push_back(
+          {MetadataMetresPerDegree, ShortestText(planet.Radius * 1000.0 * std::numbers::pi / 180.0)});
+      d.metadata.push_back({MetadataReliefExaggeration, ShortestText(ReliefExaggeration(planet, r))});
+    }
+  }
   if (r.projection == Projection::Equirect) {
     d.sphereRadius = planet.Radius * 1000.0;  // CheckGeoreferencing: finite, kept by GDAL
     d.window = {part.column, part.row, GridWidth(r), GridHeight(r)};
@@ -162,6 +171,9 @@ const char* ItemWords(const std::string& key) {
       {MetadataWidth, "width"},         {MetadataFace, "face"},
       {MetadataShading, "shading"},     {MetadataSeed, "seed"},
       {MetadataTile, "tile"},
+      {MetadataUnits, "units"},         {MetadataRelief, "range of metres"},
+      {MetadataSeaLevel, "sea level"},  {MetadataMetresPerDegree, "metres a degree"},
+      {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
   };
   for (const auto& [k, w] : words)
     if (key == k) return w;
@@ -277,6 +289,11 @@ void CheckMapRequest(const MapRequest& r) {
     fail(std::string("a color map is written as png, not ") + Raster::FormatName(format));
   }
   if (r.relief && r.kind != Kind::Color) fail("relief shading applies to color maps only");
+  if (r.seaFloor && !r.relief) fail("the sea floor's light applies to relief colours only");
+  if (r.kind != Kind::Height && r.units != HeightUnits{}) {
+    fail("units and ranges of heights apply to height maps only");
+  }
+  if (r.units.range) CheckReliefRange(*r.units.range);
   const int across = std::min(MaxTiles, GridWidth(r));
   const int down = std::min(MaxTiles, GridHeight(r));
   if (r.tilesX < 1 || r.tilesX > across || r.tilesY < 1 || r.tilesY > down) {
@@ -292,6 +309,16 @@ void CheckMapRequest(const MapRequest& r) {
   if (r.mosaicOnly && (r.tile || r.tilesX * r.tilesY == 1)) {
     fail("a mosaic is made of all the tiles of more than one");
   }
+}
+
+double ReliefExaggeration(const PlanetRec& planet, const MapRequest& r) {
+  // The relief's normal tilts by k times the step of 0..1 over one cell; the
+  // metres tilt by that step times span over the cell's metres
+  const ReliefRange range = UnitsRange(planet, r.units);
+  const double cellMetres = 2.0 * std::numbers::pi / EquatorCells(r) * planet.Radius * 1000.0;
+  const double e = MapShading::SlopeScale(EquivalentExtent(planet, r)) * cellMetres /
+                   (range.high - range.low);
+  return std::isfinite(e) ? e : 0.0;
 }
 
 double EquivalentExtent(const PlanetRec& planet, const MapRequest& r) {
@@ -332,7 +359,7 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
       exec_(exec),
       heights_(planet, MapOctaves(planet, request), exec),
       shading_(planet, EquivalentExtent(planet, request),
-               2.0 * std::numbers::pi / EquatorCells(request), request.seed) {}
+               2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor) {}
 
 long long MapSampler::LoopRows(const MapRequest& r, int rows) {
   // Albedo: the heights of one row more (the lower neighbours), then the
@@ -479,6 +506,8 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
     Raster::WriteMosaic(place(mosaic.name), Describe(planet, request, whole, std::nullopt), tiles);
   };
   CheckGeoreferencing(planet, request);
+  // A planet whose heights have no range in metres fails before any file
+  if (request.kind == Kind::Height && request.units.metres) UnitsRange(planet, request.units);
   if (request.mosaicOnly) {
     // Tiles made elsewhere, each checked against the request before any
     // mosaic is written; then each mosaic written in place beside them

@@ -3,7 +3,8 @@
 // writer (files/RasterWriter.h) in bands of rows, so that memory stays
 // bounded by a band whatever the map's size.
 //
-// Kinds: height (0..1, as a view's heights; formats png16, tif, r16) and
+// Kinds: height (metres above sea level, or 0..1 as a view's heights;
+// formats png16, tif, r16; files/RasterExport.h) and
 // color (8-bit RGB, format png): the view's colour rules, unlit (albedo, for
 // texturing) or as lit relief (MapColor.h).
 //
@@ -24,7 +25,8 @@
 //   (F = px, nx, py, ny, pz, nz; I the tile's column 0..NX-1, J its row)
 //   mosaic of the tiles:   STEM.vrt, or STEM_F.vrt for a cube face
 //   beside each r16 file its header NAME.r16.vrt, beside each PNG of an
-//   equirectangular map the georeferencing NAME.png.aux.xml.
+//   equirectangular map and each png16 of heights in metres NAME.png.aux.xml
+//   (the georeferencing, the heights' scale, offset and unit).
 // Every file carries metadata saying how to make it again (the keys below
 // and those of files/RasterExport.h).
 #pragma once
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "exec/Execution.h"
+#include "files/RasterExport.h"
 #include "files/RasterWriter.h"
 #include "maps/MapColor.h"
 #include "maps/MapGeometry.h"
@@ -65,6 +68,8 @@ struct MapRequest {
   // None: png16 for heights, png for colour.
   std::optional<Raster::Format> format;
   bool relief = false;                               // colour: lit relief instead of albedo
+  // Relief: the sea lit as its floor's slopes, not as its flat surface
+  bool seaFloor = false;
   std::uint64_t seed = RandomGenerator::DefaultSeed;  // colour: the speckle of ice, snow, rock
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
@@ -72,6 +77,9 @@ struct MapRequest {
   std::optional<std::pair<int, int>> tile;
   // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
   bool mosaicOnly = false;
+  // Heights: metres above sea level over the planet's range (by default
+  // from its radius) or 0..1 (files/RasterExport.h).
+  UnitPlanet::HeightUnits units;
 };
 
 // Metadata keys of the maps, besides MetadataPlanet, MetadataOctaves,
@@ -82,6 +90,17 @@ inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
+inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
+// Equirectangular heights in metres: the metres of one degree along the
+// equator, the vertical scale that tools lighting relief on a grid of
+// degrees ask for
+inline constexpr const char* MetadataMetresPerDegree = "VENDROLA_METRES_PER_DEGREE";
+// ... and the vertical exaggeration of the relief colours of a map of its
+// width: the factor by which their light steepens the slopes of the metres.
+// A whole-planet grid's slopes in true metres are gentle (a fraction of a
+// degree from cell to cell); relief lit with this exaggeration looks like
+// `map color --relief`.
+inline constexpr const char* MetadataReliefExaggeration = "VENDROLA_RELIEF_EXAGGERATION";
 
 const char* KindName(Kind kind);              // "height", "color"
 const char* ProjectionName(Projection p);     // "equirect", "cube"
@@ -104,9 +123,14 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 // Throws std::invalid_argument, with a message for the user, when the
 // request cannot be made: a size outside its range (or an odd equirectangular
 // width), octaves outside 1..24, a format of the other kind, relief on a
-// height map, tiles outside 1..MaxTiles or more than the cells, a tile
+// height map, the sea floor on a map without relief, heights' units on a colour map or a range of metres that is
+// not one, tiles outside 1..MaxTiles or more than the cells, a tile
 // outside the tiles, a tile or a mosaic without tiles.
 void CheckMapRequest(const MapRequest& request);
+
+// Heights in metres: the vertical exaggeration of the relief colours of the
+// request's cell size (MetadataReliefExaggeration); throws as UnitsRange.
+double ReliefExaggeration(const UnitPlanet::PlanetRec& planet, const MapRequest& request);
 
 // The extent (km) of a 400-pixel view whose cells are as wide as the map's
 // at the equator: 2 pi Radius * 200 / W, with W the equirectangular width or

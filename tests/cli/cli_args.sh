@@ -164,7 +164,14 @@ bad "height map is written as png16, tif or r16, not png" map height p.pla x --p
 bad "color map is written as png, not r16" map color p.pla x --projection equirect --width 512 --format r16
 bad "format" map color p.pla x --projection equirect --width 512 --format bmp
 bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
+bad "--sea-floor applies to --relief colours only" map color p.pla x --projection equirect --width 512 --sea-floor
 bad "--seed applies to color maps only" map height p.pla x --projection equirect --width 512 --seed 3
+bad "--units and --relief-m apply to height maps only" map color p.pla x --projection equirect --width 512 --units unit
+bad "--units and --relief-m apply to png16, tif and r16 only" export bmp p.pla x.bmp --size 256 --relief-m 0,1
+bad "--relief-m: '5' is not LOW,HIGH" map height p.pla x --projection equirect --width 512 --relief-m 5
+bad "--relief-m: a range of heights in metres is two finite numbers LOW,HIGH with LOW below HIGH" map height p.pla x --projection equirect --width 512 --relief-m=9,-9
+bad "--relief-m gives metres, not heights 0..1" export tif p.pla x.tif --size 257 --units unit --relief-m 0,1
+bad "units" map height p.pla x --projection equirect --width 512 --units km
 bad "--tiles: '2' is not two whole numbers NX,NY" map height p.pla x --projection equirect --width 512 --tiles 2
 bad "tiles: 1 to 512 across and 1 to 256 down, not 2,300" map height p.pla x --projection equirect --width 512 --tiles 2,300
 bad "--tile: '1,x' is not two whole numbers I,J" map height p.pla x --projection equirect --width 512 --tiles 2,2 --tile 1,x

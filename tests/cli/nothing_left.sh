@@ -180,7 +180,7 @@ remember
   fail "stale: the cube map failed: $(cat "$err")"
 for f in "${stale[@]}"; do [ ! -e "$f" ] || fail "stale: $f of a dead process stayed"; done
 for f in "${kept[@]}"; do [ -e "$f" ] || fail "stale: $f was removed"; done
-rm -rf "${kept[@]}" a.bmp m_*.png
+rm -rf "${kept[@]}" a.bmp m_*.png m_*.png.aux.xml
 
 # --- a file-size limit: the write fails as any other, nothing is left
 (ulimit -f 100; exec "$cli" export png p.pla big.png --size 512 --extent 1) >/dev/null 2>"$err"

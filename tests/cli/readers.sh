@@ -10,9 +10,12 @@
 #   readers.sh CLI rasters  gdalinfo -stats reads the GDAL formats (png16,
 #                        tif, r16 with its header, png): driver, size, type,
 #                        nodata or alpha, range and metadata, and no warning.
+#                        Heights are metres: unit, scale and offset.
 #   readers.sh CLI maps  gdalinfo -stats reads every format of the whole-planet
 #                        maps, a cube face and a mosaic of tiles: size, type,
-#                        georeferencing on the planet's sphere, metadata.
+#                        georeferencing on the planet's sphere, metadata,
+#                        heights in metres; gdaldem lights a tif map's relief
+#                        with its metres a degree.
 # The planet is turned, so a flipped or transposed file cannot match.
 # Exits 77 (skipped) when the reader is not installed.
 set -euo pipefail
@@ -121,16 +124,30 @@ rasters)
   # heights reach 1; none is written as the 16-bit nodata 0.
   common=('VENDROLA_PROJECTION=view' 'VENDROLA_OCTAVES=7' 'VENDROLA_EXTENT_KM=24000'
           'VENDROLA_PLANET=' $'^Radius: \t[0-9]')  # the planet file's lines
+  # Metres above sea level: the start planet (radius 12000 km, water share
+  # 0.5) spans 37670.7 m, sea level halfway: 16-bit values 0..65535 are
+  # -18835.35 m + 0.5748 m each
+  metres16=('Offset: -18835\.3[0-9]*, *Scale:0\.5748' 'Unit Type: m' 'VENDROLA_UNITS=m'
+            'VENDROLA_RELIEF_M=-20718\.[0-9]+,16951\.[0-9]+' 'VENDROLA_SEA_LEVEL_M=-1883\.[0-9]+')
   "$cli" export png16 p.pla h.png --size 257
   expect h.png 'Driver: PNG/' 'Size is 257, 257' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
-    'NoData Value=0$' 'Minimum=[1-9][0-9]*\.000, Maximum=65535\.000' "${common[@]}"
+    'NoData Value=0$' 'Minimum=[1-9][0-9]*\.000, Maximum=65535\.000' "${common[@]}" \
+    "${metres16[@]}"
   "$cli" export tif p.pla h.tif --size 300
   expect h.tif 'Driver: GTiff/' 'Size is 300, 300' 'Band 1 Block=256x256 Type=Float32' \
-    'COMPRESSION=DEFLATE' 'NoData Value=-99$' 'Minimum=0\.[0-9]{3}, Maximum=1\.000' "${common[@]}"
-  "$cli" export r16 p.pla h.r16 --size 263
+    'COMPRESSION=DEFLATE' 'NoData Value=-3\.40282[0-9]*e\+38$' \
+    'Minimum=-1[0-9]{4}\.[0-9]+, Maximum=18835\.3[0-9]*' 'Unit Type: m' 'VENDROLA_UNITS=m' \
+    "${common[@]}"
+  "$cli" export tif p.pla u.tif --size 300 --units unit
+  expect u.tif 'NoData Value=-99$' 'Minimum=0\.[0-9]{3}, Maximum=1\.000' 'VENDROLA_UNITS=unit' \
+    "${common[@]}"
+  ! gdalinfo u.tif | grep -q 'Unit Type' || fail "heights 0..1 have a unit"
+  "$cli" export r16 p.pla h.r16 --size 263 --relief-m=-1000,64535
   [ "$(stat -c %s h.r16)" = $((263 * 263 * 2)) ] || fail "h.r16 is not 263 x 263 x 2 bytes"
   expect h.r16.vrt 'Driver: VRT/' 'Size is 263, 263' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
-    'NoData Value=0$' 'Minimum=[1-9][0-9]*\.000, Maximum=65535\.000' "${common[@]}"
+    'NoData Value=0$' 'Minimum=[1-9][0-9]*\.000, Maximum=65535\.000' "${common[@]}" \
+    'Offset: -32767\.5, *Scale:1$' 'Unit Type: m' 'VENDROLA_RELIEF_M=-1000,64535' \
+    'VENDROLA_SEA_LEVEL_M=31767\.5'
   "$cli" export png p.pla c.png --size 256 --gray
   expect c.png 'Driver: PNG/' 'Size is 256, 256' 'Band 3 .*Type=Byte, ColorInterp=Blue' \
     'Band 4 .*Type=Byte, ColorInterp=Alpha' 'VENDROLA_SHADING=gray' "${common[@]}"
@@ -143,16 +160,32 @@ maps)
           'Lower Right \( 180\.0000000, -90\.0000000\)' 'VENDROLA_PROJECTION=equirect'
           'VENDROLA_OCTAVES=7' 'VENDROLA_PLANET=' $'^Radius: \t[0-9]')
   height=("${sphere[@]}" 'VENDROLA_KIND=height' 'VENDROLA_WIDTH=512')
+  # Heights in metres above sea level, with the metres of a degree
+  metres=('Unit Type: m' 'VENDROLA_UNITS=m' 'VENDROLA_SEA_LEVEL_M=-1883\.[0-9]+'
+          'VENDROLA_METRES_PER_DEGREE=209439\.5[0-9]*')
   "$cli" map height p.pla h.png --projection equirect --width 512
   expect h.png 'Driver: PNG/' 'Size is 512, 256' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
-    'Minimum=[0-9]+\.000, Maximum=[0-9]+\.000' "${height[@]}"
+    'Minimum=[0-9]+\.000, Maximum=[0-9]+\.000' "${height[@]}" "${metres[@]}" \
+    'Offset: -18835\.3[0-9]*, *Scale:0\.5748'
   "$cli" map height p.pla h.tif --projection equirect --width 512 --format tif
   expect h.tif 'Driver: GTiff/' 'Size is 512, 256' 'Band 1 Block=256x256 Type=Float32' \
-    'COMPRESSION=DEFLATE' 'Minimum=0\.[0-9]+, Maximum=[01]\.[0-9]+' "${height[@]}"
+    'COMPRESSION=DEFLATE' 'Minimum=-1[0-9]{4}\.[0-9]+, Maximum=1?[0-9]{4}\.[0-9]+' \
+    "${height[@]}" "${metres[@]}"
   "$cli" map height p.pla h.r16 --projection equirect --width 512 --format r16
   [ "$(stat -c %s h.r16)" = $((512 * 256 * 2)) ] || fail "h.r16 is not 512 x 256 x 2 bytes"
   expect h.r16.vrt 'Driver: VRT/' 'Size is 512, 256' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
-    "${height[@]}"
+    "${height[@]}" "${metres[@]}" 'Offset: -18835\.3[0-9]*, *Scale:0\.5748'
+  "$cli" map height p.pla u.tif --projection equirect --width 512 --units unit
+  expect u.tif 'Minimum=0\.[0-9]+, Maximum=[01]\.[0-9]+' 'VENDROLA_UNITS=unit' "${height[@]}"
+  # gdaldem lights the metres with the map's metres a degree and its relief
+  # exaggeration: a relief, not a flat gray
+  if command -v gdaldem >/dev/null; then
+    key() { gdalinfo h.tif | sed -n "s/^ *VENDROLA_$1=//p"; }
+    gdaldem hillshade -q -s "$(key METRES_PER_DEGREE)" -z "$(key RELIEF_EXAGGERATION)" h.tif shade.tif
+    sd=$(gdalinfo -stats shade.tif | sed -n 's/.*STATISTICS_STDDEV=//p')
+    awk -v sd="$sd" 'BEGIN { exit !(sd > 20) }' || fail "hillshade of h.tif is flat: stddev $sd"
+    echo "gdaldem hillshade of h.tif: standard deviation $sd"
+  fi
   "$cli" map color p.pla c.png --projection equirect --width 512 --relief --seed 3
   expect c.png 'Driver: PNG/' 'Size is 512, 256' 'Band 3 .*Type=Byte, ColorInterp=Blue' \
     'VENDROLA_KIND=color' 'VENDROLA_SHADING=relief' 'VENDROLA_SEED=3' "${sphere[@]}"

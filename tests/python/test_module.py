@@ -166,8 +166,8 @@ def test_height_maps_are_the_tools(cli, tmp_path, planet_file):
 def test_float_heights_are_the_tools_tif(cli, tmp_path, planet_file):
     planet = vendrola.Planet.load(planet_file("mixed-b"))
     cli("map", "height", planet_file("mixed-b"), "world.tif", "--projection", "equirect",
-        "--width", 512, "--format", "tif")
-    world = vendrola.map_heights(planet, "equirect", 512)
+        "--width", 512, "--format", "tif", "--units", "unit")
+    world = vendrola.map_heights(planet, "equirect", 512)  # heights 0..1
     np.testing.assert_array_equal(world.astype(np.float32), gdal_array(tmp_path / "world.tif"))
 
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,7 +49,8 @@ TEST(RasterExport, HeightsAreThoseOfTheSurface) {
        {Raster::Format::Png16, Raster::Format::Float32Tiff, Raster::Format::Raw16}) {
     SCOPED_TRACE(Raster::FormatName(format));
     const std::string file = dir.File(std::string("v.") + Raster::FormatName(format));
-    ExportHeightRaster(file, N, planet, Extent, format, testexec::Fast());
+    ExportHeightRaster(file, N, planet, Extent, format, testexec::Fast(), nullptr,
+                       HeightUnits{false, std::nullopt});
     const DatasetPtr ds = Open(ReadableName(file, format));
     ASSERT_TRUE(ds);
     ASSERT_EQ(ds->GetRasterXSize(), Side);
@@ -81,6 +84,89 @@ TEST(RasterExport, HeightsAreThoseOfTheSurface) {
   }
   ASSERT_EQ(sixteenBit.size(), 2u);
   EXPECT_TRUE(sixteenBit[0] == sixteenBit[1]);  // the PNG and the raw file agree
+}
+
+TEST(RasterExport, HeightsInMetresAreAboveSeaLevelOverTheRange) {
+  TempDir dir;
+  PlanetRec planet = Turned();
+  planet.Wasseranteil = 0.3;
+  const SurfaceGrid grid = ComputeSurface(planet, N, N, Extent, testexec::Fast());
+  const ReliefRange range{-2000.0, 6000.0};  // sea level 0.3 of the way: 400 m
+  for (const Raster::Format format :
+       {Raster::Format::Png16, Raster::Format::Float32Tiff, Raster::Format::Raw16}) {
+    SCOPED_TRACE(Raster::FormatName(format));
+    const std::string file = dir.File(std::string("m.") + Raster::FormatName(format));
+    ExportHeightRaster(file, N, planet, Extent, format, testexec::Fast(), nullptr,
+                       HeightUnits{true, range});
+    const DatasetPtr ds = Open(ReadableName(file, format));
+    ASSERT_TRUE(ds);
+    GDALRasterBand& band = *ds->GetRasterBand(1);
+    EXPECT_EQ(std::string(band.GetUnitType()), "m");
+    EXPECT_EQ(Metadata(*ds, MetadataUnits), "m");
+    EXPECT_EQ(Metadata(*ds, MetadataRelief), "-2000,6000");
+    EXPECT_EQ(Metadata(*ds, MetadataSeaLevel), "400");
+    const bool isFloat = format == Raster::Format::Float32Tiff;
+    int hasNoData = 0;
+    const double noData = band.GetNoDataValue(&hasNoData);
+    EXPECT_TRUE(hasNoData);
+    // -99 m is a height like any other: the float's nodata lies below every height
+    EXPECT_EQ(noData, isFloat ? static_cast<double>(Raster::FloatNoDataMetres) : 0.0);
+    const double scale = band.GetScale(), offset = band.GetOffset();
+    const std::vector<double> v = ReadBand<double>(*ds, 1, GDT_Float64);
+    int bad = 0, below = 0, above = 0;
+    for (int i = 0; i < Side; ++i) {
+      for (int j = 0; j < Side; ++j) {
+        const double h = grid(i, j).Height;
+        const double got = v[static_cast<std::size_t>(i) * Side + j];
+        if (h == OutsideHeight) {
+          if (got != noData && bad++ < 5) ADD_FAILURE() << "row " << i << " column " << j;
+          continue;
+        }
+        const double metres = got * scale + offset;
+        const double want = (h - 0.3) * 8000.0;
+        (want < 0.0 ? below : above) += 1;
+        const double tolerance = isFloat ? 1e-3 : 0.5 * 8000.0 / 65535.0 + 1e-9;
+        if (std::fabs(metres - want) > tolerance && bad++ < 5) {
+          ADD_FAILURE() << "row " << i << " column " << j << ": " << metres << " m, not " << want;
+        }
+      }
+    }
+    EXPECT_GT(below, 0);  // sea and land both present: sea level inside the view
+    EXPECT_GT(above, 0);
+  }
+}
+
+TEST(RasterExport, DefaultRangeOfMetresFollowsTheRadius) {
+  PlanetRec planet = Turned();
+  struct Case {
+    double radius;
+    std::optional<ReliefRange> range;  // none: refused
+  };
+  const Case cases[] = {
+      {6371.0, ReliefRange{-11000.0, 9000.0}},
+      {12742.0, ReliefRange{-22000.0, 18000.0}},
+      {0.0, std::nullopt},
+      {-6371.0, std::nullopt},
+      {std::nan(""), std::nullopt},
+      {1e308, std::nullopt},  // a span of metres beyond a double
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    planet.Radius = c.radius;
+    if (c.range) {
+      const ReliefRange got = DefaultReliefRange(planet);
+      EXPECT_DOUBLE_EQ(got.low, c.range->low);
+      EXPECT_DOUBLE_EQ(got.high, c.range->high);
+    } else {
+      EXPECT_THROW(DefaultReliefRange(planet), std::invalid_argument);
+    }
+  }
+  // The sea level of a water share outside 0..1, or none
+  for (const auto& [share, height] : std::vector<std::pair<double, double>>{
+           {0.5, 0.5}, {-1.0, 0.0}, {7.0, 1.0}, {std::nan(""), 0.0}}) {
+    planet.Wasseranteil = share;
+    EXPECT_EQ(SeaLevelHeight(planet), height) << share;
+  }
 }
 
 TEST(RasterExport, ColorIsTheBitmapsPictureWithAlphaOffTheDisc) {

@@ -392,6 +392,51 @@ TEST(Maps, ReliefIsLitInThePlanetsFrame) {
   }
 }
 
+TEST(Maps, ReliefLightsTheFlatSeaSurfaceOrAskedTheSeaFloor) {
+  // A planet of sea and land: the sea's cells are the sea's colour lit as
+  // the sphere itself (its surface is flat), land as before; the sea floor,
+  // asked for, gives back the slopes under the sea and leaves land alone
+  const PlanetRec planet = Random(5);
+  UnitPlanet::Vector3D light{planet.LichtX, planet.LichtY, planet.LichtZ};
+  UnitPlanet::NormalizeVector(light);
+  for (const Projection projection : {Projection::Equirect, Projection::Cube}) {
+    SCOPED_TRACE(ProjectionName(projection));
+    const int width = projection == Projection::Equirect ? 512 : 256;
+    const Cells heights = FillWhole(Request(Kind::Height, projection, width), planet, CubeFace::PosZ);
+    MapRequest floorRequest = ColorRelief(projection, width);
+    floorRequest.seaFloor = true;
+    const Cells surface = FillWhole(ColorRelief(projection, width), planet, CubeFace::PosZ);
+    const Cells floor = FillWhole(floorRequest, planet, CubeFace::PosZ);
+    int sea = 0, land = 0, floorDiffers = 0, bad = 0;
+    for (int row = 0; row < surface.height; ++row) {
+      for (int col = 0; col < surface.width; ++col) {
+        const std::size_t k = static_cast<std::size_t>(row) * surface.width + col;
+        const double h = heights.heights[k];
+        const bool same = std::equal(&surface.rgb[3 * k], &surface.rgb[3 * k + 3], &floor.rgb[3 * k]);
+        if (!UnitPlanet::IsSea(planet, h)) {
+          ++land;
+          if (!same && bad++ < 3) ADD_FAILURE() << "land cell " << row << "," << col << " moved";
+          continue;
+        }
+        ++sea;
+        floorDiffers += same ? 0 : 1;
+        const UnitPlanet::Vector3D d = CellDirection(ColorRelief(projection, width), CubeFace::PosZ, row, col);
+        const double cosine = std::max(0.0, light.x * d.x + light.y * d.y + light.z * d.z);
+        CellDraws draws(1, d);
+        const UnitPlanet::PixelRGB want = UnitPlanet::LightPixel(
+            planet.Diffus * cosine + planet.Ambient, UnitPlanet::ChooseColor(planet, d, 1.0, h, draws));
+        const int off = std::max({std::abs(surface.rgb[3 * k] - want.R),
+                                  std::abs(surface.rgb[3 * k + 1] - want.G),
+                                  std::abs(surface.rgb[3 * k + 2] - want.B)});
+        if (off > 1 && bad++ < 3) ADD_FAILURE() << "sea cell " << row << "," << col << " off by " << off;
+      }
+    }
+    EXPECT_GT(sea, 0);
+    EXPECT_GT(land, 0);
+    EXPECT_GT(floorDiffers, sea / 10);  // the floor's slopes do show
+  }
+}
+
 // --- Tiles, bands, threads, sizes
 
 TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
@@ -587,6 +632,9 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"tile outside", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(2, 0); }), "outside the tiles"},
       {"negative tile", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(0, -1); }), "outside the tiles"},
       {"mosaic of one tile", with([](MapRequest& r) { r.mosaicOnly = true; }), "mosaic"},
+      {"empty range of metres", with([](MapRequest& r) { r.units.range = {{100.0, 100.0}}; }), "LOW below HIGH"},
+      {"range of metres beyond doubles", with([](MapRequest& r) { r.units.range = {{-1e308, 1e308}}; }), "LOW below HIGH"},
+      {"range of metres on colours", with([](MapRequest& r) { r.kind = Kind::Color; r.format = Raster::Format::RgbPng; r.units.metres = false; }), "height maps only"},
   };
   const PlanetRec planet = testplanets::Start();
   for (const Case& c : cases) {
@@ -722,10 +770,16 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
       {Raster::Format::Float32Tiff, "h.tif", "h.tif", GDT_Float32},
       {Raster::Format::Raw16, "h.r16", "h.r16.vrt", GDT_UInt16},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+  // Heights in metres above sea level by default (the planet's range from
+  // its radius, sea level at its water share), or 0..1 as asked
+  const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
+  const double span = range.high - range.low;
+  const double sea = planet.Wasseranteil;
+  for (const bool metres : {true, false}) for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (metres ? " in metres" : " 0..1"));
     MapRequest r = heightRequest;
     r.format = c.format;
+    r.units.metres = metres;
     WriteMap(dir.File(c.file), r, planet, testexec::Fast());
     const DatasetPtr ds = Open(dir.File(c.open));
     ASSERT_TRUE(ds);
@@ -751,12 +805,50 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
     int hasNoData = 1;
     ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
     EXPECT_FALSE(hasNoData);
+    // GDAL's own scale, offset and unit turn the stored values into metres
+    GDALRasterBand& band = *ds->GetRasterBand(1);
+    const bool is16 = c.type == GDT_UInt16;
+    int hasScale = 0, hasOffset = 0;
+    const double scale = band.GetScale(&hasScale);
+    const double offset = band.GetOffset(&hasOffset);
+    EXPECT_EQ(std::string(band.GetUnitType()), metres ? "m" : "");
+    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataUnits), metres ? "m" : "unit");
+    if (metres && is16) {
+      EXPECT_TRUE(hasScale && hasOffset);
+      EXPECT_DOUBLE_EQ(scale, span / 65535.0);
+      EXPECT_DOUBLE_EQ(offset, -sea * span);
+    } else {
+      EXPECT_EQ(scale, 1.0);
+      EXPECT_EQ(offset, 0.0);
+    }
+    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataRelief),
+              metres ? UnitPlanet::ShortestText(range.low) + "," + UnitPlanet::ShortestText(range.high)
+                     : "(none)");
+    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataSeaLevel),
+              metres ? UnitPlanet::ShortestText(range.low + sea * span) : "(none)");
+    EXPECT_EQ(Metadata(*ds, MetadataMetresPerDegree),
+              metres ? UnitPlanet::ShortestText(12000e3 * std::numbers::pi / 180.0) : "(none)");
+    // The relief colours' k = 1 / (10 s) over a cell of 2 pi R / 512 and the span
+    const double slopeScale = 2.4e6 / (2.0 * std::numbers::pi * 12000.0 * 200.0 / 512.0);
+    const double exaggeration = slopeScale * 2.0 * std::numbers::pi / 512.0 * 12000e3 / span;
+    if (metres) {
+      EXPECT_NEAR(std::stod(Metadata(*ds, MetadataReliefExaggeration)), exaggeration,
+                  1e-9 * exaggeration);
+    } else {
+      EXPECT_EQ(Metadata(*ds, MetadataReliefExaggeration), "(none)");
+    }
     const std::vector<double> v = ReadBand<double>(*ds, 1, GDT_Float64);
     int bad = 0;
     for (std::size_t k = 0; k < v.size(); ++k) {
       const double h = heights.heights[k];
-      const bool ok = c.type == GDT_Float32 ? v[k] == static_cast<double>(static_cast<float>(h))
-                                            : std::fabs(v[k] - 65535.0 * h) <= 0.5;
+      const double read = v[k] * scale + offset;
+      bool ok;
+      if (!is16) {
+        ok = v[k] == static_cast<double>(static_cast<float>(metres ? -sea * span + h * span : h));
+      } else {
+        ok = std::fabs(read - (metres ? (h - sea) * span : 65535.0 * h)) <=
+             0.5 * (metres ? span / 65535.0 : 1.0) * (1.0 + 1e-9);
+      }
       if (!ok && bad++ < 5) ADD_FAILURE() << "cell " << k << ": " << v[k] << " for " << h;
     }
   }
