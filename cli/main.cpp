@@ -125,7 +125,7 @@ struct Options {
   bool gray = false;
   bool time = false;
   // map
-  std::string kind, projection, width, octaves, tiles, tile;
+  std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel;
   bool relief = false, mosaic = false;
 };
 
@@ -238,10 +238,21 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     if (!o.tile.empty()) throw UsageError("--mosaic makes the mosaic of all the tiles, not of --tile");
     r.mosaicOnly = true;
   }
+  if (!o.compress.empty()) r.codec = Raster::CodecNamed(o.compress);
   try {
     // Without --format, the format that OUT's extension tells
     r.format = Maps::FormatForName(
         o.out, r.kind, o.format.empty() ? std::nullopt : Raster::FormatNamed(o.format));
+    // --level for the GeoTIFF codecs, --png-level for PNG's deflate
+    const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng;
+    if (!o.level.empty()) {
+      if (png) throw UsageError("--level applies to tif and cog; a PNG takes --png-level");
+      r.level = ParseWhole(o.level, "--level");
+    }
+    if (!o.pngLevel.empty()) {
+      if (!png) throw UsageError("--png-level applies to png16 and png");
+      r.level = ParseWhole(o.pngLevel, "--png-level");
+    }
     Maps::CheckMapRequest(r);
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
@@ -321,7 +332,7 @@ int main(int argc, char** argv) {
   AddTime(renderCmd, o);
 
   CLI::App* mapCmd = app.add_subcommand(
-      "map", "Make a map of the whole planet: heights (png16, tif, r16) or colours (png), "
+      "map", "Make a map of the whole planet: heights (png16, tif, cog, r16) or colours (png), "
              "equirectangular or as the six faces of a cube, whole or in tiles");
   mapCmd->add_option("kind", o.kind, "height (0..1) or color")
       ->required()
@@ -342,9 +353,20 @@ int main(int argc, char** argv) {
                      "Octaves 1..24 (default: those of a view with the map's cell size)")
       ->type_name("N");
   mapCmd->add_option("--format", o.format,
-                     "png16, tif or r16 for heights, png for colours (default: OUT's "
-                     "extension .png, .tif, .tiff or .r16; png16 or png without one)")
-      ->check(CLI::IsMember({"png16", "tif", "r16", "png"}));
+                     "png16, tif, cog (Cloud-Optimized GeoTIFF) or r16 for heights, png for "
+                     "colours (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
+                     "without one)")
+      ->check(CLI::IsMember({"png16", "tif", "cog", "r16", "png"}));
+  mapCmd->add_option("--compress", o.compress, "tif and cog: deflate (default), zstd, lzw or none")
+      ->check(CLI::IsMember({"deflate", "zstd", "lzw", "none"}));
+  mapCmd->add_option("--level", o.level,
+                     "tif and cog: the codec's level, deflate 1..12 (default 6), zstd 1..22 "
+                     "(default 9)")
+      ->type_name("N");
+  mapCmd->add_option("--png-level", o.pngLevel,
+                     "png16 and png: deflate level 1..9 (default 6, or 1 for maps wider than "
+                     "8192)")
+      ->type_name("N");
   mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
   mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")
       ->type_name("S");

@@ -33,9 +33,17 @@ namespace fs = std::filesystem;
 constexpr int TileSide = 256;
 static_assert(BandRows % TileSide == 0, "a band completes its rows of tiles");
 
+// GDAL's block cache holds what the COG driver reads and computes for its
+// overviews; by default it may grow to 5 % of the memory, more than a map's
+// band. Bounded here unless the user set GDAL_CACHEMAX.
+constexpr GIntBig CacheBytes = 128LL << 20;
+
 void RegisterDrivers() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    GDALAllRegister();
+    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(CacheBytes);
+  });
 }
 
 struct CloseDataset {
@@ -140,6 +148,11 @@ std::string MetadataText(const std::string& value) {
   return text;
 }
 
+// The GeoTIFF formats, of 32-bit floats.
+bool IsFloat(Format format) {
+  return format == Format::Float32Tiff || format == Format::Float32Cog;
+}
+
 bool ValidKey(const std::string& key) {
   if (key.empty() || key.size() > 79) return false;
   return std::all_of(key.begin(), key.end(), [](char c) {
@@ -157,6 +170,23 @@ void CheckDescription(const RasterDescription& d) {
   for (const MetadataItem& item : d.metadata) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
   }
+  const Compression& z = d.compression;
+  const bool tiff = IsFloat(d.format);
+  if (!tiff && z.codec != Codec::Deflate) {
+    throw std::invalid_argument(std::string("raster compression: ") + FormatName(d.format) +
+                                " takes no codec " + CodecName(z.codec));
+  }
+  const auto [lo, hi] = LevelRange(d.format, z.codec);
+  if (z.level && (*z.level < lo || *z.level > hi)) {
+    const std::string what =
+        std::string(FormatName(d.format)) + (tiff ? std::string(" ") + CodecName(z.codec) : "");
+    throw std::invalid_argument(
+        "raster compression: " + what +
+        (hi == 0 ? " takes no level"
+                 : " takes levels " + std::to_string(lo) + " to " + std::to_string(hi)) +
+        ", not " + std::to_string(*z.level));
+  }
+  if (z.threads < 1) throw std::invalid_argument("raster compression: threads below 1");
   const RasterDescription::SphereWindow& w = d.window;
   if ((w.sphereWidth != 0 || w.sphereHeight != 0) &&
       !(w.column >= 0 && w.row >= 0 && w.sphereWidth <= MaxSide && w.sphereHeight <= MaxSide &&
@@ -183,8 +213,24 @@ OGRSpatialReference SphereCrs(double radius) {
   return crs;
 }
 
-double NoDataValue(Format format) {
-  return format == Format::Float32Tiff ? FloatNoData : Height16NoData;
+double NoDataValue(Format format) { return IsFloat(format) ? FloatNoData : Height16NoData; }
+
+// GDAL's creation options of a GeoTIFF (GTiff or COG driver) compressed as
+// `z`: the codec, its level, the predictor of the cell type, the threads.
+void SetTiffCompression(CPLStringList& options, const Compression& z, GDALDataType type,
+                        bool cog) {
+  static const char* const names[] = {"DEFLATE", "ZSTD", "LZW", "NONE"};
+  options.SetNameValue("COMPRESS", names[static_cast<int>(z.codec)]);
+  if (z.codec == Codec::None) return;
+  // Floats compress far better as differences of their bytes, integers as
+  // differences of their values
+  const bool floats = type == GDT_Float32 || type == GDT_Float64;
+  options.SetNameValue("PREDICTOR", floats ? "3" : "2");
+  if (z.level) {
+    const char* key = cog ? "LEVEL" : (z.codec == Codec::Zstd ? "ZSTD_LEVEL" : "ZLEVEL");
+    options.SetNameValue(key, std::to_string(*z.level).c_str());
+  }
+  options.SetNameValue("NUM_THREADS", std::to_string(z.threads).c_str());
 }
 
 // Metadata, georeferencing, nodata and the gray band (the colour bands) of a
@@ -443,6 +489,9 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
   // Metadata as PNG text chunks, not in an ".aux.xml" beside the file.
   CPLStringList options;
   options.SetNameValue("WRITE_METADATA_AS_TEXT", "YES");
+  if (d.compression.level) {
+    options.SetNameValue("ZLEVEL", std::to_string(*d.compression.level).c_str());
+  }
   GDALDataset* written =
       driver->CreateCopy(target.TempPath().c_str(), copy.get(), FALSE, options.List(), nullptr,
                          nullptr);
@@ -457,19 +506,19 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
 
 // --- GeoTIFF: created empty and written band by band.
 
-void WriteTiff(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
-  GdalTarget target(fileName);
-  ErrorTrap trap(fileName, target.TempPath());
+// Writes the cells of `d` as a tiled float GeoTIFF at `path`, compressed as
+// `z`; GDAL's failures go to `trap`.
+void WriteTiffCells(const std::string& path, const RasterDescription& d, const Compression& z,
+                    const RowSource& source, const ErrorTrap& trap) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   trap.Check(driver != nullptr);
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
   options.SetNameValue("BLOCKXSIZE", std::to_string(TileSide).c_str());
   options.SetNameValue("BLOCKYSIZE", std::to_string(TileSide).c_str());
-  options.SetNameValue("COMPRESS", "DEFLATE");
   options.SetNameValue("BIGTIFF", "IF_SAFER");
-  DatasetPtr ds(driver->Create(target.TempPath().c_str(), d.width, d.height, 1, GDT_Float32,
-                               options.List()));
+  SetTiffCompression(options, z, GDT_Float32, false);
+  DatasetPtr ds(driver->Create(path.c_str(), d.width, d.height, 1, GDT_Float32, options.List()));
   trap.Check(ds != nullptr);
   trap.Check(Describe(*ds, d));
   GDALRasterBand* out = ds->GetRasterBand(1);
@@ -478,9 +527,9 @@ void WriteTiff(const std::string& fileName, const RasterDescription& d, const Ro
   std::vector<float> tile(static_cast<std::size_t>(TileSide) * TileSide);
   for (int first = 0; first < d.height; first += BandRows) {
     const RowBand& b = buffer.Pull(source, first);
-    // Tile by tile, each compressed into the file at once, past GDAL's block
-    // cache: one tile of floats in memory. Cells of an edge tile beyond the
-    // raster are 0
+    // Tile by tile, each handed to GDAL's compression threads at once, past
+    // its block cache (GDAL copies the tile it queues). Cells of an edge
+    // tile beyond the raster are 0
     for (int y0 = 0; y0 < b.rowCount; y0 += TileSide) {
       for (int x0 = 0; x0 < d.width; x0 += TileSide) {
         std::fill(tile.begin(), tile.end(), 0.0f);
@@ -497,7 +546,66 @@ void WriteTiff(const std::string& fileName, const RasterDescription& d, const Ro
       }
     }
   }
-  ds.reset();
+  ds.reset();  // waits for the last tiles' compression
+  trap.Check(true);
+}
+
+void WriteTiff(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+  GdalTarget target(fileName);
+  ErrorTrap trap(fileName, target.TempPath());
+  WriteTiffCells(target.TempPath(), d, d.compression, source, trap);
+  target.Commit();
+}
+
+// --- Cloud-Optimized GeoTIFF: the COG driver copies a GeoTIFF of the cells.
+
+// Files that GDAL may leave beside `path`, removed when this goes.
+class Debris {
+ public:
+  explicit Debris(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  ~Debris() {
+    std::error_code ec;
+    for (const std::string& p : paths_) fs::remove(p, ec);
+  }
+  Debris(const Debris&) = delete;
+  Debris& operator=(const Debris&) = delete;
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+void WriteCog(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+  GdalTarget target(fileName);
+  ErrorTrap trap(fileName, target.TempPath());
+  // The cells, streamed band by band into a GeoTIFF beside the target: the
+  // COG driver reads its source more than once (the cells, then the
+  // overviews it computes from them, kept in "NAME.ovr.tmp" meanwhile)
+  const std::string cells = target.TempPath() + ".cells.tif";
+  const Debris debris({cells, cells + ".aux.xml", target.TempPath() + ".ovr.tmp"});
+  Compression quick;
+  quick.codec = Codec::Zstd;
+  quick.level = 1;
+  quick.threads = d.compression.threads;
+  WriteTiffCells(cells, d, quick, source, trap);
+
+  DatasetPtr staged(GDALDataset::Open(cells.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  trap.Check(staged != nullptr);
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("COG");
+  trap.Check(driver != nullptr);
+  CPLStringList options;
+  SetTiffCompression(options, d.compression, GDT_Float32, true);
+  options.SetNameValue("OVERVIEW_COMPRESS", options.FetchNameValue("COMPRESS"));
+  if (d.compression.codec != Codec::None) {
+    options.SetNameValue("OVERVIEW_PREDICTOR", options.FetchNameValue("PREDICTOR"));
+  }
+  options.SetNameValue("BLOCKSIZE", std::to_string(TileSide).c_str());  // tiles as tif's
+  options.SetNameValue("RESAMPLING", "AVERAGE");  // heights: the mean of the cells below
+  options.SetNameValue("BIGTIFF", "IF_SAFER");
+  DatasetPtr written(driver->CreateCopy(target.TempPath().c_str(), staged.get(), FALSE,
+                                        options.List(), nullptr, nullptr));
+  trap.Check(written != nullptr);
+  written.reset();
+  staged.reset();
   trap.Check(true);
   target.Commit();
 }
@@ -591,6 +699,7 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
 GDALDataType CellType(Format format) {
   switch (format) {
     case Format::Float32Tiff:
+    case Format::Float32Cog:
       return GDT_Float32;
     case Format::RgbPng:
       return GDT_Byte;
@@ -660,24 +769,55 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
 bool IsColor(Format format) { return format == Format::RgbPng; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 4> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 5> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
     {Format::RgbPng, "png"},
+    {Format::Float32Cog, "cog"},
 }};
-}  // namespace
+constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
+    {Codec::Deflate, "deflate"},
+    {Codec::Zstd, "zstd"},
+    {Codec::Lzw, "lzw"},
+    {Codec::None, "none"},
+}};
 
-const char* FormatName(Format format) {
-  for (const auto& [f, name] : FormatNames)
-    if (f == format) return name;
+// Names of a table's values, and values of its names.
+template <class E, std::size_t N>
+const char* NameIn(const std::array<std::pair<E, const char*>, N>& table, E value) {
+  for (const auto& [v, name] : table)
+    if (v == value) return name;
   return "";
 }
-
-std::optional<Format> FormatNamed(std::string_view name) {
-  for (const auto& [f, n] : FormatNames)
-    if (name == n) return f;
+template <class E, std::size_t N>
+std::optional<E> NamedIn(const std::array<std::pair<E, const char*>, N>& table,
+                         std::string_view name) {
+  for (const auto& [v, n] : table)
+    if (name == n) return v;
   return std::nullopt;
+}
+}  // namespace
+
+const char* FormatName(Format format) { return NameIn(FormatNames, format); }
+std::optional<Format> FormatNamed(std::string_view name) { return NamedIn(FormatNames, name); }
+const char* CodecName(Codec codec) { return NameIn(CodecNames, codec); }
+std::optional<Codec> CodecNamed(std::string_view name) { return NamedIn(CodecNames, name); }
+
+std::pair<int, int> LevelRange(Format format, Codec codec) {
+  switch (format) {
+    case Format::Png16:
+    case Format::RgbPng:
+      return {1, 9};
+    case Format::Float32Tiff:
+    case Format::Float32Cog:
+      if (codec == Codec::Deflate) return {1, 12};
+      if (codec == Codec::Zstd) return {1, 22};
+      break;
+    case Format::Raw16:
+      break;
+  }
+  return {0, 0};
 }
 
 std::string Raw16HeaderName(const std::string& fileName) { return fileName + ".vrt"; }
@@ -697,6 +837,9 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
       return;
     case Format::Float32Tiff:
       WriteTiff(fileName, description, source);
+      return;
+    case Format::Float32Cog:
+      WriteCog(fileName, description, source);
       return;
     case Format::Raw16:
       WriteRaw16(fileName, description, source);
@@ -731,7 +874,10 @@ RasterFile ReadRasterFile(const std::string& fileName) {
   } else if (driver == "PNG" && bands == 3 && type == GDT_Byte) {
     file.format = Format::RgbPng;
   } else if (driver == "GTiff" && bands == 1 && type == GDT_Float32) {
-    file.format = Format::Float32Tiff;
+    // GDAL marks the files that the COG driver laid out
+    const char* layout = ds->GetMetadataItem("LAYOUT", "IMAGE_STRUCTURE");
+    const bool cog = layout != nullptr && EQUAL(layout, "COG");
+    file.format = cog ? Format::Float32Cog : Format::Float32Tiff;
   } else if (driver == "VRT" && bands == 1 && type == GDT_UInt16) {
     // A raw header: its one band reads a raw file, which must hold every row
     char** xml = ds->GetMetadata("xml:VRT");

@@ -10,7 +10,15 @@
 // Formats:
 //   Png16        height, 16-bit grayscale PNG: 0..65535 for heights 0..1.
 //   Float32Tiff  height, 32-bit float GeoTIFF holding the heights as floats;
-//                deflate-compressed, 256 x 256 tiles, BigTIFF when needed.
+//                compressed as `compression` says (default deflate with the
+//                floating-point predictor), 256 x 256 tiles, BigTIFF when
+//                needed.
+//   Float32Cog   height, the same floats as a Cloud-Optimized GeoTIFF: 256 x
+//                256 tiles, overviews (averages) down to one tile, laid out
+//                for reading by ranges. The cells are first streamed into a
+//                tiled GeoTIFF beside the target (quickly compressed), which
+//                GDAL's COG driver then copies with the overviews it computes;
+//                that file is removed on every path.
 //   Raw16        height, the game engines' raw 16-bit little-endian rows, top
 //                row first, no header (".r16"), values as Png16; beside it a
 //                GDAL VRT header (Raw16HeaderName) holding its size, type,
@@ -38,19 +46,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/FileError.h"
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng };
+enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog };
 
 // RgbPng holds colour; the others hold heights.
 bool IsColor(Format format);
 
 // The formats' short names, as the headless tool takes them: "png16",
-// "tif", "r16", "png"; FormatNamed gives nothing for any other text.
+// "tif", "r16", "png", "cog"; FormatNamed gives nothing for any other text.
 const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
@@ -77,6 +86,29 @@ inline constexpr float FloatNoData = -99.0f;
 // clamped to 0..65535, NaN giving 0.
 std::uint16_t Height16(double height);
 
+// GeoTIFF codecs (tif, cog): "deflate", "zstd", "lzw", "none".
+enum class Codec { Deflate, Zstd, Lzw, None };
+const char* CodecName(Codec codec);
+std::optional<Codec> CodecNamed(std::string_view name);
+
+// How a file is compressed.
+//   tif, cog: the codec, its level (deflate 1..12, zstd 1..22; lzw and none
+//     take none) or GDAL's default (deflate 6, zstd 9), the predictor of the
+//     cells (floating point for floats, horizontal differences for
+//     integers; none without a codec), and tiles compressed on `threads`
+//     threads at once.
+//   png16, png: always deflate (the codec must be Deflate), level 1..9 or
+//     zlib's default 6; one thread (a PNG is one stream).
+//   r16: none (codec Deflate, no level).
+struct Compression {
+  Codec codec = Codec::Deflate;
+  std::optional<int> level;
+  int threads = 1;  // >= 1
+};
+
+// The levels a format takes: {0, 0} for none.
+std::pair<int, int> LevelRange(Format format, Codec codec);
+
 struct MetadataItem {
   std::string key;    // letters, digits and '_' (PNG allows 1..79 characters)
   std::string value;  // any text; text that is not UTF-8 is taken as Latin-1
@@ -97,6 +129,7 @@ struct RasterDescription {
     int sphereWidth = 0, sphereHeight = 0;
   } window;
   std::vector<MetadataItem> metadata;
+  Compression compression;
 };
 
 // One band of rows for the source to fill: rows firstRow .. firstRow +
@@ -118,7 +151,8 @@ using RowSource = std::function<void(RowBand& band)>;
 // Writes the raster to fileName (and, for Raw16, its header). The files are
 // reserved before the source is first called, so an unwritable target fails
 // before any computation. Throws
-// std::invalid_argument for a description outside the bounds above,
+// std::invalid_argument for a description outside the bounds above (among
+// them a codec or level that the format does not take),
 // FileError (the file's name and GDAL's or the system's reason) when a file
 // cannot be written, and whatever the source throws. After any exception
 // no temporary file is left, and no file changed unless the failure struck

@@ -122,21 +122,38 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   return items;
 }
 
+Raster::Compression MapCompression(const MapRequest& r, int threads);
+
 // The description of a part (a whole grid when `tile` is none and the part
 // covers it).
 Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
                                    const MapPart& part,
-                                   const std::optional<std::pair<int, int>>& tile) {
+                                   const std::optional<std::pair<int, int>>& tile,
+                                   int threads = 1) {
   Raster::RasterDescription d;
   d.width = part.width;
   d.height = part.height;
   d.format = MapFormat(r);
+  d.compression = MapCompression(r, threads);
   d.metadata = MapMetadata(planet, r, part.face, tile);
   if (r.projection == Projection::Equirect) {
     d.sphereRadius = planet.Radius * 1000.0;  // CheckGeoreferencing: finite, kept by GDAL
     d.window = {part.column, part.row, GridWidth(r), GridHeight(r)};
   }
   return d;
+}
+
+// Tiles of one map compress alike: the faster PNG level goes by the map's
+// width, not the tile's.
+Raster::Compression MapCompression(const MapRequest& r, int threads) {
+  Raster::Compression z;
+  z.codec = r.codec.value_or(Raster::Codec::Deflate);
+  z.level = r.level;
+  const Raster::Format format = MapFormat(r);
+  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng;
+  if (png && !z.level && GridWidth(r) > PngFastWidth) z.level = PngFastLevel;
+  z.threads = std::max(1, threads);
+  return z;
 }
 
 // An equirectangular map is georeferenced on a sphere of the planet's
@@ -275,7 +292,7 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
     told = kind == Kind::Height ? std::vector{Format::Png16, Format::RgbPng}
                                 : std::vector{Format::RgbPng, Format::Png16};
   } else if (extension == ".tif" || extension == ".tiff") {
-    told = {Format::Float32Tiff};
+    told = {Format::Float32Tiff, Format::Float32Cog};
   } else if (extension == ".r16") {
     told = {Format::Raw16};
   }
@@ -314,13 +331,26 @@ void CheckMapRequest(const MapRequest& r) {
   }
   const Raster::Format format = MapFormat(r);
   if (r.kind == Kind::Height && Raster::IsColor(format)) {
-    fail(std::string("a height map is written as png16, tif or r16, not ") +
+    fail(std::string("a height map is written as png16, tif, cog or r16, not ") +
          Raster::FormatName(format));
   }
   if (r.kind == Kind::Color && !Raster::IsColor(format)) {
     fail(std::string("a color map is written as png, not ") + Raster::FormatName(format));
   }
   if (r.relief && r.kind != Kind::Color) fail("relief shading applies to color maps only");
+  const bool tiff = format == Raster::Format::Float32Tiff || format == Raster::Format::Float32Cog;
+  if (r.codec && !tiff) fail("a codec applies to tif and cog maps only");
+  if (r.level) {
+    const Raster::Codec codec = r.codec.value_or(Raster::Codec::Deflate);
+    const auto [lo, hi] = Raster::LevelRange(format, codec);
+    const std::string what = std::string(Raster::FormatName(format)) +
+                             (tiff ? std::string(" ") + Raster::CodecName(codec) : "");
+    if (hi == 0) fail(what + " takes no compression level");
+    if (*r.level < lo || *r.level > hi) {
+      fail(what + " compression levels are " + std::to_string(lo) + " to " + std::to_string(hi) +
+           ", not " + std::to_string(*r.level));
+    }
+  }
   const int across = std::min(MaxTiles, GridWidth(r));
   const int down = std::min(MaxTiles, GridHeight(r));
   if (r.tilesX < 1 || r.tilesX > across || r.tilesY < 1 || r.tilesY > down) {
@@ -552,7 +582,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
       // while it is made
       const std::string at = place(raster.name);
       try {
-        Raster::WriteRaster(at, Describe(planet, request, raster.part, raster.tile),
+        Raster::WriteRaster(at, Describe(planet, request, raster.part, raster.tile, exec.threads),
                             [&](Raster::RowBand& band) {
                               // Made once the first file is reserved
                               if (!sampler) sampler.emplace(request, planet, exec);

@@ -3,7 +3,7 @@
 // writer (files/RasterWriter.h) in bands of rows, so that memory stays
 // bounded by a band whatever the map's size.
 //
-// Kinds: height (0..1, as a view's heights; formats png16, tif, r16) and
+// Kinds: height (0..1, as a view's heights; formats png16, tif, cog, r16) and
 // color (8-bit RGB, format png): the view's colour rules, unlit (albedo, for
 // texturing) or as lit relief (MapColor.h).
 //
@@ -72,7 +72,17 @@ struct MapRequest {
   std::optional<std::pair<int, int>> tile;
   // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
   bool mosaicOnly = false;
+  // tif and cog: the codec (none: deflate) and its level; png16 and png:
+  // the deflate level, by default zlib's 6, or PngFastLevel for maps wider
+  // than PngFastWidth. Compression runs on the execution's threads.
+  std::optional<Raster::Codec> codec;
+  std::optional<int> level;
 };
+
+// A PNG's deflate takes most of a large map's time, on one thread; beyond
+// this width maps default to a faster level (files about 10 % larger).
+inline constexpr int PngFastWidth = 8192;
+inline constexpr int PngFastLevel = 1;
 
 // Metadata keys of the maps, besides MetadataPlanet, MetadataOctaves,
 // MetadataProjection ("equirect" or "cube") and MetadataShading ("albedo" or
@@ -91,7 +101,8 @@ Raster::Format MapFormat(const MapRequest& request);
 
 // The format of a map of `kind` written to fileName, with `named` the format
 // asked for, if any. The name's extension (in any case) tells a format:
-// .png png16 for heights and png for colours, .tif and .tiff tif, .r16 r16.
+// .png png16 for heights and png for colours, .tif and .tiff tif (or cog
+// when named), .r16 r16.
 // A named format must agree with it (.png takes png16 or png, the kind then
 // checked by CheckMapRequest); without one the extension's format is taken.
 // A name without an extension takes the named format or the kind's default.
@@ -103,7 +114,9 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 
 // Throws std::invalid_argument, with a message for the user, when the
 // request cannot be made: a size outside its range (or an odd equirectangular
-// width), octaves outside 1..24, a format of the other kind, relief on a
+// width), octaves outside 1..24, a format of the other kind, a codec for a
+// format other than tif or cog, a level outside the format's (and codec's)
+// range (Raster::LevelRange), relief on a
 // height map, tiles outside 1..MaxTiles or more than the cells, a tile
 // outside the tiles, a tile or a mosaic without tiles.
 void CheckMapRequest(const MapRequest& request);

@@ -585,7 +585,7 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"large face", with([](MapRequest& r) { r.projection = Projection::Cube; r.width = 16385; }), "256 to 16384"},
       {"no octaves", with([](MapRequest& r) { r.octaves = 0; }), "octaves: 1 to 24"},
       {"many octaves", with([](MapRequest& r) { r.octaves = 25; }), "octaves: 1 to 24"},
-      {"height as png", with([](MapRequest& r) { r.format = Raster::Format::RgbPng; }), "png16, tif or r16"},
+      {"height as png", with([](MapRequest& r) { r.format = Raster::Format::RgbPng; }), "png16, tif, cog or r16"},
       {"color as tif", with([](MapRequest& r) { r.kind = Kind::Color; r.format = Raster::Format::Float32Tiff; }), "written as png"},
       {"relief heights", with([](MapRequest& r) { r.relief = true; }), "color maps only"},
       {"no tiles", with([](MapRequest& r) { r.tilesX = 0; }), "tiles: 1 to"},
@@ -593,6 +593,10 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"tile outside", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(2, 0); }), "outside the tiles"},
       {"negative tile", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(0, -1); }), "outside the tiles"},
       {"mosaic of one tile", with([](MapRequest& r) { r.mosaicOnly = true; }), "mosaic"},
+      {"codec of a png16", with([](MapRequest& r) { r.codec = Raster::Codec::Zstd; }), "tif and cog maps only"},
+      {"png level 10", with([](MapRequest& r) { r.level = 10; }), "png16 compression levels are 1 to 9, not 10"},
+      {"r16 level", with([](MapRequest& r) { r.format = Raster::Format::Raw16; r.level = 1; }), "r16 takes no compression level"},
+      {"deflate level 13", with([](MapRequest& r) { r.format = Raster::Format::Float32Cog; r.level = 13; }), "cog deflate compression levels are 1 to 12"},
   };
   const PlanetRec planet = testplanets::Start();
   for (const Case& c : cases) {
@@ -622,6 +626,9 @@ TEST(Maps, FormatFollowsTheFilesExtension) {
       {"w.png", Kind::Color, std::nullopt, Format::RgbPng, ""},
       {"dir.v2/w.TIF", Kind::Height, std::nullopt, Format::Float32Tiff, ""},
       {"w.tiff", Kind::Height, std::nullopt, Format::Float32Tiff, ""},
+      {"w.tif", Kind::Height, Format::Float32Cog, Format::Float32Cog, ""},
+      {"w.cog", Kind::Height, Format::Float32Cog, Format::Float32Cog, ""},
+      {"w.png", Kind::Height, Format::Float32Cog, std::nullopt, "the extension .png is of the format png16, not cog"},
       {"w.r16", Kind::Height, std::nullopt, Format::Raw16, ""},
       {"w.tif", Kind::Color, std::nullopt, Format::Float32Tiff, ""},  // then refused by kind
       {"w.png", Kind::Height, Format::Png16, Format::Png16, ""},
