@@ -219,6 +219,14 @@ Maps::MapRequest MapRequestOf(const Options& o) {
   Maps::MapRequest r;
   r.kind = o.kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
   r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
+  if (o.projection != "cube" && o.projection != "equirect") {
+    r.warped = Maps::WarpedNamed(o.projection);
+    if (!r.warped) {
+      throw UsageError("--projection: '" + o.projection +
+                       "' is not equirect, cube, mollweide, equal-earth, robinson or "
+                       "orthographic[:LON,LAT]");
+    }
+  }
   r.width = ParseWhole(o.width, "--width");
   if (!o.octaves.empty()) r.octaves = ParseWhole(o.octaves, "--octaves");
   const bool height = r.kind == Maps::Kind::Height;
@@ -342,9 +350,10 @@ int main(int argc, char** argv) {
                      "File to write; cube faces, tiles and mosaics are named after it")
       ->required();
   mapCmd->add_option("--projection", o.projection,
-                     "equirect (width x width/2 cells) or cube (six faces of width x width)")
-      ->required()
-      ->check(CLI::IsMember({"equirect", "cube"}));
+                     "equirect (width x width/2 cells), cube (six faces of width x width), or "
+                     "warped from equirect: mollweide, equal-earth, robinson, "
+                     "orthographic[:LON,LAT] (a disc of width x width centred at LON,LAT)")
+      ->required();
   mapCmd->add_option("--width", o.width,
                      "Cells across: equirect 512..65536 (even), cube face 256..16384")
       ->required()

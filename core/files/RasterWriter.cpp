@@ -5,6 +5,7 @@
 #include <cpl_string.h>
 #include <gdal_vrt.h>
 #include <gdal_priv.h>
+#include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -160,6 +161,8 @@ bool ValidKey(const std::string& key) {
   });
 }
 
+OGRSpatialReference ProjectedCrs(const std::string& proj);
+
 void CheckDescription(const RasterDescription& d) {
   if (d.width < 1 || d.width > MaxSide || d.height < 1 || d.height > MaxSide) {
     throw std::invalid_argument("raster size " + std::to_string(d.width) + " x " +
@@ -187,6 +190,11 @@ void CheckDescription(const RasterDescription& d) {
         ", not " + std::to_string(*z.level));
   }
   if (z.threads < 1) throw std::invalid_argument("raster compression: threads below 1");
+  if (d.projected && (!d.sphereRadius || !ProjectedCrs(d.projected->proj).IsProjected())) {
+    throw std::invalid_argument("raster georeferencing: no projection '" +
+                                (d.projected ? d.projected->proj : std::string()) +
+                                "' of the sphere");
+  }
   const RasterDescription::SphereWindow& w = d.window;
   if ((w.sphereWidth != 0 || w.sphereHeight != 0) &&
       !(w.column >= 0 && w.row >= 0 && w.sphereWidth <= MaxSide && w.sphereHeight <= MaxSide &&
@@ -211,6 +219,25 @@ OGRSpatialReference SphereCrs(double radius) {
   crs.SetGeogCS("Planet", "Planet", "Planet sphere", radius, 0.0);
   crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);  // longitude, latitude
   return crs;
+}
+
+// The geotransform of a georeferenced raster: equirectangular, or its
+// projection's.
+std::array<double, 6> Transform(const RasterDescription& d) {
+  return d.projected ? d.projected->transform : EquirectTransform(d);
+}
+
+// The CRS of a projection's definition (PROJ's text); empty when PROJ
+// does not take it.
+OGRSpatialReference ProjectedCrs(const std::string& proj) {
+  OGRSpatialReference crs;
+  if (crs.importFromProj4(proj.c_str()) != OGRERR_NONE) return OGRSpatialReference();
+  crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return crs;
+}
+
+OGRSpatialReference Crs(const RasterDescription& d) {
+  return d.projected ? ProjectedCrs(d.projected->proj) : SphereCrs(*d.sphereRadius);
 }
 
 double NoDataValue(Format format) { return IsFloat(format) ? FloatNoData : Height16NoData; }
@@ -241,8 +268,8 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     ok &= ds.SetMetadataItem(item.key.c_str(), MetadataText(item.value).c_str()) == CE_None;
   }
   if (d.sphereRadius) {
-    std::array<double, 6> transform = EquirectTransform(d);
-    const OGRSpatialReference crs = SphereCrs(*d.sphereRadius);
+    std::array<double, 6> transform = Transform(d);
+    const OGRSpatialReference crs = Crs(d);
     ok &= ds.SetGeoTransform(transform.data()) == CE_None;
     ok &= ds.SetSpatialRef(&crs) == CE_None;
   }
@@ -339,7 +366,7 @@ class StreamedDataset final : public GDALDataset {
 
   CPLErr GetGeoTransform(double* transform) override {
     if (!d_.sphereRadius) return GDALDataset::GetGeoTransform(transform);
-    const std::array<double, 6> t = EquirectTransform(d_);
+    const std::array<double, 6> t = Transform(d_);
     std::copy(t.begin(), t.end(), transform);
     return CE_None;
   }
@@ -458,7 +485,7 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
   nRasterXSize = d.width;
   nRasterYSize = d.height;
   eAccess = GA_ReadOnly;
-  if (d.sphereRadius) crs_ = SphereCrs(*d.sphereRadius);
+  if (d.sphereRadius) crs_ = Crs(d);
   const int bands = d.format == Format::Png16 ? 1 : (d.mask ? 4 : 3);
   for (int b = 1; b <= bands; ++b) {
     SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4));
@@ -506,25 +533,31 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
 
 // --- GeoTIFF: created empty and written band by band.
 
-// Writes the cells of `d` as a tiled float GeoTIFF at `path`, compressed as
-// `z`; GDAL's failures go to `trap`.
+// Writes the cells of `d` as a tiled GeoTIFF at `path`, compressed as `z`:
+// heights as `heightType` (Float32 or Float64), colours as three bands of
+// bytes; GDAL's failures go to `trap`.
 void WriteTiffCells(const std::string& path, const RasterDescription& d, const Compression& z,
-                    const RowSource& source, const ErrorTrap& trap) {
+                    const RowSource& source, const ErrorTrap& trap,
+                    GDALDataType heightType = GDT_Float32) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   trap.Check(driver != nullptr);
+  const bool color = IsColor(d.format);
+  const GDALDataType type = color ? GDT_Byte : heightType;
+  const int bands = color ? 3 : 1;
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
   options.SetNameValue("BLOCKXSIZE", std::to_string(TileSide).c_str());
   options.SetNameValue("BLOCKYSIZE", std::to_string(TileSide).c_str());
   options.SetNameValue("BIGTIFF", "IF_SAFER");
-  SetTiffCompression(options, z, GDT_Float32, false);
-  DatasetPtr ds(driver->Create(path.c_str(), d.width, d.height, 1, GDT_Float32, options.List()));
+  options.SetNameValue("INTERLEAVE", "BAND");  // each band's tiles written alone
+  SetTiffCompression(options, z, type, false);
+  DatasetPtr ds(driver->Create(path.c_str(), d.width, d.height, bands, type, options.List()));
   trap.Check(ds != nullptr);
   trap.Check(Describe(*ds, d));
-  GDALRasterBand* out = ds->GetRasterBand(1);
 
   BandBuffer buffer(d);
-  std::vector<float> tile(static_cast<std::size_t>(TileSide) * TileSide);
+  const std::size_t size = static_cast<std::size_t>(GDALGetDataTypeSizeBytes(type));
+  std::vector<GByte> tile(static_cast<std::size_t>(TileSide) * TileSide * size);
   for (int first = 0; first < d.height; first += BandRows) {
     const RowBand& b = buffer.Pull(source, first);
     // Tile by tile, each handed to GDAL's compression threads at once, past
@@ -532,17 +565,28 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
     // tile beyond the raster are 0
     for (int y0 = 0; y0 < b.rowCount; y0 += TileSide) {
       for (int x0 = 0; x0 < d.width; x0 += TileSide) {
-        std::fill(tile.begin(), tile.end(), 0.0f);
-        const int xSize = std::min(TileSide, d.width - x0);
-        const int ySize = std::min(TileSide, b.rowCount - y0);
-        for (int r = 0; r < ySize; ++r) {
-          for (int c = 0; c < xSize; ++c) {
-            tile[static_cast<std::size_t>(r) * TileSide + c] =
-                CellFloat(b, static_cast<std::size_t>(y0 + r) * b.width + x0 + c);
+        for (int k = 0; k < bands; ++k) {
+          std::fill(tile.begin(), tile.end(), GByte{0});
+          const int xSize = std::min(TileSide, d.width - x0);
+          const int ySize = std::min(TileSide, b.rowCount - y0);
+          for (int r = 0; r < ySize; ++r) {
+            for (int c = 0; c < xSize; ++c) {
+              const std::size_t i = static_cast<std::size_t>(y0 + r) * b.width + x0 + c;
+              GByte* out = tile.data() + (static_cast<std::size_t>(r) * TileSide + c) * size;
+              if (color) {
+                *out = CellByte(b, i, k);
+              } else if (type == GDT_Float64) {
+                const double v = CellOn(b, i) ? b.heights[i] : FloatNoData;
+                std::memcpy(out, &v, sizeof v);
+              } else {
+                const float v = CellFloat(b, i);
+                std::memcpy(out, &v, sizeof v);
+              }
+            }
           }
+          trap.Check(ds->GetRasterBand(k + 1)->WriteBlock(x0 / TileSide, (first + y0) / TileSide,
+                                                          tile.data()) == CE_None);
         }
-        trap.Check(out->WriteBlock(x0 / TileSide, (first + y0) / TileSide, tile.data()) ==
-                   CE_None);
       }
     }
   }
@@ -608,6 +652,80 @@ void WriteCog(const std::string& fileName, const RasterDescription& d, const Row
   staged.reset();
   trap.Check(true);
   target.Commit();
+}
+
+// --- Other projections: GDAL's warper over the equirectangular cells.
+
+struct DestroyWarpOptions {
+  void operator()(GDALWarpOptions* o) const { GDALDestroyWarpOptions(o); }
+};
+
+void WriteWarpedCells(const std::string& fileName, const RasterDescription& d,
+                      const RasterDescription& equirect, const RowSource& source) {
+  ErrorTrap trap(fileName);
+  // PROJ wraps the longitudes of points beyond some projections' outlines
+  // back onto the sphere; GDAL keeps only the points that project back to
+  // where they came from (on this thread)
+  const CPLConfigOptionSetter roundTrip("CHECK_WITH_INVERT_PROJ", "YES", false);
+  // The equirectangular cells, streamed band by band into a GeoTIFF beside
+  // the target (heights as doubles, so the warped values are the source's
+  // exactly), which the warper reads window by window
+  std::optional<AtomicFileWriter> reserved;
+  reserved.emplace(RegularTarget(fileName));  // an unwritable target fails before any computation
+  const std::string cells = reserved->TempPath() + ".equirect.tif";
+  const Debris debris({cells, cells + ".aux.xml"});
+  Compression quick;
+  quick.codec = Codec::Zstd;
+  quick.level = 1;
+  quick.threads = d.compression.threads;
+  WriteTiffCells(cells, equirect, quick, source, trap, GDT_Float64);
+  DatasetPtr staged(GDALDataset::Open(cells.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  trap.Check(staged != nullptr);
+
+  // Nearest neighbour from the sphere's longitude and latitude to the
+  // projection, an alpha band marking the cells inside its outline
+  const int bands = staged->GetRasterCount();
+  std::unique_ptr<GDALWarpOptions, DestroyWarpOptions> wo(GDALCreateWarpOptions());
+  wo->eResampleAlg = GRA_NearestNeighbour;
+  wo->hSrcDS = staged.get();
+  wo->nBandCount = bands;
+  wo->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int) * bands));
+  wo->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int) * bands));
+  for (int b = 0; b < bands; ++b) wo->panSrcBands[b] = wo->panDstBands[b] = b + 1;
+  wo->nDstAlphaBand = bands + 1;
+  const OGRSpatialReference crs = Crs(d);
+  char* wkt = nullptr;
+  trap.Check(crs.exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr);
+  const std::string dstWkt = wkt;
+  CPLFree(wkt);
+  CPLStringList transformOptions;
+  transformOptions.SetNameValue("DST_SRS", dstWkt.c_str());
+  wo->pTransformerArg =
+      GDALCreateGenImgProjTransformer2(staged.get(), nullptr, transformOptions.List());
+  trap.Check(wo->pTransformerArg != nullptr);
+  wo->pfnTransformer = GDALGenImgProjTransform;
+  std::array<double, 6> transform = Transform(d);
+  GDALSetGenImgProjTransformerDstGeoTransform(wo->pTransformerArg, transform.data());
+  DatasetPtr warped(GDALDataset::FromHandle(
+      GDALCreateWarpedVRT(staged.get(), d.width, d.height, transform.data(), wo.get())));
+  trap.Check(warped != nullptr);
+  wo->pTransformerArg = nullptr;  // the VRT owns the transformer
+
+  // The warped rows, band by band, into the target's format
+  reserved.reset();
+  WriteRaster(fileName, d, [&](RowBand& b) {
+    ErrorTrap readTrap(fileName);
+    const bool color = !b.rgb.empty();
+    for (int k = 0; k < bands; ++k) {
+      void* data = color ? static_cast<void*>(b.rgb.data() + k) : static_cast<void*>(b.heights.data());
+      readTrap.Check(warped->GetRasterBand(k + 1)->RasterIO(
+                         GF_Read, 0, b.firstRow, b.width, b.rowCount, data, b.width, b.rowCount,
+                         color ? GDT_Byte : GDT_Float64, color ? 3 : 0, 0, nullptr) == CE_None);
+    }
+    readTrap.Check(warped->GetRasterBand(bands + 1)->RasterIO(
+                       GF_Read, 0, b.firstRow, b.width, b.rowCount, b.mask.data(), b.width,
+                       b.rowCount, GDT_Byte, 0, 0, nullptr) == CE_None);
+  });
 }
 
 // --- VRT files, made by GDAL's VRT driver in memory and written as text.
@@ -928,6 +1046,34 @@ void CheckSphereRadius(double metres) {
     throw std::invalid_argument(std::string("raster georeferencing: no sphere of radius ") +
                                 text + " m");
   }
+}
+
+std::array<double, 2> ProjectedHalfExtent(const std::string& proj, double radius) {
+  RegisterDrivers();
+  CheckSphereRadius(radius);
+  const OGRSpatialReference to = ProjectedCrs(proj);
+  const OGRSpatialReference from = SphereCrs(radius);
+  std::unique_ptr<OGRCoordinateTransformation> t(
+      to.IsProjected() ? OGRCreateCoordinateTransformation(&from, &to) : nullptr);
+  if (!t) throw std::invalid_argument("raster georeferencing: no projection '" + proj + "'");
+  if (proj.find("+proj=ortho") != std::string::npos) return {radius, radius};
+  double x[2] = {180.0, 0.0}, y[2] = {0.0, 90.0};
+  if (!t->Transform(2, x, y) || !std::isfinite(x[0]) || !std::isfinite(y[1])) {
+    throw std::invalid_argument("raster georeferencing: the sphere has no extent in '" + proj + "'");
+  }
+  return {std::fabs(x[0]), std::fabs(y[1])};
+}
+
+void WriteWarped(const std::string& fileName, const RasterDescription& description,
+                 const RasterDescription& equirect, const RowSource& source) {
+  CheckDescription(description);
+  CheckDescription(equirect);
+  if (!description.projected || !description.mask || !equirect.sphereRadius ||
+      equirect.projected || IsColor(equirect.format) != IsColor(description.format)) {
+    throw std::invalid_argument("raster warp: a masked projected raster from an equirectangular one of its kind");
+  }
+  RegisterDrivers();
+  WriteWarpedCells(fileName, description, equirect, source);
 }
 
 void WriteMosaic(const std::string& fileName, const RasterDescription& description,

@@ -40,6 +40,7 @@
 // the new file needs none, removed, since it describes the old file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -128,6 +129,14 @@ struct RasterDescription {
     int column = 0, row = 0;
     int sphereWidth = 0, sphereHeight = 0;
   } window;
+  // With sphereRadius, instead of the equirectangular grid: the raster lies
+  // in a projection of that sphere, given as PROJ's definition (its +R the
+  // sphere's radius), with its cells' geotransform (GDAL's six numbers).
+  struct Projected {
+    std::string proj;
+    std::array<double, 6> transform{};
+  };
+  std::optional<Projected> projected;
   std::vector<MetadataItem> metadata;
   Compression compression;
 };
@@ -161,6 +170,26 @@ using RowSource = std::function<void(RowBand& band)>;
 // in what it writes).
 void WriteRaster(const std::string& fileName, const RasterDescription& description,
                  const RowSource& source);
+
+// The half width and half height (metres) of the whole sphere of `radius`
+// metres in the projection `proj` (PROJ's definition): the projection of
+// longitude 180 on the equator and of the north pole (of the point 90
+// degrees from the centre for an orthographic one, whose disc is round).
+// Throws std::invalid_argument when PROJ does not take the projection.
+std::array<double, 2> ProjectedHalfExtent(const std::string& proj, double radius);
+
+// Writes fileName as `description` says (sphereRadius and projected set,
+// mask set), its cells warped by GDAL's warper from an equirectangular
+// raster of the whole sphere (`equirect`: its size, format and sphere; the
+// same kind as the description), which `source` fills band by band as
+// WriteRaster's source. Each cell takes the value of the equirectangular
+// cell its centre falls in (nearest neighbour, no blend), so every value is
+// one of the equirectangular raster's; cells outside the projection's
+// outline are masked. The equirectangular cells are kept meanwhile in a
+// tiled GeoTIFF beside the target, removed on every path; memory is bounded
+// by a band and GDAL's block cache. Throws as WriteRaster.
+void WriteWarped(const std::string& fileName, const RasterDescription& description,
+                 const RasterDescription& equirect, const RowSource& source);
 
 // What a raster file holds, as GDAL reads it back.
 struct RasterFile {

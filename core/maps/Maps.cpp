@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -105,7 +109,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   std::vector<Raster::MetadataItem> items{
       {MetadataPlanet, FormatPlanet(planet, '.')},
       {MetadataOctaves, std::to_string(MapOctaves(planet, r))},
-      {MetadataProjection, ProjectionName(r.projection)},
+      {MetadataProjection, r.warped ? WarpedName(*r.warped) : ProjectionName(r.projection)},
       {MetadataKind, KindName(r.kind)},
       {MetadataWidth, std::to_string(r.width)},
   };
@@ -271,6 +275,75 @@ class StagingFolder {
 
 }  // namespace
 
+namespace {
+constexpr std::pair<Warp, const char*> WarpNames[] = {
+    {Warp::Mollweide, "mollweide"},
+    {Warp::EqualEarth, "equal-earth"},
+    {Warp::Robinson, "robinson"},
+    {Warp::Orthographic, "orthographic"},
+};
+
+// A number as the shortest text that reads back as it.
+std::string ShortNumber(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+}  // namespace
+
+std::string WarpedName(const WarpedProjection& p) {
+  std::string name;
+  for (const auto& [w, n] : WarpNames)
+    if (w == p.warp) name = n;
+  if (p.warp == Warp::Orthographic) name += ":" + ShortNumber(p.lon) + "," + ShortNumber(p.lat);
+  return name;
+}
+
+std::optional<WarpedProjection> WarpedNamed(const std::string& name) {
+  const std::size_t colon = name.find(':');
+  const std::string head = name.substr(0, colon);
+  for (const auto& [w, n] : WarpNames) {
+    if (head != n) continue;
+    WarpedProjection p{w, 0.0, 0.0};
+    if (colon == std::string::npos) return p;
+    if (w != Warp::Orthographic) return std::nullopt;
+    // LON,LAT: two finite decimal numbers
+    const std::string centre = name.substr(colon + 1);
+    const std::size_t comma = centre.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    auto number = [](const std::string& t, double& v) {
+      const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+      return !t.empty() && ec == std::errc() && ptr == t.data() + t.size() && std::isfinite(v);
+    };
+    if (!number(centre.substr(0, comma), p.lon) || !number(centre.substr(comma + 1), p.lat)) {
+      return std::nullopt;
+    }
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::string WarpedProj(const WarpedProjection& p, double radius) {
+  static const char* const names[] = {"moll", "eqearth", "robin", "ortho"};
+  std::string proj = std::string("+proj=") + names[static_cast<int>(p.warp)];
+  if (p.warp == Warp::Orthographic) {
+    proj += " +lat_0=" + ShortNumber(p.lat) + " +lon_0=" + ShortNumber(p.lon);
+  } else {
+    proj += " +lon_0=0";
+  }
+  return proj + " +x_0=0 +y_0=0 +R=" + ShortNumber(radius) + " +units=m +no_defs";
+}
+
+int WarpSourceWidth(const MapRequest& r, const PlanetRec& planet) {
+  const double radius = planet.Radius * 1000.0;
+  const std::array<double, 2> half =
+      Raster::ProjectedHalfExtent(WarpedProj(r.warped.value_or(WarpedProjection{}), radius), radius);
+  // The equator's length in cells of the warped map's size
+  const double cells = 2.0 * std::numbers::pi * radius / (2.0 * half[0] / r.width);
+  const double even = 2.0 * std::ceil(cells / 2.0);
+  return static_cast<int>(std::clamp(even, double(MinEquirectWidth), double(MaxEquirectWidth)));
+}
+
 const char* KindName(Kind kind) { return kind == Kind::Height ? "height" : "color"; }
 const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "equirect" : "cube"; }
 
@@ -365,6 +438,18 @@ void CheckMapRequest(const MapRequest& r) {
   }
   if (r.mosaicOnly && (r.tile || r.tilesX * r.tilesY == 1)) {
     fail("a mosaic is made of all the tiles of more than one");
+  }
+  if (r.warped) {
+    const WarpedProjection& w = *r.warped;
+    if (r.projection != Projection::Equirect) fail("a warped map is made from an equirect one");
+    if (r.tilesX * r.tilesY > 1) fail(WarpedName(w) + " maps are made whole, without tiles");
+    if (w.warp == Warp::Orthographic && r.width > MaxOrthographicWidth) {
+      fail("an orthographic map is 512 to " + std::to_string(MaxOrthographicWidth) +
+           " cells wide: not " + std::to_string(r.width));
+    }
+    if (!(std::fabs(w.lon) <= 180.0 && std::fabs(w.lat) <= 90.0)) {
+      fail("orthographic centre: longitude -180..180 and latitude -90..90");
+    }
   }
 }
 
@@ -537,6 +622,50 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
   }, next(band.rowCount));
 }
 
+namespace {
+
+// A warped map: the equirectangular map of WarpSourceWidth, warped.
+void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
+                    const PlanetRec& planet, const Exec::Execution& exec,
+                    const Exec::RowControl* control) {
+  MapRequest source = request;
+  source.warped.reset();
+  source.width = WarpSourceWidth(request, planet);
+  source.octaves = MapOctaves(planet, source);
+  MapRequest named = request;  // the metadata: the source's octaves
+  named.octaves = source.octaves;
+
+  const double radius = planet.Radius * 1000.0;
+  const std::string proj = WarpedProj(*request.warped, radius);
+  const std::array<double, 2> half = Raster::ProjectedHalfExtent(proj, radius);
+  Raster::RasterDescription d;
+  d.width = request.width;
+  d.height = request.warped->warp == Warp::Orthographic
+                 ? request.width
+                 : std::max(1, static_cast<int>(std::lround(request.width * half[1] / half[0])));
+  d.format = MapFormat(request);
+  d.mask = true;
+  d.sphereRadius = radius;
+  d.projected = Raster::RasterDescription::Projected{
+      proj, {-half[0], 2.0 * half[0] / d.width, 0.0, half[1], 0.0, -2.0 * half[1] / d.height}};
+  d.metadata = MapMetadata(planet, named, CubeFace::PosX, std::nullopt);
+  d.metadata.push_back({MetadataEquirectWidth, std::to_string(source.width)});
+  d.compression = MapCompression(request, exec.threads);
+
+  const MapPart part = TilePart(source, CubeFace::PosX, 0, 0);
+  long long total = 0;
+  ForEachBand(part, [&](int rows) { total += MapSampler::LoopRows(source, rows); });
+  Exec::RowPasses passes(control, total);
+  std::optional<MapSampler> sampler;
+  Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads),
+                      [&](Raster::RowBand& band) {
+                        if (!sampler) sampler.emplace(source, planet, exec);
+                        sampler->Fill(part, band, &passes);
+                      });
+}
+
+}  // namespace
+
 void WriteMap(const std::string& fileName, const MapRequest& request, const PlanetRec& planet,
               const Exec::Execution& exec, const Exec::RowControl* control) {
   CheckMapRequest(request);
@@ -553,6 +682,10 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
     Raster::WriteMosaic(place(mosaic.name), Describe(planet, request, whole, std::nullopt), tiles);
   };
   CheckGeoreferencing(planet, request);
+  if (request.warped) {
+    WriteWarpedMap(fileName, request, planet, exec, control);
+    return;
+  }
   if (request.mosaicOnly) {
     // Tiles made elsewhere, each checked against the request before any
     // mosaic is written; then each mosaic written in place beside them

@@ -47,6 +47,25 @@ namespace Maps {
 
 enum class Kind { Height, Color };
 
+// Projections that GDAL's warper makes from an equirectangular map, on the
+// planet's sphere: Mollweide, Equal Earth and Robinson of the whole sphere,
+// centred on longitude 0; orthographic, the hemisphere seen from far away
+// above (lon, lat) in degrees.
+enum class Warp { Mollweide, EqualEarth, Robinson, Orthographic };
+struct WarpedProjection {
+  Warp warp = Warp::Mollweide;
+  double lon = 0.0, lat = 0.0;  // orthographic: the centre, -180..180, -90..90
+  bool operator==(const WarpedProjection&) const = default;
+};
+
+// "mollweide", "equal-earth", "robinson", "orthographic[:LON,LAT]" (the
+// centre 0,0 by default) and back; none for any other text.
+std::string WarpedName(const WarpedProjection& p);
+std::optional<WarpedProjection> WarpedNamed(const std::string& name);
+
+// PROJ's definition of the projection on a sphere of `radius` metres.
+std::string WarpedProj(const WarpedProjection& p, double radius);
+
 // Sizes: equirectangular width, cube face side.
 inline constexpr int MinEquirectWidth = 512, MaxEquirectWidth = 65536;
 inline constexpr int MinCubeSide = 256, MaxCubeSide = 16384;
@@ -77,10 +96,28 @@ struct MapRequest {
   // than PngFastWidth. Compression runs on the execution's threads.
   std::optional<Raster::Codec> codec;
   std::optional<int> level;
+  // With projection Equirect: the map warped into this projection, `width`
+  // cells across (the height keeping the projection's aspect; an
+  // orthographic disc is square, 512..16384), one file, no tiles. Its cells
+  // are those of the equirectangular map whose cells are as wide as the
+  // warped map's at its centre (WarpSourceWidth), each taken whole
+  // (nearest), cells outside the projection's outline masked (nodata,
+  // alpha 0).
+  std::optional<WarpedProjection> warped;
 };
 
+// The width of the equirectangular map a warped map takes its cells from:
+// as many cells around the equator as the warped map's cell size at its
+// centre fits, even, within 512..65536.
+int WarpSourceWidth(const MapRequest& request, const UnitPlanet::PlanetRec& planet);
+
+inline constexpr int MaxOrthographicWidth = 16384;
+// Metadata of a warped map: the width of the equirectangular map its cells
+// come from.
+inline constexpr const char* MetadataEquirectWidth = "VENDROLA_EQUIRECT_WIDTH";
+
 // A PNG's deflate takes most of a large map's time, on one thread; beyond
-// this width maps default to a faster level (files about 10 % larger).
+// this width maps default to a faster level (files about 5 % larger).
 inline constexpr int PngFastWidth = 8192;
 inline constexpr int PngFastLevel = 1;
 
