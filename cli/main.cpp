@@ -125,7 +125,7 @@ struct Options {
   bool gray = false;
   bool time = false;
   // map
-  std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel;
+  std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel, crs;
   bool relief = false, mosaic = false;
 };
 
@@ -247,6 +247,7 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.mosaicOnly = true;
   }
   if (!o.compress.empty()) r.codec = Raster::CodecNamed(o.compress);
+  r.earthCrs = o.crs == "earth";
   try {
     // Without --format, the format that OUT's extension tells
     r.format = Maps::FormatForName(
@@ -366,6 +367,10 @@ int main(int argc, char** argv) {
                      "colours (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
                      "without one)")
       ->check(CLI::IsMember({"png16", "tif", "cog", "r16", "png"}));
+  mapCmd->add_option("--crs", o.crs,
+                     "equirect: planet (its own sphere, default) or earth (labelled EPSG:4326 "
+                     "for tools that take no other body; the radius in VENDROLA_RADIUS_M)")
+      ->check(CLI::IsMember({"planet", "earth"}));
   mapCmd->add_option("--compress", o.compress, "tif and cog: deflate (default), zstd, lzw or none")
       ->check(CLI::IsMember({"deflate", "zstd", "lzw", "none"}));
   mapCmd->add_option("--level", o.level,

@@ -237,7 +237,14 @@ OGRSpatialReference ProjectedCrs(const std::string& proj) {
 }
 
 OGRSpatialReference Crs(const RasterDescription& d) {
-  return d.projected ? ProjectedCrs(d.projected->proj) : SphereCrs(*d.sphereRadius);
+  if (d.projected) return ProjectedCrs(d.projected->proj);
+  if (d.earthCrs) {
+    OGRSpatialReference crs;
+    crs.importFromEPSG(4326);
+    crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);  // longitude, latitude
+    return crs;
+  }
+  return SphereCrs(*d.sphereRadius);
 }
 
 double NoDataValue(Format format) { return IsFloat(format) ? FloatNoData : Height16NoData; }

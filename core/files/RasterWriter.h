@@ -137,6 +137,10 @@ struct RasterDescription {
     std::array<double, 6> transform{};
   };
   std::optional<Projected> projected;
+  // With sphereRadius and no projection: the grid labelled with Earth's
+  // geographic CRS (EPSG:4326) instead of the sphere's, for tools that take
+  // no other body; the caller keeps the radius in the metadata.
+  bool earthCrs = false;
   std::vector<MetadataItem> metadata;
   Compression compression;
 };

@@ -126,6 +126,12 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   return items;
 }
 
+// A number as the shortest text that reads back as it.
+std::string ShortNumber(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
 Raster::Compression MapCompression(const MapRequest& r, int threads);
 
 // The description of a part (a whole grid when `tile` is none and the part
@@ -143,6 +149,8 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   if (r.projection == Projection::Equirect) {
     d.sphereRadius = planet.Radius * 1000.0;  // CheckGeoreferencing: finite, kept by GDAL
     d.window = {part.column, part.row, GridWidth(r), GridHeight(r)};
+    d.earthCrs = r.earthCrs;
+    if (r.earthCrs) d.metadata.push_back({MetadataRadius, ShortNumber(*d.sphereRadius)});
   }
   return d;
 }
@@ -283,12 +291,6 @@ constexpr std::pair<Warp, const char*> WarpNames[] = {
     {Warp::Orthographic, "orthographic"},
 };
 
-// A number as the shortest text that reads back as it.
-std::string ShortNumber(double v) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
-  return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
 }  // namespace
 
 std::string WarpedName(const WarpedProjection& p) {
@@ -438,6 +440,9 @@ void CheckMapRequest(const MapRequest& r) {
   }
   if (r.mosaicOnly && (r.tile || r.tilesX * r.tilesY == 1)) {
     fail("a mosaic is made of all the tiles of more than one");
+  }
+  if (r.earthCrs && (r.projection != Projection::Equirect || r.warped)) {
+    fail("--crs earth labels equirect maps only");
   }
   if (r.warped) {
     const WarpedProjection& w = *r.warped;

@@ -104,7 +104,15 @@ struct MapRequest {
   // (nearest), cells outside the projection's outline masked (nodata,
   // alpha 0).
   std::optional<WarpedProjection> warped;
+  // An equirect map labelled EPSG:4326 (Earth's longitude and latitude) for
+  // tools that refuse another body; the planet's radius in
+  // MetadataRadius.
+  bool earthCrs = false;
 };
+
+// Metadata of an equirect map labelled EPSG:4326: the planet's radius in
+// metres.
+inline constexpr const char* MetadataRadius = "VENDROLA_RADIUS_M";
 
 // The width of the equirectangular map a warped map takes its cells from:
 // as many cells around the equator as the warped map's cell size at its

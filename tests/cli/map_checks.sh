@@ -84,6 +84,20 @@ fi
 [ "$(stat -c %s fast.png)" -ge "$(stat -c %s slow.png)" ] || fail "level 1 made a smaller PNG than 9"
 ls -a | grep -q -e cells -e ovr -e vendrola && fail "compression left files: $(ls -a)"
 
+# --- Earth's CRS for tools that take no other body: web tiles from it
+made map color p.pla e.png "${map[@]}" --crs earth
+refused "--crs earth labels equirect maps only" map color p.pla x.png --projection cube --width 256 --crs earth
+if command -v gdalinfo >/dev/null; then
+  info=$(gdalinfo e.png)
+  grep -q 'ID\["EPSG",4326\]' <<<"$info" || fail "e.png is not labelled EPSG:4326: $info"
+  grep -q 'VENDROLA_RADIUS_M=' <<<"$info" || fail "e.png does not keep the radius"
+fi
+if command -v gdal2tiles.py >/dev/null; then
+  gdal2tiles.py -q -z 0-1 -w none e.png tiles >/dev/null 2>err.txt || fail "gdal2tiles: $(cat err.txt)"
+  [ -s tiles/1/0/0.png ] || fail "gdal2tiles made no tiles: $(ls -R tiles | head)"
+  rm -rf tiles err.txt
+fi
+
 # --- Mosaics: every tile checked before any mosaic is written
 tiles=(map height p.pla m.tif "${map[@]}" --tiles 2,1)
 made "${tiles[@]}" --tile 0,0
