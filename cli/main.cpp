@@ -166,7 +166,7 @@ struct Options {
   bool gray = false;
   bool time = false;
   // map
-  std::string kind, projection, width, octaves, tiles, tile;
+  std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel, crs;
   bool relief = false, mosaic = false, seaFloor = false;
   // heights
   std::string units, reliefRange;
@@ -323,6 +323,14 @@ Maps::MapRequest MapRequestOf(const Options& o) {
   Maps::MapRequest r;
   r.kind = o.kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
   r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
+  if (o.projection != "cube" && o.projection != "equirect") {
+    r.warped = Maps::WarpedNamed(o.projection);
+    if (!r.warped) {
+      throw UsageError("--projection: '" + o.projection +
+                       "' is not equirect, cube, mollweide, equal-earth, robinson or "
+                       "orthographic[:LON,LAT]");
+    }
+  }
   const bool cube = r.projection == Maps::Projection::Cube;
   r.width = WholeInt(o.width, "--width", cube ? Maps::MinCubeSide : Maps::MinEquirectWidth,
                      cube ? Maps::MaxCubeSide : Maps::MaxEquirectWidth);
@@ -354,10 +362,22 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     if (!o.tile.empty()) throw UsageError("--mosaic makes the mosaic of all the tiles, not of --tile");
     r.mosaicOnly = true;
   }
+  if (!o.compress.empty()) r.codec = Raster::CodecNamed(o.compress);
+  r.earthCrs = o.crs == "earth";
   try {
     // Without --format, the format that OUT's extension tells
     r.format = Maps::FormatForName(
         o.out, r.kind, o.format.empty() ? std::nullopt : Raster::FormatNamed(o.format));
+    // --level for the GeoTIFF codecs, --png-level for PNG's deflate
+    const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng;
+    if (!o.level.empty()) {
+      if (png) throw UsageError("--level applies to tif and cog; a PNG takes --png-level");
+      r.level = ParseWhole(o.level, "--level");
+    }
+    if (!o.pngLevel.empty()) {
+      if (!png) throw UsageError("--png-level applies to png16 and png");
+      r.level = ParseWhole(o.pngLevel, "--png-level");
+    }
     Maps::CheckMapRequest(r);
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
@@ -457,7 +477,7 @@ int main(int argc, char** argv) {
   AddTime(renderCmd, o);
 
   CLI::App* mapCmd = app.add_subcommand(
-      "map", "Make a map of the whole planet: heights (png16, tif, r16) or colours (png), "
+      "map", "Make a map of the whole planet: heights (png16, tif, cog, r16) or colours (png), "
              "equirectangular or as the six faces of a cube, whole or in tiles");
   mapCmd->add_option("kind", o.kind, "height (metres above sea level, or 0..1) or color")
       ->required()
@@ -467,9 +487,10 @@ int main(int argc, char** argv) {
                      "File to write; cube faces, tiles and mosaics are named after it")
       ->required();
   mapCmd->add_option("--projection", o.projection,
-                     "equirect (width x width/2 cells) or cube (six faces of width x width)")
-      ->required()
-      ->check(CLI::IsMember({"equirect", "cube"}));
+                     "equirect (width x width/2 cells), cube (six faces of width x width), or "
+                     "warped from equirect: mollweide, equal-earth, robinson, "
+                     "orthographic[:LON,LAT] (a disc of width x width centred at LON,LAT)")
+      ->required();
   mapCmd->add_option("--width", o.width,
                      "Cells across: equirect 512..65536 (even), cube face 256..16384")
       ->required()
@@ -478,9 +499,24 @@ int main(int argc, char** argv) {
                      "Octaves 1..24 (default: those of a view with the map's cell size)")
       ->type_name("N");
   mapCmd->add_option("--format", o.format,
-                     "png16, tif or r16 for heights, png for colours (default: OUT's "
-                     "extension .png, .tif, .tiff or .r16; png16 or png without one)")
-      ->check(CLI::IsMember({"png16", "tif", "r16", "png"}));
+                     "png16, tif, cog (Cloud-Optimized GeoTIFF) or r16 for heights, png for "
+                     "colours (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
+                     "without one)")
+      ->check(CLI::IsMember({"png16", "tif", "cog", "r16", "png"}));
+  mapCmd->add_option("--crs", o.crs,
+                     "equirect: planet (its own sphere, default) or earth (labelled EPSG:4326 "
+                     "for tools that take no other body; the radius in VENDROLA_RADIUS_M)")
+      ->check(CLI::IsMember({"planet", "earth"}));
+  mapCmd->add_option("--compress", o.compress, "tif and cog: deflate (default), zstd, lzw or none")
+      ->check(CLI::IsMember({"deflate", "zstd", "lzw", "none"}));
+  mapCmd->add_option("--level", o.level,
+                     "tif and cog: the codec's level, deflate 1..12 (default 6), zstd 1..22 "
+                     "(default 9)")
+      ->type_name("N");
+  mapCmd->add_option("--png-level", o.pngLevel,
+                     "png16 and png: deflate level 1..9 (default 6, or 1 for maps wider than "
+                     "8192)")
+      ->type_name("N");
   mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
   mapCmd->add_flag("--sea-floor", o.seaFloor,
                    "Relief: light the sea floor's slopes (default: the flat sea surface)");

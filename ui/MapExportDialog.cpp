@@ -31,6 +31,7 @@ struct FormatEntry {
 constexpr FormatEntry HeightFormats[] = {
     {Raster::Format::Png16, "16-bit PNG (png16)", "16-bit PNG"},
     {Raster::Format::Float32Tiff, "32-bit float GeoTIFF (tif)", "32-bit float GeoTIFF"},
+    {Raster::Format::Float32Cog, "Cloud-Optimized GeoTIFF (cog)", "Cloud-Optimized GeoTIFF"},
     {Raster::Format::Raw16, "Raw 16-bit with a VRT header (r16)", "Raw 16-bit heights"},
 };
 constexpr FormatEntry ColorFormats[] = {
@@ -90,6 +91,7 @@ long long MapRows(const MapExportChoice& choice) {
 QString MapExtension(Raster::Format format) {
   switch (format) {
     case Raster::Format::Float32Tiff:
+    case Raster::Format::Float32Cog:
       return QStringLiteral(".tif");
     case Raster::Format::Raw16:
       return QStringLiteral(".r16");

@@ -7,6 +7,7 @@
 #include <cpl_string.h>
 #include <gdal_vrt.h>
 #include <gdal_priv.h>
+#include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -38,9 +39,17 @@ namespace fs = std::filesystem;
 constexpr int TileSide = 256;
 static_assert(BandRows % TileSide == 0, "a band completes its rows of tiles");
 
+// GDAL's block cache holds what the COG driver reads and computes for its
+// overviews; by default it may grow to 5 % of the memory, more than a map's
+// band. Bounded here unless the user set GDAL_CACHEMAX.
+constexpr GIntBig CacheBytes = 128LL << 20;
+
 void RegisterDrivers() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    GDALAllRegister();
+    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(CacheBytes);
+  });
 }
 
 struct CloseDataset {
@@ -150,12 +159,19 @@ class GdalTarget {
   std::string temp_;
 };
 
+// The GeoTIFF formats, of 32-bit floats.
+bool IsFloat(Format format) {
+  return format == Format::Float32Tiff || format == Format::Float32Cog;
+}
+
 bool ValidKey(const std::string& key) {
   if (key.empty() || key.size() > 79) return false;
   return std::all_of(key.begin(), key.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
+
+OGRSpatialReference ProjectedCrs(const std::string& proj);
 
 void CheckDescription(const RasterDescription& d) {
   if (d.width < 1 || d.width > MaxSide || d.height < 1 || d.height > MaxSide) {
@@ -170,6 +186,28 @@ void CheckDescription(const RasterDescription& d) {
   }
   for (const MetadataItem& item : d.metadata) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
+  }
+  const Compression& z = d.compression;
+  const bool tiff = IsFloat(d.format);
+  if (!tiff && z.codec != Codec::Deflate) {
+    throw std::invalid_argument(std::string("raster compression: ") + FormatName(d.format) +
+                                " takes no codec " + CodecName(z.codec));
+  }
+  const auto [lo, hi] = LevelRange(d.format, z.codec);
+  if (z.level && (*z.level < lo || *z.level > hi)) {
+    const std::string what =
+        std::string(FormatName(d.format)) + (tiff ? std::string(" ") + CodecName(z.codec) : "");
+    throw std::invalid_argument(
+        "raster compression: " + what +
+        (hi == 0 ? " takes no level"
+                 : " takes levels " + std::to_string(lo) + " to " + std::to_string(hi)) +
+        ", not " + std::to_string(*z.level));
+  }
+  if (z.threads < 1) throw std::invalid_argument("raster compression: threads below 1");
+  if (d.projected && (!d.sphereRadius || !ProjectedCrs(d.projected->proj).IsProjected())) {
+    throw std::invalid_argument("raster georeferencing: no projection '" +
+                                (d.projected ? d.projected->proj : std::string()) +
+                                "' of the sphere");
   }
   const RasterDescription::SphereWindow& w = d.window;
   if ((w.sphereWidth != 0 || w.sphereHeight != 0) &&
@@ -197,8 +235,52 @@ OGRSpatialReference SphereCrs(double radius) {
   return crs;
 }
 
+// The geotransform of a georeferenced raster: equirectangular, or its
+// projection's.
+std::array<double, 6> Transform(const RasterDescription& d) {
+  return d.projected ? d.projected->transform : EquirectTransform(d);
+}
+
+// The CRS of a projection's definition (PROJ's text); empty when PROJ
+// does not take it.
+OGRSpatialReference ProjectedCrs(const std::string& proj) {
+  OGRSpatialReference crs;
+  if (crs.importFromProj4(proj.c_str()) != OGRERR_NONE) return OGRSpatialReference();
+  crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return crs;
+}
+
+OGRSpatialReference Crs(const RasterDescription& d) {
+  if (d.projected) return ProjectedCrs(d.projected->proj);
+  if (d.earthCrs) {
+    OGRSpatialReference crs;
+    crs.importFromEPSG(4326);
+    crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);  // longitude, latitude
+    return crs;
+  }
+  return SphereCrs(*d.sphereRadius);
+}
+
+// GDAL's creation options of a GeoTIFF (GTiff or COG driver) compressed as
+// `z`: the codec, its level, the predictor of the cell type, the threads.
+void SetTiffCompression(CPLStringList& options, const Compression& z, GDALDataType type,
+                        bool cog) {
+  static const char* const names[] = {"DEFLATE", "ZSTD", "LZW", "NONE"};
+  options.SetNameValue("COMPRESS", names[static_cast<int>(z.codec)]);
+  if (z.codec == Codec::None) return;
+  // Floats compress far better as differences of their bytes, integers as
+  // differences of their values
+  const bool floats = type == GDT_Float32 || type == GDT_Float64;
+  options.SetNameValue("PREDICTOR", floats ? "3" : "2");
+  if (z.level) {
+    const char* key = cog ? "LEVEL" : (z.codec == Codec::Zstd ? "ZSTD_LEVEL" : "ZLEVEL");
+    options.SetNameValue(key, std::to_string(*z.level).c_str());
+  }
+  options.SetNameValue("NUM_THREADS", std::to_string(z.threads).c_str());
+}
+
 double NoDataValue(const RasterDescription& d) {
-  if (d.format != Format::Float32Tiff) return Height16NoData;
+  if (!IsFloat(d.format)) return Height16NoData;
   return d.metres ? FloatNoDataMetres : FloatNoData;
 }
 
@@ -208,7 +290,7 @@ struct BandScale {
   double scale = 1.0, offset = 0.0;
 };
 BandScale HeightBandScale(const RasterDescription& d) {
-  if (!d.metres || d.format == Format::Float32Tiff) return {};
+  if (!d.metres || IsFloat(d.format)) return {};
   return {d.metres->span / 65535.0, d.metres->offset};
 }
 
@@ -220,8 +302,8 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     ok &= ds.SetMetadataItem(item.key.c_str(), Utf8Text(item.value).c_str()) == CE_None;
   }
   if (d.sphereRadius) {
-    std::array<double, 6> transform = EquirectTransform(d);
-    const OGRSpatialReference crs = SphereCrs(*d.sphereRadius);
+    std::array<double, 6> transform = Transform(d);
+    const OGRSpatialReference crs = Crs(d);
     ok &= ds.SetGeoTransform(transform.data()) == CE_None;
     ok &= ds.SetSpatialRef(&crs) == CE_None;
   }
@@ -327,7 +409,7 @@ class StreamedDataset final : public GDALDataset {
 
   CPLErr GetGeoTransform(double* transform) override {
     if (!d_.sphereRadius) return GDALDataset::GetGeoTransform(transform);
-    const std::array<double, 6> t = EquirectTransform(d_);
+    const std::array<double, 6> t = Transform(d_);
     std::copy(t.begin(), t.end(), transform);
     return CE_None;
   }
@@ -457,7 +539,7 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
   nRasterXSize = d.width;
   nRasterYSize = d.height;
   eAccess = GA_ReadOnly;
-  if (d.sphereRadius) crs_ = SphereCrs(*d.sphereRadius);
+  if (d.sphereRadius) crs_ = Crs(d);
   const int bands = d.format == Format::Png16 ? 1 : (d.mask ? 4 : 3);
   for (int b = 1; b <= bands; ++b) {
     SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
@@ -506,6 +588,9 @@ void CopyAsPng(const std::string& path, const RasterDescription& d, const RowSou
   // Metadata as PNG text chunks, not in an ".aux.xml" beside the file.
   CPLStringList options;
   options.SetNameValue("WRITE_METADATA_AS_TEXT", "YES");
+  if (d.compression.level) {
+    options.SetNameValue("ZLEVEL", std::to_string(*d.compression.level).c_str());
+  }
   GDALDataset* written =
       driver->CreateCopy(path.c_str(), copy.get(), FALSE, options.List(), nullptr, nullptr);
   if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
@@ -527,49 +612,199 @@ void WritePng(const std::string& fileName, const RasterDescription& d, const Row
 
 // --- GeoTIFF: created empty and written band by band.
 
-void WriteTiff(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
-  GdalTarget target(fileName);
-  ErrorTrap trap(fileName, target.TempPath());
+// Writes the cells of `d` as a tiled GeoTIFF at `path`, compressed as `z`:
+// heights as `heightType` (Float32 or Float64), colours as three bands of
+// bytes; GDAL's failures go to `trap`.
+void WriteTiffCells(const std::string& path, const RasterDescription& d, const Compression& z,
+                    const RowSource& source, const ErrorTrap& trap,
+                    GDALDataType heightType = GDT_Float32) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   trap.Check(driver != nullptr);
+  const bool color = IsColor(d.format);
+  const GDALDataType type = color ? GDT_Byte : heightType;
+  const int bands = color ? 3 : 1;
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
   options.SetNameValue("BLOCKXSIZE", std::to_string(TileSide).c_str());
   options.SetNameValue("BLOCKYSIZE", std::to_string(TileSide).c_str());
-  options.SetNameValue("COMPRESS", "DEFLATE");
   options.SetNameValue("BIGTIFF", "IF_SAFER");
-  DatasetPtr ds(driver->Create(target.TempPath().c_str(), d.width, d.height, 1, GDT_Float32,
-                               options.List()));
+  options.SetNameValue("INTERLEAVE", "BAND");  // each band's tiles written alone
+  SetTiffCompression(options, z, type, false);
+  DatasetPtr ds(driver->Create(path.c_str(), d.width, d.height, bands, type, options.List()));
   trap.Check(ds != nullptr);
   trap.Check(Describe(*ds, d));
-  GDALRasterBand* out = ds->GetRasterBand(1);
 
   BandBuffer buffer(d);
-  std::vector<float> tile(static_cast<std::size_t>(TileSide) * TileSide);
+  const std::size_t size = static_cast<std::size_t>(GDALGetDataTypeSizeBytes(type));
+  std::vector<GByte> tile(static_cast<std::size_t>(TileSide) * TileSide * size);
   for (int first = 0; first < d.height; first += BandRows) {
     const RowBand& b = buffer.Pull(source, first);
-    // Tile by tile, each compressed into the file at once, past GDAL's block
-    // cache: one tile of floats in memory. Cells of an edge tile beyond the
-    // raster are 0
+    // Tile by tile, each handed to GDAL's compression threads at once, past
+    // its block cache (GDAL copies the tile it queues). Cells of an edge
+    // tile beyond the raster are 0
     for (int y0 = 0; y0 < b.rowCount; y0 += TileSide) {
       for (int x0 = 0; x0 < d.width; x0 += TileSide) {
-        std::fill(tile.begin(), tile.end(), 0.0f);
-        const int xSize = std::min(TileSide, d.width - x0);
-        const int ySize = std::min(TileSide, b.rowCount - y0);
-        for (int r = 0; r < ySize; ++r) {
-          for (int c = 0; c < xSize; ++c) {
-            tile[static_cast<std::size_t>(r) * TileSide + c] =
-                CellFloat(b, static_cast<std::size_t>(y0 + r) * b.width + x0 + c, d);
+        for (int k = 0; k < bands; ++k) {
+          std::fill(tile.begin(), tile.end(), GByte{0});
+          const int xSize = std::min(TileSide, d.width - x0);
+          const int ySize = std::min(TileSide, b.rowCount - y0);
+          for (int r = 0; r < ySize; ++r) {
+            for (int c = 0; c < xSize; ++c) {
+              const std::size_t i = static_cast<std::size_t>(y0 + r) * b.width + x0 + c;
+              GByte* out = tile.data() + (static_cast<std::size_t>(r) * TileSide + c) * size;
+              if (color) {
+                *out = CellByte(b, i, k);
+              } else if (type == GDT_Float64) {
+                const double v = CellOn(b, i) ? b.heights[i] : FloatNoData;
+                std::memcpy(out, &v, sizeof v);
+              } else {
+                const float v = CellFloat(b, i, d);
+                std::memcpy(out, &v, sizeof v);
+              }
+            }
           }
+          trap.Check(ds->GetRasterBand(k + 1)->WriteBlock(x0 / TileSide, (first + y0) / TileSide,
+                                                          tile.data()) == CE_None);
         }
-        trap.Check(out->WriteBlock(x0 / TileSide, (first + y0) / TileSide, tile.data()) ==
-                   CE_None);
       }
     }
   }
-  ds.reset();
+  ds.reset();  // waits for the last tiles' compression
+  trap.Check(true);
+}
+
+void WriteTiff(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+  GdalTarget target(fileName);
+  ErrorTrap trap(fileName, target.TempPath());
+  WriteTiffCells(target.TempPath(), d, d.compression, source, trap);
+  target.Commit();
+}
+
+// --- Cloud-Optimized GeoTIFF: the COG driver copies a GeoTIFF of the cells.
+
+// Files that GDAL may leave beside `path`, removed when this goes.
+class Debris {
+ public:
+  explicit Debris(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  ~Debris() {
+    std::error_code ec;
+    for (const std::string& p : paths_) fs::remove(p, ec);
+  }
+  Debris(const Debris&) = delete;
+  Debris& operator=(const Debris&) = delete;
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+void WriteCog(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+  GdalTarget target(fileName);
+  ErrorTrap trap(fileName, target.TempPath());
+  // The cells, streamed band by band into a GeoTIFF beside the target: the
+  // COG driver reads its source more than once (the cells, then the
+  // overviews it computes from them, kept in "NAME.ovr.tmp" meanwhile)
+  const std::string cells = target.TempPath() + ".cells.tif";
+  const Debris debris({cells, cells + ".aux.xml", target.TempPath() + ".ovr.tmp"});
+  Compression quick;
+  quick.codec = Codec::Zstd;
+  quick.level = 1;
+  quick.threads = d.compression.threads;
+  WriteTiffCells(cells, d, quick, source, trap);
+
+  DatasetPtr staged(GDALDataset::Open(cells.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  trap.Check(staged != nullptr);
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("COG");
+  trap.Check(driver != nullptr);
+  CPLStringList options;
+  SetTiffCompression(options, d.compression, GDT_Float32, true);
+  options.SetNameValue("OVERVIEW_COMPRESS", options.FetchNameValue("COMPRESS"));
+  if (d.compression.codec != Codec::None) {
+    options.SetNameValue("OVERVIEW_PREDICTOR", options.FetchNameValue("PREDICTOR"));
+  }
+  options.SetNameValue("BLOCKSIZE", std::to_string(TileSide).c_str());  // tiles as tif's
+  options.SetNameValue("RESAMPLING", "AVERAGE");  // heights: the mean of the cells below
+  options.SetNameValue("BIGTIFF", "IF_SAFER");
+  DatasetPtr written(driver->CreateCopy(target.TempPath().c_str(), staged.get(), FALSE,
+                                        options.List(), nullptr, nullptr));
+  trap.Check(written != nullptr);
+  written.reset();
+  staged.reset();
   trap.Check(true);
   target.Commit();
+}
+
+// --- Other projections: GDAL's warper over the equirectangular cells.
+
+struct DestroyWarpOptions {
+  void operator()(GDALWarpOptions* o) const { GDALDestroyWarpOptions(o); }
+};
+
+void WriteWarpedCells(const std::string& fileName, const RasterDescription& d,
+                      const RasterDescription& equirect, const RowSource& source) {
+  ErrorTrap trap(fileName);
+  // PROJ wraps the longitudes of points beyond some projections' outlines
+  // back onto the sphere; GDAL keeps only the points that project back to
+  // where they came from (on this thread)
+  const CPLConfigOptionSetter roundTrip("CHECK_WITH_INVERT_PROJ", "YES", false);
+  // The equirectangular cells, streamed band by band into a GeoTIFF beside
+  // the target (heights as doubles, so the warped values are the source's
+  // exactly), which the warper reads window by window
+  std::optional<AtomicFileWriter> reserved;
+  reserved.emplace(RegularTarget(fileName));  // an unwritable target fails before any computation
+  const std::string cells = reserved->TempPath() + ".equirect.tif";
+  const Debris debris({cells, cells + ".aux.xml"});
+  Compression quick;
+  quick.codec = Codec::Zstd;
+  quick.level = 1;
+  quick.threads = d.compression.threads;
+  WriteTiffCells(cells, equirect, quick, source, trap, GDT_Float64);
+  DatasetPtr staged(GDALDataset::Open(cells.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  trap.Check(staged != nullptr);
+
+  // Nearest neighbour from the sphere's longitude and latitude to the
+  // projection, an alpha band marking the cells inside its outline
+  const int bands = staged->GetRasterCount();
+  std::unique_ptr<GDALWarpOptions, DestroyWarpOptions> wo(GDALCreateWarpOptions());
+  wo->eResampleAlg = GRA_NearestNeighbour;
+  wo->hSrcDS = staged.get();
+  wo->nBandCount = bands;
+  wo->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int) * bands));
+  wo->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int) * bands));
+  for (int b = 0; b < bands; ++b) wo->panSrcBands[b] = wo->panDstBands[b] = b + 1;
+  wo->nDstAlphaBand = bands + 1;
+  const OGRSpatialReference crs = Crs(d);
+  char* wkt = nullptr;
+  trap.Check(crs.exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr);
+  const std::string dstWkt = wkt;
+  CPLFree(wkt);
+  CPLStringList transformOptions;
+  transformOptions.SetNameValue("DST_SRS", dstWkt.c_str());
+  wo->pTransformerArg =
+      GDALCreateGenImgProjTransformer2(staged.get(), nullptr, transformOptions.List());
+  trap.Check(wo->pTransformerArg != nullptr);
+  wo->pfnTransformer = GDALGenImgProjTransform;
+  std::array<double, 6> transform = Transform(d);
+  GDALSetGenImgProjTransformerDstGeoTransform(wo->pTransformerArg, transform.data());
+  DatasetPtr warped(GDALDataset::FromHandle(
+      GDALCreateWarpedVRT(staged.get(), d.width, d.height, transform.data(), wo.get())));
+  trap.Check(warped != nullptr);
+  wo->pTransformerArg = nullptr;  // the VRT owns the transformer
+
+  // The warped rows, band by band, into the target's format
+  reserved.reset();
+  WriteRaster(fileName, d, [&](RowBand& b) {
+    ErrorTrap readTrap(fileName);
+    const bool color = !b.rgb.empty();
+    for (int k = 0; k < bands; ++k) {
+      void* data = color ? static_cast<void*>(b.rgb.data() + k) : static_cast<void*>(b.heights.data());
+      readTrap.Check(warped->GetRasterBand(k + 1)->RasterIO(
+                         GF_Read, 0, b.firstRow, b.width, b.rowCount, data, b.width, b.rowCount,
+                         color ? GDT_Byte : GDT_Float64, color ? 3 : 0, 0, nullptr) == CE_None);
+    }
+    readTrap.Check(warped->GetRasterBand(bands + 1)->RasterIO(
+                       GF_Read, 0, b.firstRow, b.width, b.rowCount, b.mask.data(), b.width,
+                       b.rowCount, GDT_Byte, 0, 0, nullptr) == CE_None);
+  });
 }
 
 // --- VRT files, made by GDAL's VRT driver in memory and written as text.
@@ -661,6 +896,7 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
 GDALDataType CellType(Format format) {
   switch (format) {
     case Format::Float32Tiff:
+    case Format::Float32Cog:
       return GDT_Float32;
     case Format::RgbPng:
       return GDT_Byte;
@@ -730,24 +966,55 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
 bool IsColor(Format format) { return format == Format::RgbPng; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 4> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 5> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
     {Format::RgbPng, "png"},
+    {Format::Float32Cog, "cog"},
 }};
-}  // namespace
+constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
+    {Codec::Deflate, "deflate"},
+    {Codec::Zstd, "zstd"},
+    {Codec::Lzw, "lzw"},
+    {Codec::None, "none"},
+}};
 
-const char* FormatName(Format format) {
-  for (const auto& [f, name] : FormatNames)
-    if (f == format) return name;
+// Names of a table's values, and values of its names.
+template <class E, std::size_t N>
+const char* NameIn(const std::array<std::pair<E, const char*>, N>& table, E value) {
+  for (const auto& [v, name] : table)
+    if (v == value) return name;
   return "";
 }
-
-std::optional<Format> FormatNamed(std::string_view name) {
-  for (const auto& [f, n] : FormatNames)
-    if (name == n) return f;
+template <class E, std::size_t N>
+std::optional<E> NamedIn(const std::array<std::pair<E, const char*>, N>& table,
+                         std::string_view name) {
+  for (const auto& [v, n] : table)
+    if (name == n) return v;
   return std::nullopt;
+}
+}  // namespace
+
+const char* FormatName(Format format) { return NameIn(FormatNames, format); }
+std::optional<Format> FormatNamed(std::string_view name) { return NamedIn(FormatNames, name); }
+const char* CodecName(Codec codec) { return NameIn(CodecNames, codec); }
+std::optional<Codec> CodecNamed(std::string_view name) { return NamedIn(CodecNames, name); }
+
+std::pair<int, int> LevelRange(Format format, Codec codec) {
+  switch (format) {
+    case Format::Png16:
+    case Format::RgbPng:
+      return {1, 9};
+    case Format::Float32Tiff:
+    case Format::Float32Cog:
+      if (codec == Codec::Deflate) return {1, 12};
+      if (codec == Codec::Zstd) return {1, 22};
+      break;
+    case Format::Raw16:
+      break;
+  }
+  return {0, 0};
 }
 
 std::string Raw16HeaderName(const std::string& fileName) { return fileName + ".vrt"; }
@@ -775,6 +1042,9 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
       return;
     case Format::Float32Tiff:
       WriteTiff(fileName, description, source);
+      return;
+    case Format::Float32Cog:
+      WriteCog(fileName, description, source);
       return;
     case Format::Raw16:
       WriteRaw16(fileName, description, source);
@@ -809,7 +1079,10 @@ RasterFile ReadRasterFile(const std::string& fileName) {
   } else if (driver == "PNG" && bands == 3 && type == GDT_Byte) {
     file.format = Format::RgbPng;
   } else if (driver == "GTiff" && bands == 1 && type == GDT_Float32) {
-    file.format = Format::Float32Tiff;
+    // GDAL marks the files that the COG driver laid out
+    const char* layout = ds->GetMetadataItem("LAYOUT", "IMAGE_STRUCTURE");
+    const bool cog = layout != nullptr && EQUAL(layout, "COG");
+    file.format = cog ? Format::Float32Cog : Format::Float32Tiff;
   } else if (driver == "VRT" && bands == 1 && type == GDT_UInt16) {
     // A raw header: its one band reads a raw file, which must hold every row
     char** xml = ds->GetMetadata("xml:VRT");
@@ -860,6 +1133,34 @@ void CheckSphereRadius(double metres) {
     throw std::invalid_argument(std::string("raster georeferencing: no sphere of radius ") +
                                 text + " m");
   }
+}
+
+std::array<double, 2> ProjectedHalfExtent(const std::string& proj, double radius) {
+  RegisterDrivers();
+  CheckSphereRadius(radius);
+  const OGRSpatialReference to = ProjectedCrs(proj);
+  const OGRSpatialReference from = SphereCrs(radius);
+  std::unique_ptr<OGRCoordinateTransformation> t(
+      to.IsProjected() ? OGRCreateCoordinateTransformation(&from, &to) : nullptr);
+  if (!t) throw std::invalid_argument("raster georeferencing: no projection '" + proj + "'");
+  if (proj.find("+proj=ortho") != std::string::npos) return {radius, radius};
+  double x[2] = {180.0, 0.0}, y[2] = {0.0, 90.0};
+  if (!t->Transform(2, x, y) || !std::isfinite(x[0]) || !std::isfinite(y[1])) {
+    throw std::invalid_argument("raster georeferencing: the sphere has no extent in '" + proj + "'");
+  }
+  return {std::fabs(x[0]), std::fabs(y[1])};
+}
+
+void WriteWarped(const std::string& fileName, const RasterDescription& description,
+                 const RasterDescription& equirect, const RowSource& source) {
+  CheckDescription(description);
+  CheckDescription(equirect);
+  if (!description.projected || !description.mask || !equirect.sphereRadius ||
+      equirect.projected || IsColor(equirect.format) != IsColor(description.format)) {
+    throw std::invalid_argument("raster warp: a masked projected raster from an equirectangular one of its kind");
+  }
+  RegisterDrivers();
+  WriteWarpedCells(fileName, description, equirect, source);
 }
 
 void WriteMosaic(const std::string& fileName, const RasterDescription& description,

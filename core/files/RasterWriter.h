@@ -11,7 +11,15 @@
 //   Png16        height, 16-bit grayscale PNG: 0..65535 for heights 0..1.
 //   Float32Tiff  height, 32-bit float GeoTIFF holding the heights (or their
 //                metres, RasterDescription::metres) as floats;
-//                deflate-compressed, 256 x 256 tiles, BigTIFF when needed.
+//                compressed as `compression` says (default deflate with the
+//                floating-point predictor), 256 x 256 tiles, BigTIFF when
+//                needed.
+//   Float32Cog   height, the same floats as a Cloud-Optimized GeoTIFF: 256 x
+//                256 tiles, overviews (averages) down to one tile, laid out
+//                for reading by ranges. The cells are first streamed into a
+//                tiled GeoTIFF beside the target (quickly compressed), which
+//                GDAL's COG driver then copies with the overviews it computes;
+//                that file is removed on every path.
 //   Raw16        height, the game engines' raw 16-bit little-endian rows, top
 //                row first, no header (".r16"), values as Png16; beside it a
 //                GDAL VRT header (Raw16HeaderName) holding its size, type,
@@ -33,6 +41,7 @@
 // the new file needs none, removed, since it describes the old file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -40,19 +49,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/FileError.h"
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng };
+enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog };
 
 // RgbPng holds colour; the others hold heights.
 bool IsColor(Format format);
 
 // The formats' short names, as the headless tool takes them: "png16",
-// "tif", "r16", "png"; FormatNamed gives nothing for any other text.
+// "tif", "r16", "png", "cog"; FormatNamed gives nothing for any other text.
 const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
@@ -83,6 +93,29 @@ inline constexpr float FloatNoDataMetres = -std::numeric_limits<float>::max();
 // clamped to 0..65535, NaN giving 0.
 std::uint16_t Height16(double height);
 
+// GeoTIFF codecs (tif, cog): "deflate", "zstd", "lzw", "none".
+enum class Codec { Deflate, Zstd, Lzw, None };
+const char* CodecName(Codec codec);
+std::optional<Codec> CodecNamed(std::string_view name);
+
+// How a file is compressed.
+//   tif, cog: the codec, its level (deflate 1..12, zstd 1..22; lzw and none
+//     take none) or GDAL's default (deflate 6, zstd 9), the predictor of the
+//     cells (floating point for floats, horizontal differences for
+//     integers; none without a codec), and tiles compressed on `threads`
+//     threads at once.
+//   png16, png: always deflate (the codec must be Deflate), level 1..9 or
+//     zlib's default 6; one thread (a PNG is one stream).
+//   r16: none (codec Deflate, no level).
+struct Compression {
+  Codec codec = Codec::Deflate;
+  std::optional<int> level;
+  int threads = 1;  // >= 1
+};
+
+// The levels a format takes: {0, 0} for none.
+std::pair<int, int> LevelRange(Format format, Codec codec);
+
 struct MetadataItem {
   std::string key;    // letters, digits and '_' (PNG allows 1..79 characters)
   std::string value;  // any text; text that is not UTF-8 is taken as Latin-1
@@ -102,6 +135,18 @@ struct RasterDescription {
     int column = 0, row = 0;
     int sphereWidth = 0, sphereHeight = 0;
   } window;
+  // With sphereRadius, instead of the equirectangular grid: the raster lies
+  // in a projection of that sphere, given as PROJ's definition (its +R the
+  // sphere's radius), with its cells' geotransform (GDAL's six numbers).
+  struct Projected {
+    std::string proj;
+    std::array<double, 6> transform{};
+  };
+  std::optional<Projected> projected;
+  // With sphereRadius and no projection: the grid labelled with Earth's
+  // geographic CRS (EPSG:4326) instead of the sphere's, for tools that take
+  // no other body; the caller keeps the radius in the metadata.
+  bool earthCrs = false;
   std::vector<MetadataItem> metadata;
   // Heights in metres, when set: the source's height h (0..1) stands for
   // offset + h * span metres. The float GeoTIFF holds those metres (nodata
@@ -112,6 +157,7 @@ struct RasterDescription {
     double offset = 0.0, span = 1.0;
   };
   std::optional<Metres> metres;
+  Compression compression;
 };
 
 // One band of rows for the source to fill: rows firstRow .. firstRow +
@@ -133,7 +179,8 @@ using RowSource = std::function<void(RowBand& band)>;
 // Writes the raster to fileName (and, for Raw16, its header). The files are
 // reserved before the source is first called, so an unwritable target fails
 // before any computation. Throws
-// std::invalid_argument for a description outside the bounds above,
+// std::invalid_argument for a description outside the bounds above (among
+// them a codec or level that the format does not take),
 // FileError (the file's name and GDAL's or the system's reason) when a file
 // cannot be written, and whatever the source throws. After any exception
 // no temporary file is left, and no file changed unless the failure struck
@@ -142,6 +189,26 @@ using RowSource = std::function<void(RowBand& band)>;
 // in what it writes).
 void WriteRaster(const std::string& fileName, const RasterDescription& description,
                  const RowSource& source);
+
+// The half width and half height (metres) of the whole sphere of `radius`
+// metres in the projection `proj` (PROJ's definition): the projection of
+// longitude 180 on the equator and of the north pole (of the point 90
+// degrees from the centre for an orthographic one, whose disc is round).
+// Throws std::invalid_argument when PROJ does not take the projection.
+std::array<double, 2> ProjectedHalfExtent(const std::string& proj, double radius);
+
+// Writes fileName as `description` says (sphereRadius and projected set,
+// mask set), its cells warped by GDAL's warper from an equirectangular
+// raster of the whole sphere (`equirect`: its size, format and sphere; the
+// same kind as the description), which `source` fills band by band as
+// WriteRaster's source. Each cell takes the value of the equirectangular
+// cell its centre falls in (nearest neighbour, no blend), so every value is
+// one of the equirectangular raster's; cells outside the projection's
+// outline are masked. The equirectangular cells are kept meanwhile in a
+// tiled GeoTIFF beside the target, removed on every path; memory is bounded
+// by a band and GDAL's block cache. Throws as WriteRaster.
+void WriteWarped(const std::string& fileName, const RasterDescription& description,
+                 const RasterDescription& equirect, const RowSource& source);
 
 // What a raster file holds, as GDAL reads it back.
 struct RasterFile {

@@ -1,6 +1,10 @@
 #include "maps/Maps.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -104,7 +108,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   std::vector<Raster::MetadataItem> items{
       {MetadataPlanet, FormatPlanet(planet, '.')},
       {MetadataOctaves, std::to_string(MapOctaves(planet, r))},
-      {MetadataProjection, ProjectionName(r.projection)},
+      {MetadataProjection, r.warped ? WarpedName(*r.warped) : ProjectionName(r.projection)},
       {MetadataKind, KindName(r.kind)},
       {MetadataWidth, std::to_string(r.width)},
   };
@@ -122,15 +126,25 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   return items;
 }
 
+// A number as the shortest text that reads back as it.
+std::string ShortNumber(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+Raster::Compression MapCompression(const MapRequest& r, int threads);
+
 // The description of a part (a whole grid when `tile` is none and the part
 // covers it).
 Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
                                    const MapPart& part,
-                                   const std::optional<std::pair<int, int>>& tile) {
+                                   const std::optional<std::pair<int, int>>& tile,
+                                   int threads = 1) {
   Raster::RasterDescription d;
   d.width = part.width;
   d.height = part.height;
   d.format = MapFormat(r);
+  d.compression = MapCompression(r, threads);
   d.metadata = MapMetadata(planet, r, part.face, tile);
   if (r.kind == Kind::Height) {
     DescribeHeightUnits(d, planet, r.units);
@@ -143,8 +157,23 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   if (r.projection == Projection::Equirect) {
     d.sphereRadius = planet.Radius * 1000.0;  // CheckGeoreferencing: finite, kept by GDAL
     d.window = {part.column, part.row, GridWidth(r), GridHeight(r)};
+    d.earthCrs = r.earthCrs;
+    if (r.earthCrs) d.metadata.push_back({MetadataRadius, ShortNumber(*d.sphereRadius)});
   }
   return d;
+}
+
+// Tiles of one map compress alike: the faster PNG level goes by the map's
+// width, not the tile's.
+Raster::Compression MapCompression(const MapRequest& r, int threads) {
+  Raster::Compression z;
+  z.codec = r.codec.value_or(Raster::Codec::Deflate);
+  z.level = r.level;
+  const Raster::Format format = MapFormat(r);
+  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng;
+  if (png && !z.level && GridWidth(r) > PngFastWidth) z.level = PngFastLevel;
+  z.threads = std::max(1, threads);
+  return z;
 }
 
 // An equirectangular map is georeferenced on a sphere of the planet's
@@ -222,6 +251,69 @@ void ForEachBand(const MapPart& part, Band&& band) {
 
 }  // namespace
 
+namespace {
+constexpr std::pair<Warp, const char*> WarpNames[] = {
+    {Warp::Mollweide, "mollweide"},
+    {Warp::EqualEarth, "equal-earth"},
+    {Warp::Robinson, "robinson"},
+    {Warp::Orthographic, "orthographic"},
+};
+
+}  // namespace
+
+std::string WarpedName(const WarpedProjection& p) {
+  std::string name;
+  for (const auto& [w, n] : WarpNames)
+    if (w == p.warp) name = n;
+  if (p.warp == Warp::Orthographic) name += ":" + ShortNumber(p.lon) + "," + ShortNumber(p.lat);
+  return name;
+}
+
+std::optional<WarpedProjection> WarpedNamed(const std::string& name) {
+  const std::size_t colon = name.find(':');
+  const std::string head = name.substr(0, colon);
+  for (const auto& [w, n] : WarpNames) {
+    if (head != n) continue;
+    WarpedProjection p{w, 0.0, 0.0};
+    if (colon == std::string::npos) return p;
+    if (w != Warp::Orthographic) return std::nullopt;
+    // LON,LAT: two finite decimal numbers
+    const std::string centre = name.substr(colon + 1);
+    const std::size_t comma = centre.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    auto number = [](const std::string& t, double& v) {
+      const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+      return !t.empty() && ec == std::errc() && ptr == t.data() + t.size() && std::isfinite(v);
+    };
+    if (!number(centre.substr(0, comma), p.lon) || !number(centre.substr(comma + 1), p.lat)) {
+      return std::nullopt;
+    }
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::string WarpedProj(const WarpedProjection& p, double radius) {
+  static const char* const names[] = {"moll", "eqearth", "robin", "ortho"};
+  std::string proj = std::string("+proj=") + names[static_cast<int>(p.warp)];
+  if (p.warp == Warp::Orthographic) {
+    proj += " +lat_0=" + ShortNumber(p.lat) + " +lon_0=" + ShortNumber(p.lon);
+  } else {
+    proj += " +lon_0=0";
+  }
+  return proj + " +x_0=0 +y_0=0 +R=" + ShortNumber(radius) + " +units=m +no_defs";
+}
+
+int WarpSourceWidth(const MapRequest& r, const PlanetRec& planet) {
+  const double radius = planet.Radius * 1000.0;
+  const std::array<double, 2> half =
+      Raster::ProjectedHalfExtent(WarpedProj(r.warped.value_or(WarpedProjection{}), radius), radius);
+  // The equator's length in cells of the warped map's size
+  const double cells = 2.0 * std::numbers::pi * radius / (2.0 * half[0] / r.width);
+  const double even = 2.0 * std::ceil(cells / 2.0);
+  return static_cast<int>(std::clamp(even, double(MinEquirectWidth), double(MaxEquirectWidth)));
+}
+
 const char* KindName(Kind kind) { return kind == Kind::Height ? "height" : "color"; }
 const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "equirect" : "cube"; }
 
@@ -243,7 +335,7 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
     told = kind == Kind::Height ? std::vector{Format::Png16, Format::RgbPng}
                                 : std::vector{Format::RgbPng, Format::Png16};
   } else if (extension == ".tif" || extension == ".tiff") {
-    told = {Format::Float32Tiff};
+    told = {Format::Float32Tiff, Format::Float32Cog};
   } else if (extension == ".r16") {
     told = {Format::Raw16};
   }
@@ -282,7 +374,7 @@ void CheckMapRequest(const MapRequest& r) {
   }
   const Raster::Format format = MapFormat(r);
   if (r.kind == Kind::Height && Raster::IsColor(format)) {
-    fail(std::string("a height map is written as png16, tif or r16, not ") +
+    fail(std::string("a height map is written as png16, tif, cog or r16, not ") +
          Raster::FormatName(format));
   }
   if (r.kind == Kind::Color && !Raster::IsColor(format)) {
@@ -294,6 +386,19 @@ void CheckMapRequest(const MapRequest& r) {
     fail("units and ranges of heights apply to height maps only");
   }
   if (r.units.range) CheckReliefRange(*r.units.range);
+  const bool tiff = format == Raster::Format::Float32Tiff || format == Raster::Format::Float32Cog;
+  if (r.codec && !tiff) fail("a codec applies to tif and cog maps only");
+  if (r.level) {
+    const Raster::Codec codec = r.codec.value_or(Raster::Codec::Deflate);
+    const auto [lo, hi] = Raster::LevelRange(format, codec);
+    const std::string what = std::string(Raster::FormatName(format)) +
+                             (tiff ? std::string(" ") + Raster::CodecName(codec) : "");
+    if (hi == 0) fail(what + " takes no compression level");
+    if (*r.level < lo || *r.level > hi) {
+      fail(what + " compression levels are " + std::to_string(lo) + " to " + std::to_string(hi) +
+           ", not " + std::to_string(*r.level));
+    }
+  }
   const int across = std::min(MaxTiles, GridWidth(r));
   const int down = std::min(MaxTiles, GridHeight(r));
   if (r.tilesX < 1 || r.tilesX > across || r.tilesY < 1 || r.tilesY > down) {
@@ -308,6 +413,21 @@ void CheckMapRequest(const MapRequest& r) {
   }
   if (r.mosaicOnly && (r.tile || r.tilesX * r.tilesY == 1)) {
     fail("a mosaic is made of all the tiles of more than one");
+  }
+  if (r.earthCrs && (r.projection != Projection::Equirect || r.warped)) {
+    fail("--crs earth labels equirect maps only");
+  }
+  if (r.warped) {
+    const WarpedProjection& w = *r.warped;
+    if (r.projection != Projection::Equirect) fail("a warped map is made from an equirect one");
+    if (r.tilesX * r.tilesY > 1) fail(WarpedName(w) + " maps are made whole, without tiles");
+    if (w.warp == Warp::Orthographic && r.width > MaxOrthographicWidth) {
+      fail("an orthographic map is 512 to " + std::to_string(MaxOrthographicWidth) +
+           " cells wide: not " + std::to_string(r.width));
+    }
+    if (!(std::fabs(w.lon) <= 180.0 && std::fabs(w.lat) <= 90.0)) {
+      fail("orthographic centre: longitude -180..180 and latitude -90..90");
+    }
   }
 }
 
@@ -490,6 +610,52 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
   }, next(band.rowCount));
 }
 
+namespace {
+
+// A warped map: the equirectangular map of WarpSourceWidth, warped.
+void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
+                    const PlanetRec& planet, const Exec::Execution& exec,
+                    const Exec::RowControl* control) {
+  MapRequest source = request;
+  source.warped.reset();
+  source.width = WarpSourceWidth(request, planet);
+  source.octaves = MapOctaves(planet, source);
+  MapRequest named = request;  // the metadata: the source's octaves
+  named.octaves = source.octaves;
+
+  const double radius = planet.Radius * 1000.0;
+  const std::string proj = WarpedProj(*request.warped, radius);
+  const std::array<double, 2> half = Raster::ProjectedHalfExtent(proj, radius);
+  Raster::RasterDescription d;
+  d.width = request.width;
+  d.height = request.warped->warp == Warp::Orthographic
+                 ? request.width
+                 : std::max(1, static_cast<int>(std::lround(request.width * half[1] / half[0])));
+  d.format = MapFormat(request);
+  d.mask = true;
+  d.sphereRadius = radius;
+  d.projected = Raster::RasterDescription::Projected{
+      proj, {-half[0], 2.0 * half[0] / d.width, 0.0, half[1], 0.0, -2.0 * half[1] / d.height}};
+  d.metadata = MapMetadata(planet, named, CubeFace::PosX, std::nullopt);
+  d.metadata.push_back({MetadataEquirectWidth, std::to_string(source.width)});
+  // The warped cells are the source's heights 0..1, written in the request's units
+  if (request.kind == Kind::Height) DescribeHeightUnits(d, planet, request.units);
+  d.compression = MapCompression(request, exec.threads);
+
+  const MapPart part = TilePart(source, CubeFace::PosX, 0, 0);
+  long long total = 0;
+  ForEachBand(part, [&](int rows) { total += MapSampler::LoopRows(source, rows); });
+  Exec::RowPasses passes(control, total);
+  std::optional<MapSampler> sampler;
+  Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads),
+                      [&](Raster::RowBand& band) {
+                        if (!sampler) sampler.emplace(source, planet, exec);
+                        sampler->Fill(part, band, &passes);
+                      });
+}
+
+}  // namespace
+
 void WriteMap(const std::string& fileName, const MapRequest& request, const PlanetRec& planet,
               const Exec::Execution& exec, const Exec::RowControl* control) {
   CheckMapRequest(request);
@@ -508,6 +674,10 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
   CheckGeoreferencing(planet, request);
   // A planet whose heights have no range in metres fails before any file
   if (request.kind == Kind::Height && request.units.metres) UnitsRange(planet, request.units);
+  if (request.warped) {
+    WriteWarpedMap(fileName, request, planet, exec, control);
+    return;
+  }
   if (request.mosaicOnly) {
     // Tiles made elsewhere, each checked against the request before any
     // mosaic is written; then each mosaic written in place beside them
@@ -537,7 +707,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
       // while it is made
       const std::string at = place(raster.name);
       try {
-        Raster::WriteRaster(at, Describe(planet, request, raster.part, raster.tile),
+        Raster::WriteRaster(at, Describe(planet, request, raster.part, raster.tile, exec.threads),
                             [&](Raster::RowBand& band) {
                               // Made once the first file is reserved
                               if (!sampler) sampler.emplace(request, planet, exec);

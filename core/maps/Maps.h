@@ -4,7 +4,7 @@
 // bounded by a band whatever the map's size.
 //
 // Kinds: height (metres above sea level, or 0..1 as a view's heights;
-// formats png16, tif, r16; files/RasterExport.h) and
+// formats png16, tif, cog, r16; files/RasterExport.h) and
 // color (8-bit RGB, format png): the view's colour rules, unlit (albedo, for
 // texturing) or as lit relief (MapColor.h).
 //
@@ -50,6 +50,25 @@ namespace Maps {
 
 enum class Kind { Height, Color };
 
+// Projections that GDAL's warper makes from an equirectangular map, on the
+// planet's sphere: Mollweide, Equal Earth and Robinson of the whole sphere,
+// centred on longitude 0; orthographic, the hemisphere seen from far away
+// above (lon, lat) in degrees.
+enum class Warp { Mollweide, EqualEarth, Robinson, Orthographic };
+struct WarpedProjection {
+  Warp warp = Warp::Mollweide;
+  double lon = 0.0, lat = 0.0;  // orthographic: the centre, -180..180, -90..90
+  bool operator==(const WarpedProjection&) const = default;
+};
+
+// "mollweide", "equal-earth", "robinson", "orthographic[:LON,LAT]" (the
+// centre 0,0 by default) and back; none for any other text.
+std::string WarpedName(const WarpedProjection& p);
+std::optional<WarpedProjection> WarpedNamed(const std::string& name);
+
+// PROJ's definition of the projection on a sphere of `radius` metres.
+std::string WarpedProj(const WarpedProjection& p, double radius);
+
 // Sizes: equirectangular width, cube face side.
 inline constexpr int MinEquirectWidth = 512, MaxEquirectWidth = 65536;
 inline constexpr int MinCubeSide = 256, MaxCubeSide = 16384;
@@ -80,7 +99,43 @@ struct MapRequest {
   // Heights: metres above sea level over the planet's range (by default
   // from its radius) or 0..1 (files/RasterExport.h).
   UnitPlanet::HeightUnits units;
+  // tif and cog: the codec (none: deflate) and its level; png16 and png:
+  // the deflate level, by default zlib's 6, or PngFastLevel for maps wider
+  // than PngFastWidth. Compression runs on the execution's threads.
+  std::optional<Raster::Codec> codec;
+  std::optional<int> level;
+  // With projection Equirect: the map warped into this projection, `width`
+  // cells across (the height keeping the projection's aspect; an
+  // orthographic disc is square, 512..16384), one file, no tiles. Its cells
+  // are those of the equirectangular map whose cells are as wide as the
+  // warped map's at its centre (WarpSourceWidth), each taken whole
+  // (nearest), cells outside the projection's outline masked (nodata,
+  // alpha 0).
+  std::optional<WarpedProjection> warped;
+  // An equirect map labelled EPSG:4326 (Earth's longitude and latitude) for
+  // tools that refuse another body; the planet's radius in
+  // MetadataRadius.
+  bool earthCrs = false;
 };
+
+// Metadata of an equirect map labelled EPSG:4326: the planet's radius in
+// metres.
+inline constexpr const char* MetadataRadius = "VENDROLA_RADIUS_M";
+
+// The width of the equirectangular map a warped map takes its cells from:
+// as many cells around the equator as the warped map's cell size at its
+// centre fits, even, within 512..65536.
+int WarpSourceWidth(const MapRequest& request, const UnitPlanet::PlanetRec& planet);
+
+inline constexpr int MaxOrthographicWidth = 16384;
+// Metadata of a warped map: the width of the equirectangular map its cells
+// come from.
+inline constexpr const char* MetadataEquirectWidth = "VENDROLA_EQUIRECT_WIDTH";
+
+// A PNG's deflate takes most of a large map's time, on one thread; beyond
+// this width maps default to a faster level (files about 5 % larger).
+inline constexpr int PngFastWidth = 8192;
+inline constexpr int PngFastLevel = 1;
 
 // Metadata keys of the maps, besides MetadataPlanet, MetadataOctaves,
 // MetadataProjection ("equirect" or "cube") and MetadataShading ("albedo" or
@@ -110,7 +165,8 @@ Raster::Format MapFormat(const MapRequest& request);
 
 // The format of a map of `kind` written to fileName, with `named` the format
 // asked for, if any. The name's extension (in any case) tells a format:
-// .png png16 for heights and png for colours, .tif and .tiff tif, .r16 r16.
+// .png png16 for heights and png for colours, .tif and .tiff tif (or cog
+// when named), .r16 r16.
 // A named format must agree with it (.png takes png16 or png, the kind then
 // checked by CheckMapRequest); without one the extension's format is taken.
 // A name without an extension takes the named format or the kind's default.
@@ -122,9 +178,11 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 
 // Throws std::invalid_argument, with a message for the user, when the
 // request cannot be made: a size outside its range (or an odd equirectangular
-// width), octaves outside 1..24, a format of the other kind, relief on a
-// height map, the sea floor on a map without relief, heights' units on a colour map or a range of metres that is
-// not one, tiles outside 1..MaxTiles or more than the cells, a tile
+// width), octaves outside 1..24, a format of the other kind, a codec for a
+// format other than tif or cog, a level outside the format's (and codec's)
+// range (Raster::LevelRange), relief on a height map, the sea floor on a map
+// without relief, heights' units on a colour map or a range of metres that
+// is not one, tiles outside 1..MaxTiles or more than the cells, a tile
 // outside the tiles, a tile or a mosaic without tiles.
 void CheckMapRequest(const MapRequest& request);
 

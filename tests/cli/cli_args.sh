@@ -160,9 +160,16 @@ bad "256 to 16384 cells a side: not 255" map color p.pla x --projection cube --w
 bad "--width: 'wide' is not a whole number" map height p.pla x --projection equirect --width wide
 bad "octaves: 1 to 24, not 0" map height p.pla x --projection equirect --width 512 --octaves 0
 bad "--octaves: '3x' is not a whole number" map height p.pla x --projection equirect --width 512 --octaves 3x
-bad "height map is written as png16, tif or r16, not png" map height p.pla x --projection equirect --width 512 --format png
+bad "height map is written as png16, tif, cog or r16, not png" map height p.pla x --projection equirect --width 512 --format png
 bad "color map is written as png, not r16" map color p.pla x --projection equirect --width 512 --format r16
 bad "format" map color p.pla x --projection equirect --width 512 --format bmp
+bad "compress" map height p.pla x.tif --projection equirect --width 512 --compress jpeg
+bad "a codec applies to tif and cog maps only" map height p.pla x.png --projection equirect --width 512 --compress zstd
+bad "tif zstd compression levels are 1 to 22, not 23" map height p.pla x.tif --projection equirect --width 512 --compress zstd --level 23
+bad "cog lzw takes no compression level" map height p.pla x.tif --projection equirect --width 512 --format cog --compress lzw --level 3
+bad "--level applies to tif and cog; a PNG takes --png-level" map height p.pla x.png --projection equirect --width 512 --level 3
+bad "--png-level applies to png16 and png" map height p.pla x.r16 --projection equirect --width 512 --png-level 3
+bad "png compression levels are 1 to 9, not 0" map color p.pla x.png --projection equirect --width 512 --png-level 0
 bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
 bad "--sea-floor applies to --relief colours only" map color p.pla x --projection equirect --width 512 --sea-floor
 bad "--seed applies to color maps only" map height p.pla x --projection equirect --width 512 --seed 3

@@ -65,6 +65,39 @@ refused "the extension .png is of the format png16, not tif" map height p.pla x.
 refused "x.jpg: .jpg is not a map format's extension" map color p.pla x.jpg "${map[@]}"
 refused "a color map is written as png, not tif" map color p.pla x.tif "${map[@]}"
 
+# --- Compression: the codec and level asked for, a COG under .tif; the
+# cells the same whatever the codec
+made map height p.pla z.tif "${map[@]}" --compress zstd --level 3
+made map height p.pla n.tif "${map[@]}" --compress none
+made map height p.pla c.tif "${map[@]}" --format cog
+made map height p.pla fast.png "${map[@]}" --png-level 1
+made map height p.pla slow.png "${map[@]}" --png-level 9
+if command -v gdalinfo >/dev/null; then
+  gdalinfo z.tif | grep -q 'COMPRESSION=ZSTD' || fail "z.tif is not zstd-compressed"
+  gdalinfo n.tif | grep -q 'COMPRESSION=' && fail "n.tif is compressed"
+  gdalinfo c.tif | grep -q 'LAYOUT=COG' || fail "c.tif is not a COG"
+  gdalinfo c.tif | grep -q 'Overviews: ' || fail "c.tif has no overviews"
+  cells() { gdal_translate -q -of XYZ "$1" /vsistdout/; }
+  for f in z.tif c.tif; do cmp -s <(cells "$f") <(cells n.tif) || fail "$f holds other cells than n.tif"; done
+  cmp -s <(cells fast.png) <(cells slow.png) || fail "the PNG's level changed its cells"
+fi
+[ "$(stat -c %s fast.png)" -ge "$(stat -c %s slow.png)" ] || fail "level 1 made a smaller PNG than 9"
+ls -a | grep -q -e cells -e ovr -e vendrola && fail "compression left files: $(ls -a)"
+
+# --- Earth's CRS for tools that take no other body: web tiles from it
+made map color p.pla e.png "${map[@]}" --crs earth
+refused "--crs earth labels equirect maps only" map color p.pla x.png --projection cube --width 256 --crs earth
+if command -v gdalinfo >/dev/null; then
+  info=$(gdalinfo e.png)
+  grep -q 'ID\["EPSG",4326\]' <<<"$info" || fail "e.png is not labelled EPSG:4326: $info"
+  grep -q 'VENDROLA_RADIUS_M=' <<<"$info" || fail "e.png does not keep the radius"
+fi
+if command -v gdal2tiles.py >/dev/null; then
+  gdal2tiles.py -q -z 0-1 -w none e.png tiles >/dev/null 2>err.txt || fail "gdal2tiles: $(cat err.txt)"
+  [ -s tiles/1/0/0.png ] || fail "gdal2tiles made no tiles: $(ls -R tiles | head)"
+  rm -rf tiles err.txt
+fi
+
 # --- Mosaics: every tile checked before any mosaic is written
 tiles=(map height p.pla m.tif "${map[@]}" --tiles 2,1)
 made "${tiles[@]}" --tile 0,0

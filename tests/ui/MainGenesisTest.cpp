@@ -2163,7 +2163,7 @@ void MainGenesisTest::WholePlanetInvalidChoice_data() {
   QTest::newRow("colors as tif") << Choice(K::Color, P::Equirect, 512, std::nullopt, F::Float32Tiff)
                                  << "a color map is written as png, not tif";
   QTest::newRow("heights as png") << Choice(K::Height, P::Cube, 256, std::nullopt, F::RgbPng)
-                                  << "a height map is written as png16, tif or r16, not png";
+                                  << "a height map is written as png16, tif, cog or r16, not png";
   QTest::newRow("relief heights") << Choice(K::Height, P::Equirect, 512, std::nullopt, F::Png16, true)
                                   << "relief shading applies to color maps only";
 }

@@ -126,7 +126,7 @@ void MapExportDialogTest::ShowsProposal() {
 void MapExportDialogTest::FormatsFollowKind() {
   MapExportDialog d(StartPlanet(), MapExportChoice());
   using F = Raster::Format;
-  QCOMPARE(Formats(d), QList<F>({F::Png16, F::Float32Tiff, F::Raw16}));
+  QCOMPARE(Formats(d), QList<F>({F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16}));
   QVERIFY(!d.ReliefBox->isEnabled());
   d.FormatBox->setCurrentIndex(1);
   d.ReliefBox->setChecked(true);

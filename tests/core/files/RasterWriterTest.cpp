@@ -103,6 +103,7 @@ const FormatCase kFormats[] = {
     {"tif", Raster::Format::Float32Tiff, "GTiff", GDT_Float32, 1},
     {"r16", Raster::Format::Raw16, "VRT", GDT_UInt16, 1},
     {"png", Raster::Format::RgbPng, "PNG", GDT_Byte, 3},
+    {"cog", Raster::Format::Float32Cog, "GTiff", GDT_Float32, 1},
 };
 
 // Every cell of the file against the fixture.
@@ -399,6 +400,25 @@ TEST(RasterWriter, DescriptionsOutsideTheBoundsTouchNoFile) {
        [](Raster::RasterDescription& d) { d.window = {1, 0, Width, Height}; }},
       {"tile before its grid",
        [](Raster::RasterDescription& d) { d.window = {0, -1, Width, Height + 1}; }},
+      {"png level 10", [](Raster::RasterDescription& d) { d.compression.level = 10; }},
+      {"png level 0", [](Raster::RasterDescription& d) { d.compression.level = 0; }},
+      {"png with zstd", [](Raster::RasterDescription& d) { d.compression.codec = Raster::Codec::Zstd; }},
+      {"tif deflate level 13",
+       [](Raster::RasterDescription& d) {
+         d.format = Raster::Format::Float32Tiff;
+         d.compression.level = 13;
+       }},
+      {"cog lzw with a level",
+       [](Raster::RasterDescription& d) {
+         d.format = Raster::Format::Float32Cog;
+         d.compression = {Raster::Codec::Lzw, 1, 1};
+       }},
+      {"r16 with a level",
+       [](Raster::RasterDescription& d) {
+         d.format = Raster::Format::Raw16;
+         d.compression.level = 1;
+       }},
+      {"no threads", [](Raster::RasterDescription& d) { d.compression.threads = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,6 +427,60 @@ TEST(RasterWriter, DescriptionsOutsideTheBoundsTouchNoFile) {
     FixtureSource source;
     EXPECT_THROW(Write(file, d, source), std::invalid_argument);
     EXPECT_TRUE(dir.Names().empty());
+  }
+}
+
+TEST(RasterWriter, EveryCodecAndLevelKeepsTheFloatsExactly) {
+  // Each codec with the predictor of floats, on several threads; the COG
+  // also with its overviews and its layout, which GDAL recognises
+  struct Case {
+    const char* name;
+    Raster::Format format;
+    Raster::Compression compression;
+    const char* gdalCompression;  // as GDAL reports it
+  };
+  using C = Raster::Codec;
+  const Case cases[] = {
+      {"tif deflate 1", Raster::Format::Float32Tiff, {C::Deflate, 1, 2}, "DEFLATE"},
+      {"tif zstd 22", Raster::Format::Float32Tiff, {C::Zstd, 22, 2}, "ZSTD"},
+      {"tif lzw", Raster::Format::Float32Tiff, {C::Lzw, std::nullopt, 3}, "LZW"},
+      {"tif none", Raster::Format::Float32Tiff, {C::None, std::nullopt, 1}, nullptr},
+      {"cog deflate", Raster::Format::Float32Cog, {C::Deflate, std::nullopt, 2}, "DEFLATE"},
+      {"cog zstd 3", Raster::Format::Float32Cog, {C::Zstd, 3, 2}, "ZSTD"},
+      {"cog none", Raster::Format::Float32Cog, {C::None, std::nullopt, 1}, nullptr},
+  };
+  const FormatCase tif = kFormats[1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("c.tif");
+    Raster::RasterDescription d = Fixture(c.format, false, true);
+    d.compression = c.compression;
+    FixtureSource source;
+    Write(file, d, source);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"c.tif"});  // nothing left beside it
+    EXPECT_EQ(Raster::ReadRasterFile(file).format, c.format);
+
+    const DatasetPtr ds = Open(file);
+    ASSERT_TRUE(ds);
+    ExpectFixtureCells(*ds, tif, false);
+    const char* compression = ds->GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE");
+    EXPECT_STREQ(compression, c.gdalCompression);
+    const char* predictor = ds->GetMetadataItem("PREDICTOR", "IMAGE_STRUCTURE");
+    EXPECT_STREQ(predictor, c.gdalCompression ? "3" : nullptr);
+    const bool cog = c.format == Raster::Format::Float32Cog;
+    GDALRasterBand* band = ds->GetRasterBand(1);
+    EXPECT_EQ(band->GetOverviewCount() > 0, cog);
+    if (cog) {
+      int bx = 0, by = 0;
+      band->GetBlockSize(&bx, &by);
+      EXPECT_EQ(bx, 256);
+      // The overview averages the cells
+      GDALRasterBand* overview = band->GetOverview(0);
+      EXPECT_LE(overview->GetXSize(), (Width + 1) / 2);
+      EXPECT_EQ(Metadata(*ds, "VENDROLA_OCTAVES"), "12");
+      EXPECT_NE(ds->GetSpatialRef(), nullptr);
+    }
   }
 }
 

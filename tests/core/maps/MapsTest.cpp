@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ogr_spatialref.h>
+
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -624,7 +628,7 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"large face", with([](MapRequest& r) { r.projection = Projection::Cube; r.width = 16385; }), "256 to 16384"},
       {"no octaves", with([](MapRequest& r) { r.octaves = 0; }), "octaves: 1 to 24"},
       {"many octaves", with([](MapRequest& r) { r.octaves = 25; }), "octaves: 1 to 24"},
-      {"height as png", with([](MapRequest& r) { r.format = Raster::Format::RgbPng; }), "png16, tif or r16"},
+      {"height as png", with([](MapRequest& r) { r.format = Raster::Format::RgbPng; }), "png16, tif, cog or r16"},
       {"color as tif", with([](MapRequest& r) { r.kind = Kind::Color; r.format = Raster::Format::Float32Tiff; }), "written as png"},
       {"relief heights", with([](MapRequest& r) { r.relief = true; }), "color maps only"},
       {"no tiles", with([](MapRequest& r) { r.tilesX = 0; }), "tiles: 1 to"},
@@ -635,6 +639,10 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"empty range of metres", with([](MapRequest& r) { r.units.range = {{100.0, 100.0}}; }), "LOW below HIGH"},
       {"range of metres beyond doubles", with([](MapRequest& r) { r.units.range = {{-1e308, 1e308}}; }), "LOW below HIGH"},
       {"range of metres on colours", with([](MapRequest& r) { r.kind = Kind::Color; r.format = Raster::Format::RgbPng; r.units.metres = false; }), "height maps only"},
+      {"codec of a png16", with([](MapRequest& r) { r.codec = Raster::Codec::Zstd; }), "tif and cog maps only"},
+      {"png level 10", with([](MapRequest& r) { r.level = 10; }), "png16 compression levels are 1 to 9, not 10"},
+      {"r16 level", with([](MapRequest& r) { r.format = Raster::Format::Raw16; r.level = 1; }), "r16 takes no compression level"},
+      {"deflate level 13", with([](MapRequest& r) { r.format = Raster::Format::Float32Cog; r.level = 13; }), "cog deflate compression levels are 1 to 12"},
   };
   const PlanetRec planet = testplanets::Start();
   for (const Case& c : cases) {
@@ -664,6 +672,9 @@ TEST(Maps, FormatFollowsTheFilesExtension) {
       {"w.png", Kind::Color, std::nullopt, Format::RgbPng, ""},
       {"dir.v2/w.TIF", Kind::Height, std::nullopt, Format::Float32Tiff, ""},
       {"w.tiff", Kind::Height, std::nullopt, Format::Float32Tiff, ""},
+      {"w.tif", Kind::Height, Format::Float32Cog, Format::Float32Cog, ""},
+      {"w.cog", Kind::Height, Format::Float32Cog, Format::Float32Cog, ""},
+      {"w.png", Kind::Height, Format::Float32Cog, std::nullopt, "the extension .png is of the format png16, not cog"},
       {"w.r16", Kind::Height, std::nullopt, Format::Raw16, ""},
       {"w.tif", Kind::Color, std::nullopt, Format::Float32Tiff, ""},  // then refused by kind
       {"w.png", Kind::Height, Format::Png16, Format::Png16, ""},
@@ -1184,4 +1195,114 @@ TEST(Maps, ProgressCountsEveryRowOnce) {
     EXPECT_EQ(progress.last, progress.total);
     EXPECT_EQ(progress.total, c.rows);
   }
+}
+
+// --- Warped projections
+
+TEST(Maps, WarpedMapsTakeTheEquirectCellsWithTheirCrs) {
+  // Each projection read back by GDAL: its CRS on the planet's sphere, the
+  // cell at the projection's centre holding exactly the height of the
+  // equirect map's cell that its centre falls in, a corner beyond the
+  // outline masked; a colour map the same way with its alpha
+  struct Case {
+    const char* name;
+    const char* proj;  // PROJ's name of the projection
+  };
+  const Case cases[] = {
+      {"mollweide", "moll"},
+      {"equal-earth", "eqearth"},
+      {"robinson", "robin"},
+      {"orthographic", "ortho"},
+      {"orthographic:40,-25.5", "ortho"},
+  };
+  const PlanetRec planet = testplanets::Start();
+  const double radius = planet.Radius * 1000.0;
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
+    r.format = Raster::Format::Float32Tiff;
+    r.octaves = 4;
+    r.warped = WarpedNamed(c.name);
+    ASSERT_TRUE(r.warped);
+    EXPECT_EQ(WarpedName(*r.warped), c.name == std::string("orthographic") ? "orthographic:0,0" : c.name);
+    const std::string file = dir.File("w.tif");
+    WriteMap(file, r, planet, testexec::Fast());
+    // No cells left beside it (GDAL keeps a CRS that GeoTIFF's keys cannot
+    // hold in its ".aux.xml")
+    for (const std::string& name : dir.Names()) EXPECT_TRUE(name == "w.tif" || name == "w.tif.aux.xml") << name;
+
+    // The equirect map the cells come from
+    const DatasetPtr ds = Open(file);
+    ASSERT_TRUE(ds);
+    const int sourceWidth = std::stoi(Metadata(*ds, MetadataEquirectWidth));
+    EXPECT_EQ(sourceWidth, WarpSourceWidth(r, planet));
+    MapRequest e = r;
+    e.warped.reset();
+    e.width = sourceWidth;
+    WriteMap(dir.File("e.tif"), e, planet, testexec::Fast());
+    const DatasetPtr eq = Open(dir.File("e.tif"));
+    ASSERT_TRUE(eq);
+
+    const OGRSpatialReference* crs = ds->GetSpatialRef();
+    ASSERT_NE(crs, nullptr);
+    EXPECT_TRUE(crs->IsProjected());
+    EXPECT_DOUBLE_EQ(crs->GetSemiMajor(), radius);
+    EXPECT_EQ(crs->GetInvFlattening(), 0.0);
+    char* proj4 = nullptr;
+    crs->exportToProj4(&proj4);
+    EXPECT_NE(std::string(proj4).find(std::string("+proj=") + c.proj + " "), std::string::npos) << proj4;
+    CPLFree(proj4);
+    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataProjection), WarpedName(*r.warped));
+
+    // The centre cell's centre, as longitude and latitude through PROJ
+    std::array<double, 6> t{};
+    ASSERT_EQ(ds->GetGeoTransform(t.data()), CE_None);
+    const int col = ds->GetRasterXSize() / 2, row = ds->GetRasterYSize() / 2;
+    double x = t[0] + (col + 0.5) * t[1], y = t[3] + (row + 0.5) * t[5];
+    OGRSpatialReference sphere;
+    sphere.SetGeogCS("Planet", "Planet", "Planet sphere", radius, 0.0);
+    sphere.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> back(OGRCreateCoordinateTransformation(crs, &sphere));
+    ASSERT_TRUE(back && back->Transform(1, &x, &y));
+    EXPECT_NEAR(x, r.warped->lon, 1.0);
+    EXPECT_NEAR(y, r.warped->lat, 1.0);
+    const int ec = static_cast<int>(std::floor((x + 180.0) / 360.0 * sourceWidth));
+    const int er = static_cast<int>(std::floor((90.0 - y) / 180.0 * (sourceWidth / 2)));
+    const std::vector<float> cells = ReadBand<float>(*ds, 1, GDT_Float32);
+    const std::vector<float> equirect = ReadBand<float>(*eq, 1, GDT_Float32);
+    EXPECT_EQ(cells[static_cast<std::size_t>(row) * ds->GetRasterXSize() + col],
+              equirect[static_cast<std::size_t>(er) * sourceWidth + ec]);
+    EXPECT_EQ(cells[0], Raster::FloatNoData);  // the top-left corner: off the outline
+    std::filesystem::remove(dir.File("e.tif"));
+  }
+
+  // Colour: the alpha band masks the outline
+  MapRequest r = Request(Kind::Color, Projection::Equirect, 512);
+  r.octaves = 4;
+  r.warped = WarpedNamed("mollweide");
+  WriteMap(dir.File("c.png"), r, planet, testexec::Fast());
+  const DatasetPtr ds = Open(dir.File("c.png"));
+  ASSERT_TRUE(ds);
+  ASSERT_EQ(ds->GetRasterCount(), 4);
+  const std::vector<std::uint8_t> alpha = ReadBand<std::uint8_t>(*ds, 4, GDT_Byte);
+  EXPECT_EQ(alpha.front(), 0);
+  EXPECT_EQ(alpha[alpha.size() / 2 + ds->GetRasterXSize() / 2], 255);
+}
+
+TEST(Maps, WarpedProjectionNames) {
+  EXPECT_FALSE(WarpedNamed("mercator"));
+  EXPECT_FALSE(WarpedNamed("mollweide:1,2"));
+  EXPECT_FALSE(WarpedNamed("orthographic:1"));
+  EXPECT_FALSE(WarpedNamed("orthographic:1,x"));
+  EXPECT_FALSE(WarpedNamed("orthographic:nan,0"));
+  const std::optional<WarpedProjection> p = WarpedNamed("orthographic:-12.5,45");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(*p, (WarpedProjection{Warp::Orthographic, -12.5, 45.0}));
+  MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
+  r.warped = WarpedNamed("orthographic:0,91");
+  EXPECT_THROW(CheckMapRequest(r), std::invalid_argument);
+  r.warped = WarpedNamed("robinson");
+  r.tilesX = 2;
+  EXPECT_THROW(CheckMapRequest(r), std::invalid_argument);
 }
