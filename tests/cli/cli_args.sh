@@ -261,7 +261,7 @@ bad "missing.pla" export bmp missing.pla old.bmp --size 256
 # (GDAL's take about 165 MB of address space at start), not for the 134 MB
 # surface. (Not under AddressSanitizer, whose shadow memory needs more
 # address space than any such limit leaves.)
-if ! ldd "$cli" | grep -q libasan; then
+if ! ldd "$cli" | grep libasan >/dev/null; then  # the whole list read: no SIGPIPE under pipefail
   printf 'OLD' >old.ter
   (ulimit -v 220000; exec "$cli" export ter p.pla old.ter --size 2049) >out.txt 2>err.txt
   rc=$?
