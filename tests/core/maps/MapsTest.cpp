@@ -1273,7 +1273,7 @@ TEST(Maps, WarpedMapsTakeTheEquirectCellsWithTheirCrs) {
     const std::vector<float> equirect = ReadBand<float>(*eq, 1, GDT_Float32);
     EXPECT_EQ(cells[static_cast<std::size_t>(row) * ds->GetRasterXSize() + col],
               equirect[static_cast<std::size_t>(er) * sourceWidth + ec]);
-    EXPECT_EQ(cells[0], Raster::FloatNoData);  // the top-left corner: off the outline
+    EXPECT_EQ(cells[0], Raster::FloatNoDataMetres);  // the top-left corner: off the outline (metres)
     std::filesystem::remove(dir.File("e.tif"));
   }
 
