@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/PlanetFile.h"
+#include "formats/PlanetFile.h"
 #include "planet/Random.h"
 #include "shading/Shading.h"
 

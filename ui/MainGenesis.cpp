@@ -27,9 +27,9 @@
 #include <string>
 
 #include "NumberFormat.h"
-#include "files/Export.h"
-#include "files/FileError.h"
-#include "files/PlanetFile.h"
+#include "exports/Export.h"
+#include "formats/FileError.h"
+#include "formats/PlanetFile.h"
 #include "maps/MapGeometry.h"
 #include "maps/Maps.h"
 #include "mesh/Globe.h"

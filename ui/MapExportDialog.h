@@ -21,7 +21,7 @@
 
 #include <optional>
 
-#include "files/RasterWriter.h"
+#include "formats/RasterWriter.h"
 #include "maps/Maps.h"
 #include "planet/UnitPlanet.h"
 

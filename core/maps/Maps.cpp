@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 #include "exec/ParallelRows.h"
-#include "files/FileError.h"
-#include "files/PlanetFile.h"
-#include "files/RasterExport.h"
-#include "files/StagingFolder.h"
+#include "formats/FileError.h"
+#include "formats/PlanetFile.h"
+#include "formats/RasterMetadata.h"
+#include "formats/StagingFolder.h"
 
 namespace Maps {
 

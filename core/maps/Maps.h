@@ -1,10 +1,10 @@
 // Whole-planet maps: the planet's heights or colours over the whole sphere,
 // in the planet's own frame (MapGeometry.h), written through the raster
-// writer (files/RasterWriter.h) in bands of rows, so that memory stays
+// writer (formats/RasterWriter.h) in bands of rows, so that memory stays
 // bounded by a band whatever the map's size.
 //
 // Kinds: height (metres above sea level, or 0..1 as a view's heights;
-// formats png16, tif, cog, r16; files/RasterExport.h) and
+// formats png16, tif, cog, r16; formats/RasterMetadata.h) and
 // color (8-bit RGB, format png): the view's colour rules, unlit (albedo, for
 // texturing) or as lit relief (MapColor.h).
 //
@@ -28,7 +28,7 @@
 //   equirectangular map and each png16 of heights in metres NAME.png.aux.xml
 //   (the georeferencing, the heights' scale, offset and unit).
 // Every file carries metadata saying how to make it again (the keys below
-// and those of files/RasterExport.h).
+// and those of formats/RasterMetadata.h).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "exec/Execution.h"
-#include "files/RasterExport.h"
-#include "files/RasterWriter.h"
+#include "formats/RasterMetadata.h"
+#include "formats/RasterWriter.h"
 #include "maps/MapColor.h"
 #include "maps/MapGeometry.h"
 #include "maps/MapHeights.h"
@@ -97,7 +97,7 @@ struct MapRequest {
   // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
   bool mosaicOnly = false;
   // Heights: metres above sea level over the planet's range (by default
-  // from its radius) or 0..1 (files/RasterExport.h).
+  // from its radius) or 0..1 (formats/RasterMetadata.h).
   UnitPlanet::HeightUnits units;
   // tif and cog: the codec (none: deflate) and its level; png16 and png:
   // the deflate level, by default zlib's 6, or PngFastLevel for maps wider
@@ -254,7 +254,7 @@ class MapSampler {
 // fileName (see the top of this file). Files are reserved before the
 // computation, so an unwritable target fails at once. Several files are made
 // in a hidden folder beside the target (".NAME.vendrola-PID-HOST-RANDOM.partial",
-// files/Temporaries.h: threads of one process making maps in one folder at
+// formats/Temporaries.h: threads of one process making maps in one folder at
 // the same time each have their own) and moved into place once all are
 // complete; a failure or a cancellation leaves none of
 // them, the old files unchanged.

@@ -16,11 +16,11 @@
 #include <streambuf>
 
 #include "exec/ParallelRows.h"
-#include "files/FileError.h"
-#include "files/FileWriter.h"
-#include "files/PlanetFile.h"
-#include "files/RasterWriter.h"
-#include "files/StagingFolder.h"
+#include "formats/FileError.h"
+#include "formats/FileWriter.h"
+#include "formats/PlanetFile.h"
+#include "formats/RasterWriter.h"
+#include "formats/StagingFolder.h"
 #include "maps/Maps.h"
 
 namespace Globe {

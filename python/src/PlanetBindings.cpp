@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Bindings.h"
-#include "files/FileError.h"
-#include "files/PlanetFile.h"
+#include "formats/FileError.h"
+#include "formats/PlanetFile.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 

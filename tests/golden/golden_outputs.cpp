@@ -14,8 +14,8 @@
 
 #include "TestPlanets.h"
 #include "exec/Execution.h"
-#include "files/Export.h"
-#include "files/PlanetFile.h"
+#include "exports/Export.h"
+#include "formats/PlanetFile.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"

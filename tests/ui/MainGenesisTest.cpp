@@ -29,9 +29,9 @@
 
 #include "FileSizeLimit.h"
 #include "MainGenesis.h"
-#include "files/Export.h"
-#include "files/PlanetFile.h"
-#include "files/RasterExport.h"
+#include "exports/Export.h"
+#include "formats/PlanetFile.h"
+#include "exports/RasterExport.h"
 #include "maps/Maps.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "files/PlanetFile.h"
+#include "formats/PlanetFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <memory>
 #include <system_error>
 
-#include "files/FileWriter.h"
-#include "files/Tool_1.h"
+#include "formats/FileWriter.h"
+#include "formats/Tool_1.h"
 
 namespace UnitPlanet {
 

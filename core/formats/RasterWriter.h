@@ -52,7 +52,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/FileError.h"
+#include "formats/FileError.h"
 
 namespace Raster {
 

@@ -1,4 +1,4 @@
-#include "files/Temporaries.h"
+#include "formats/Temporaries.h"
 
 #include <signal.h>
 #include <unistd.h>

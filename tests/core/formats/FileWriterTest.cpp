@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "files/FileWriter.h"
+#include "formats/FileWriter.h"
 
 using testfiles::ReadText;
 using testfiles::TempDir;

@@ -1,7 +1,7 @@
-#include "files/StagingFolder.h"
+#include "formats/StagingFolder.h"
 
-#include "files/FileError.h"
-#include "files/Temporaries.h"
+#include "formats/FileError.h"
+#include "formats/Temporaries.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "files/Export.h"
-#include "files/FileWriter.h"
-#include "files/LittleEndian.h"
+#include "exports/Export.h"
+#include "formats/FileWriter.h"
+#include "formats/LittleEndian.h"
 #include "surface/Surface.h"
 
 namespace UnitPlanet {

@@ -2,7 +2,7 @@
 // are made, so that they appear together or not at all.
 //
 // The folder is ".NAME.vendrola-PID-HOST-RANDOM.partial" beside the target
-// NAME (files/Temporaries.h), so threads of one process each have their own;
+// NAME (formats/Temporaries.h), so threads of one process each have their own;
 // folders of NAME left by processes of this host that are gone are removed
 // first. Files are made in it under their final names (Place) and moved
 // into the target's folder by MoveIntoPlace once all are complete. The

@@ -1,4 +1,4 @@
-#include "files/FileWriter.h"
+#include "formats/FileWriter.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #define VENDROLA_HAVE_FSYNC 1
 #endif
 
-#include "files/Temporaries.h"
+#include "formats/Temporaries.h"
 
 namespace fs = std::filesystem;
 

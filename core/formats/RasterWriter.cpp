@@ -1,4 +1,4 @@
-#include "files/RasterWriter.h"
+#include "formats/RasterWriter.h"
 
 #include <cpl_conv.h>
 #include <fcntl.h>
@@ -26,14 +26,15 @@
 #include <system_error>
 #include <utility>
 
-#include "files/FileWriter.h"
+#include "formats/FileWriter.h"
+#include "formats/RasterGdal.h"
 #include "planet/Numerics.h"
 
 namespace Raster {
 
-namespace {
+using namespace Gdal;
 
-namespace fs = std::filesystem;
+namespace Gdal {
 
 // The GeoTIFF's tiles are TileSide cells a side.
 constexpr int TileSide = 256;
@@ -52,62 +53,11 @@ void RegisterDrivers() {
   });
 }
 
-struct CloseDataset {
-  void operator()(GDALDataset* ds) const { GDALClose(ds); }
-};
-using DatasetPtr = std::unique_ptr<GDALDataset, CloseDataset>;
-
 // The errors of a write that the system refused for want of room or of a
 // working disk: what a user should read instead of GDAL's words.
 bool StorageFailure(int err) {
   return err == ENOSPC || err == EFBIG || err == EDQUOT || err == EIO || err == EROFS;
 }
-
-// GDAL's messages on this thread while it lives. The first failure or
-// warning becomes the reason of a FileError: GDAL warns when it writes
-// something other than what was asked (metadata moved elsewhere, a value
-// changed), and such a file is not the one described. A temporary file's
-// name in a message is replaced by the name of the file it becomes.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(std::string file, std::string tempPath = {}, std::string tempBecomes = {})
-      : file_(std::move(file)),
-        tempPath_(std::move(tempPath)),
-        tempBecomes_(tempBecomes.empty() ? file_ : std::move(tempBecomes)) {
-    errno = 0;  // a reason left from before is none of this trap's
-    CPLPushErrorHandlerEx(&Collect, this);
-  }
-  ~ErrorTrap() { CPLPopErrorHandler(); }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-  // Throws FileError when `ok` is false or GDAL reported a problem so far.
-  void Check(bool ok) const {
-    if (ok && message_.empty()) return;
-    std::string reason = message_.empty() ? "GDAL could not write the file" : message_;
-    // A write that the system refused says so in the system's words (GDAL
-    // and libpng say only "Write Error" or the like)
-    if (StorageFailure(errno_)) reason = std::generic_category().message(errno_);
-    for (std::size_t at; !tempPath_.empty() && (at = reason.find(tempPath_)) != std::string::npos;)
-      reason.replace(at, tempPath_.size(), tempBecomes_);
-    throw FileError(file_, reason);
-  }
-
- private:
-  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
-    // GDAL reports a failed write right after it, errno still the system's
-    // reason
-    const int err = errno;
-    auto* self = static_cast<ErrorTrap*>(CPLGetErrorHandlerUserData());
-    if (level == CE_None || level == CE_Debug || !self->message_.empty()) return;
-    self->message_ = (text && *text) ? text : "GDAL reported an error";
-    self->errno_ = err;
-  }
-
-  std::string file_, tempPath_, tempBecomes_;
-  std::string message_;
-  int errno_ = 0;
-};
 
 // Targets of GDAL must be files it can seek in: absent or regular (links
 // followed). A folder is left to AtomicFileWriter, which names it as such.
@@ -133,31 +83,6 @@ void ReplaceAux(const std::string& written, const std::string& file) {
   }
   if (ec) throw FileError(to, ec.message());
 }
-
-// A file that GDAL writes under a temporary name beside its target, with the
-// ".aux.xml" that GDAL may add beside the temporary file.
-class GdalTarget {
- public:
-  explicit GdalTarget(const std::string& fileName)
-      : file_(RegularTarget(fileName)), temp_(file_.TempPath()) {}
-  ~GdalTarget() {
-    std::error_code ec;
-    fs::remove(temp_ + ".aux.xml", ec);  // gone already when committed
-  }
-  GdalTarget(const GdalTarget&) = delete;
-  GdalTarget& operator=(const GdalTarget&) = delete;
-
-  const std::string& TempPath() const { return temp_; }
-
-  void Commit() {
-    file_.Commit();
-    ReplaceAux(temp_, file_.Target());
-  }
-
- private:
-  AtomicFileWriter file_;
-  std::string temp_;
-};
 
 // The GeoTIFF formats, of 32-bit floats.
 bool IsFloat(Format format) {
@@ -284,11 +209,6 @@ double NoDataValue(const RasterDescription& d) {
   return d.metres ? FloatNoDataMetres : FloatNoData;
 }
 
-// GDAL's scale and offset of a height band: what turns a stored value into
-// metres (none for the float GeoTIFF, which stores metres).
-struct BandScale {
-  double scale = 1.0, offset = 0.0;
-};
 BandScale HeightBandScale(const RasterDescription& d) {
   if (!d.metres || IsFloat(d.format)) return {};
   return {d.metres->span / 65535.0, d.metres->offset};
@@ -350,264 +270,6 @@ float CellFloat(const RowBand& b, std::size_t i, const RasterDescription& d) {
 std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel) {
   if (channel == 3) return CellOn(b, i) ? 255 : 0;
   return b.rgb[3 * i + static_cast<std::size_t>(channel)];
-}
-
-// The memory of one band, refilled by the source band after band.
-class BandBuffer {
- public:
-  explicit BandBuffer(const RasterDescription& d) : width_(d.width), height_(d.height) {
-    const std::size_t cells =
-        static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
-    if (IsColor(d.format)) {
-      rgb_.resize(3 * cells);
-    } else {
-      heights_.resize(cells);
-    }
-    if (d.mask) mask_.resize(cells);
-  }
-
-  // Has the source fill the band that starts at `firstRow`.
-  const RowBand& Pull(const RowSource& source, int firstRow) {
-    band_ = RowBand{};  // nothing is held while the source fills
-    const int rows = std::min(BandRows, height_ - firstRow);
-    const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
-    const RowBand fill{firstRow, rows, width_, Part(heights_, cells), Part(rgb_, cells * 3),
-                       Part(mask_, cells)};
-    std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
-    std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
-    std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
-    RowBand handed = fill;  // a copy: the source cannot move the spans
-    source(handed);
-    band_ = fill;
-    return band_;
-  }
-
-  // True when the band last filled holds the row.
-  bool Holds(int row) const {
-    return band_.rowCount > 0 && row >= band_.firstRow && row < band_.firstRow + band_.rowCount;
-  }
-  const RowBand& Band() const { return band_; }
-
- private:
-  template <class T>
-  static std::span<T> Part(std::vector<T>& v, std::size_t n) {
-    return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
-  }
-  int width_, height_;
-  std::vector<double> heights_;
-  std::vector<std::uint8_t> rgb_, mask_;
-  RowBand band_;
-};
-
-// --- PNG: GDAL writes it only as a copy of another dataset. This one
-// computes its rows when GDAL reads them, a band at a time, so the PNG is
-// written without the whole image in memory.
-
-class StreamedDataset final : public GDALDataset {
- public:
-  StreamedDataset(const RasterDescription& d, const RowSource& source);
-
-  CPLErr GetGeoTransform(double* transform) override {
-    if (!d_.sphereRadius) return GDALDataset::GetGeoTransform(transform);
-    const std::array<double, 6> t = Transform(d_);
-    std::copy(t.begin(), t.end(), transform);
-    return CE_None;
-  }
-  const OGRSpatialReference* GetSpatialRef() const override {
-    return d_.sphereRadius ? &crs_ : nullptr;
-  }
-
-  // What the source threw, if it did.
-  std::exception_ptr Failure() const { return failure_; }
-
-  // Stores cell (row, column) of band `bandNumber` (1-based) at `out`, in the
-  // band's data type; false when the source failed.
-  bool Store(int row, int column, int bandNumber, void* out) {
-    if (!Load(row)) return false;
-    const RowBand& b = buffer_.Band();
-    const std::size_t i = static_cast<std::size_t>(row - b.firstRow) * b.width +
-                          static_cast<std::size_t>(column);
-    if (d_.format == Format::Png16) {
-      const std::uint16_t v = Cell16(b, i);
-      std::memcpy(out, &v, sizeof v);
-    } else {
-      *static_cast<std::uint8_t*>(out) = CellByte(b, i, bandNumber - 1);
-    }
-    return true;
-  }
-
- protected:
-  // The straight reads (GDAL's PNG writer reads rows of every band, pixel
-  // by pixel) go past the block cache, which would otherwise keep every row.
-  CPLErr IRasterIO(GDALRWFlag rw, int x0, int y0, int xSize, int ySize, void* data, int bufXSize,
-                   int bufYSize, GDALDataType bufType, int bandCount, int* bandMap,
-                   GSpacing pixelSpace, GSpacing lineSpace, GSpacing bandSpace,
-                   GDALRasterIOExtraArg* extra) override {
-    if (rw != GF_Read || xSize != bufXSize || ySize != bufYSize || bufType != cellType_) {
-      return GDALDataset::IRasterIO(rw, x0, y0, xSize, ySize, data, bufXSize, bufYSize, bufType,
-                                    bandCount, bandMap, pixelSpace, lineSpace, bandSpace, extra);
-    }
-    auto* bytes = static_cast<GByte*>(data);
-    for (int r = 0; r < ySize; ++r) {
-      for (int k = 0; k < bandCount; ++k) {
-        GByte* out = bytes + r * lineSpace + k * bandSpace;
-        for (int c = 0; c < xSize; ++c) {
-          if (!Store(y0 + r, x0 + c, bandMap[k], out + c * pixelSpace)) return CE_Failure;
-        }
-      }
-    }
-    return CE_None;
-  }
-
- private:
-  // Makes the band holding `row` the current one.
-  bool Load(int row) {
-    if (failure_) return false;
-    if (buffer_.Holds(row)) return true;
-    try {
-      buffer_.Pull(source_, row - row % BandRows);
-      return true;
-    } catch (...) {
-      failure_ = std::current_exception();
-      CPLError(CE_Failure, CPLE_UserInterrupt, "the rows of the raster were not computed");
-      return false;
-    }
-  }
-
-  const RasterDescription& d_;
-  const RowSource& source_;
-  GDALDataType cellType_;
-  OGRSpatialReference crs_;
-  BandBuffer buffer_;
-  std::exception_ptr failure_;
-};
-
-class StreamedBand final : public GDALRasterBand {
- public:
-  StreamedBand(StreamedDataset* ds, int number, GDALDataType type, bool noData, bool alpha,
-              const RasterDescription& d)
-      : noData_(noData), alpha_(alpha), metres_(d.metres.has_value()), scale_(HeightBandScale(d)) {
-    poDS = ds;
-    nBand = number;
-    eDataType = type;
-    nRasterXSize = ds->GetRasterXSize();
-    nRasterYSize = ds->GetRasterYSize();
-    nBlockXSize = nRasterXSize;  // a block is one row
-    nBlockYSize = 1;
-  }
-
-  double GetNoDataValue(int* has) override {
-    if (has) *has = noData_;
-    return noData_ ? Height16NoData : 0.0;
-  }
-  double GetScale(int* has) override {
-    if (has) *has = metres_;
-    return scale_.scale;
-  }
-  double GetOffset(int* has) override {
-    if (has) *has = metres_;
-    return scale_.offset;
-  }
-  const char* GetUnitType() override { return metres_ ? "m" : ""; }
-  GDALColorInterp GetColorInterpretation() override {
-    if (alpha_) return GCI_AlphaBand;
-    if (eDataType != GDT_Byte) return GCI_GrayIndex;
-    return static_cast<GDALColorInterp>(GCI_RedBand + nBand - 1);
-  }
-
- protected:
-  CPLErr IReadBlock(int, int blockY, void* data) override {
-    auto* dataset = static_cast<StreamedDataset*>(poDS);
-    const int size = GDALGetDataTypeSizeBytes(eDataType);
-    auto* out = static_cast<GByte*>(data);
-    for (int c = 0; c < nRasterXSize; ++c) {
-      if (!dataset->Store(blockY, c, nBand, out + c * size)) return CE_Failure;
-    }
-    return CE_None;
-  }
-
- private:
-  bool noData_, alpha_, metres_;
-  BandScale scale_;
-};
-
-StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& source)
-    : d_(d),
-      source_(source),
-      cellType_(d.format == Format::Png16 ? GDT_UInt16 : GDT_Byte),
-      buffer_(d) {
-  nRasterXSize = d.width;
-  nRasterYSize = d.height;
-  eAccess = GA_ReadOnly;
-  if (d.sphereRadius) crs_ = Crs(d);
-  const int bands = d.format == Format::Png16 ? 1 : (d.mask ? 4 : 3);
-  for (int b = 1; b <= bands; ++b) {
-    SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
-                                d));
-  }
-  for (const MetadataItem& item : d.metadata) {
-    SetMetadataItem(item.key.c_str(), Utf8Text(item.value).c_str());
-  }
-}
-
-// GDAL's PNG writer does not check the close of its file, where the last
-// buffered bytes go out; a PNG is complete when it ends with its IEND chunk.
-bool EndsWithIend(const std::string& path) {
-  static const unsigned char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
-  unsigned char tail[12] = {};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  const bool read = std::fseek(f, -12, SEEK_END) == 0 && std::fread(tail, 1, 12, f) == 12;
-  std::fclose(f);
-  return read && std::memcmp(tail, iend, sizeof iend) == 0;
-}
-
-// Why bytes could not be added to `path`, asked again of the system: up to
-// 1 MiB appended (the file is discarded anyway) meets a full disk or a size
-// limit as the lost write did. 0 when everything could be written.
-int AppendError(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return errno;
-  static const char zeros[1 << 16] = {};
-  int err = 0;
-  for (int chunk = 0; chunk < 16 && err == 0; ++chunk) {
-    if (::write(fd, zeros, sizeof zeros) < 0) err = errno;
-  }
-  ::close(fd);
-  return err;
-}
-
-// Writes the raster as a PNG at `path` (a file, or one of GDAL's memory
-// files), pulling its bands from the source. Throws what the source threw,
-// or the trap's FileError when GDAL failed.
-void CopyAsPng(const std::string& path, const RasterDescription& d, const RowSource& source,
-               const ErrorTrap& trap) {
-  auto copy = std::make_unique<StreamedDataset>(d, source);
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("PNG");
-  trap.Check(driver != nullptr);
-  // Metadata as PNG text chunks, not in an ".aux.xml" beside the file.
-  CPLStringList options;
-  options.SetNameValue("WRITE_METADATA_AS_TEXT", "YES");
-  if (d.compression.level) {
-    options.SetNameValue("ZLEVEL", std::to_string(*d.compression.level).c_str());
-  }
-  GDALDataset* written =
-      driver->CreateCopy(path.c_str(), copy.get(), FALSE, options.List(), nullptr, nullptr);
-  if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
-  if (copy->Failure()) std::rethrow_exception(copy->Failure());
-  trap.Check(written != nullptr);
-}
-
-void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
-  GdalTarget target(fileName);
-  ErrorTrap trap(fileName, target.TempPath());
-  CopyAsPng(target.TempPath(), d, source, trap);
-  if (!EndsWithIend(target.TempPath())) {
-    const int err = AppendError(target.TempPath());
-    throw FileError(fileName, StorageFailure(err) ? std::generic_category().message(err)
-                                                  : "the end of the file could not be written");
-  }
-  target.Commit();
 }
 
 // --- GeoTIFF: created empty and written band by band.
@@ -809,23 +471,6 @@ void WriteWarpedCells(const std::string& fileName, const RasterDescription& d,
 
 // --- VRT files, made by GDAL's VRT driver in memory and written as text.
 
-// The XML of a VRT dataset, with the links to its files changed by `relink`
-// (false when it could not change them).
-template <class Relink>
-std::string VrtText(GDALDataset& ds, const ErrorTrap& trap, Relink&& relink) {
-  char** xml = ds.GetMetadata("xml:VRT");
-  trap.Check(xml != nullptr && xml[0] != nullptr);
-  std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> root(CPLParseXMLString(xml[0]),
-                                                                 &CPLDestroyXMLNode);
-  trap.Check(root != nullptr);
-  trap.Check(relink(root.get()));
-  char* text = CPLSerializeXMLTree(root.get());
-  trap.Check(text != nullptr);
-  std::string vrt(text);
-  CPLFree(text);
-  return vrt;
-}
-
 // Makes the SourceFilename of `node` (a band or a source) `name`, relative
 // to the VRT's folder.
 bool RelinkSource(CPLXMLNode* node, const std::string& name) {
@@ -891,77 +536,7 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
   ReplaceAux({}, headerName);
 }
 
-// --- Mosaics: a VRT whose bands take their cells from the tiles' bands.
-
-GDALDataType CellType(Format format) {
-  switch (format) {
-    case Format::Float32Tiff:
-    case Format::Float32Cog:
-      return GDT_Float32;
-    case Format::RgbPng:
-      return GDT_Byte;
-    case Format::Png16:
-    case Format::Raw16:
-      break;
-  }
-  return GDT_UInt16;
-}
-
-std::string MosaicText(const std::string& fileName, const RasterDescription& d,
-                       const std::vector<MosaicTile>& tiles) {
-  ErrorTrap trap(fileName);
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
-  trap.Check(driver != nullptr);
-  const GDALDataType type = CellType(d.format);
-  const int bands = IsColor(d.format) ? 3 : 1;
-  // The tiles, open until the VRT that takes their bands as sources is gone
-  std::vector<DatasetPtr> opened;
-  DatasetPtr ds(driver->Create("", d.width, d.height, bands, type, nullptr));
-  trap.Check(ds != nullptr);
-  trap.Check(Describe(*ds, d));
-
-  // Every tile's bands as sources, tile after tile
-  for (const MosaicTile& tile : tiles) {
-    ErrorTrap tileTrap(tile.fileName);
-    opened.emplace_back(GDALDataset::Open(tile.fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-    GDALDataset* t = opened.back().get();
-    tileTrap.Check(t != nullptr);
-    const int w = t->GetRasterXSize();
-    const int h = t->GetRasterYSize();
-    if (t->GetRasterCount() != bands || t->GetRasterBand(1)->GetRasterDataType() != type) {
-      throw FileError(tile.fileName, std::string("not a tile of the format ") + FormatName(d.format));
-    }
-    if (tile.column < 0 || tile.row < 0 || tile.column > d.width - w || tile.row > d.height - h) {
-      throw FileError(tile.fileName, "the tile does not fit into the mosaic at its place");
-    }
-    for (int b = 1; b <= bands; ++b) {
-      trap.Check(VRTAddSimpleSource(ds->GetRasterBand(b), t->GetRasterBand(b), 0, 0, w, h,
-                                    tile.column, tile.row, w, h, "near",
-                                    VRT_NODATA_UNSET) == CE_None);
-    }
-  }
-
-  // Links relative to the mosaic's folder, in the order the sources were added
-  const fs::path folder = fs::absolute(fs::path(fileName)).parent_path();
-  return VrtText(*ds, trap, [&](CPLXMLNode* root) {
-    for (CPLXMLNode* band = root->psChild; band != nullptr; band = band->psNext) {
-      if (band->eType != CXT_Element || std::strcmp(band->pszValue, "VRTRasterBand") != 0) continue;
-      std::size_t k = 0;
-      for (CPLXMLNode* source = band->psChild; source != nullptr; source = source->psNext) {
-        if (source->eType != CXT_Element || std::strcmp(source->pszValue, "SimpleSource") != 0)
-          continue;
-        if (k == tiles.size()) return false;
-        const std::string link =
-            fs::absolute(fs::path(tiles[k++].fileName)).lexically_relative(folder).generic_string();
-        if (!RelinkSource(source, link)) return false;
-      }
-      if (k != tiles.size()) return false;
-    }
-    return true;
-  });
-}
-
-}  // namespace
+}  // namespace Gdal
 
 bool IsColor(Format format) { return format == Format::RgbPng; }
 
@@ -1161,44 +736,6 @@ void WriteWarped(const std::string& fileName, const RasterDescription& descripti
   }
   RegisterDrivers();
   WriteWarpedCells(fileName, description, equirect, source);
-}
-
-void WriteMosaic(const std::string& fileName, const RasterDescription& description,
-                 const std::vector<MosaicTile>& tiles) {
-  CheckDescription(description);
-  RegisterDrivers();
-  AtomicFileWriter file(RegularTarget(fileName));
-  file.Write(MosaicText(fileName, description, tiles));
-  file.Commit();
-  ReplaceAux({}, fileName);
-}
-
-std::vector<std::uint8_t> EncodePng(const RasterDescription& description,
-                                    const RowSource& source) {
-  CheckDescription(description);
-  if (description.format != Format::Png16 && description.format != Format::RgbPng) {
-    throw std::invalid_argument("EncodePng: a PNG format");
-  }
-  RegisterDrivers();
-  // A file of GDAL's memory file system, named apart from those of other
-  // threads, and removed (with any ".aux.xml") on every way out
-  static std::atomic<unsigned long long> serial{0};
-  const std::string name = "/vsimem/vendrola-" + std::to_string(serial++) + ".png";
-  struct MemoryFile {
-    std::string name;
-    ~MemoryFile() {
-      VSIUnlink(name.c_str());
-      VSIUnlink((name + ".aux.xml").c_str());
-    }
-  } file{name};
-
-  const char* what = "PNG in memory";
-  ErrorTrap trap(what);
-  CopyAsPng(name, description, source, trap);
-  vsi_l_offset length = 0;
-  const GByte* data = VSIGetMemFileBuffer(name.c_str(), &length, FALSE);
-  if (data == nullptr) throw FileError(what, "GDAL kept no bytes");
-  return std::vector<std::uint8_t>(data, data + length);
 }
 
 }  // namespace Raster

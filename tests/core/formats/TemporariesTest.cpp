@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "files/FileWriter.h"
-#include "files/Temporaries.h"
+#include "formats/FileWriter.h"
+#include "formats/Temporaries.h"
 
 using testfiles::TempDir;
 using testfiles::WriteText;

@@ -1,4 +1,4 @@
-#include "files/Tool_1.h"
+#include "formats/Tool_1.h"
 
 #include <charconv>
 #include <cstdint>

@@ -11,12 +11,12 @@
 #include "TestExecution.h"
 #include "TestFiles.h"
 #include "TestPlanets.h"
-#include "files/PlanetFile.h"
+#include "formats/PlanetFile.h"
 #include "planet/Random.h"
-#include "RasterRead.h"
+#include "formats/RasterRead.h"
 #include "shading/Shading.h"
 #include "surface/Surface.h"
-#include "files/RasterExport.h"
+#include "exports/RasterExport.h"
 
 using namespace UnitPlanet;
 using namespace rasterread;  // the tests' GDAL readers

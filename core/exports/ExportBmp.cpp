@@ -2,9 +2,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "files/Export.h"
-#include "files/FileWriter.h"
-#include "files/LittleEndian.h"
+#include "exports/Export.h"
+#include "formats/FileWriter.h"
+#include "formats/LittleEndian.h"
 #include "shading/Shading.h"
 
 namespace UnitPlanet {

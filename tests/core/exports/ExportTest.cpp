@@ -16,7 +16,7 @@
 #include "TestExecution.h"
 #include "TestFiles.h"
 #include "TestPlanets.h"
-#include "files/Export.h"
+#include "exports/Export.h"
 #include "planet/Random.h"
 #include "shading/Shading.h"
 #include "surface/Surface.h"

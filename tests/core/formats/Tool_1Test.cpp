@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "files/Tool_1.h"
+#include "formats/Tool_1.h"
 
 using namespace Tool_1;
 

@@ -1,8 +1,8 @@
 #include <vector>
 
-#include "files/Export.h"
-#include "files/FileWriter.h"
-#include "files/LittleEndian.h"
+#include "exports/Export.h"
+#include "formats/FileWriter.h"
+#include "formats/LittleEndian.h"
 #include "planet/Numerics.h"
 #include "surface/Surface.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "files/FileError.h"
+#include "formats/FileError.h"
 #include "planet/UnitPlanet.h"
 
 namespace UnitPlanet {

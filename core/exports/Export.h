@@ -18,7 +18,7 @@
 #include <string>
 
 #include "exec/Execution.h"
-#include "files/FileError.h"
+#include "formats/FileError.h"
 #include "planet/UnitPlanet.h"
 
 class AtomicFileWriter;

@@ -2,7 +2,7 @@
 // place of a good one.
 //
 // The bytes go to a temporary file in the target's folder (named as
-// files/Temporaries.h says, after the target, this process and this host;
+// formats/Temporaries.h says, after the target, this process and this host;
 // those of the same target left by a killed process of this host are removed
 // first); Commit() flushes
 // and closes it, checking every step, and then renames it over the target.
@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/FileError.h"
+#include "formats/FileError.h"
 
 class AtomicFileWriter {
  public:

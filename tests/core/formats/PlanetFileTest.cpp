@@ -9,7 +9,7 @@
 
 #include "TestFiles.h"
 #include "TestPlanets.h"
-#include "files/PlanetFile.h"
+#include "formats/PlanetFile.h"
 #include "planet/Random.h"
 
 using namespace UnitPlanet;

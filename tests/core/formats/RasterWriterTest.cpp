@@ -17,7 +17,7 @@
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "RasterRead.h"
-#include "files/RasterWriter.h"
+#include "formats/RasterWriter.h"
 
 using namespace rasterread;  // the tests' GDAL readers
 using testfiles::ReadText;

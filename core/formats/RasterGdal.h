@@ -1,0 +1,231 @@
+// The parts of the raster writer that its files share (RasterWriter.cpp,
+// RasterPng.cpp, RasterMosaic.cpp): GDAL's drivers, its errors as
+// FileError, temporary targets, the description of a dataset, the cells of
+// a band as each format stores them. Included by those files only: it
+// brings GDAL's headers with it.
+#pragma once
+
+#include <cpl_error.h>
+#include <cpl_minixml.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "formats/FileError.h"
+#include "formats/FileWriter.h"
+#include "formats/RasterWriter.h"
+
+namespace Raster::Gdal {
+
+namespace fs = std::filesystem;
+
+// GDAL's drivers, registered once; its block cache bounded.
+void RegisterDrivers();
+
+struct CloseDataset {
+  void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+using DatasetPtr = std::unique_ptr<GDALDataset, CloseDataset>;
+
+// The errors of a write that the system refused for want of room or of a
+// working disk: what a user should read instead of GDAL's words.
+bool StorageFailure(int err);
+
+// GDAL's messages on this thread while it lives. The first failure or
+// warning becomes the reason of a FileError: GDAL warns when it writes
+// something other than what was asked (metadata moved elsewhere, a value
+// changed), and such a file is not the one described. A temporary file's
+// name in a message is replaced by the name of the file it becomes.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(std::string file, std::string tempPath = {}, std::string tempBecomes = {})
+      : file_(std::move(file)),
+        tempPath_(std::move(tempPath)),
+        tempBecomes_(tempBecomes.empty() ? file_ : std::move(tempBecomes)) {
+    errno = 0;  // a reason left from before is none of this trap's
+    CPLPushErrorHandlerEx(&Collect, this);
+  }
+  ~ErrorTrap() { CPLPopErrorHandler(); }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Throws FileError when `ok` is false or GDAL reported a problem so far.
+  void Check(bool ok) const {
+    if (ok && message_.empty()) return;
+    std::string reason = message_.empty() ? "GDAL could not write the file" : message_;
+    // A write that the system refused says so in the system's words (GDAL
+    // and libpng say only "Write Error" or the like)
+    if (StorageFailure(errno_)) reason = std::generic_category().message(errno_);
+    for (std::size_t at; !tempPath_.empty() && (at = reason.find(tempPath_)) != std::string::npos;)
+      reason.replace(at, tempPath_.size(), tempBecomes_);
+    throw FileError(file_, reason);
+  }
+
+ private:
+  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
+    // GDAL reports a failed write right after it, errno still the system's
+    // reason
+    const int err = errno;
+    auto* self = static_cast<ErrorTrap*>(CPLGetErrorHandlerUserData());
+    if (level == CE_None || level == CE_Debug || !self->message_.empty()) return;
+    self->message_ = (text && *text) ? text : "GDAL reported an error";
+    self->errno_ = err;
+  }
+
+  std::string file_, tempPath_, tempBecomes_;
+  std::string message_;
+  int errno_ = 0;
+};
+
+// Targets of GDAL must be files it can seek in: absent or regular (links
+// followed). A folder is left to AtomicFileWriter, which names it as such.
+const std::string& RegularTarget(const std::string& fileName);
+
+// The ".aux.xml" of `file`, which GDAL reads with it, becomes the one that
+// GDAL wrote beside `written` (a temporary name), or goes when there is none.
+void ReplaceAux(const std::string& written, const std::string& file);
+
+// A file that GDAL writes under a temporary name beside its target, with the
+// ".aux.xml" that GDAL may add beside the temporary file.
+class GdalTarget {
+ public:
+  explicit GdalTarget(const std::string& fileName)
+      : file_(RegularTarget(fileName)), temp_(file_.TempPath()) {}
+  ~GdalTarget() {
+    std::error_code ec;
+    fs::remove(temp_ + ".aux.xml", ec);  // gone already when committed
+  }
+  GdalTarget(const GdalTarget&) = delete;
+  GdalTarget& operator=(const GdalTarget&) = delete;
+
+  const std::string& TempPath() const { return temp_; }
+
+  void Commit() {
+    file_.Commit();
+    ReplaceAux(temp_, file_.Target());
+  }
+
+ private:
+  AtomicFileWriter file_;
+  std::string temp_;
+};
+
+// Throws std::invalid_argument for a description outside the bounds of
+// WriteRaster.
+void CheckDescription(const RasterDescription& d);
+
+// The geotransform of a georeferenced raster: equirectangular, or its
+// projection's; and its CRS.
+std::array<double, 6> Transform(const RasterDescription& d);
+OGRSpatialReference Crs(const RasterDescription& d);
+
+// GDAL's scale and offset of a height band: what turns a stored value into
+// metres (none for the float GeoTIFF, which stores metres).
+struct BandScale {
+  double scale = 1.0, offset = 0.0;
+};
+BandScale HeightBandScale(const RasterDescription& d);
+
+// Metadata, georeferencing, nodata and the gray band (the colour bands) of a
+// raster that GDAL made; false when GDAL refused one of them.
+bool Describe(GDALDataset& ds, const RasterDescription& d);
+
+// --- Cells of a band, as each format stores them.
+bool CellOn(const RowBand& b, std::size_t i);
+std::uint16_t Cell16(const RowBand& b, std::size_t i);
+// Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
+std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel);
+
+// The memory of one band, refilled by the source band after band.
+class BandBuffer {
+ public:
+  explicit BandBuffer(const RasterDescription& d) : width_(d.width), height_(d.height) {
+    const std::size_t cells =
+        static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
+    if (IsColor(d.format)) {
+      rgb_.resize(3 * cells);
+    } else {
+      heights_.resize(cells);
+    }
+    if (d.mask) mask_.resize(cells);
+  }
+
+  // Has the source fill the band that starts at `firstRow`.
+  const RowBand& Pull(const RowSource& source, int firstRow) {
+    band_ = RowBand{};  // nothing is held while the source fills
+    const int rows = std::min(BandRows, height_ - firstRow);
+    const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
+    const RowBand fill{firstRow, rows, width_, Part(heights_, cells), Part(rgb_, cells * 3),
+                       Part(mask_, cells)};
+    std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
+    std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
+    std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
+    RowBand handed = fill;  // a copy: the source cannot move the spans
+    source(handed);
+    band_ = fill;
+    return band_;
+  }
+
+  // True when the band last filled holds the row.
+  bool Holds(int row) const {
+    return band_.rowCount > 0 && row >= band_.firstRow && row < band_.firstRow + band_.rowCount;
+  }
+  const RowBand& Band() const { return band_; }
+
+ private:
+  template <class T>
+  static std::span<T> Part(std::vector<T>& v, std::size_t n) {
+    return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
+  }
+  int width_, height_;
+  std::vector<double> heights_;
+  std::vector<std::uint8_t> rgb_, mask_;
+  RowBand band_;
+};
+
+// --- VRT files, made by GDAL's VRT driver in memory and written as text.
+
+// The XML of a VRT dataset, with the links to its files changed by `relink`
+// (false when it could not change them).
+template <class Relink>
+std::string VrtText(GDALDataset& ds, const ErrorTrap& trap, Relink&& relink) {
+  char** xml = ds.GetMetadata("xml:VRT");
+  trap.Check(xml != nullptr && xml[0] != nullptr);
+  std::unique_ptr<CPLXMLNode, decltype(&CPLDestroyXMLNode)> root(CPLParseXMLString(xml[0]),
+                                                                 &CPLDestroyXMLNode);
+  trap.Check(root != nullptr);
+  trap.Check(relink(root.get()));
+  char* text = CPLSerializeXMLTree(root.get());
+  trap.Check(text != nullptr);
+  std::string vrt(text);
+  CPLFree(text);
+  return vrt;
+}
+
+// Makes the SourceFilename of `node` (a band or a source) `name`, relative
+// to the VRT's folder.
+bool RelinkSource(CPLXMLNode* node, const std::string& name);
+
+// --- PNG (RasterPng.cpp).
+
+// Writes the raster as a PNG at `path` (a file, or one of GDAL's memory
+// files), pulling its bands from the source. Throws what the source threw,
+// or the trap's FileError when GDAL failed.
+void CopyAsPng(const std::string& path, const RasterDescription& d, const RowSource& source,
+               const ErrorTrap& trap);
+
+// Writes fileName as a PNG under a temporary name, renamed when complete.
+void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source);
+
+}  // namespace Raster::Gdal
