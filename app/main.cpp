@@ -25,7 +25,9 @@ int main(int argc, char* argv[]) {
                                QStringLiteral("[file.pla]"));
   parser.process(app);
 
-  TForm1 form;
+  // Vector path and threads of every computation: made once, from the
+  // environment (VENDROLA_SCALAR=1 gives the reference computation).
+  TForm1 form(Exec::Execution::FromEnvironment());
   form.show();
   const QStringList files = parser.positionalArguments();
   if (!files.isEmpty()) form.OpenFile(QFileInfo(files.first()).absoluteFilePath());

@@ -28,13 +28,14 @@
 
 #include "exec/Execution.h"
 #include "exports/Export.h"
+#include "exports/ExportTable.h"
+#include "exports/RasterExport.h"
 #include "formats/FileError.h"
 #include "formats/FileWriter.h"
 #include "formats/PlanetFile.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
-#include "exports/RasterExport.h"
 #include "maps/Maps.h"
 #include "Interrupts.h"
 #include "mesh/Globe.h"
@@ -229,39 +230,67 @@ void AddView(CLI::App* cmd, Options& o) {
   cmd->add_flag("--gray", o.gray, "Shade in gray instead of color");
 }
 
+// The names of the exports that `take`: "a, b and c" (or "or").
+template <class Take>
+std::string ExportNamesWhere(Take take, const char* last) {
+  std::vector<std::string> names;
+  for (const ExportFormat& f : ExportFormats())
+    if (take(f)) names.emplace_back(f.name);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? std::string(" ") + last + " " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string ExportNames(bool pictures, const char* last = "and") {
+  return ExportNamesWhere(
+      [&](const ExportFormat& f) { return (f.content == ExportContent::Picture) == pictures; },
+      last);
+}
+
+std::string UnitExportNames() {
+  return ExportNamesWhere([](const ExportFormat& f) { return f.takesUnits; }, "and");
+}
+
+// The export command's help: the formats of each kind and their sizes.
+std::string ExportHelp() {
+  std::string help = "Export the view of a planet file: ";
+  for (const bool pictures : {true, false}) {
+    const ExportFormat* first = nullptr;
+    for (const ExportFormat& f : ExportFormats())
+      if ((f.content == ExportContent::Picture) == pictures && !first) first = &f;
+    if (!first) continue;
+    if (!pictures) help += ", ";
+    help += ExportNames(pictures, "or") + " (" + std::to_string(first->minSide) + ".." +
+            std::to_string(first->maxSide) + (pictures ? " pixels" : " points") + " a side)";
+  }
+  return help;
+}
+
 int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowControl* control) {
   const long long size = ParseSize(o.size);
   const double extent = ParseExtent(o.extent);
-  const std::optional<Raster::Format> raster = Raster::FormatNamed(o.format);
-  // Pictures (bmp, png) take the bitmap's sizes, heights those of Terragen
-  const bool picture = o.format == "bmp" || (raster && Raster::IsColor(*raster));
-  const int lo = picture ? 256 : 257;
-  const int hi = picture ? 2048 : 2049;
-  if (size < lo || size > hi) {
-    throw UsageError("--size: " + o.format + " takes " + std::to_string(lo) + " to " +
-                     std::to_string(hi) + " points a side, not " + o.size);
+  const ExportFormat* format = ExportNamed(o.format);
+  if (!format) throw UsageError("format: '" + o.format + "' is not an export");
+  const bool picture = format->content == ExportContent::Picture;
+  if (size < format->minSide || size > format->maxSide) {
+    throw UsageError("--size: " + o.format + " takes " + std::to_string(format->minSide) +
+                     " to " + std::to_string(format->maxSide) + " points a side, not " + o.size);
   }
-  if (o.gray && !picture) throw UsageError("--gray applies to bmp and png only");
-  const bool heights = raster && !Raster::IsColor(*raster);
-  if (!heights && (!o.units.empty() || !o.reliefRange.empty())) {
-    throw UsageError("--units and --relief-m apply to png16, tif and r16 only");
+  if (o.gray && !picture) throw UsageError("--gray applies to " + ExportNames(true) + " only");
+  if (!format->takesUnits && (!o.units.empty() || !o.reliefRange.empty())) {
+    throw UsageError("--units and --relief-m apply to " + UnitExportNames() + " only");
   }
-  const HeightUnits units = HeightUnitsOf(o);
+  ViewRequest view;
+  view.lastIndex = static_cast<int>(size) - 1;
+  view.extent = extent;
+  view.gray = o.gray;
+  view.units = HeightUnitsOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
-  const int n = static_cast<int>(size) - 1;
-  const int shadeMode = o.gray ? ShadeGray : ShadeColor;
-  if (o.format == "bmp") {
-    ExportBitmap(o.out, n, planet, shadeMode, extent, rng, exec, control);
-  } else if (o.format == "ter") {
-    ExportTerragen(o.out, n, planet, extent, exec, control);
-  } else if (o.format == "fla") {
-    ExportZentarik(o.out, n, planet, extent, exec, control);
-  } else if (picture) {
-    ExportColorRaster(o.out, n, planet, shadeMode, extent, rng, exec, control);
-  } else {
-    ExportHeightRaster(o.out, n, planet, extent, *raster, exec, control, units);
-  }
+  format->write(o.out, planet, view, rng, exec, control);
   return 0;
 }
 
@@ -448,16 +477,17 @@ int main(int argc, char** argv) {
   Options o;
   AddTime(&app, o);  // before the command too: vendrola-cli --time render ...
 
-  CLI::App* exportCmd = app.add_subcommand(
-      "export", "Export the view of a planet file: bmp or png (256..2048 pixels a side), "
-                "ter, fla, png16, tif or r16 (257..2049 points a side)");
-  exportCmd
-      ->add_option("format", o.format,
-                   "bmp (24-bit bitmap), ter (Terragen), fla (raw doubles), png16 (16-bit "
-                   "heights), tif (float GeoTIFF heights), r16 (raw 16-bit heights and a .vrt "
-                   "header beside), png (RGB with alpha)")
+  CLI::App* exportCmd = app.add_subcommand("export", ExportHelp());
+  std::vector<std::string> exportNames;
+  std::string exportFormats;
+  for (const ExportFormat& f : ExportFormats()) {
+    exportNames.emplace_back(f.name);
+    exportFormats += (exportFormats.empty() ? "" : ", ") + std::string(f.name) + " (" +
+                     f.description + ")";
+  }
+  exportCmd->add_option("format", o.format, exportFormats)
       ->required()
-      ->check(CLI::IsMember({"bmp", "ter", "fla", "png16", "tif", "r16", "png"}));
+      ->check(CLI::IsMember(exportNames));
   exportCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   exportCmd->add_option("out", o.out, "File to write")->required();
   exportCmd->add_option("--size", o.size, "Points (pixels) a side: N + 1")

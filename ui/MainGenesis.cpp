@@ -28,6 +28,7 @@
 
 #include "NumberFormat.h"
 #include "exports/Export.h"
+#include "exports/ExportTable.h"
 #include "formats/FileError.h"
 #include "formats/PlanetFile.h"
 #include "maps/MapGeometry.h"
@@ -954,42 +955,39 @@ void TForm1::SetComputing(bool on) {
     centralWidget()->unsetCursor();
 }
 
-void TForm1::BMPClick(int n) {
-  static const ExportDialog dialog{"Save Bitmap", "Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*",
-                                   "*.bmp"};
+void TForm1::ExportView(const ExportDialog& dialog, const char* formatName, int n,
+                        QString& fileName, QString& folder) {
+  const UnitPlanet::ExportFormat* format = UnitPlanet::ExportNamed(formatName);
+  Q_ASSERT(format);
   // The worker gets copies of the view; the generator is the window's own,
   // which nothing else draws from until the export ends.
   const PlanetRec planet = Planet;
-  const int shadeMode = ShadeMode;
-  const double extent = ViewExtent;
-  RunExport(dialog, n, BitmapFileName, BitmapFolder,
-            [&, planet, shadeMode, extent](const std::string& name,
-                                           const Exec::RowControl& control) {
-              UnitPlanet::ExportBitmap(name, n, planet, shadeMode, extent, Rng, Execution,
-                                       &control);
+  UnitPlanet::ViewRequest view;
+  view.lastIndex = n;
+  view.extent = ViewExtent;
+  view.gray = ShadeMode == UnitPlanet::ShadeGray;
+  RunExport(dialog, n, fileName, folder,
+            [&, format, planet, view](const std::string& name, const Exec::RowControl& control) {
+              format->write(name, planet, view, Rng, Execution, &control);
             });
+}
+
+void TForm1::BMPClick(int n) {
+  static const ExportDialog dialog{"Save Bitmap", "Bitmap (*.bmp)|*.bmp|All Files (*.*)|*.*",
+                                   "*.bmp"};
+  ExportView(dialog, "bmp", n, BitmapFileName, BitmapFolder);
 }
 
 void TForm1::TerragenClick(int n) {
   static const ExportDialog dialog{"Save Terragen", "Terragen (*.ter)|*.ter|All Files|*.*",
                                    "*.ter"};
-  const PlanetRec planet = Planet;
-  const double extent = ViewExtent;
-  RunExport(dialog, n, TerragenFileName, TerragenFolder,
-            [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
-              UnitPlanet::ExportTerragen(name, n, planet, extent, Execution, &control);
-            });
+  ExportView(dialog, "ter", n, TerragenFileName, TerragenFolder);
 }
 
 void TForm1::ZentarikClick(int n) {
   static const ExportDialog dialog{"Save Zentarik", "Zentarik (*.fla)|*.fla|All Files|*.*",
                                    "*.fla"};
-  const PlanetRec planet = Planet;
-  const double extent = ViewExtent;
-  RunExport(dialog, n, ZentarikFileName, ZentarikFolder,
-            [&, planet, extent](const std::string& name, const Exec::RowControl& control) {
-              UnitPlanet::ExportZentarik(name, n, planet, extent, Execution, &control);
-            });
+  ExportView(dialog, "fla", n, ZentarikFileName, ZentarikFolder);
 }
 
 void TForm1::WholePlanetClick() {

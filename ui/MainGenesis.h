@@ -74,11 +74,13 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `dialogs` answers the file dialogs and message boxes; null means Qt's own.
-  // `startFolder` is the start folder of every dialog and of the folder list
-  // until a folder of that kind was used (and remembered in the settings);
-  // empty means DefaultStartFolder().
-  explicit TForm1(std::unique_ptr<DialogService> dialogs = nullptr,
+  // `execution` runs every computation of the window (the program makes it
+  // once, app/main.cpp). `dialogs` answers the file dialogs and message
+  // boxes; null means Qt's own. `startFolder` is the start folder of every
+  // dialog and of the folder list until a folder of that kind was used (and
+  // remembered in the settings); empty means DefaultStartFolder().
+  explicit TForm1(const Exec::Execution& execution,
+                  std::unique_ptr<DialogService> dialogs = nullptr,
                   const QString& startFolder = QString(), QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -98,9 +100,8 @@ class TForm1 : public QMainWindow {
   // "Export Globe…": the last globe written and its folder.
   QString GlobeFileName, GlobeFolder;
   RandomGenerator Rng;
-  // Vector path and threads of every computation: made once, from the
-  // environment (VENDROLA_SCALAR=1 gives the reference computation).
-  Exec::Execution Execution = Exec::Execution::FromEnvironment();
+  // Vector path and threads of every computation, as the program made it.
+  Exec::Execution Execution;
 
   // --- Start-up and display ----------------------------------------------
   void FormCreate();
@@ -318,6 +319,10 @@ class TForm1 : public QMainWindow {
     const char* filter;
     const char* extension;
   };
+  // A view's export in the format of the export table named `formatName`,
+  // N = n, of the planet and view as they stand (RunExport).
+  void ExportView(const ExportDialog& dialog, const char* formatName, int n, QString& fileName,
+                  QString& folder);
   // Asks for the file, writes it through `write` off the window's thread
   // (RunComputation) and reports failures; the names change only when the
   // file was written. A cancelled export leaves the old file as it was.

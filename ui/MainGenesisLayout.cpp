@@ -61,9 +61,10 @@ QFont WindowFont() {
   return font;
 }
 
-TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& folder,
-               QWidget* parent)
+TForm1::TForm1(const Exec::Execution& execution, std::unique_ptr<DialogService> dialogService,
+               const QString& folder, QWidget* parent)
     : QMainWindow(parent),
+      Execution(execution),
       dialogs(dialogService ? std::move(dialogService) : std::make_unique<QtDialogService>()),
       startFolder(folder.isEmpty() ? DefaultStartFolder() : folder) {
   setObjectName(QStringLiteral("Form1"));

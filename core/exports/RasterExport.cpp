@@ -78,7 +78,7 @@ void ExportColorRaster(const std::string& fileName, int n, const PlanetRec& plan
       pixels.emplace(ComputeView(planet, n, n, shadeMode, extent, rng, exec, control));
       // Which pixels lie on the disc: the projection of the view's grid
       // alone, made after the view has released its own grid
-      disc.emplace(n, n);
+      disc.emplace(n, n, exec);
       ProjectSphere(*disc, planet, extent, exec);
     }
     for (int r = 0; r < b.rowCount; ++r) {

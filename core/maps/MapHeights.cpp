@@ -53,7 +53,7 @@ MapHeights::MapHeights(const PlanetRec& planet, int octaves, const Exec::Executi
     if (!layer.rec.vorhanden) continue;
     Exec::ParallelRows(exec, rows, static_cast<long long>(ReferenceRow) * octaves, [&](int r) {
       const std::size_t first = static_cast<std::size_t>(r) * ReferenceRow;
-      NoiseFunktion::FractalNoiseRow(exec.path, layer.tables, layer.exps, layer.rec, octaves,
+      NoiseFunktion::FractalNoiseRow(exec, layer.tables, layer.exps, layer.rec, octaves,
                                      &x[first], &y[first], &z[first], &raw[first], ReferenceRow);
       Range range;
       for (std::size_t i = first; i < first + ReferenceRow; ++i) range.Add(raw[i]);
@@ -77,8 +77,8 @@ MapHeights::MapHeights(const PlanetRec& planet, int octaves, const Exec::Executi
   stretch_ = HeightStretch(running_.lo, running_.hi);
 }
 
-void MapHeights::Heights(Exec::SimdPath path, const double* x, const double* y, const double* z,
-                         double* out, std::size_t n, Scratch& scratch) const {
+void MapHeights::Heights(const Exec::Execution& exec, const double* x, const double* y,
+                         const double* z, double* out, std::size_t n, Scratch& scratch) const {
   scratch.x.resize(n);
   scratch.y.resize(n);
   scratch.raw.resize(n);
@@ -90,7 +90,7 @@ void MapHeights::Heights(Exec::SimdPath path, const double* x, const double* y, 
   bool started = false;
   for (const Layer& layer : layers_) {
     if (!layer.rec.vorhanden) continue;
-    NoiseFunktion::FractalNoiseRow(path, layer.tables, layer.exps, layer.rec, octaves_,
+    NoiseFunktion::FractalNoiseRow(exec, layer.tables, layer.exps, layer.rec, octaves_,
                                    scratch.x.data(), scratch.y.data(), z, scratch.raw.data(), n);
     for (std::size_t i = 0; i < n; ++i) {
       scratch.running[i] =

@@ -46,9 +46,10 @@ class MapHeights {
   };
 
   // out[i] = the height 0..1 of the unit direction (x[i], y[i], z[i]) for
-  // i < n, on `path`. Every path gives the same heights.
-  void Heights(Exec::SimdPath path, const double* x, const double* y, const double* z,
-               double* out, std::size_t n, Scratch& scratch) const;
+  // i < n, on the path of `exec` with its choices within it (its threads are
+  // not used). Every execution gives the same heights.
+  void Heights(const Exec::Execution& exec, const double* x, const double* y,
+               const double* z, double* out, std::size_t n, Scratch& scratch) const;
 
   // The raw fractal of layer k (1..4, present or not) at a direction:
   // FractalNoise at (x + 0.5, y + 0.5, z), the value a view's cell of that

@@ -510,7 +510,7 @@ void MapSampler::ReliefPixels(const double* x, const double* y, const double* z,
       s.z[k * n + i] = points[k].z;
     }
   }
-  heights_.Heights(exec_.path, s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
+  heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
   for (std::size_t i = 0; i < n; ++i) {
     const PixelRGB px = shading_.ReliefPixel(Vector3D{x[i], y[i], z[i]}, s.h[i], s.h[n + i],
                                              s.h[2 * n + i], s.h[3 * n + i], s.h[4 * n + i]);
@@ -565,7 +565,7 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
     Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
       Scratch& s = scratch[static_cast<std::size_t>(worker)];
       directions(s, firstRow + r, false);
-      heights_.Heights(exec_.path, s.x.data(), s.y.data(), s.z.data(),
+      heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
                        band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
     }, next(rows));
     return;
@@ -585,7 +585,7 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
   Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
     Scratch& s = scratch[static_cast<std::size_t>(worker)];
     directions(s, firstRow + r, false);
-    heights_.Heights(exec_.path, s.x.data(), s.y.data(), s.z.data(),
+    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
                      heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
   }, next(rows));
 

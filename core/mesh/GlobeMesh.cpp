@@ -88,7 +88,7 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Maps::MapHeights& he
     s.z.resize(count);
     s.h.resize(count);
     grid.RowDirections(r - 1, s.x.data(), s.y.data(), s.z.data());
-    heights.Heights(exec.path, s.x.data(), s.y.data(), s.z.data(), s.h.data(), count, s.heights);
+    heights.Heights(exec, s.x.data(), s.y.data(), s.z.data(), s.h.data(), count, s.heights);
     Vector3D* row = points.data() + static_cast<std::size_t>(r) * count;
     for (std::size_t k = 0; k < count; ++k) {
       const double radius = relief.RadiusAt(s.h[k]);

@@ -235,7 +235,7 @@ std::vector<RowSpan> Prepare(SurfaceGrid& grid, const PlanetRec& planet, double 
                              const Exec::Execution& exec, Exec::RowPasses* passes, bool clear) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
   OwnLayers layers(grid, planet);
-  const SphereProjection projection(grid, planet, extent, exec.path);
+  const SphereProjection projection(grid, planet, extent, exec);
   layers.Compute(grid, spans, &projection, clear, OctaveCount(extent), exec, passes);
   return spans;
 }

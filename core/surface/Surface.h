@@ -63,8 +63,7 @@ class SurfaceGrid {
   // Reserves and zero-fills the grid (on the threads of `exec`); throws
   // std::invalid_argument for a last index outside 0..2049 and std::bad_alloc
   // when memory runs out.
-  SurfaceGrid(int gridMaxX, int gridMaxY,
-              const Exec::Execution& exec = Exec::Execution::Reference());
+  SurfaceGrid(int gridMaxX, int gridMaxY, const Exec::Execution& exec);
 
   // Reserves the grid and zero-fills only its spare row: every row
   // 0..GridMaxY must be cleared before it is read (SphereProjection::Row
@@ -105,9 +104,10 @@ std::vector<RowSpan> VisibleSpans(const SurfaceGrid& grid, const Exec::Execution
 // row than project it: what ProjectSphere does to each row.
 class SphereProjection {
  public:
-  // For grids of the size of `grid`, on `path` (or the next narrower one).
+  // For grids of the size of `grid`, on the path of `exec` (or the next
+  // narrower one).
   SphereProjection(const SurfaceGrid& grid, const PlanetRec& planet, double extent,
-                   Exec::SimdPath path);
+                   const Exec::Execution& exec);
   // Projects row i and returns its VisibleSpan. With `clear` every cell of
   // the row (the spare column too) is zeroed first, so that a grid projected
   // before holds what a cleared grid would: the zero direction off the disc.

@@ -162,7 +162,7 @@ struct ViewCacheAccess {
     }
 
     if (plan.Evaluate()) {
-      const SphereProjection projection(grid, planet, extent, exec.path);
+      const SphereProjection projection(grid, planet, extent, exec);
       // Each row is cleared as it is projected: a new grid is uncleared, and one
       // projected before keeps directions off the new disc
       EvaluateLayers(grid, cache.spans, plan.project ? &projection : nullptr, true,

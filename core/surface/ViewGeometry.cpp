@@ -76,14 +76,14 @@ void NormalizeVector(Vector3D& v) {
 }
 
 SphereProjection::SphereProjection(const SurfaceGrid& grid, const PlanetRec& planet,
-                                   double extent, Exec::SimdPath path)
+                                   double extent, const Exec::Execution& exec)
     : rotation(planet),
       cx(grid.GridMaxX() * 0.5),
       cy(grid.GridMaxY() * 0.5),
       r(DiscRadius(cx, planet, extent)),
       // The vector rows handle the finite discs; the others are rare enough
       // for the cell-by-cell loop.
-      vectorRows(Exec::RunnablePath(path) == Exec::SimdPath::Avx512 && std::isfinite(r) &&
+      vectorRows(Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512 && std::isfinite(r) &&
                  std::isfinite(r * r)) {}
 
 RowSpan SphereProjection::Row(SurfaceGrid& grid, int i, bool clear) const {
@@ -117,7 +117,7 @@ RowSpan SphereProjection::Row(SurfaceGrid& grid, int i, bool clear) const {
 std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, double extent,
                                    const Exec::Execution& exec, const Exec::RowControl* control) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
-  const SphereProjection projection(grid, planet, extent, exec.path);
+  const SphereProjection projection(grid, planet, extent, exec);
   Exec::ParallelRows(exec, grid.GridMaxY() + 1, grid.GridMaxX() + 1, [&](int i) {
     spans[static_cast<std::size_t>(i)] = projection.Row(grid, i);
   }, control);

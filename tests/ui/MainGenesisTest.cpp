@@ -112,7 +112,7 @@ class FakeDialogs : public DialogService {
 struct Fixture {
   QTemporaryDir dir;
   FakeDialogs* dialogs = new FakeDialogs;
-  TForm1 form{std::unique_ptr<DialogService>(dialogs), dir.path()};
+  TForm1 form{Exec::Execution::Best(), std::unique_ptr<DialogService>(dialogs), dir.path()};
 
   explicit Fixture(bool show = true) {
     if (show) form.FormShow();
@@ -1358,7 +1358,7 @@ void MainGenesisTest::StartFolders() {
   // folder list start in the user's documents or home folder.
   {
     auto* dialogs = new FakeDialogs;
-    TForm1 w{std::unique_ptr<DialogService>(dialogs)};
+    TForm1 w{Exec::Execution::Best(), std::unique_ptr<DialogService>(dialogs)};
     w.FormShow();
     const QString start = w.PlanetFolder;
     const QStringList usual = {
@@ -1391,7 +1391,7 @@ void MainGenesisTest::StartFolders() {
   {
     QTemporaryDir elsewhere;
     auto* dialogs = new FakeDialogs;
-    TForm1 next{std::unique_ptr<DialogService>(dialogs), elsewhere.path()};
+    TForm1 next{Exec::Execution::Best(), std::unique_ptr<DialogService>(dialogs), elsewhere.path()};
     next.FormShow();
     QCOMPARE(next.PlanetFolder, f.Path("planets/"));
     QCOMPARE(next.BitmapFolder, f.Path("pictures/"));
@@ -1404,7 +1404,7 @@ void MainGenesisTest::StartFolders() {
   // A remembered folder that is gone: the start folder again.
   QVERIFY(QDir(f.Path("planets")).removeRecursively());
   QTemporaryDir elsewhere;
-  TForm1 later{std::make_unique<FakeDialogs>(), elsewhere.path()};
+  TForm1 later{Exec::Execution::Best(), std::make_unique<FakeDialogs>(), elsewhere.path()};
   QCOMPARE(later.PlanetFolder, elsewhere.path());
   QCOMPARE(later.BitmapFolder, f.Path("pictures/"));
 }

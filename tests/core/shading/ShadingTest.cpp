@@ -123,7 +123,7 @@ TEST(Shading, LightTurnsWithPlanetAboveTwoThousandKm) {
 
 TEST(Shading, PassRules) {
   const PlanetRec p = Start();
-  SurfaceGrid g(40, 40);
+  SurfaceGrid g(40, 40, Exec::Execution::Reference());
   PrepareSurface(g, p, 24000, testexec::Fast());
   int visible = 0;
   for (int i = 0; i <= 40; ++i)
@@ -157,7 +157,7 @@ TEST(Shading, PassRules) {
 TEST(Shading, LastColumnReadsSpareNeighbourAsHeightZero) {
   PlanetRec p = Start();
   p.Radius = 1e6;  // the disc covers the whole grid
-  SurfaceGrid g(8, 8);
+  SurfaceGrid g(8, 8, Exec::Execution::Reference());
   PrepareSurface(g, p, 24000, testexec::Fast());
   RandomGenerator rng(1);
   PixelBuffer px(8, 8);

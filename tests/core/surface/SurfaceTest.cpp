@@ -74,7 +74,7 @@ TEST(ViewGeometry, RotationAndNormalization) {
 
 TEST(ViewGeometry, DefaultViewDisc) {
   const PlanetRec p = Start();
-  SurfaceGrid g(400, 400);
+  SurfaceGrid g(400, 400, Exec::Execution::Reference());
   ProjectSphere(g, p, 24000.0, testexec::Fast());
   // R = 100 around (200, 200): columns 101..299 of row 200 are on the disc.
   for (int j = 0; j <= 400; ++j) {
@@ -101,14 +101,14 @@ TEST(ViewGeometry, DefaultViewDisc) {
 TEST(ViewGeometry, LargeDiscAndNonSquareArea) {
   PlanetRec p = Start();
   p.Radius = 30000.0;  // R = 250 cells, more than the half-width 200
-  SurfaceGrid g(400, 400);
+  SurfaceGrid g(400, 400, Exec::Execution::Reference());
   ProjectSphere(g, p, 24000.0, testexec::Fast());
   for (int j = 0; j <= 400; ++j) EXPECT_EQ(g(200, j).Height, 0.0) << j;
   EXPECT_EQ(g(0, 0).Height, OutsideHeight);  // corner distance 282.8
 
   // A wide area keeps a circular disc whose radius comes from the width.
   p.Radius = 12000.0;
-  SurfaceGrid w(400, 200);  // centre (200, 100), R = 100
+  SurfaceGrid w(400, 200, Exec::Execution::Reference());  // centre (200, 100), R = 100
   ProjectSphere(w, p, 24000.0, testexec::Fast());
   EXPECT_EQ(w(100, 101).Height, 0.0);
   EXPECT_EQ(w(100, 100).Height, OutsideHeight);
@@ -186,7 +186,7 @@ TEST(Heights, TwoAddedLayersUseRunningRange) {
 
   // Reference from the layers alone: each layer's fractal on the visible
   // cells, normalized to its own range (Gamma 1 and cuts 0..1 keep it so).
-  SurfaceGrid proj(30, 30);
+  SurfaceGrid proj(30, 30, Exec::Execution::Reference());
   ProjectSphere(proj, p, 24000.0, testexec::Fast());
   auto layer = [&](int k) {
     NoiseFunktion::NoiseTables t;
@@ -291,9 +291,9 @@ TEST(Heights, SingleVisibleCellIsClampedNoise) {
 }
 
 TEST(Heights, GridSizeBounds) {
-  EXPECT_THROW(SurfaceGrid(2050, 10), std::invalid_argument);
-  EXPECT_THROW(SurfaceGrid(10, -1), std::invalid_argument);
-  EXPECT_NO_THROW(SurfaceGrid(0, 0));
+  EXPECT_THROW(SurfaceGrid(2050, 10, Exec::Execution::Reference()), std::invalid_argument);
+  EXPECT_THROW(SurfaceGrid(10, -1, Exec::Execution::Reference()), std::invalid_argument);
+  EXPECT_NO_THROW(SurfaceGrid(0, 0, Exec::Execution::Reference()));
 }
 
 // PrepareSurface gives back the spans it found while projecting; the shading
