@@ -1,24 +1,36 @@
 // Writes the pinned outputs: small exports and planet files of a few planets
 // that together cover every landscape type, both combinations, reversed cuts,
 // inversion, a turned view, the extents 24000, 1500 and 300 and the reader of
-// comma decimals. Usage: golden-outputs FOLDER
+// comma decimals; the cells of the raster exports as GDAL reads them back; a
+// picture redrawn through the view's cache after a change of shaping; and
+// small maps: an equirectangular map of heights (r16), one cube face of lit
+// relief colours and one tile of a tiled map. Usage: golden-outputs FOLDER
 //
 // tests/golden/check.sh compares a fresh run with the files kept in
 // tests/golden/files byte for byte; scripts/update-golden.sh rewrites them.
 // Nothing else writes that folder.
+#include <gdal_priv.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TestPlanets.h"
 #include "exec/Execution.h"
 #include "exports/Export.h"
+#include "exports/RasterExport.h"
 #include "formats/PlanetFile.h"
+#include "maps/Maps.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
+#include "surface/ViewCache.h"
 
 using namespace UnitPlanet;
 
@@ -109,6 +121,92 @@ struct Output {
     ExportTerragen(Path(stem + ".ter"), 16, p, extent, exec);
     ExportZentarik(Path(stem + ".fla"), 16, p, extent, exec);
   }
+
+  // The cells of a raster file as GDAL reads them: every band in its cell
+  // type, cell after cell (bands interleaved), rows top to bottom, in the
+  // machine's (little-endian) order. Pinned instead of the file itself,
+  // whose container (compression, XML) may change with GDAL while its cells
+  // do not.
+  static std::vector<char> Cells(const std::string& file) {
+    GDALAllRegister();
+    GDALDataset* ds = GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+    if (!ds) throw std::runtime_error("GDAL cannot read " + file);
+    const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize(), bands = ds->GetRasterCount();
+    const GDALDataType type = ds->GetRasterBand(1)->GetRasterDataType();
+    const int size = GDALGetDataTypeSizeBytes(type);
+    std::vector<char> cells(static_cast<std::size_t>(w) * h * bands * size);
+    const CPLErr read = ds->RasterIO(GF_Read, 0, 0, w, h, cells.data(), w, h, type, bands,
+                                     nullptr, static_cast<GSpacing>(bands) * size,
+                                     static_cast<GSpacing>(w) * bands * size, size, nullptr);
+    GDALClose(ds);
+    if (read != CE_None) throw std::runtime_error("GDAL cannot read the cells of " + file);
+    return cells;
+  }
+
+  // The cells of a view's raster export of heights (N = 32).
+  void RasterCells(const std::string& name, const PlanetRec& p, double extent,
+                   Raster::Format format) {
+    const std::filesystem::path scratch = std::filesystem::path(folder) / ("scratch-" + name);
+    std::filesystem::create_directories(scratch);
+    const std::string file = (scratch / "export").string();
+    ExportHeightRaster(file, 32, p, extent, format, exec);
+    const std::vector<char> cells = Cells(file);
+    std::filesystem::remove_all(scratch);
+    WriteBytes(name, cells.data(), cells.size());
+  }
+
+  // A picture drawn through a cache, then again after a change of shaping
+  // only (the layers' Gamma and cuts): the second picture's pixels, R G B
+  // row by row.
+  void CachedRedraw(const std::string& name, PlanetRec p, double extent) {
+    ViewCache cache;
+    RandomGenerator rng(11);
+    ComputeView(p, 32, 32, ShadeColor, extent, rng, exec, nullptr, &cache);
+    p.Layer(1).Gamma *= 1.5;
+    p.Layer(2).SchnittU = 0.1;
+    p.Layer(2).SchnittO = 0.8;
+    const PixelBuffer pixels = ComputeView(p, 32, 32, ShadeColor, extent, rng, exec, nullptr, &cache);
+    std::vector<char> rgb;
+    for (int i = 0; i <= pixels.GridMaxY(); ++i) {
+      for (int j = 0; j <= pixels.GridMaxX(); ++j) {
+        rgb.push_back(static_cast<char>(pixels(i, j).R));
+        rgb.push_back(static_cast<char>(pixels(i, j).G));
+        rgb.push_back(static_cast<char>(pixels(i, j).B));
+      }
+    }
+    WriteBytes(name, rgb.data(), rgb.size());
+  }
+
+  // One file of a map: the raw file of an r16 map as it is, the cells of
+  // another (Cells); `kept` ends the name of the file pinned, as `name`.
+  void Map(const std::string& name, const Maps::MapRequest& request, const PlanetRec& p,
+           const std::string& kept) {
+    const std::filesystem::path scratch = std::filesystem::path(folder) / ("scratch-" + name);
+    std::filesystem::create_directories(scratch);
+    Maps::WriteMap((scratch / "map").string() + (request.format == Raster::Format::Raw16 ? ".r16" : ".png"),
+                   request, p, exec);
+    std::vector<char> bytes;
+    for (const auto& e : std::filesystem::directory_iterator(scratch)) {
+      const std::string file = e.path().filename().string();
+      if (file.size() < kept.size() || file.compare(file.size() - kept.size(), kept.size(), kept) != 0)
+        continue;
+      if (request.format == Raster::Format::Raw16) {
+        std::ifstream in(e.path(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+      } else {
+        bytes = Cells(e.path().string());
+      }
+    }
+    std::filesystem::remove_all(scratch);
+    if (bytes.empty()) throw std::runtime_error("no map file ending in " + kept);
+    WriteBytes(name, bytes.data(), bytes.size());
+  }
+
+  void WriteBytes(const std::string& name, const char* bytes, std::size_t count) {
+    std::ofstream file(Path(name), std::ios::binary);
+    file.write(bytes, static_cast<std::streamsize>(count));
+    if (!file) throw std::runtime_error("cannot write " + name);
+  }
 };
 
 }  // namespace
@@ -150,6 +248,35 @@ int main(int argc, char** argv) {
       return 1;
     }
     out.Exports("mixed-b-comma-1500", fromComma, 1500.0);
+
+    // The cells of the raster exports, read back through GDAL
+    out.RasterCells("mixed-a-300-tif.f32", a, 300.0, Raster::Format::Float32Tiff);
+    out.RasterCells("mixed-b-1500-png16.u16", b, 1500.0, Raster::Format::Png16);
+
+    // A redraw through the view's cache after a change of shaping
+    out.CachedRedraw("mixed-a-1500-cached-reshaped.rgb", a, 1500.0);
+
+    // Maps: heights normalised over the sphere (the r16 file), the cube's
+    // frame and lit relief (the cells of one face), a tile's place in its
+    // grid (its cells)
+    Maps::MapRequest heights;
+    heights.kind = Maps::Kind::Height;
+    heights.width = Maps::MinEquirectWidth;
+    heights.format = Raster::Format::Raw16;
+    out.Map("mixed-b-map-equirect.r16", heights, b, ".r16");
+    Maps::MapRequest relief;
+    relief.kind = Maps::Kind::Color;
+    relief.projection = Maps::Projection::Cube;
+    relief.width = Maps::MinCubeSide;
+    relief.relief = true;
+    relief.format = Raster::Format::RgbPng;
+    out.Map("mixed-a-map-cube-py-relief.cells", relief, a, "_py.png");
+    Maps::MapRequest tile = heights;
+    tile.format = Raster::Format::Png16;
+    tile.tilesX = 4;
+    tile.tilesY = 4;
+    tile.tile = std::pair{1, 2};
+    out.Map("random7-map-tile-1-2.u16", tile, random7, "_1_2.png");
 
     for (const std::string& name : out.written) std::printf("%s\n", name.c_str());
   } catch (const std::exception& e) {
