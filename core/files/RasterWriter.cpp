@@ -187,6 +187,17 @@ void CheckDescription(const RasterDescription& d) {
   for (const MetadataItem& item : d.metadata) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
   }
+  if (!d.bandNames.empty()) {
+    if (!IsFloat(d.format) || d.mask || d.metres) {
+      throw std::invalid_argument("raster bands: named bands of floats, without mask or metres");
+    }
+    for (const std::string& name : d.bandNames) {
+      if (name.empty() || name.size() > 79 ||
+          !std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        throw std::invalid_argument("raster band name '" + name + "'");
+      }
+    }
+  }
   const Compression& z = d.compression;
   const bool tiff = IsFloat(d.format);
   if (!tiff && z.codec != Codec::Deflate) {
@@ -314,6 +325,14 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     }
     return ok;
   }
+  for (std::size_t k = 0; k < d.bandNames.size(); ++k) {
+    GDALRasterBand* named = ds.GetRasterBand(static_cast<int>(k) + 1);
+    ok &= named != nullptr;
+    if (named == nullptr) return false;
+    named->SetDescription(d.bandNames[k].c_str());
+    ok &= named->SetColorInterpretation(GCI_GrayIndex) == CE_None;
+  }
+  if (!d.bandNames.empty()) return ok;
   GDALRasterBand* band = ds.GetRasterBand(1);
   ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
   if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d)) == CE_None;
@@ -355,11 +374,14 @@ std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel) {
 // The memory of one band, refilled by the source band after band.
 class BandBuffer {
  public:
-  explicit BandBuffer(const RasterDescription& d) : width_(d.width), height_(d.height) {
+  explicit BandBuffer(const RasterDescription& d)
+      : width_(d.width), height_(d.height), bands_(std::max<std::size_t>(1, d.bandNames.size())) {
     const std::size_t cells =
         static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
     if (IsColor(d.format)) {
       rgb_.resize(3 * cells);
+    } else if (!d.bandNames.empty()) {
+      values_.resize(d.bandNames.size() * cells);
     } else {
       heights_.resize(cells);
     }
@@ -371,9 +393,12 @@ class BandBuffer {
     band_ = RowBand{};  // nothing is held while the source fills
     const int rows = std::min(BandRows, height_ - firstRow);
     const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
-    const RowBand fill{firstRow, rows, width_, Part(heights_, cells), Part(rgb_, cells * 3),
-                       Part(mask_, cells)};
+    const RowBand fill{firstRow,         rows,
+                       width_,           Part(heights_, cells),
+                       Part(rgb_, cells * 3), Part(mask_, cells),
+                       Part(values_, cells * bands_)};
     std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
+    std::fill(fill.values.begin(), fill.values.end(), 0.0f);
     std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
     std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
     RowBand handed = fill;  // a copy: the source cannot move the spans
@@ -394,7 +419,9 @@ class BandBuffer {
     return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
   }
   int width_, height_;
+  std::size_t bands_;
   std::vector<double> heights_;
+  std::vector<float> values_;
   std::vector<std::uint8_t> rgb_, mask_;
   RowBand band_;
 };
@@ -430,6 +457,8 @@ class StreamedDataset final : public GDALDataset {
     if (d_.format == Format::Png16) {
       const std::uint16_t v = Cell16(b, i);
       std::memcpy(out, &v, sizeof v);
+    } else if (d_.format == Format::GrayPng) {
+      *static_cast<std::uint8_t*>(out) = Numerics::RoundClampedByte(b.heights[i] * 255.0);
     } else {
       *static_cast<std::uint8_t*>(out) = CellByte(b, i, bandNumber - 1);
     }
@@ -486,7 +515,8 @@ class StreamedBand final : public GDALRasterBand {
  public:
   StreamedBand(StreamedDataset* ds, int number, GDALDataType type, bool noData, bool alpha,
               const RasterDescription& d)
-      : noData_(noData), alpha_(alpha), metres_(d.metres.has_value()), scale_(HeightBandScale(d)) {
+      : noData_(noData), alpha_(alpha), gray_(d.format == Format::GrayPng),
+        metres_(d.metres.has_value()), scale_(HeightBandScale(d)) {
     poDS = ds;
     nBand = number;
     eDataType = type;
@@ -511,7 +541,7 @@ class StreamedBand final : public GDALRasterBand {
   const char* GetUnitType() override { return metres_ ? "m" : ""; }
   GDALColorInterp GetColorInterpretation() override {
     if (alpha_) return GCI_AlphaBand;
-    if (eDataType != GDT_Byte) return GCI_GrayIndex;
+    if (eDataType != GDT_Byte || gray_) return GCI_GrayIndex;
     return static_cast<GDALColorInterp>(GCI_RedBand + nBand - 1);
   }
 
@@ -527,7 +557,7 @@ class StreamedBand final : public GDALRasterBand {
   }
 
  private:
-  bool noData_, alpha_, metres_;
+  bool noData_, alpha_, gray_, metres_;
   BandScale scale_;
 };
 
@@ -540,7 +570,7 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
   nRasterYSize = d.height;
   eAccess = GA_ReadOnly;
   if (d.sphereRadius) crs_ = Crs(d);
-  const int bands = d.format == Format::Png16 ? 1 : (d.mask ? 4 : 3);
+  const int bands = !IsColor(d.format) ? 1 : (d.mask ? 4 : 3);
   for (int b = 1; b <= bands; ++b) {
     SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
                                 d));
@@ -622,7 +652,8 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   trap.Check(driver != nullptr);
   const bool color = IsColor(d.format);
   const GDALDataType type = color ? GDT_Byte : heightType;
-  const int bands = color ? 3 : 1;
+  const int bands = color ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
+  const bool named = !d.bandNames.empty();
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
   options.SetNameValue("BLOCKXSIZE", std::to_string(TileSide).c_str());
@@ -654,6 +685,9 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
               GByte* out = tile.data() + (static_cast<std::size_t>(r) * TileSide + c) * size;
               if (color) {
                 *out = CellByte(b, i, k);
+              } else if (named) {
+                const float v = b.values[static_cast<std::size_t>(k) * b.rowCount * b.width + i];
+                std::memcpy(out, &v, sizeof v);
               } else if (type == GDT_Float64) {
                 const double v = CellOn(b, i) ? b.heights[i] : FloatNoData;
                 std::memcpy(out, &v, sizeof v);
@@ -899,6 +933,7 @@ GDALDataType CellType(Format format) {
     case Format::Float32Cog:
       return GDT_Float32;
     case Format::RgbPng:
+    case Format::GrayPng:
       return GDT_Byte;
     case Format::Png16:
     case Format::Raw16:
@@ -913,7 +948,7 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
   trap.Check(driver != nullptr);
   const GDALDataType type = CellType(d.format);
-  const int bands = IsColor(d.format) ? 3 : 1;
+  const int bands = IsColor(d.format) ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
   // The tiles, open until the VRT that takes their bands as sources is gone
   std::vector<DatasetPtr> opened;
   DatasetPtr ds(driver->Create("", d.width, d.height, bands, type, nullptr));
@@ -966,12 +1001,13 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
 bool IsColor(Format format) { return format == Format::RgbPng; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 5> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 6> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
     {Format::RgbPng, "png"},
     {Format::Float32Cog, "cog"},
+    {Format::GrayPng, "png8"},
 }};
 constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
     {Codec::Deflate, "deflate"},
@@ -1005,6 +1041,7 @@ std::pair<int, int> LevelRange(Format format, Codec codec) {
   switch (format) {
     case Format::Png16:
     case Format::RgbPng:
+    case Format::GrayPng:
       return {1, 9};
     case Format::Float32Tiff:
     case Format::Float32Cog:
@@ -1038,6 +1075,7 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
   switch (description.format) {
     case Format::Png16:
     case Format::RgbPng:
+    case Format::GrayPng:
       WritePng(fileName, description, source);
       return;
     case Format::Float32Tiff:
@@ -1073,12 +1111,15 @@ RasterFile ReadRasterFile(const std::string& fileName) {
   // The format: the driver, the bands and their cell type
   const std::string driver = ds->GetDriver() != nullptr ? ds->GetDriver()->GetDescription() : "";
   const int bands = ds->GetRasterCount();
+  file.bands = bands;
   const GDALDataType type = bands > 0 ? ds->GetRasterBand(1)->GetRasterDataType() : GDT_Unknown;
   if (driver == "PNG" && bands == 1 && type == GDT_UInt16) {
     file.format = Format::Png16;
   } else if (driver == "PNG" && bands == 3 && type == GDT_Byte) {
     file.format = Format::RgbPng;
-  } else if (driver == "GTiff" && bands == 1 && type == GDT_Float32) {
+  } else if (driver == "PNG" && bands == 1 && type == GDT_Byte) {
+    file.format = Format::GrayPng;
+  } else if (driver == "GTiff" && bands >= 1 && type == GDT_Float32) {
     // GDAL marks the files that the COG driver laid out
     const char* layout = ds->GetMetadataItem("LAYOUT", "IMAGE_STRUCTURE");
     const bool cog = layout != nullptr && EQUAL(layout, "COG");
@@ -1176,7 +1217,8 @@ void WriteMosaic(const std::string& fileName, const RasterDescription& descripti
 std::vector<std::uint8_t> EncodePng(const RasterDescription& description,
                                     const RowSource& source) {
   CheckDescription(description);
-  if (description.format != Format::Png16 && description.format != Format::RgbPng) {
+  if (description.format != Format::Png16 && description.format != Format::RgbPng &&
+      description.format != Format::GrayPng) {
     throw std::invalid_argument("EncodePng: a PNG format");
   }
   RegisterDrivers();
