@@ -10,12 +10,14 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestPlanets.h"
 #include "exec/Execution.h"
 #include "files/Export.h"
 #include "files/PlanetFile.h"
+#include "maps/Maps.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
@@ -150,6 +152,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     out.Exports("mixed-b-comma-1500", fromComma, 1500.0);
+
+    // A masks map: tile 3,1 of 8 x 4 of the start planet's equirect map 512
+    // wide (64 x 64 cells of sea, sea ice, rock and land; seven float bands)
+    Maps::MapRequest masks;
+    masks.kind = Maps::Kind::Masks;
+    masks.projection = Maps::Projection::Equirect;
+    masks.width = 512;
+    masks.tilesX = 8;
+    masks.tilesY = 4;
+    masks.tile = std::pair(3, 1);
+    const std::string masksName = out.Path("start-masks_3_1.tif");
+    Maps::WriteMap((std::filesystem::path(out.folder) / "start-masks.tif").string(), masks, start,
+                   out.exec);
+    if (!std::filesystem::exists(masksName)) {
+      std::fprintf(stderr, "golden-outputs: %s not written\n", masksName.c_str());
+      return 1;
+    }
 
     for (const std::string& name : out.written) std::printf("%s\n", name.c_str());
   } catch (const std::exception& e) {
