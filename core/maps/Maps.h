@@ -189,7 +189,8 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 // range (Raster::LevelRange), relief on a height map, the sea floor on a map
 // without relief, heights' units on a colour map or a range of metres that
 // is not one, tiles outside 1..MaxTiles or more than the cells, a tile
-// outside the tiles, a tile or a mosaic without tiles.
+// outside the tiles, a tile or a mosaic without tiles; masks in another
+// format than tif, cog or png, in heights 0..1, or warped.
 void CheckMapRequest(const MapRequest& request);
 
 // Heights in metres: the vertical exaggeration of the relief colours of the
@@ -221,7 +222,7 @@ struct MapPart {
 // The part that tile (i, j) of the request's tiles covers of a grid.
 MapPart TilePart(const MapRequest& request, CubeFace face, int i, int j);
 
-// The cells of a map: its heights, or its colours.
+// The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
  public:
   // Measures the heights' ranges (MapHeights) on the threads of `exec`.
