@@ -351,6 +351,7 @@ class ProgressLine {
 Maps::MapRequest MapRequestOf(const Options& o) {
   Maps::MapRequest r;
   r.kind = o.kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
+  if (o.kind == "masks") r.kind = Maps::Kind::Masks;
   r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
   if (o.projection != "cube" && o.projection != "equirect") {
     r.warped = Maps::WarpedNamed(o.projection);
@@ -369,14 +370,14 @@ Maps::MapRequest MapRequestOf(const Options& o) {
   const bool height = r.kind == Maps::Kind::Height;
   if (o.relief && height) throw UsageError("--relief applies to color maps only");
   if (!o.seed.empty()) {
-    if (height) throw UsageError("--seed applies to color maps only");
+    if (height) throw UsageError("--seed applies to color and masks maps only");
     r.seed = ParseSeed(o.seed);
   }
   r.relief = o.relief;
   if (o.seaFloor && !o.relief) throw UsageError("--sea-floor applies to --relief colours only");
   r.seaFloor = o.seaFloor;
-  if (!height && (!o.units.empty() || !o.reliefRange.empty())) {
-    throw UsageError("--units and --relief-m apply to height maps only");
+  if (r.kind == Maps::Kind::Color && (!o.units.empty() || !o.reliefRange.empty())) {
+    throw UsageError("--units and --relief-m apply to height and masks maps only");
   }
   r.units = HeightUnitsOf(o);
   if (!o.tiles.empty()) {
@@ -507,11 +508,14 @@ int main(int argc, char** argv) {
   AddTime(renderCmd, o);
 
   CLI::App* mapCmd = app.add_subcommand(
-      "map", "Make a map of the whole planet: heights (png16, tif, cog, r16) or colours (png), "
+      "map", "Make a map of the whole planet: heights (png16, tif, cog, r16), colours (png) or "
+             "masks (tif, cog, or png: one PNG a mask), "
              "equirectangular or as the six faces of a cube, whole or in tiles");
-  mapCmd->add_option("kind", o.kind, "height (metres above sea level, or 0..1) or color")
+  mapCmd->add_option("kind", o.kind,
+                     "height (metres above sea level, or 0..1), color, or masks (water, depth, "
+                     "ice, rock, land, temperature, slope as named float bands)")
       ->required()
-      ->check(CLI::IsMember({"height", "color"}));
+      ->check(CLI::IsMember({"height", "color", "masks"}));
   mapCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   mapCmd->add_option("out", o.out,
                      "File to write; cube faces, tiles and mosaics are named after it")
@@ -530,7 +534,7 @@ int main(int argc, char** argv) {
       ->type_name("N");
   mapCmd->add_option("--format", o.format,
                      "png16, tif, cog (Cloud-Optimized GeoTIFF) or r16 for heights, png for "
-                     "colours (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
+                     "colours, tif, cog or png for masks (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
                      "without one)")
       ->check(CLI::IsMember({"png16", "tif", "cog", "r16", "png"}));
   mapCmd->add_option("--crs", o.crs,

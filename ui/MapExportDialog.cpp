@@ -37,6 +37,11 @@ constexpr FormatEntry HeightFormats[] = {
 constexpr FormatEntry ColorFormats[] = {
     {Raster::Format::RgbPng, "8-bit RGB PNG (png)", "RGB PNG"},
 };
+constexpr FormatEntry MaskFormats[] = {
+    {Raster::Format::Float32Tiff, "Float GeoTIFF of bands (tif)", "32-bit float GeoTIFF"},
+    {Raster::Format::Float32Cog, "Cloud-Optimized GeoTIFF (cog)", "Cloud-Optimized GeoTIFF"},
+    {Raster::Format::RgbPng, "8-bit PNG per mask (png)", "PNG per mask"},
+};
 
 const FormatEntry& EntryOf(Raster::Format format) {
   for (const FormatEntry& e : HeightFormats)
@@ -97,6 +102,7 @@ QString MapExtension(Raster::Format format) {
       return QStringLiteral(".r16");
     case Raster::Format::Png16:
     case Raster::Format::RgbPng:
+    case Raster::Format::GrayPng:
       break;
   }
   return QStringLiteral(".png");
@@ -127,6 +133,7 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   KindBox = new QComboBox(this);
   KindBox->addItem(Tr("Heights (0..1)"), static_cast<int>(Maps::Kind::Height));
   KindBox->addItem(Tr("Colors"), static_cast<int>(Maps::Kind::Color));
+  KindBox->addItem(Tr("Masks (water, ice, rock, …)"), static_cast<int>(Maps::Kind::Masks));
   ProjectionBox = new QComboBox(this);
   ProjectionBox->addItem(Tr("Equirectangular (width 2 × height)"),
                          static_cast<int>(Maps::Projection::Equirect));
@@ -199,15 +206,20 @@ MapExportChoice MapExportDialog::Choice() const {
 void MapExportDialog::KindChanged() {
   // The formats of the kind; a format the kind has stays chosen.
   const QVariant shown = FormatBox->currentData();
-  const bool color = static_cast<Maps::Kind>(KindBox->currentData().toInt()) == Maps::Kind::Color;
+  const auto kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
+  const bool color = kind == Maps::Kind::Color;
   const QSignalBlocker quiet(FormatBox);
   FormatBox->clear();
+  auto offer = [&](const auto& formats) {
+    for (const FormatEntry& e : formats)
+      FormatBox->addItem(Tr(e.caption), static_cast<int>(e.format));
+  };
   if (color) {
-    for (const FormatEntry& e : ColorFormats)
-      FormatBox->addItem(Tr(e.caption), static_cast<int>(e.format));
+    offer(ColorFormats);
+  } else if (kind == Maps::Kind::Masks) {
+    offer(MaskFormats);
   } else {
-    for (const FormatEntry& e : HeightFormats)
-      FormatBox->addItem(Tr(e.caption), static_cast<int>(e.format));
+    offer(HeightFormats);
   }
   FormatBox->setCurrentIndex(std::max(0, FormatBox->findData(shown)));
   // An option the kind does not have shows unticked.

@@ -1,11 +1,11 @@
 // The dialog of "Export Whole Planet…": what map of the whole planet to make
 // (Maps.h), before the file is chosen.
 //
-// It offers the kind (heights or colours), the projection (equirectangular or
+// It offers the kind (heights, colours or masks), the projection (equirectangular or
 // cube map), the size (the equirectangular width or the cube face side, in
 // the core's ranges; each projection keeps its own value while the user
 // switches), the format of the kind (png16, tif or r16 for heights, png for
-// colour), lit relief (colour only) and the octaves: 0 in the octaves box is
+// colour, tif, cog or png for masks), lit relief (colour only) and the octaves: 0 in the octaves box is
 // "auto (N)", N being the count the core takes for this planet and size. A
 // choice the core would refuse (an odd equirectangular width, or a size
 // outside the projection's range, typed in) is named under the fields,

@@ -150,11 +150,14 @@ std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel);
 // The memory of one band, refilled by the source band after band.
 class BandBuffer {
  public:
-  explicit BandBuffer(const RasterDescription& d) : width_(d.width), height_(d.height) {
+  explicit BandBuffer(const RasterDescription& d)
+      : width_(d.width), height_(d.height), bands_(std::max<std::size_t>(1, d.bandNames.size())) {
     const std::size_t cells =
         static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
     if (IsColor(d.format)) {
       rgb_.resize(3 * cells);
+    } else if (!d.bandNames.empty()) {
+      values_.resize(d.bandNames.size() * cells);
     } else {
       heights_.resize(cells);
     }
@@ -166,9 +169,12 @@ class BandBuffer {
     band_ = RowBand{};  // nothing is held while the source fills
     const int rows = std::min(BandRows, height_ - firstRow);
     const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
-    const RowBand fill{firstRow, rows, width_, Part(heights_, cells), Part(rgb_, cells * 3),
-                       Part(mask_, cells)};
+    const RowBand fill{firstRow,         rows,
+                       width_,           Part(heights_, cells),
+                       Part(rgb_, cells * 3), Part(mask_, cells),
+                       Part(values_, cells * bands_)};
     std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
+    std::fill(fill.values.begin(), fill.values.end(), 0.0f);
     std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
     std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
     RowBand handed = fill;  // a copy: the source cannot move the spans
@@ -189,7 +195,9 @@ class BandBuffer {
     return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
   }
   int width_, height_;
+  std::size_t bands_;
   std::vector<double> heights_;
+  std::vector<float> values_;
   std::vector<std::uint8_t> rgb_, mask_;
   RowBand band_;
 };

@@ -18,6 +18,7 @@ GDALDataType CellType(Format format) {
     case Format::Float32Cog:
       return GDT_Float32;
     case Format::RgbPng:
+    case Format::GrayPng:
       return GDT_Byte;
     case Format::Png16:
     case Format::Raw16:
@@ -32,7 +33,7 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
   trap.Check(driver != nullptr);
   const GDALDataType type = CellType(d.format);
-  const int bands = IsColor(d.format) ? 3 : 1;
+  const int bands = IsColor(d.format) ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
   // The tiles, open until the VRT that takes their bands as sources is gone
   std::vector<DatasetPtr> opened;
   DatasetPtr ds(driver->Create("", d.width, d.height, bands, type, nullptr));

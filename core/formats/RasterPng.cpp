@@ -46,6 +46,8 @@ class StreamedDataset final : public GDALDataset {
     if (d_.format == Format::Png16) {
       const std::uint16_t v = Cell16(b, i);
       std::memcpy(out, &v, sizeof v);
+    } else if (d_.format == Format::GrayPng) {
+      *static_cast<std::uint8_t*>(out) = Numerics::RoundClampedByte(b.heights[i] * 255.0);
     } else {
       *static_cast<std::uint8_t*>(out) = CellByte(b, i, bandNumber - 1);
     }
@@ -102,7 +104,8 @@ class StreamedBand final : public GDALRasterBand {
  public:
   StreamedBand(StreamedDataset* ds, int number, GDALDataType type, bool noData, bool alpha,
               const RasterDescription& d)
-      : noData_(noData), alpha_(alpha), metres_(d.metres.has_value()), scale_(HeightBandScale(d)) {
+      : noData_(noData), alpha_(alpha), gray_(d.format == Format::GrayPng),
+        metres_(d.metres.has_value()), scale_(HeightBandScale(d)) {
     poDS = ds;
     nBand = number;
     eDataType = type;
@@ -127,7 +130,7 @@ class StreamedBand final : public GDALRasterBand {
   const char* GetUnitType() override { return metres_ ? "m" : ""; }
   GDALColorInterp GetColorInterpretation() override {
     if (alpha_) return GCI_AlphaBand;
-    if (eDataType != GDT_Byte) return GCI_GrayIndex;
+    if (eDataType != GDT_Byte || gray_) return GCI_GrayIndex;
     return static_cast<GDALColorInterp>(GCI_RedBand + nBand - 1);
   }
 
@@ -143,7 +146,7 @@ class StreamedBand final : public GDALRasterBand {
   }
 
  private:
-  bool noData_, alpha_, metres_;
+  bool noData_, alpha_, gray_, metres_;
   BandScale scale_;
 };
 
@@ -156,7 +159,7 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
   nRasterYSize = d.height;
   eAccess = GA_ReadOnly;
   if (d.sphereRadius) crs_ = Crs(d);
-  const int bands = d.format == Format::Png16 ? 1 : (d.mask ? 4 : 3);
+  const int bands = !IsColor(d.format) ? 1 : (d.mask ? 4 : 3);
   for (int b = 1; b <= bands; ++b) {
     SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
                                 d));
@@ -233,7 +236,8 @@ using namespace Gdal;
 std::vector<std::uint8_t> EncodePng(const RasterDescription& description,
                                     const RowSource& source) {
   CheckDescription(description);
-  if (description.format != Format::Png16 && description.format != Format::RgbPng) {
+  if (description.format != Format::Png16 && description.format != Format::RgbPng &&
+      description.format != Format::GrayPng) {
     throw std::invalid_argument("EncodePng: a PNG format");
   }
   RegisterDrivers();

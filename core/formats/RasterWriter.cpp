@@ -112,6 +112,17 @@ void CheckDescription(const RasterDescription& d) {
   for (const MetadataItem& item : d.metadata) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
   }
+  if (!d.bandNames.empty()) {
+    if (!IsFloat(d.format) || d.mask || d.metres) {
+      throw std::invalid_argument("raster bands: named bands of floats, without mask or metres");
+    }
+    for (const std::string& name : d.bandNames) {
+      if (name.empty() || name.size() > 79 ||
+          !std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+        throw std::invalid_argument("raster band name '" + name + "'");
+      }
+    }
+  }
   const Compression& z = d.compression;
   const bool tiff = IsFloat(d.format);
   if (!tiff && z.codec != Codec::Deflate) {
@@ -234,6 +245,14 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     }
     return ok;
   }
+  for (std::size_t k = 0; k < d.bandNames.size(); ++k) {
+    GDALRasterBand* named = ds.GetRasterBand(static_cast<int>(k) + 1);
+    ok &= named != nullptr;
+    if (named == nullptr) return false;
+    named->SetDescription(d.bandNames[k].c_str());
+    ok &= named->SetColorInterpretation(GCI_GrayIndex) == CE_None;
+  }
+  if (!d.bandNames.empty()) return ok;
   GDALRasterBand* band = ds.GetRasterBand(1);
   ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
   if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d)) == CE_None;
@@ -284,7 +303,8 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   trap.Check(driver != nullptr);
   const bool color = IsColor(d.format);
   const GDALDataType type = color ? GDT_Byte : heightType;
-  const int bands = color ? 3 : 1;
+  const int bands = color ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
+  const bool named = !d.bandNames.empty();
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
   options.SetNameValue("BLOCKXSIZE", std::to_string(TileSide).c_str());
@@ -316,6 +336,9 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
               GByte* out = tile.data() + (static_cast<std::size_t>(r) * TileSide + c) * size;
               if (color) {
                 *out = CellByte(b, i, k);
+              } else if (named) {
+                const float v = b.values[static_cast<std::size_t>(k) * b.rowCount * b.width + i];
+                std::memcpy(out, &v, sizeof v);
               } else if (type == GDT_Float64) {
                 const double v = CellOn(b, i) ? b.heights[i] : FloatNoData;
                 std::memcpy(out, &v, sizeof v);
@@ -541,12 +564,13 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
 bool IsColor(Format format) { return format == Format::RgbPng; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 5> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 6> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
     {Format::RgbPng, "png"},
     {Format::Float32Cog, "cog"},
+    {Format::GrayPng, "png8"},
 }};
 constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
     {Codec::Deflate, "deflate"},
@@ -580,6 +604,7 @@ std::pair<int, int> LevelRange(Format format, Codec codec) {
   switch (format) {
     case Format::Png16:
     case Format::RgbPng:
+    case Format::GrayPng:
       return {1, 9};
     case Format::Float32Tiff:
     case Format::Float32Cog:
@@ -613,6 +638,7 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
   switch (description.format) {
     case Format::Png16:
     case Format::RgbPng:
+    case Format::GrayPng:
       WritePng(fileName, description, source);
       return;
     case Format::Float32Tiff:
@@ -648,12 +674,15 @@ RasterFile ReadRasterFile(const std::string& fileName) {
   // The format: the driver, the bands and their cell type
   const std::string driver = ds->GetDriver() != nullptr ? ds->GetDriver()->GetDescription() : "";
   const int bands = ds->GetRasterCount();
+  file.bands = bands;
   const GDALDataType type = bands > 0 ? ds->GetRasterBand(1)->GetRasterDataType() : GDT_Unknown;
   if (driver == "PNG" && bands == 1 && type == GDT_UInt16) {
     file.format = Format::Png16;
   } else if (driver == "PNG" && bands == 3 && type == GDT_Byte) {
     file.format = Format::RgbPng;
-  } else if (driver == "GTiff" && bands == 1 && type == GDT_Float32) {
+  } else if (driver == "PNG" && bands == 1 && type == GDT_Byte) {
+    file.format = Format::GrayPng;
+  } else if (driver == "GTiff" && bands >= 1 && type == GDT_Float32) {
     // GDAL marks the files that the COG driver laid out
     const char* layout = ds->GetMetadataItem("LAYOUT", "IMAGE_STRUCTURE");
     const bool cog = layout != nullptr && EQUAL(layout, "COG");

@@ -25,6 +25,12 @@
 //                GDAL VRT header (Raw16HeaderName) holding its size, type,
 //                nodata, georeferencing and metadata, so that GDAL reads it.
 //   RgbPng       colour, 8-bit RGB PNG.
+//   GrayPng      8-bit grayscale PNG of values 0..1 (round(255 v), clamped),
+//                given as heights: one mask of a masks map.
+//
+// Named bands: a float GeoTIFF (Float32Tiff, Float32Cog) may hold several
+// bands of floats, each with its name as GDAL's band description
+// (RasterDescription::bandNames), the source filling RowBand::values.
 //
 // A mask marks cells that hold no data (off a view's disc): a nodata value
 // for heights (Height16NoData, FloatNoData), an alpha band (0 off, 255 on)
@@ -56,13 +62,13 @@
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog };
+enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng };
 
 // RgbPng holds colour; the others hold heights.
 bool IsColor(Format format);
 
 // The formats' short names, as the headless tool takes them: "png16",
-// "tif", "r16", "png", "cog"; FormatNamed gives nothing for any other text.
+// "tif", "r16", "png", "cog", "png8"; FormatNamed gives nothing for any other text.
 const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
@@ -158,6 +164,9 @@ struct RasterDescription {
   };
   std::optional<Metres> metres;
   Compression compression;
+  // Float32Tiff and Float32Cog only, without mask or metres: one band of
+  // floats per name (each 1..79 printable characters), written as they are.
+  std::vector<std::string> bandNames;
 };
 
 // One band of rows for the source to fill: rows firstRow .. firstRow +
@@ -169,6 +178,8 @@ struct RowBand {
   std::span<double> heights;    // height formats: 0..1
   std::span<std::uint8_t> rgb;  // colour: 3 bytes a cell, R G B
   std::span<std::uint8_t> mask; // with a mask: 0 off, anything else on
+  // Named bands: band k of cell i at k * rowCount * width + i
+  std::span<float> values;
 };
 
 // Fills every cell of the band it is handed. May throw (a cancellation, an
@@ -216,6 +227,7 @@ struct RasterFile {
   // The format whose file this is (its driver, bands and cell type); none
   // for any other raster.
   std::optional<Format> format;
+  int bands = 0;
   std::vector<MetadataItem> metadata;  // as stored: UTF-8
 };
 
@@ -252,7 +264,7 @@ struct MosaicTile {
 void WriteMosaic(const std::string& fileName, const RasterDescription& description,
                  const std::vector<MosaicTile>& tiles);
 
-// Encodes the raster (Png16 or RgbPng) as the bytes of a PNG file in memory,
+// Encodes the raster (Png16, RgbPng or GrayPng) as the bytes of a PNG file in memory,
 // the file that WriteRaster would write; for a PNG held inside another file.
 // Throws std::invalid_argument for a description outside the bounds above or
 // another format, FileError ("PNG in memory" and GDAL's reason) when GDAL

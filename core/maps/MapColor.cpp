@@ -88,15 +88,26 @@ double MapShading::SlopeScale(double extent) {
   return k >= 0.0 ? k : 0.0;
 }
 
-PixelRGB MapShading::AlbedoPixel(double h, double right, double below, const Vector3D& d,
-                                 const Vector3D& dRight, const Vector3D& dBelow, int grid,
-                                 long long row, long long column) const {
+MapShading::AlbedoCell MapShading::AlbedoCover(double h, double right, double below,
+                                               const Vector3D& d, const Vector3D& dRight,
+                                               const Vector3D& dBelow, int grid, long long row,
+                                               long long column) const {
   const double stepRight = ScaledStep(right - h, cellAngle_, Distance(d, dRight));
   const double stepBelow = ScaledStep(below - h, cellAngle_, Distance(d, dBelow));
   Vector3D normal = SlopeNormal(h + stepBelow, h + stepRight, h, s_);
   NormalizeVector(normal);
   CellDraws draws(seed_, grid, row, column);
-  return LightPixel(1.0, ChooseColor(planet_, d, normal.z, h, draws));
+  return AlbedoCell{ChooseCover(planet_, d, normal.z, h, draws), normal.z, stepRight, stepBelow};
+}
+
+PixelRGB MapShading::AlbedoPixel(double h, double right, double below, const Vector3D& d,
+                                 const Vector3D& dRight, const Vector3D& dBelow, int grid,
+                                 long long row, long long column) const {
+  return AlbedoPixel(AlbedoCover(h, right, below, d, dRight, dBelow, grid, row, column), h);
+}
+
+PixelRGB MapShading::AlbedoPixel(const AlbedoCell& c, double h) const {
+  return LightPixel(1.0, CoverColor(planet_, c.cover, c.normalZ, h));
 }
 
 MapShading::Around MapShading::PointsAround(const Vector3D& d) const {

@@ -92,6 +92,21 @@ class MapShading {
                        const Vector3D& dRight, const Vector3D& dBelow, int grid, long long row,
                        long long column) const;
 
+  // Albedo: what the rules decide for such a cell (AlbedoPixel is the
+  // colour of its cover): the cover, the z of its normal and the height
+  // steps to the right and below, each over one cell of the map's cell angle.
+  struct AlbedoCell {
+    UnitPlanet::CellCover cover;
+    double normalZ, stepRight, stepBelow;
+  };
+  AlbedoCell AlbedoCover(double h, double right, double below, const Vector3D& d,
+                         const Vector3D& dRight, const Vector3D& dBelow, int grid, long long row,
+                         long long column) const;
+
+  PixelRGB AlbedoPixel(const AlbedoCell& cell, double h) const;
+
+  double CellAngle() const { return cellAngle_; }
+
   // Relief: the points east, west, north and south of the unit direction d
   // whose heights give its slope.
   struct Around {

@@ -63,18 +63,29 @@ struct Plan {
     std::string name;
     MapPart part;
     std::optional<std::pair<int, int>> tile;
+    int mask = -1;  // masks as PNGs: the one this file holds
   };
   struct Mosaic {
     std::string name;
     CubeFace face;
     std::vector<std::size_t> tiles;  // indices into rasters
+    int mask = -1;
   };
   std::vector<Raster> rasters;
   std::vector<Mosaic> mosaics;
 };
 
-Plan MakePlan(const std::string& fileName, const MapRequest& r) {
-  Plan plan;
+// Masks as PNGs: a map of each mask, named STEM_MASK.EXT.
+bool MaskPngs(const MapRequest& r) {
+  return r.kind == Kind::Masks && MapFormat(r) == Raster::Format::RgbPng;
+}
+
+// The format of a map's files: a PNG of masks holds one mask in gray.
+Raster::Format FileFormat(const MapRequest& r) {
+  return MaskPngs(r) ? Raster::Format::GrayPng : MapFormat(r);
+}
+
+void PlanGrids(Plan& plan, const std::string& fileName, const MapRequest& r, int mask) {
   const bool tiled = r.tilesX * r.tilesY > 1;
   for (const CubeFace face : Grids(r)) {
     const std::string grid =
@@ -82,14 +93,15 @@ Plan MakePlan(const std::string& fileName, const MapRequest& r) {
     auto tile = [&](int i, int j) {
       const std::string suffix = grid + "_" + std::to_string(i) + "_" + std::to_string(j);
       plan.rasters.push_back({NameWith(fileName, suffix), TilePart(r, face, i, j),
-                              std::pair<int, int>(i, j)});
+                              std::pair<int, int>(i, j), mask});
     };
     if (!tiled) {
-      plan.rasters.push_back({NameWith(fileName, grid), TilePart(r, face, 0, 0), std::nullopt});
+      plan.rasters.push_back(
+          {NameWith(fileName, grid), TilePart(r, face, 0, 0), std::nullopt, mask});
     } else if (r.tile) {
       tile(r.tile->first, r.tile->second);
     } else {
-      Plan::Mosaic mosaic{NameWith(fileName, grid, ".vrt"), face, {}};
+      Plan::Mosaic mosaic{NameWith(fileName, grid, ".vrt"), face, {}, mask};
       for (int j = 0; j < r.tilesY; ++j) {
         for (int i = 0; i < r.tilesX; ++i) {
           mosaic.tiles.push_back(plan.rasters.size());
@@ -99,12 +111,24 @@ Plan MakePlan(const std::string& fileName, const MapRequest& r) {
       plan.mosaics.push_back(std::move(mosaic));
     }
   }
+}
+
+Plan MakePlan(const std::string& fileName, const MapRequest& r) {
+  Plan plan;
+  if (!MaskPngs(r)) {
+    PlanGrids(plan, fileName, r, -1);
+    return plan;
+  }
+  for (int k = 0; k < MaskCount; ++k) {
+    PlanGrids(plan, NameWith(fileName, std::string("_") + MaskNames[k]), r, k);
+  }
   return plan;
 }
 
 std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const MapRequest& r,
                                               CubeFace face,
-                                              const std::optional<std::pair<int, int>>& tile) {
+                                              const std::optional<std::pair<int, int>>& tile,
+                                              int mask = -1) {
   std::vector<Raster::MetadataItem> items{
       {MetadataPlanet, FormatPlanet(planet, '.')},
       {MetadataOctaves, std::to_string(MapOctaves(planet, r))},
@@ -117,6 +141,15 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
     items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
     items.push_back({MetadataSeed, std::to_string(r.seed)});
     if (r.relief) items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
+  }
+  if (r.kind == Kind::Masks) {
+    // The depths' metres, as a height map's
+    const ReliefRange range = UnitsRange(planet, r.units);
+    const double sea = SeaLevelHeight(planet);
+    items.push_back({MetadataSeed, std::to_string(r.seed)});
+    items.push_back({MetadataRelief, ShortestText(range.low) + "," + ShortestText(range.high)});
+    items.push_back({MetadataSeaLevel, ShortestText(range.low + sea * (range.high - range.low))});
+    if (mask >= 0) items.push_back({MetadataMask, MaskNames[static_cast<std::size_t>(mask)]});
   }
   if (tile) {
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
@@ -139,13 +172,14 @@ Raster::Compression MapCompression(const MapRequest& r, int threads);
 Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
                                    const MapPart& part,
                                    const std::optional<std::pair<int, int>>& tile,
-                                   int threads = 1) {
+                                   int threads = 1, int mask = -1) {
   Raster::RasterDescription d;
   d.width = part.width;
   d.height = part.height;
-  d.format = MapFormat(r);
+  d.format = FileFormat(r);
   d.compression = MapCompression(r, threads);
-  d.metadata = MapMetadata(planet, r, part.face, tile);
+  d.metadata = MapMetadata(planet, r, part.face, tile, mask);
+  if (r.kind == Kind::Masks && mask < 0) d.bandNames.assign(MaskNames.begin(), MaskNames.end());
   if (r.kind == Kind::Height) {
     DescribeHeightUnits(d, planet, r.units);
     if (r.units.metres && r.projection == Projection::Equirect) {
@@ -169,8 +203,9 @@ Raster::Compression MapCompression(const MapRequest& r, int threads) {
   Raster::Compression z;
   z.codec = r.codec.value_or(Raster::Codec::Deflate);
   z.level = r.level;
-  const Raster::Format format = MapFormat(r);
-  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng;
+  const Raster::Format format = FileFormat(r);
+  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng ||
+                   format == Raster::Format::GrayPng;
   if (png && !z.level && GridWidth(r) > PngFastWidth) z.level = PngFastLevel;
   z.threads = std::max(1, threads);
   return z;
@@ -203,6 +238,7 @@ const char* ItemWords(const std::string& key) {
       {MetadataUnits, "units"},         {MetadataRelief, "range of metres"},
       {MetadataSeaLevel, "sea level"},  {MetadataMetresPerDegree, "metres a degree"},
       {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
+      {MetadataMask, "mask"},
   };
   for (const auto& [k, w] : words)
     if (key == k) return w;
@@ -314,11 +350,22 @@ int WarpSourceWidth(const MapRequest& r, const PlanetRec& planet) {
   return static_cast<int>(std::clamp(even, double(MinEquirectWidth), double(MaxEquirectWidth)));
 }
 
-const char* KindName(Kind kind) { return kind == Kind::Height ? "height" : "color"; }
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Height:
+      return "height";
+    case Kind::Color:
+      return "color";
+    case Kind::Masks:
+      return "masks";
+  }
+  return "";
+}
 const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "equirect" : "cube"; }
 
 Raster::Format MapFormat(const MapRequest& r) {
   if (r.format) return *r.format;
+  if (r.kind == Kind::Masks) return Raster::Format::Float32Tiff;
   return r.kind == Kind::Height ? Raster::Format::Png16 : Raster::Format::RgbPng;
 }
 
@@ -342,7 +389,10 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
   const std::string name = fs::path(fileName).filename().string();
   if (told.empty()) {
     if (named) return *named;
-    if (extension.empty()) return kind == Kind::Height ? Format::Png16 : Format::RgbPng;
+    if (extension.empty()) {
+      if (kind == Kind::Masks) return Format::Float32Tiff;
+      return kind == Kind::Height ? Format::Png16 : Format::RgbPng;
+    }
     throw std::invalid_argument(name + ": " + extension +
                                 " is not a map format's extension (.png, .tif, .tiff or .r16) "
                                 "and no format is named");
@@ -380,10 +430,24 @@ void CheckMapRequest(const MapRequest& r) {
   if (r.kind == Kind::Color && !Raster::IsColor(format)) {
     fail(std::string("a color map is written as png, not ") + Raster::FormatName(format));
   }
+  if (r.kind == Kind::Masks && format != Raster::Format::Float32Tiff &&
+      format != Raster::Format::Float32Cog && format != Raster::Format::RgbPng) {
+    fail(std::string("a masks map is written as tif, cog or png (one PNG a mask), not ") +
+         Raster::FormatName(format));
+  }
+  if (format == Raster::Format::GrayPng) {
+    fail("png8 is the format of one mask's PNG: ask for a masks map as png");
+  }
+  if (r.kind == Kind::Masks && !r.units.metres) {
+    fail("a masks map gives depths in metres: units unit applies to height maps only");
+  }
+  if (r.kind == Kind::Masks && r.warped) {
+    fail("a masks map is equirect or cube, not " + WarpedName(*r.warped));
+  }
   if (r.relief && r.kind != Kind::Color) fail("relief shading applies to color maps only");
   if (r.seaFloor && !r.relief) fail("the sea floor's light applies to relief colours only");
-  if (r.kind != Kind::Height && r.units != HeightUnits{}) {
-    fail("units and ranges of heights apply to height maps only");
+  if (r.kind == Kind::Color && r.units != HeightUnits{}) {
+    fail("units and ranges of heights apply to masks and height maps only");
   }
   if (r.units.range) CheckReliefRange(*r.units.range);
   const bool tiff = format == Raster::Format::Float32Tiff || format == Raster::Format::Float32Cog;
@@ -479,12 +543,16 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
       exec_(exec),
       heights_(planet, MapOctaves(planet, request), exec),
       shading_(planet, EquivalentExtent(planet, request),
-               2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor) {}
+               2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor) {
+  if (request.kind == Kind::Masks) {
+    masks_.emplace(planet, UnitsRange(planet, request.units), shading_.CellAngle());
+  }
+}
 
 long long MapSampler::LoopRows(const MapRequest& r, int rows) {
   // Albedo: the heights of one row more (the lower neighbours), then the
   // pixels; relief: each row's heights and pixels at once
-  return r.kind == Kind::Color && !r.relief ? 2LL * rows + 1 : rows;
+  return (r.kind == Kind::Color && !r.relief) || r.kind == Kind::Masks ? 2LL * rows + 1 : rows;
 }
 
 // Per worker: the five points of each cell (the cell's direction, then
@@ -529,7 +597,19 @@ PixelRGB MapSampler::ReliefPixelAt(const Vector3D& d) const {
 
 void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
                       Exec::RowPasses* passes) const {
-  const bool color = request_.kind == Kind::Color;
+  FillCells(part, band, -1, passes);
+}
+
+void MapSampler::FillMask(const MapPart& part, Raster::RowBand& band, int mask,
+                          Exec::RowPasses* passes) const {
+  if (!masks_ || mask < 0 || mask >= MaskCount) throw std::invalid_argument("no such mask");
+  FillCells(part, band, mask, passes);
+}
+
+void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
+                           Exec::RowPasses* passes) const {
+  const bool masks = masks_.has_value();
+  const bool color = request_.kind == Kind::Color || masks;
   const bool albedo = color && !request_.relief;
   // Albedo needs the heights of the next column and row too
   const int columns = part.width + (albedo ? 1 : 0);
@@ -596,13 +676,26 @@ void MapSampler::Fill(const MapPart& part, Raster::RowBand& band,
     directions(s, firstRow + r + 1, true);
     const double* h = heights.data() + static_cast<std::size_t>(r) * n;
     const double* hBelow = h + n;
-    std::uint8_t* rgb = band.rgb.data() + static_cast<std::size_t>(r) * part.width * 3;
+    const std::size_t rowStart = static_cast<std::size_t>(r) * part.width;
+    std::uint8_t* rgb = band.rgb.empty() ? nullptr : band.rgb.data() + rowStart * 3;
+    const std::size_t cells = static_cast<std::size_t>(band.rowCount) * part.width;
     for (std::size_t j = 0; j + 1 < n; ++j) {
       const Vector3D d{s.x[j], s.y[j], s.z[j]};
       const Vector3D right{s.x[j + 1], s.y[j + 1], s.z[j + 1]};
       const Vector3D below{s.xBelow[j], s.yBelow[j], s.zBelow[j]};
-      const PixelRGB px = shading_.AlbedoPixel(h[j], h[j + 1], hBelow[j], d, right, below, key,
-                                               firstRow + r, part.column + static_cast<long long>(j));
+      const MapShading::AlbedoCell cell =
+          shading_.AlbedoCover(h[j], h[j + 1], hBelow[j], d, right, below, key, firstRow + r,
+                               part.column + static_cast<long long>(j));
+      if (masks) {
+        const std::array<float, MaskCount> v = masks_->Values(cell, h[j]);
+        if (mask >= 0) {
+          band.heights[rowStart + j] = masks_->Level(mask, v[static_cast<std::size_t>(mask)]);
+        } else {
+          for (std::size_t k = 0; k < v.size(); ++k) band.values[k * cells + rowStart + j] = v[k];
+        }
+      }
+      if (rgb == nullptr) continue;
+      const PixelRGB px = shading_.AlbedoPixel(cell, h[j]);
       rgb[3 * j] = px.R;
       rgb[3 * j + 1] = px.G;
       rgb[3 * j + 2] = px.B;
@@ -669,11 +762,12 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
       if (MapFormat(request) == Raster::Format::Raw16) name = Raster::Raw16HeaderName(name);
       tiles.push_back({name, tile.part.column, tile.part.row});
     }
-    Raster::WriteMosaic(place(mosaic.name), Describe(planet, request, whole, std::nullopt), tiles);
+    Raster::WriteMosaic(place(mosaic.name),
+                        Describe(planet, request, whole, std::nullopt, 1, mosaic.mask), tiles);
   };
   CheckGeoreferencing(planet, request);
   // A planet whose heights have no range in metres fails before any file
-  if (request.kind == Kind::Height && request.units.metres) UnitsRange(planet, request.units);
+  if (request.kind != Kind::Color && request.units.metres) UnitsRange(planet, request.units);
   if (request.warped) {
     WriteWarpedMap(fileName, request, planet, exec, control);
     return;
@@ -684,7 +778,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
     for (const Plan::Mosaic& mosaic : plan.mosaics) {
       for (const std::size_t k : mosaic.tiles) {
         const Plan::Raster& tile = plan.rasters[k];
-        CheckTile(tile.name, Describe(planet, request, tile.part, tile.tile));
+        CheckTile(tile.name, Describe(planet, request, tile.part, tile.tile, 1, tile.mask));
       }
     }
     for (const Plan::Mosaic& mosaic : plan.mosaics) {
@@ -707,12 +801,17 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
       // while it is made
       const std::string at = place(raster.name);
       try {
-        Raster::WriteRaster(at, Describe(planet, request, raster.part, raster.tile, exec.threads),
-                            [&](Raster::RowBand& band) {
-                              // Made once the first file is reserved
-                              if (!sampler) sampler.emplace(request, planet, exec);
-                              sampler->Fill(raster.part, band, &passes);
-                            });
+        Raster::WriteRaster(
+            at, Describe(planet, request, raster.part, raster.tile, exec.threads, raster.mask),
+            [&](Raster::RowBand& band) {
+              // Made once the first file is reserved
+              if (!sampler) sampler.emplace(request, planet, exec);
+              if (raster.mask >= 0) {
+                sampler->FillMask(raster.part, band, raster.mask, &passes);
+              } else {
+                sampler->Fill(raster.part, band, &passes);
+              }
+            });
       } catch (const FileError& e) {
         if (at == raster.name) throw;
         std::string reason = e.Reason();

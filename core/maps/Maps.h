@@ -6,7 +6,11 @@
 // Kinds: height (metres above sea level, or 0..1 as a view's heights;
 // formats png16, tif, cog, r16; formats/RasterMetadata.h) and
 // color (8-bit RGB, format png): the view's colour rules, unlit (albedo, for
-// texturing) or as lit relief (MapColor.h).
+// texturing) or as lit relief (MapColor.h); masks (the albedo colour map's
+// decisions as numbers, MapMasks.h): one float GeoTIFF of named bands (tif
+// or cog), or with format png one 8-bit grayscale PNG per mask, each made as
+// a map of its own named STEM_MASK.png (STEM_water.png, ...; its cube faces,
+// tiles and mosaic named after that).
 //
 // Projections: an equirectangular map of W x W/2 cells (W even, 512..65536),
 // georeferenced as longitude -180..180 and latitude 90..-90 on a sphere of
@@ -43,12 +47,13 @@
 #include "maps/MapColor.h"
 #include "maps/MapGeometry.h"
 #include "maps/MapHeights.h"
+#include "maps/MapMasks.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 
 namespace Maps {
 
-enum class Kind { Height, Color };
+enum class Kind { Height, Color, Masks };
 
 // Projections that GDAL's warper makes from an equirectangular map, on the
 // planet's sphere: Mollweide, Equal Earth and Robinson of the whole sphere,
@@ -140,12 +145,13 @@ inline constexpr int PngFastLevel = 1;
 // Metadata keys of the maps, besides MetadataPlanet, MetadataOctaves,
 // MetadataProjection ("equirect" or "cube") and MetadataShading ("albedo" or
 // "relief").
-inline constexpr const char* MetadataKind = "VENDROLA_KIND";    // "height" or "color"
+inline constexpr const char* MetadataKind = "VENDROLA_KIND";    // "height", "color", "masks"
 inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's width
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
 inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
+inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG: its name
 // Equirectangular heights in metres: the metres of one degree along the
 // equator, the vertical scale that tools lighting relief on a grid of
 // degrees ask for
@@ -157,7 +163,7 @@ inline constexpr const char* MetadataMetresPerDegree = "VENDROLA_METRES_PER_DEGR
 // `map color --relief`.
 inline constexpr const char* MetadataReliefExaggeration = "VENDROLA_RELIEF_EXAGGERATION";
 
-const char* KindName(Kind kind);              // "height", "color"
+const char* KindName(Kind kind);              // "height", "color", "masks"
 const char* ProjectionName(Projection p);     // "equirect", "cube"
 
 // The format written: request.format, or the kind's default.
@@ -183,7 +189,8 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 // range (Raster::LevelRange), relief on a height map, the sea floor on a map
 // without relief, heights' units on a colour map or a range of metres that
 // is not one, tiles outside 1..MaxTiles or more than the cells, a tile
-// outside the tiles, a tile or a mosaic without tiles.
+// outside the tiles, a tile or a mosaic without tiles; masks in another
+// format than tif, cog or png, in heights 0..1, or warped.
 void CheckMapRequest(const MapRequest& request);
 
 // Heights in metres: the vertical exaggeration of the relief colours of the
@@ -215,7 +222,7 @@ struct MapPart {
 // The part that tile (i, j) of the request's tiles covers of a grid.
 MapPart TilePart(const MapRequest& request, CubeFace face, int i, int j);
 
-// The cells of a map: its heights, or its colours.
+// The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
  public:
   // Measures the heights' ranges (MapHeights) on the threads of `exec`.
@@ -231,7 +238,13 @@ class MapSampler {
   // Fills the band (rows band.firstRow .. of the part, band.width the part's
   // width) with heights 0..1 or colour bytes, the rows in parallel. `passes`
   // (optional) takes its loops. Throws Exec::Cancelled when cancelled.
+  // Masks: every mask into band.values (as the GeoTIFF's named bands).
   void Fill(const MapPart& part, Raster::RowBand& band, Exec::RowPasses* passes = nullptr) const;
+  // Masks: mask `mask` (an index of MaskNames) as PNG levels 0..1 into
+  // band.heights and, when band.rgb is given, the albedo colours of the
+  // same cells into it (the colour map of the same seed, in one pass).
+  void FillMask(const MapPart& part, Raster::RowBand& band, int mask,
+                Exec::RowPasses* passes = nullptr) const;
 
   // A relief map's pixel of any unit direction, as Fill makes it for a cell
   // of that direction (MapColor.h).
@@ -239,6 +252,8 @@ class MapSampler {
 
  private:
   struct ReliefScratch;
+  void FillCells(const MapPart& part, Raster::RowBand& band, int mask,
+                 Exec::RowPasses* passes) const;
   // The relief pixels of n unit directions into rgb (3 bytes each).
   void ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
                     std::uint8_t* rgb, ReliefScratch& scratch) const;
@@ -248,6 +263,7 @@ class MapSampler {
   Exec::Execution exec_;
   MapHeights heights_;
   MapShading shading_;
+  std::optional<MaskScale> masks_;
 };
 
 // Makes the map of the planet that the request describes, named after

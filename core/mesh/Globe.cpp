@@ -49,10 +49,11 @@ std::uint64_t IndexBytes(int n) {
 
 std::uint64_t Padded4(std::uint64_t bytes) { return (bytes + 3) / 4 * 4; }
 
-// The colour map whose cube faces are the textures.
+// The masks map whose cube faces give the textures: its albedo colours (the
+// colour map's) and its water mask.
 Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   Maps::MapRequest map;
-  map.kind = Maps::Kind::Color;
+  map.kind = Maps::Kind::Masks;
   map.projection = Maps::Projection::Cube;
   map.width = r.textureWidth;
   return map;
@@ -157,9 +158,14 @@ std::uint64_t GlobeBytesBound(const GlobeRequest& r) {
   const auto w = static_cast<std::uint64_t>(r.textureWidth);
   const std::uint64_t rows = w * (3 * w + 1);
   const std::uint64_t png = rows + rows / 100 + 4096;
+  // ... and the roughness, one gray byte a texel
+  const std::uint64_t grayRows = w * (w + 1);
+  const std::uint64_t gray = grayRows + grayRows / 100 + 4096;
   // The JSON: the planet's text and the description of six primitives
   const std::uint64_t json = 1 << 20;
-  return 6 * (VertexBytes(r.subdivisions) + IndexBytes(r.subdivisions) + Padded4(png)) + json;
+  return 6 * (VertexBytes(r.subdivisions) + IndexBytes(r.subdivisions) + Padded4(png) +
+              Padded4(gray)) +
+         json;
 }
 
 void CheckGlobeRequest(const GlobeRequest& r) {
@@ -235,19 +241,38 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   }
   Exec::RowPasses passes(control, total);
 
-  // The colour textures, one PNG per face; the mesh takes the same heights
+  // The colour textures, one PNG per face, and the roughness textures
+  // after them, computed with the colours (the face's water mask is kept
+  // meanwhile, a byte a texel); the mesh takes the same heights
   const Maps::MapSampler sampler(textures, planet, exec);
-  std::vector<std::vector<std::uint8_t>> pngs;
+  std::vector<std::vector<std::uint8_t>> pngs(12);
+  std::vector<double> levels;
+  std::vector<std::uint8_t> water;
   for (const CubeFace face : Maps::CubeFaces) {
+    const auto f = static_cast<std::size_t>(face);
     Raster::RasterDescription d;
     d.width = w;
     d.height = w;
     d.format = Raster::Format::RgbPng;
     const Maps::MapPart part{face, 0, 0, w, w};
-    pngs.push_back(Raster::EncodePng(d, [&](Raster::RowBand& band) {
-      sampler.Fill(part, band, &passes);
-    }));
+    water.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(w), 0);
+    pngs[f] = Raster::EncodePng(d, [&](Raster::RowBand& band) {
+      levels.assign(band.rgb.size() / 3, 0.0);
+      band.heights = levels;
+      sampler.FillMask(part, band, 0, &passes);  // water, 0 or 1
+      const std::size_t at = static_cast<std::size_t>(band.firstRow) * static_cast<std::size_t>(w);
+      for (std::size_t i = 0; i < levels.size(); ++i) water[at + i] = levels[i] > 0.5 ? 1 : 0;
+    });
+    d.format = Raster::Format::GrayPng;
+    pngs[6 + f] = Raster::EncodePng(d, [&](Raster::RowBand& band) {
+      const std::size_t at = static_cast<std::size_t>(band.firstRow) * static_cast<std::size_t>(w);
+      for (std::size_t i = 0; i < band.heights.size(); ++i) {
+        band.heights[i] = water[at + i] != 0 ? WaterRoughness : Roughness;
+      }
+    });
   }
+  water = {};
+  levels = {};
 
   // One buffer: each face's positions, normals, texture coordinates and
   // indices, then the PNGs
@@ -314,7 +339,9 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     material.name = name;
     material.pbrMetallicRoughness.baseColorTexture.index = f;
     material.pbrMetallicRoughness.metallicFactor = 0.0;
-    material.pbrMetallicRoughness.roughnessFactor = Roughness;
+    // The roughness is the texture's (green) channel
+    material.pbrMetallicRoughness.roughnessFactor = 1.0;
+    material.pbrMetallicRoughness.metallicRoughnessTexture.index = 6 + f;
     model.materials.push_back(material);
 
     tinygltf::Texture texture;
@@ -323,12 +350,20 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     texture.source = f;
     model.textures.push_back(texture);
   }
+  for (const CubeFace face : Maps::CubeFaces) {
+    tinygltf::Texture texture;
+    texture.name = std::string("roughness ") + Maps::CubeFaceName(face);
+    texture.sampler = 0;
+    texture.source = 6 + static_cast<int>(face);
+    model.textures.push_back(texture);
+  }
   vertices = FaceMesh{};
 
-  for (const CubeFace face : Maps::CubeFaces) {
-    std::vector<std::uint8_t>& png = pngs[static_cast<std::size_t>(face)];
+  for (std::size_t k = 0; k < pngs.size(); ++k) {
+    std::vector<std::uint8_t>& png = pngs[k];
     tinygltf::Image image;
-    image.name = std::string("albedo ") + Maps::CubeFaceName(face);
+    image.name = std::string(k < 6 ? "albedo " : "roughness ") +
+                 Maps::CubeFaceName(Maps::CubeFaces[k % 6]);
     image.mimeType = "image/png";
     image.bufferView = AddView(model, offset, png.size(), 0);
     Put(model, offset, png);

@@ -8,9 +8,12 @@
 // duplicated vertices along the date line and squeezes its texels together
 // toward the poles, while a texture per face has neither and its texels are
 // exactly the cube map's cells. Materials are metallic-roughness PBR:
-// metalness 0, the albedo as base colour, one roughness for land and sea
-// (Roughness; a roughness that tells water from land waits for masks of the
-// surface), and the normals per vertex. Samplers clamp to the edge and
+// metalness 0, the albedo as base colour, and a roughness texture per face
+// (an 8-bit gray PNG, which glTF reads as green = roughness, its metalness
+// multiplied by 0): WaterRoughness on the cells of the masks map's water
+// mask (Maps.h; the open sea of the same colour map, sea ice excluded),
+// Roughness elsewhere; the normals per vertex. Images 0..5 are the faces'
+// albedo, 6..11 their roughness, in the order of the faces. Samplers clamp to the edge and
 // filter linearly, so no texel of another face bleeds in.
 //
 // The heights are those of the cube colour map at its default octaves, so
@@ -45,8 +48,10 @@ inline constexpr int MinTextureWidth = 256, MaxTextureWidth = 16384;
 // The largest globe written, in bytes: a binary glTF cannot exceed 4 GiB,
 // and writing holds the file's buffer twice in memory.
 inline constexpr std::uint64_t MaxGlobeBytes = 2ULL << 30;
-// The materials' roughness (0 mirror .. 1 matte).
+// The materials' roughness (0 mirror .. 1 matte): land and ice, and open
+// water.
 inline constexpr double Roughness = 0.8;
+inline constexpr double WaterRoughness = 0.1;
 
 struct GlobeRequest {
   int subdivisions = 256;

@@ -100,32 +100,61 @@ inline bool IsSea(const PlanetRec& planet, double height) { return height < plan
 inline double RockLimit(double real) { return real * 0.1 + 0.3; }
 inline bool IsRock(double normalZ, double limit) { return std::fabs(normalZ) < limit; }
 
-// The colour of a cell from its direction, the z of its normal and its
+// What covers a cell, as the colour rules decide it: open sea, sea ice,
+// rock, snow, or land coloured by its temperature band. The four kinds
+// besides the sea's two partition the land; sea ice and snow look alike.
+enum class Cover { Water, SeaIce, Rock, Snow, Land };
+
+// The decision of the colour rules for one cell: its cover and the
+// temperature (degrees C) that the rules read at its direction.
+struct CellCover {
+  Cover cover;
+  double temperature;
+};
+
+// The temperature (degrees C) of a direction: the planet's mean plus half
+// its difference at the equator, falling by the difference toward the poles.
+inline double CellTemperature(const PlanetRec& planet, const Vector3D& direction) {
+  return planet.MittlereTemperatur + planet.TemperaturDifferenz / 2.0 -
+         std::fabs(direction.y * planet.TemperaturDifferenz);
+}
+
+// The cover of a cell from its direction, the z of its normal and its
 // height, with the draws taken from `draws` (NextInt, NextReal) in the order
-// SurfaceColor documents.
-
+// SurfaceColor documents. Every colour of the rules is decided here
+// (ChooseColor) and every mask of a masks map (maps/MapColor.h).
 template <class Draws>
-ColorRGB ChooseColor(const PlanetRec& planet, const Vector3D& direction, double normalZ,
-                     double height, Draws& draws) {
-  const double t = planet.MittlereTemperatur + planet.TemperaturDifferenz / 2.0 -
-                   std::fabs(direction.y * planet.TemperaturDifferenz);
-
+CellCover ChooseCover(const PlanetRec& planet, const Vector3D& direction, double normalZ,
+                      double height, Draws& draws) {
+  const double t = CellTemperature(planet, direction);
   if (IsSea(planet, height)) {
     // Sea: open water or ice
     const std::int32_t k = draws.NextInt(20);
-    if (t + 5.0 + k >= 0.0) {
-      return ColorRGB{0.1, 0.1, height / (planet.Wasseranteil + 0.01) * 0.5 + 0.5};
-    }
-    return ColorRGB{0.9, 0.9, 1.0};
+    return CellCover{t + 5.0 + k >= 0.0 ? Cover::Water : Cover::SeaIce, t};
   }
-
   // Land: rock on steep slopes, snow where cold, else the temperature band
-  if (IsRock(normalZ, RockLimit(draws.NextReal()))) {
-    const double f = (0.95 - normalZ) / 0.95;
-    return ColorRGB{f * 0.4 + 0.4, f * 0.4 + 0.4, f * 0.2 + 0.2};
-  }
+  if (IsRock(normalZ, RockLimit(draws.NextReal()))) return CellCover{Cover::Rock, t};
   const std::int32_t k = draws.NextInt(25);
-  if (t + k < 0.0) return ColorRGB{0.9, 0.9, 1.0};
+  return CellCover{t + k < 0.0 ? Cover::Snow : Cover::Land, t};
+}
+
+// The colour of a cover, with the z of the cell's normal and its height.
+inline ColorRGB CoverColor(const PlanetRec& planet, const CellCover& c, double normalZ,
+                           double height) {
+  switch (c.cover) {
+    case Cover::Water:
+      return ColorRGB{0.1, 0.1, height / (planet.Wasseranteil + 0.01) * 0.5 + 0.5};
+    case Cover::SeaIce:
+    case Cover::Snow:
+      return ColorRGB{0.9, 0.9, 1.0};
+    case Cover::Rock: {
+      const double f = (0.95 - normalZ) / 0.95;
+      return ColorRGB{f * 0.4 + 0.4, f * 0.4 + 0.4, f * 0.2 + 0.2};
+    }
+    case Cover::Land:
+      break;
+  }
+  const double t = c.temperature;
   for (std::size_t i = 0; i + 1 < LandColorTable.size(); ++i) {
     if (LandColorTable[i].Limit <= t && t < LandColorTable[i + 1].Limit) {
       return BlendBand(t, LandColorTable[i], LandColorTable[i + 1]);
@@ -135,6 +164,14 @@ ColorRGB ChooseColor(const PlanetRec& planet, const Vector3D& direction, double 
   // color of the top limit, so that the result never depends on earlier cells.
   const LandColorEntry& top = LandColorTable.back();
   return ColorRGB{top.r, top.g, top.b};
+}
+
+// The colour of a cell: the colour of its cover (ChooseCover).
+template <class Draws>
+ColorRGB ChooseColor(const PlanetRec& planet, const Vector3D& direction, double normalZ,
+                     double height, Draws& draws) {
+  return CoverColor(planet, ChooseCover(planet, direction, normalZ, height, draws), normalZ,
+                    height);
 }
 
 // Gives back the draws recorded for one cell, in the order ChooseColor asks.

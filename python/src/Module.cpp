@@ -12,6 +12,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -119,13 +120,14 @@ Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projec
                               const py::object& seed, const Pair& tiles, const Pair& tile,
                               bool mosaic) {
   Maps::MapRequest r;
-  if (kind != "height" && kind != "color") {
-    throw py::value_error("kind: '" + kind + "' is not height or color");
+  if (kind != "height" && kind != "color" && kind != "masks") {
+    throw py::value_error("kind: '" + kind + "' is not height, color or masks");
   }
   if (projection != "equirect" && projection != "cube") {
     throw py::value_error("projection: '" + projection + "' is not equirect or cube");
   }
   r.kind = kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
+  if (kind == "masks") r.kind = Maps::Kind::Masks;
   r.projection = projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
   r.width = width;
   r.octaves = octaves;
@@ -136,7 +138,7 @@ Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projec
   const bool height = r.kind == Maps::Kind::Height;
   if (relief && height) throw py::value_error("relief applies to color maps only");
   if (!seed.is_none()) {
-    if (height) throw py::value_error("seed applies to color maps only");
+    if (height) throw py::value_error("seed applies to color and masks maps only");
     r.seed = SeedArgument(seed, "seed");
   }
   r.relief = relief;
@@ -155,22 +157,26 @@ Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projec
 }
 
 // The cells of a map (or of one tile of it) in memory: heights as doubles,
-// colours as RGB bytes; a cube's six faces one after another in the order
-// +X, -X, +Y, -Y, +Z, -Z.
+// colours as RGB bytes, masks as floats [mask, row, column] (the GeoTIFF's
+// bands); a cube's six faces one after another in the order +X, -X, +Y, -Y,
+// +Z, -Z.
 py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
                    const py::object& threads, const py::object& progress) {
   const Exec::Execution exec = ExecutionOf(threads);
   const bool cube = request.projection == Maps::Projection::Cube;
   const bool color = request.kind == Maps::Kind::Color;
+  const bool masks = request.kind == Maps::Kind::Masks;
   const auto [i, j] = request.tile.value_or(std::pair<int, int>(0, 0));
   const Maps::MapPart shape = Maps::TilePart(request, Maps::CubeFace::PosX, i, j);
   std::vector<py::ssize_t> dims;
   if (cube) dims.push_back(6);
+  if (masks) dims.push_back(Maps::MaskCount);
   dims.push_back(shape.height);
   dims.push_back(shape.width);
   if (color) dims.push_back(3);
-  py::array out = color ? py::array(py::array_t<std::uint8_t>(dims))
-                        : py::array(py::array_t<double>(dims));
+  py::array out = color   ? py::array(py::array_t<std::uint8_t>(dims))
+                  : masks ? py::array(py::array_t<float>(dims))
+                          : py::array(py::array_t<double>(dims));
   void* data = out.mutable_data();
   const std::size_t cells = static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height);
   const std::vector<Maps::CubeFace> faces =
@@ -188,6 +194,7 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
     total *= static_cast<long long>(faces.size());
     Exec::RowPasses passes(control, total);
     const Maps::MapSampler sampler(request, planet, exec);
+    std::vector<float> values;  // masks: one band of rows, mask after mask
     for (std::size_t f = 0; f < faces.size(); ++f) {
       const Maps::MapPart part = Maps::TilePart(request, faces[f], i, j);
       for (int first = 0; first < part.height; first += Raster::BandRows) {
@@ -199,14 +206,29 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
         const std::size_t count = static_cast<std::size_t>(band.rowCount) * part.width;
         if (color) {
           band.rgb = {static_cast<std::uint8_t*>(data) + 3 * at, 3 * count};
+        } else if (masks) {
+          values.assign(Maps::MaskCount * count, 0.0f);
+          band.values = values;
         } else {
           band.heights = {static_cast<double*>(data) + at, count};
         }
         sampler.Fill(part, band, &passes);
+        for (std::size_t k = 0; masks && k < std::size_t(Maps::MaskCount); ++k) {
+          float* to = static_cast<float*>(data) + (f * Maps::MaskCount + k) * cells +
+                      static_cast<std::size_t>(first) * part.width;
+          std::copy_n(values.data() + k * count, count, to);
+        }
       }
     }
   }, progress);
   return out;
+}
+
+// The names of the masks, in the order of their planes.
+py::tuple MaskNameTuple() {
+  py::tuple names(Maps::MaskCount);
+  for (int k = 0; k < Maps::MaskCount; ++k) names[k] = py::str(Maps::MaskNames[k]);
+  return names;
 }
 
 }  // namespace
@@ -281,6 +303,33 @@ values as float32, its png16 and r16 round(65535 h).)");
       R"(A whole-planet colour map as uint8[..., 3] (RGB), shaped as map_heights: unlit
 albedo, or lit relief with relief=True; seed (default 5489) keys the speckle
 of ice, snow and rock. The pixels of `vendrola-cli map color`.)");
+  m.def(
+      "map_masks",
+      [](const PlanetRec& planet, const std::string& projection, int width,
+         const std::optional<int>& octaves, const py::object& seed,
+         const std::optional<std::pair<double, double>>& relief_m, const Pair& tiles,
+         const Pair& tile, const py::object& threads, const py::object& progress) {
+        Maps::MapRequest request = MapRequestOf("masks", projection, width, octaves,
+                                                std::nullopt, false, seed, tiles, tile, false);
+        if (relief_m) {
+          request.units.range = UnitPlanet::ReliefRange{relief_m->first, relief_m->second};
+          Maps::CheckMapRequest(request);
+        }
+        return py::make_tuple(MapArray(planet, request, threads, progress), MaskNameTuple());
+      },
+      py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
+      py::arg("octaves") = py::none(), py::arg("seed") = py::none(),
+      py::arg("relief_m") = py::none(), py::arg("tiles") = py::none(),
+      py::arg("tile") = py::none(), py::arg("threads") = py::none(),
+      py::arg("progress") = py::none(),
+      R"(A whole-planet masks map as (values, names): values float32[7, width // 2,
+width] for 'equirect', [6, 7, width, width] for 'cube' (faces as CUBE_FACES),
+one plane per name of names = MASK_NAMES (water, depth, ice, rock, land,
+temperature, slope). The cells of the albedo map_color with the same seed
+(default 5489), as decided by its colour rules; depth in metres over the
+range relief_m=(LOW, HIGH) (by default from the radius). The bands of
+`vendrola-cli map masks`'s tif, bit for bit.)");
+  m.attr("MASK_NAMES") = MaskNameTuple();
   m.def(
       "write_map",
       [](const PlanetRec& planet, const py::object& path, const std::string& kind,

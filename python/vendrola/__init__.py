@@ -11,6 +11,7 @@ the same core as the program and the tool, bit for bit:
     h = vendrola.map_heights(planet, "equirect", 2048, threads=4,
                              progress=lambda done, total: print(done, total))
     vendrola.write_map(planet, "world.tif", "height", "equirect", 8192, format="tif")
+    values, names = vendrola.map_masks(planet, "equirect", 2048)  # float32[7, 1024, 2048]
 
 Computations release the interpreter's lock, run on `threads` threads (all
 cores by default; VENDROLA_SCALAR=1 in the environment gives the one-thread
@@ -27,8 +28,10 @@ from ._vendrola import (
     Planet,
     clock_seed,
     map_color,
+    MASK_NAMES,
     map_files,
     map_heights,
+    map_masks,
     surface,
     view,
     write_map,
@@ -45,8 +48,10 @@ __all__ = [
     "Planet",
     "clock_seed",
     "map_color",
+    "MASK_NAMES",
     "map_files",
     "map_heights",
+    "map_masks",
     "surface",
     "view",
     "write_map",

@@ -172,8 +172,8 @@ bad "--png-level applies to png16 and png" map height p.pla x.r16 --projection e
 bad "png compression levels are 1 to 9, not 0" map color p.pla x.png --projection equirect --width 512 --png-level 0
 bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
 bad "--sea-floor applies to --relief colours only" map color p.pla x --projection equirect --width 512 --sea-floor
-bad "--seed applies to color maps only" map height p.pla x --projection equirect --width 512 --seed 3
-bad "--units and --relief-m apply to height maps only" map color p.pla x --projection equirect --width 512 --units unit
+bad "--seed applies to color and masks maps only" map height p.pla x --projection equirect --width 512 --seed 3
+bad "--units and --relief-m apply to height and masks maps only" map color p.pla x --projection equirect --width 512 --units unit
 bad "--units and --relief-m apply to png16, tif and r16 only" export bmp p.pla x.bmp --size 256 --relief-m 0,1
 bad "--relief-m: '5' is not LOW,HIGH" map height p.pla x --projection equirect --width 512 --relief-m 5
 bad "--relief-m: a range of heights in metres is two finite numbers LOW,HIGH with LOW below HIGH" map height p.pla x --projection equirect --width 512 --relief-m=9,-9

@@ -115,6 +115,31 @@ made "${tiles[@]}" --tile 1,0 --octaves 3
 refused "octaves 3, not 7" "${tiles[@]}" --mosaic  # the good mosaic stays as it was
 grep -q VRTDataset m.vrt || fail "a refused mosaic changed the one before"
 
+# --- Masks: a float GeoTIFF of named bands, or a PNG per mask
+made map masks p.pla k.tif "${map[@]}" --seed 5
+magic k.tif 49492a00
+made map masks p.pla k.png "${map[@]}" --tiles 2,1
+for m in water depth ice rock land temperature slope; do
+  for f in "k_${m}_0_0.png" "k_${m}_1_0.png" "k_${m}.vrt"; do [ -s "$f" ] || fail "no $f"; done
+done
+made map masks p.pla kc.tif --projection cube --width 256 --relief-m=-5000,5000
+[ -s kc_nz.tif ] || fail "no kc_nz.tif"
+if command -v gdalinfo >/dev/null; then
+  info=$(gdalinfo k.tif)
+  [ "$(grep -c '^Band [0-9]' <<<"$info")" -eq 7 ] || fail "k.tif has not 7 bands: $info"
+  for m in water depth ice rock land temperature slope; do
+    grep -q "Description = $m\$" <<<"$info" || fail "k.tif has no band named $m"
+  done
+  grep -q 'VENDROLA_KIND=masks' <<<"$info" || fail "k.tif does not say it holds masks"
+  gdalinfo k_ice_0_0.png | grep -q 'VENDROLA_MASK=ice' || fail "k_ice_0_0.png does not name its mask"
+fi
+refused "a masks map is written as tif, cog or png (one PNG a mask), not r16" map masks p.pla x.r16 "${map[@]}"
+refused "a masks map is written as tif, cog or png (one PNG a mask), not png16" map masks p.pla x.png "${map[@]}" --format png16
+refused "depths in metres" map masks p.pla x.tif "${map[@]}" --units unit
+refused "relief shading applies to color maps only" map masks p.pla x.tif "${map[@]}" --relief
+refused "a masks map is equirect or cube, not mollweide" map masks p.pla x.tif --projection mollweide --width 512
+refused "--format: png8 not in" map masks p.pla x.png "${map[@]}" --format png8
+
 # --- A radius beyond georeferencing
 sed 's/^Radius:.*/Radius: \t1e308\r/' p.pla >huge.pla
 refused "radius of 1e+308 km cannot georeference an equirect map" map height huge.pla w.tif "${map[@]}"

@@ -77,6 +77,8 @@ render render p.pla a.bmp --size 512 --extent 1
 map-png16 map height p.pla m.png --projection equirect --width 1024
 map-color-cube map color p.pla m.png --projection cube --width 256
 map-tiles map height p.pla m.tif --projection equirect --width 1024 --format tif --tiles 2,2
+map-masks map masks p.pla m.tif --projection equirect --width 1024
+map-masks-png map masks p.pla m.png --projection cube --width 256
 EOF
   cd "$work"
   [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
@@ -89,6 +91,8 @@ fi
 map=(map height p.pla w.png --projection equirect --width 8192 --octaves 24)
 tiled=(map color p.pla t.png --projection equirect --width 4096 --octaves 24 --tiles 2,2)
 cube=(map height p.pla c.tif --projection cube --width 2048 --octaves 24 --format tif)
+masks=(map masks p.pla k.tif --projection equirect --width 4096 --octaves 24)
+maskpngs=(map masks p.pla k.png --projection equirect --width 4096 --octaves 24)
 view=(export png p.pla v.png --size 2048 --extent 1)
 heights=(export tif p.pla h.tif --size 2049 --extent 1)
 render=(render p.pla r.bmp --size 2048 --extent 1)
@@ -148,6 +152,8 @@ tiles-int INT t.png tiled
 tiles-term TERM t.png tiled
 tiles-hup HUP t.png tiled
 cube-term TERM c.tif cube
+masks-int INT k.tif masks
+masks-png-term TERM k.png maskpngs
 view-int INT v.png view
 view-term TERM v.png view
 view-hup HUP v.png view

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestPlanets.h"
@@ -277,6 +278,22 @@ int main(int argc, char** argv) {
     tile.tilesY = 4;
     tile.tile = std::pair{1, 2};
     out.Map("random7-map-tile-1-2.u16", tile, random7, "_1_2.png");
+    // A masks map: tile 3,1 of 8 x 4 of the start planet's equirect map 512
+    // wide (64 x 64 cells of sea, sea ice, rock and land; seven float bands)
+    Maps::MapRequest masks;
+    masks.kind = Maps::Kind::Masks;
+    masks.projection = Maps::Projection::Equirect;
+    masks.width = 512;
+    masks.tilesX = 8;
+    masks.tilesY = 4;
+    masks.tile = std::pair(3, 1);
+    const std::string masksName = out.Path("start-masks_3_1.tif");
+    Maps::WriteMap((std::filesystem::path(out.folder) / "start-masks.tif").string(), masks, start,
+                   out.exec);
+    if (!std::filesystem::exists(masksName)) {
+      std::fprintf(stderr, "golden-outputs: %s not written\n", masksName.c_str());
+      return 1;
+    }
 
     for (const std::string& name : out.written) std::printf("%s\n", name.c_str());
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 planets, and readers of the tool's files (independent of the module)."""
 import os
 import pathlib
+import shutil
 import subprocess
 import struct
 
@@ -73,3 +74,29 @@ def gdal_array(path):
     ds = gdal.Open(str(path))
     bands = [ds.GetRasterBand(b + 1).ReadAsArray() for b in range(ds.RasterCount)]
     return bands[0] if len(bands) == 1 else np.stack(bands, axis=-1)
+
+
+def float_bands(path):
+    """The float32 bands of a raster as [bands, H, W]: through GDAL's Python
+    bindings, or else copied by gdal_translate into raw rows (ENVI) read
+    here; skipped when neither is installed."""
+    try:
+        from osgeo import gdal
+    except ImportError:
+        gdal = None
+    if gdal is not None:
+        gdal.UseExceptions()
+        ds = gdal.Open(str(path))
+        return np.stack([ds.GetRasterBand(b + 1).ReadAsArray() for b in range(ds.RasterCount)])
+    translate = shutil.which("gdal_translate")
+    if translate is None:
+        pytest.skip("neither GDAL's Python bindings nor gdal_translate")
+    raw = pathlib.Path(str(path) + ".bands")
+    subprocess.run([translate, "-q", "-of", "ENVI", "-ot", "Float32", "-co", "INTERLEAVE=BSQ",
+                    str(path), str(raw)], check=True)
+    header = {key.strip(): value.strip() for key, value in
+              (line.split("=", 1) for line in raw.with_suffix(".hdr").read_text().splitlines()
+               if "=" in line)}
+    width, height, bands = (int(header[k]) for k in ("samples", "lines", "bands"))
+    order = "<f4" if header.get("byte order", "0") == "0" else ">f4"
+    return np.fromfile(raw, order).reshape(bands, height, width)

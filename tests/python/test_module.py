@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import vendrola
-from conftest import gdal_array, height16, read_bmp, read_fla, read_r16
+from conftest import float_bands, gdal_array, height16, read_bmp, read_fla, read_r16
 
 
 # --- Planets
@@ -190,6 +190,31 @@ def test_color_maps_are_the_tools(cli, tmp_path, planet_file, projection, width,
             np.testing.assert_array_equal(colors[face], gdal_array(tmp_path / f"c_{suffix}.png"))
 
 
+@pytest.mark.parametrize("projection, width", [("equirect", 512), ("cube", 256)])
+def test_masks_are_the_tools_tif(cli, tmp_path, planet_file, projection, width):
+    planet = vendrola.Planet.load(planet_file("random7"))
+    cli("map", "masks", planet_file("random7"), "m.tif", "--projection", projection,
+        "--width", width, "--seed", 3, "--relief-m=-8000,6000")
+    values, names = vendrola.map_masks(planet, projection, width, seed=3, relief_m=(-8000, 6000))
+    assert names == vendrola.MASK_NAMES
+    assert names == ("water", "depth", "ice", "rock", "land", "temperature", "slope")
+    assert values.dtype == np.float32
+    faces = [("", values)] if projection == "equirect" else [
+        (f"_{suffix}", values[face]) for face, suffix in enumerate(vendrola.CUBE_FACES)]
+    assert values.shape[-3:] == (7, width // 2 if projection == "equirect" else width, width)
+    for suffix, planes in faces:
+        tool = float_bands(tmp_path / f"m{suffix}.tif")
+        np.testing.assert_array_equal(planes.view(np.uint32), tool.view(np.uint32))
+    # A tile is its part of the whole map
+    tile, _ = vendrola.map_masks(planet, projection, width, seed=3, relief_m=(-8000, 6000),
+                                 tiles=(3, 2), tile=(1, 1))
+    whole = faces[0][1]
+    rows, cols = whole.shape[1], whole.shape[2]
+    first = tile[0] if projection == "cube" else tile
+    np.testing.assert_array_equal(
+        first, whole[:, rows // 2:rows, cols // 3:2 * cols // 3])
+
+
 def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     planet = vendrola.Planet.load(planet_file("mixed-a"))
     cli("map", "height", planet_file("mixed-a"), "tool.r16", "--projection", "equirect",
@@ -216,6 +241,9 @@ def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     (lambda p: vendrola.map_heights(p, "equirect", 512, tiles=(2, 2), tile=(2, 0)),
      "tile 2,0 outside the tiles"),
     (lambda p: vendrola.map_color(p, "equirect", 512, seed=-5), "seed: a whole number"),
+    (lambda p: vendrola.map_masks(p, "equirect", 512, relief_m=(5, 5)), "LOW below HIGH"),
+    (lambda p: vendrola.write_map(p, "m.r16", "masks", "equirect", 512, format="r16"),
+     "a masks map is written as tif, cog or png"),
     (lambda p: vendrola.write_map(p, "x.png", "height", "equirect", 512, relief=True),
      "relief applies to color maps only"),
     (lambda p: vendrola.write_map(p, "x.png", "color", "equirect", 512, format="tif"),

@@ -145,6 +145,19 @@ void MapExportDialogTest::FormatsFollowKind() {
   QVERIFY(!d.ReliefBox->isChecked());  // a disabled option shows unticked
   d.KindBox->setCurrentIndex(1);
   QVERIFY(!d.Choice().relief);
+  // Masks: the float GeoTIFFs or a PNG per mask, no relief; the colour PNG
+  // stays chosen
+  d.ReliefBox->setChecked(true);
+  d.KindBox->setCurrentIndex(2);
+  QCOMPARE(d.Choice().kind, Maps::Kind::Masks);
+  QCOMPARE(Formats(d), QList<F>({F::Float32Tiff, F::Float32Cog, F::RgbPng}));
+  QCOMPARE(d.Choice().format, F::RgbPng);
+  QVERIFY(!d.ReliefBox->isEnabled());
+  QVERIFY(!d.Choice().relief);
+  QVERIFY(OkEnabled(d));
+  d.FormatBox->setCurrentIndex(0);
+  QCOMPARE(d.Choice().format, F::Float32Tiff);
+  QVERIFY(OkEnabled(d));
 }
 
 void MapExportDialogTest::EachProjectionKeepsItsSize() {

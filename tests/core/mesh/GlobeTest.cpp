@@ -119,7 +119,7 @@ TEST(Globe, ReadsBackAsDescribed) {
     const tinygltf::Model m = Load(dir.File(c.file));
     ASSERT_EQ(m.meshes.size(), 1u);
     ASSERT_EQ(m.meshes[0].primitives.size(), 6u);
-    ASSERT_EQ(m.images.size(), 6u);
+    ASSERT_EQ(m.images.size(), 12u);  // albedo and roughness of each face
     EXPECT_EQ(m.asset.version, "2.0");
     EXPECT_EQ(m.asset.extras.Get("planet").Get<std::string>(), planet.Name);
     EXPECT_EQ(m.asset.extras.Get("pla").Get<std::string>(), FormatPlanet(planet, '.'));
@@ -208,6 +208,8 @@ TEST(Globe, ReadsBackAsDescribed) {
 
 // Each face's texture is the face of the unlit cube colour map, and the
 // mesh faces point where the map's faces do.
+// The albedo textures are the cube colour map's faces, the roughness
+// textures smooth exactly on the water of the cube masks map.
 TEST(Globe, TexturesAreTheCubeColourMap) {
   const PlanetRec planet = Planet();
   TempDir dir;
@@ -217,7 +219,10 @@ TEST(Globe, TexturesAreTheCubeColourMap) {
   map.projection = Maps::Projection::Cube;
   map.width = 256;
   Maps::WriteMap(dir.File("c.png"), map, planet, testexec::Fast());
+  map.kind = Maps::Kind::Masks;
+  Maps::WriteMap(dir.File("m.tif"), map, planet, testexec::Fast());
   const tinygltf::Model m = Load(dir.File("g.glb"));
+  std::size_t wet = 0;  // water cells of all faces
   for (const Maps::CubeFace face : Maps::CubeFaces) {
     SCOPED_TRACE(Maps::CubeFaceName(face));
     const auto f = static_cast<std::size_t>(face);
@@ -234,6 +239,26 @@ TEST(Globe, TexturesAreTheCubeColourMap) {
       }
       EXPECT_EQ(differing, 0u) << "band " << b;
     }
+    // Roughness: the green channel of the face's metallic-roughness texture
+    const tinygltf::Material& material = m.materials.at(f);
+    EXPECT_EQ(material.pbrMetallicRoughness.roughnessFactor, 1.0);
+    EXPECT_EQ(material.pbrMetallicRoughness.metallicFactor, 0.0);
+    const int rough = material.pbrMetallicRoughness.metallicRoughnessTexture.index;
+    ASSERT_GE(rough, 0);
+    const tinygltf::Image& roughness =
+        m.images.at(static_cast<std::size_t>(m.textures.at(static_cast<std::size_t>(rough)).source));
+    ASSERT_EQ(roughness.width, image.width);
+    const auto green = static_cast<std::size_t>(roughness.component >= 2 ? 1 : 0);
+    auto masks = rasterread::Open(dir.File(std::string("m_") + Maps::CubeFaceSuffix(face) + ".tif"));
+    ASSERT_TRUE(masks);
+    const std::vector<float> water = rasterread::ReadBand<float>(*masks, 1, GDT_Float32);
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < water.size(); ++k) {
+      const int g = roughness.image[k * static_cast<std::size_t>(roughness.component) + green];
+      wet += water[k] == 1.0f;
+      wrong += g != (water[k] == 1.0f ? 26 : 204);  // 0.1 and 0.8 of 255
+    }
+    EXPECT_EQ(wrong, 0u);
     // Each vertex's texture coordinates name the texel of its own direction
     // (within a texel, where a vertex falls between texel centres): the
     // faces' images are neither swapped, flipped nor transposed against the
@@ -255,6 +280,7 @@ TEST(Globe, TexturesAreTheCubeColourMap) {
     EXPECT_EQ(uv.front(), static_cast<float>(0.5 / w));
     EXPECT_EQ(uv.back(), static_cast<float>((w - 0.5) / w));
   }
+  EXPECT_GT(wet, 1000u);
 }
 
 TEST(Globe, RefusesBadRequestsBeforeWriting) {
