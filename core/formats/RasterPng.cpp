@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "formats/RasterGdal.h"
+#include "planet/Numerics.h"
 
 // PNG files: streamed from the source band by band, to a file or to memory.
 
