@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "formats/FileWriter.h"
-#include "formats/Tool_1.h"
+#include "formats/FieldReaders.h"
 
 namespace UnitPlanet {
 
@@ -128,9 +128,9 @@ void SavePlanet(const std::string& fileName, const PlanetRec& p, char decimalSep
 }
 
 void ReadPlanetLine(std::string line, PlanetRec& p) {
-  using Tool_1::NextField;
-  using Tool_1::NextInt;
-  using Tool_1::NextReal;
+  using FieldReaders::NextField;
+  using FieldReaders::NextInt;
+  using FieldReaders::NextReal;
   const std::string first = NextField(line);
 
   struct GeneralReal {

@@ -42,7 +42,7 @@ enum class LoadStatus { Accepted, CannotOpen, TooFewLines, NotText };
 // Lines end with CR LF or with a lone LF (a CR directly before the LF, or at
 // the end of the file, is removed); a last line without a line end counts
 // when it is not empty. What malformed or out-of-range numbers give is
-// written at Tool_1's NextInt and ParseReal: 0 in every case.
+// written at FieldReaders' NextInt and ParseReal: 0 in every case.
 LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p);
 
 // The same, and `reason` says why a file was not taken, ready to follow the

@@ -6,11 +6,11 @@
 #include <limits>
 #include <string>
 
-#include "formats/Tool_1.h"
+#include "formats/FieldReaders.h"
 
-using namespace Tool_1;
+using namespace FieldReaders;
 
-TEST(Tool_1, TrimBlanksRemovesOnlyBlanksAtTheEnds) {
+TEST(FieldReaders, TrimBlanksRemovesOnlyBlanksAtTheEnds) {
   const std::pair<std::string, std::string> cases[] = {
       {"  a b  ", "a b"}, {"\ta \t", "\ta \t"}, {"   ", ""}, {"", ""}, {"x", "x"},
       {std::string(300, ' ') + "long" + std::string(300, ' '), "long"},
@@ -22,7 +22,7 @@ TEST(Tool_1, TrimBlanksRemovesOnlyBlanksAtTheEnds) {
   }
 }
 
-TEST(Tool_1, NextFieldCutsAtTheFirstTab) {
+TEST(FieldReaders, NextFieldCutsAtTheFirstTab) {
   std::string line = "  Radius: \t12000\tmore";
   EXPECT_EQ(NextField(line), "Radius:");
   EXPECT_EQ(line, "12000\tmore");
@@ -37,7 +37,7 @@ TEST(Tool_1, NextFieldCutsAtTheFirstTab) {
   EXPECT_EQ(NextField(line), "b");
 }
 
-TEST(Tool_1, NextIntAcceptsOnlyWholeDecimalIntegersInRange) {
+TEST(FieldReaders, NextIntAcceptsOnlyWholeDecimalIntegersInRange) {
   struct Case {
     const char* text;
     std::int32_t value;
@@ -58,7 +58,7 @@ TEST(Tool_1, NextIntAcceptsOnlyWholeDecimalIntegersInRange) {
   }
 }
 
-TEST(Tool_1, ParseRealGrammarAndChoices) {
+TEST(FieldReaders, ParseRealGrammarAndChoices) {
   struct Case {
     std::string text;
     double value;
@@ -88,7 +88,7 @@ TEST(Tool_1, ParseRealGrammarAndChoices) {
   EXPECT_TRUE(std::signbit(ParseReal("-0,0")));
 }
 
-TEST(Tool_1, NextRealKeepsBlanksOfTheField) {
+TEST(FieldReaders, NextRealKeepsBlanksOfTheField) {
   std::string line = "  12000.5\tX";
   EXPECT_EQ(NextReal(line), 12000.5);
   EXPECT_EQ(line, "X");

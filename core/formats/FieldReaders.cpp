@@ -1,11 +1,11 @@
-#include "formats/Tool_1.h"
+#include "formats/FieldReaders.h"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <system_error>
 
-namespace Tool_1 {
+namespace FieldReaders {
 
 namespace {
 
@@ -158,4 +158,4 @@ double ParseReal(const std::string& input) {
 
 double NextReal(std::string& line) { return ParseReal(CutField(line)); }
 
-}  // namespace Tool_1
+}  // namespace FieldReaders

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Tool_1 {
+namespace FieldReaders {
 
 // Removes the blanks (code 32 only, not tabs) at both ends of s.
 void TrimBlanks(std::string& s);
@@ -31,4 +31,4 @@ double ParseReal(const std::string& text);
 // The next field, untrimmed, through ParseReal.
 double NextReal(std::string& line);
 
-}  // namespace Tool_1
+}  // namespace FieldReaders
