@@ -168,6 +168,9 @@ struct Options {
   // map
   std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel, crs;
   bool relief = false, mosaic = false, seaFloor = false;
+  // normal maps
+  std::string space;
+  bool directX = false;
   // heights
   std::string units, reliefRange;
   // mesh
@@ -321,7 +324,9 @@ class ProgressLine {
 
 Maps::MapRequest MapRequestOf(const Options& o) {
   Maps::MapRequest r;
-  r.kind = o.kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
+  r.kind = o.kind == "height" ? Maps::Kind::Height
+           : o.kind == "normal" ? Maps::Kind::Normal
+                                : Maps::Kind::Color;
   r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
   if (o.projection != "cube" && o.projection != "equirect") {
     r.warped = Maps::WarpedNamed(o.projection);
@@ -338,17 +343,27 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.octaves = WholeInt(o.octaves, "--octaves", Maps::MinMapOctaves, Maps::MaxMapOctaves);
   }
   const bool height = r.kind == Maps::Kind::Height;
-  if (o.relief && height) throw UsageError("--relief applies to color maps only");
+  const bool normal = r.kind == Maps::Kind::Normal;
+  if (o.relief && r.kind != Maps::Kind::Color) throw UsageError("--relief applies to color maps only");
   if (!o.seed.empty()) {
-    if (height) throw UsageError("--seed applies to color maps only");
+    if (r.kind != Maps::Kind::Color) throw UsageError("--seed applies to color maps only");
     r.seed = ParseSeed(o.seed);
   }
   r.relief = o.relief;
-  if (o.seaFloor && !o.relief) throw UsageError("--sea-floor applies to --relief colours only");
-  r.seaFloor = o.seaFloor;
-  if (!height && (!o.units.empty() || !o.reliefRange.empty())) {
-    throw UsageError("--units and --relief-m apply to height maps only");
+  if (o.seaFloor && !o.relief && !normal) {
+    throw UsageError("--sea-floor applies to --relief colours and normal maps only");
   }
+  r.seaFloor = o.seaFloor;
+  if (!height && !o.units.empty()) throw UsageError("--units applies to height maps only");
+  if (!height && !normal && !o.reliefRange.empty()) {
+    throw UsageError("--relief-m applies to height and normal maps only");
+  }
+  if (!normal && (!o.exaggeration.empty() || !o.space.empty() || o.directX)) {
+    throw UsageError("--exaggeration, --space and --directx apply to normal maps only");
+  }
+  if (!o.exaggeration.empty()) r.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
+  if (o.space == "object") r.space = Maps::NormalSpace::Object;
+  r.directX = o.directX;
   r.units = HeightUnitsOf(o);
   if (!o.tiles.empty()) {
     std::tie(r.tilesX, r.tilesY) = ParsePair(o.tiles, "--tiles", "NX,NY", 1, Maps::MaxTiles);
@@ -369,7 +384,8 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.format = Maps::FormatForName(
         o.out, r.kind, o.format.empty() ? std::nullopt : Raster::FormatNamed(o.format));
     // --level for the GeoTIFF codecs, --png-level for PNG's deflate
-    const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng;
+    const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng ||
+                     r.format == Raster::Format::Rgb16Png;
     if (!o.level.empty()) {
       if (png) throw UsageError("--level applies to tif and cog; a PNG takes --png-level");
       r.level = ParseWhole(o.level, "--level");
@@ -477,11 +493,14 @@ int main(int argc, char** argv) {
   AddTime(renderCmd, o);
 
   CLI::App* mapCmd = app.add_subcommand(
-      "map", "Make a map of the whole planet: heights (png16, tif, cog, r16) or colours (png), "
-             "equirectangular or as the six faces of a cube, whole or in tiles");
-  mapCmd->add_option("kind", o.kind, "height (metres above sea level, or 0..1) or color")
+      "map", "Make a map of the whole planet: heights (png16, tif, cog, r16), colours (png) or "
+             "normals (png, png16, tif), equirectangular or as the six faces of a cube, whole "
+             "or in tiles");
+  mapCmd->add_option("kind", o.kind,
+                     "height (metres above sea level, or 0..1), color, or normal (the surface's "
+                     "normals from the heights in metres)")
       ->required()
-      ->check(CLI::IsMember({"height", "color"}));
+      ->check(CLI::IsMember({"height", "color", "normal"}));
   mapCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   mapCmd->add_option("out", o.out,
                      "File to write; cube faces, tiles and mosaics are named after it")
@@ -500,7 +519,7 @@ int main(int argc, char** argv) {
       ->type_name("N");
   mapCmd->add_option("--format", o.format,
                      "png16, tif, cog (Cloud-Optimized GeoTIFF) or r16 for heights, png for "
-                     "colours (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
+                     "colours, png (8-bit RGB), png16 or tif (16-bit RGB) for normals (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
                      "without one)")
       ->check(CLI::IsMember({"png16", "tif", "cog", "r16", "png"}));
   mapCmd->add_option("--crs", o.crs,
@@ -519,7 +538,17 @@ int main(int argc, char** argv) {
       ->type_name("N");
   mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
   mapCmd->add_flag("--sea-floor", o.seaFloor,
-                   "Relief: light the sea floor's slopes (default: the flat sea surface)");
+                   "Relief and normals: the sea floor's slopes (default: the flat sea surface)");
+  mapCmd->add_option("--exaggeration", o.exaggeration,
+                     "Normals: the heights' metres times X, 0..10000 (default 1)")
+      ->type_name("X");
+  mapCmd->add_option("--space", o.space,
+                     "Normals: tangent (default; east/north/up, or the cube face's frame) or "
+                     "object (the cube frame: +Y north)")
+      ->check(CLI::IsMember({"tangent", "object"}));
+  mapCmd->add_flag("--directx", o.directX,
+                   "Normals: DirectX convention, tangent y toward the image's bottom (default: "
+                   "OpenGL, +Y up)");
   mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")
       ->type_name("S");
   mapCmd->add_option("--tiles", o.tiles, "Cut the map (each cube face) into NX x NY tiles")

@@ -164,6 +164,12 @@ bool IsFloat(Format format) {
   return format == Format::Float32Tiff || format == Format::Float32Cog;
 }
 
+// The GeoTIFF formats, which take codecs.
+bool IsTiff(Format format) { return IsFloat(format) || format == Format::Rgb16Tiff; }
+
+// Formats of three bands: colours, and three 16-bit channels.
+bool IsThreeBands(Format format) { return IsColor(format) || IsRgb16(format); }
+
 bool ValidKey(const std::string& key) {
   if (key.empty() || key.size() > 79) return false;
   return std::all_of(key.begin(), key.end(), [](char c) {
@@ -180,7 +186,7 @@ void CheckDescription(const RasterDescription& d) {
                                 std::to_string(MaxSide));
   }
   if (d.sphereRadius) CheckSphereRadius(*d.sphereRadius);
-  if (d.metres && (IsColor(d.format) || !std::isfinite(d.metres->offset) ||
+  if (d.metres && (IsThreeBands(d.format) || !std::isfinite(d.metres->offset) ||
                    !std::isfinite(d.metres->span) || !std::isfinite(d.metres->span / 65535.0))) {
     throw std::invalid_argument("raster heights in metres: a finite scale of a height format");
   }
@@ -188,7 +194,7 @@ void CheckDescription(const RasterDescription& d) {
     if (!ValidKey(item.key)) throw std::invalid_argument("raster metadata key '" + item.key + "'");
   }
   const Compression& z = d.compression;
-  const bool tiff = IsFloat(d.format);
+  const bool tiff = IsTiff(d.format);
   if (!tiff && z.codec != Codec::Deflate) {
     throw std::invalid_argument(std::string("raster compression: ") + FormatName(d.format) +
                                 " takes no codec " + CodecName(z.codec));
@@ -307,7 +313,7 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     ok &= ds.SetGeoTransform(transform.data()) == CE_None;
     ok &= ds.SetSpatialRef(&crs) == CE_None;
   }
-  if (IsColor(d.format)) {
+  if (IsThreeBands(d.format)) {
     for (int b = 1; b <= ds.GetRasterCount(); ++b) {
       const auto interp = static_cast<GDALColorInterp>(b == 4 ? GCI_AlphaBand : GCI_RedBand + b - 1);
       ok &= ds.GetRasterBand(b)->SetColorInterpretation(interp) == CE_None;
@@ -352,6 +358,12 @@ std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel) {
   return b.rgb[3 * i + static_cast<std::size_t>(channel)];
 }
 
+// Channel 0..2 or 3 (alpha) of a cell of three 16-bit channels.
+std::uint16_t CellChannel16(const RowBand& b, std::size_t i, int channel) {
+  if (channel == 3) return CellOn(b, i) ? 65535 : 0;
+  return b.rgb16[3 * i + static_cast<std::size_t>(channel)];
+}
+
 // The memory of one band, refilled by the source band after band.
 class BandBuffer {
  public:
@@ -360,6 +372,8 @@ class BandBuffer {
         static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
     if (IsColor(d.format)) {
       rgb_.resize(3 * cells);
+    } else if (IsRgb16(d.format)) {
+      rgb16_.resize(3 * cells);
     } else {
       heights_.resize(cells);
     }
@@ -372,8 +386,9 @@ class BandBuffer {
     const int rows = std::min(BandRows, height_ - firstRow);
     const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
     const RowBand fill{firstRow, rows, width_, Part(heights_, cells), Part(rgb_, cells * 3),
-                       Part(mask_, cells)};
+                       Part(mask_, cells), Part(rgb16_, cells * 3)};
     std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
+    std::fill(fill.rgb16.begin(), fill.rgb16.end(), std::uint16_t{0});
     std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
     std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
     RowBand handed = fill;  // a copy: the source cannot move the spans
@@ -396,6 +411,7 @@ class BandBuffer {
   int width_, height_;
   std::vector<double> heights_;
   std::vector<std::uint8_t> rgb_, mask_;
+  std::vector<std::uint16_t> rgb16_;
   RowBand band_;
 };
 
@@ -429,6 +445,9 @@ class StreamedDataset final : public GDALDataset {
                           static_cast<std::size_t>(column);
     if (d_.format == Format::Png16) {
       const std::uint16_t v = Cell16(b, i);
+      std::memcpy(out, &v, sizeof v);
+    } else if (IsRgb16(d_.format)) {
+      const std::uint16_t v = CellChannel16(b, i, bandNumber - 1);
       std::memcpy(out, &v, sizeof v);
     } else {
       *static_cast<std::uint8_t*>(out) = CellByte(b, i, bandNumber - 1);
@@ -511,7 +530,7 @@ class StreamedBand final : public GDALRasterBand {
   const char* GetUnitType() override { return metres_ ? "m" : ""; }
   GDALColorInterp GetColorInterpretation() override {
     if (alpha_) return GCI_AlphaBand;
-    if (eDataType != GDT_Byte) return GCI_GrayIndex;
+    if (static_cast<StreamedDataset*>(poDS)->GetRasterCount() == 1) return GCI_GrayIndex;
     return static_cast<GDALColorInterp>(GCI_RedBand + nBand - 1);
   }
 
@@ -534,7 +553,7 @@ class StreamedBand final : public GDALRasterBand {
 StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& source)
     : d_(d),
       source_(source),
-      cellType_(d.format == Format::Png16 ? GDT_UInt16 : GDT_Byte),
+      cellType_(d.format == Format::Png16 || IsRgb16(d.format) ? GDT_UInt16 : GDT_Byte),
       buffer_(d) {
   nRasterXSize = d.width;
   nRasterYSize = d.height;
@@ -621,8 +640,9 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   trap.Check(driver != nullptr);
   const bool color = IsColor(d.format);
-  const GDALDataType type = color ? GDT_Byte : heightType;
-  const int bands = color ? 3 : 1;
+  const bool rgb16 = IsRgb16(d.format);
+  const GDALDataType type = color ? GDT_Byte : rgb16 ? GDT_UInt16 : heightType;
+  const int bands = color || rgb16 ? 3 : 1;
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
   options.SetNameValue("BLOCKXSIZE", std::to_string(TileSide).c_str());
@@ -654,6 +674,9 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
               GByte* out = tile.data() + (static_cast<std::size_t>(r) * TileSide + c) * size;
               if (color) {
                 *out = CellByte(b, i, k);
+              } else if (rgb16) {
+                const std::uint16_t v = CellChannel16(b, i, k);
+                std::memcpy(out, &v, sizeof v);
               } else if (type == GDT_Float64) {
                 const double v = CellOn(b, i) ? b.heights[i] : FloatNoData;
                 std::memcpy(out, &v, sizeof v);
@@ -902,6 +925,8 @@ GDALDataType CellType(Format format) {
       return GDT_Byte;
     case Format::Png16:
     case Format::Raw16:
+    case Format::Rgb16Png:
+    case Format::Rgb16Tiff:
       break;
   }
   return GDT_UInt16;
@@ -913,7 +938,7 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
   trap.Check(driver != nullptr);
   const GDALDataType type = CellType(d.format);
-  const int bands = IsColor(d.format) ? 3 : 1;
+  const int bands = IsThreeBands(d.format) ? 3 : 1;
   // The tiles, open until the VRT that takes their bands as sources is gone
   std::vector<DatasetPtr> opened;
   DatasetPtr ds(driver->Create("", d.width, d.height, bands, type, nullptr));
@@ -964,14 +989,17 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
 }  // namespace
 
 bool IsColor(Format format) { return format == Format::RgbPng; }
+bool IsRgb16(Format format) { return format == Format::Rgb16Png || format == Format::Rgb16Tiff; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 5> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 7> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
     {Format::RgbPng, "png"},
     {Format::Float32Cog, "cog"},
+    {Format::Rgb16Png, "png16"},
+    {Format::Rgb16Tiff, "tif"},
 }};
 constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
     {Codec::Deflate, "deflate"},
@@ -1005,9 +1033,11 @@ std::pair<int, int> LevelRange(Format format, Codec codec) {
   switch (format) {
     case Format::Png16:
     case Format::RgbPng:
+    case Format::Rgb16Png:
       return {1, 9};
     case Format::Float32Tiff:
     case Format::Float32Cog:
+    case Format::Rgb16Tiff:
       if (codec == Codec::Deflate) return {1, 12};
       if (codec == Codec::Zstd) return {1, 22};
       break;
@@ -1038,9 +1068,11 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
   switch (description.format) {
     case Format::Png16:
     case Format::RgbPng:
+    case Format::Rgb16Png:
       WritePng(fileName, description, source);
       return;
     case Format::Float32Tiff:
+    case Format::Rgb16Tiff:
       WriteTiff(fileName, description, source);
       return;
     case Format::Float32Cog:
@@ -1078,6 +1110,10 @@ RasterFile ReadRasterFile(const std::string& fileName) {
     file.format = Format::Png16;
   } else if (driver == "PNG" && bands == 3 && type == GDT_Byte) {
     file.format = Format::RgbPng;
+  } else if (driver == "PNG" && bands == 3 && type == GDT_UInt16) {
+    file.format = Format::Rgb16Png;
+  } else if (driver == "GTiff" && bands == 3 && type == GDT_UInt16) {
+    file.format = Format::Rgb16Tiff;
   } else if (driver == "GTiff" && bands == 1 && type == GDT_Float32) {
     // GDAL marks the files that the COG driver laid out
     const char* layout = ds->GetMetadataItem("LAYOUT", "IMAGE_STRUCTURE");

@@ -25,6 +25,9 @@
 //                GDAL VRT header (Raw16HeaderName) holding its size, type,
 //                nodata, georeferencing and metadata, so that GDAL reads it.
 //   RgbPng       colour, 8-bit RGB PNG.
+//   Rgb16Png     three 16-bit channels (a normal map's), 16-bit RGB PNG.
+//   Rgb16Tiff    the same as a GeoTIFF of three 16-bit bands, compressed as
+//                the float GeoTIFF (integer predictor), 256 x 256 tiles.
 //
 // A mask marks cells that hold no data (off a view's disc): a nodata value
 // for heights (Height16NoData, FloatNoData), an alpha band (0 off, 255 on)
@@ -56,13 +59,17 @@
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog };
+enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, Rgb16Png, Rgb16Tiff };
 
-// RgbPng holds colour; the others hold heights.
+// RgbPng holds colour; Rgb16Png and Rgb16Tiff three 16-bit channels
+// (IsRgb16); the others hold heights.
 bool IsColor(Format format);
+bool IsRgb16(Format format);
 
 // The formats' short names, as the headless tool takes them: "png16",
-// "tif", "r16", "png", "cog"; FormatNamed gives nothing for any other text.
+// "tif", "r16", "png", "cog" (Rgb16Png and Rgb16Tiff are named "png16" and
+// "tif" too, the names of their heights' formats, which FormatNamed gives);
+// FormatNamed gives nothing for any other text.
 const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
@@ -104,7 +111,7 @@ std::optional<Codec> CodecNamed(std::string_view name);
 //     cells (floating point for floats, horizontal differences for
 //     integers; none without a codec), and tiles compressed on `threads`
 //     threads at once.
-//   png16, png: always deflate (the codec must be Deflate), level 1..9 or
+//   png16, png (and Rgb16Png): always deflate (the codec must be Deflate), level 1..9 or
 //     zlib's default 6; one thread (a PNG is one stream).
 //   r16: none (codec Deflate, no level).
 struct Compression {
@@ -169,6 +176,7 @@ struct RowBand {
   std::span<double> heights;    // height formats: 0..1
   std::span<std::uint8_t> rgb;  // colour: 3 bytes a cell, R G B
   std::span<std::uint8_t> mask; // with a mask: 0 off, anything else on
+  std::span<std::uint16_t> rgb16;  // Rgb16Png, Rgb16Tiff: 3 values a cell
 };
 
 // Fills every cell of the band it is handed. May throw (a cancellation, an
