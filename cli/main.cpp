@@ -416,6 +416,7 @@ int RunMesh(const Options& o, const Exec::Execution& exec) {
   if (!o.exaggeration.empty()) request.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
   if (!o.textureWidth.empty()) request.textureWidth = ParseWhole(o.textureWidth, "--texture-width");
   request.sea = o.sea == "floor" ? Globe::Sea::Floor : Globe::Sea::Level;
+  if (!o.reliefRange.empty()) request.relief = ParseReliefRange(o.reliefRange);
   try {
     Globe::CheckGlobeRequest(request);
   } catch (const std::invalid_argument& e) {
@@ -561,8 +562,8 @@ int main(int argc, char** argv) {
 
   CLI::App* meshCmd = app.add_subcommand(
       "mesh", "Make a textured globe for 3-D programs: a cube-sphere mesh displaced by the "
-              "heights, with the colour map's cube faces as textures, as binary glTF (.glb) or "
-              ".gltf with a .bin beside it");
+              "heights in metres, with the colour and normal maps' cube faces as textures, as "
+              "binary glTF (.glb) or .gltf with a .bin beside it");
   meshCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   meshCmd->add_option("out", o.out, "File to write: .glb, or .gltf (and .bin beside it)")
       ->required();
@@ -570,8 +571,13 @@ int main(int argc, char** argv) {
                       "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices")
       ->type_name("N");
   meshCmd->add_option("--exaggeration", o.exaggeration,
-                      "Relief exaggeration 0..100 (default 1: the heights span 1/320 of the radius)")
+                      "Relief exaggeration 0..100 (default 1: the heights' metres as they are)")
       ->type_name("X");
+  meshCmd->add_option("--relief-m", o.reliefRange,
+                      "Metres of the heights 0 and 1 from the planet's sphere, as for maps "
+                      "(default: -11000,9000 for a radius of 6371 km, in proportion to the "
+                      "radius; write --relief-m=LOW,HIGH)")
+      ->type_name("LOW,HIGH");
   meshCmd->add_option("--sea", o.sea, "The sea as its level (default) or as the floor beneath")
       ->check(CLI::IsMember({"level", "floor"}));
   meshCmd->add_option("--texture-width", o.textureWidth,
