@@ -190,6 +190,24 @@ def test_color_maps_are_the_tools(cli, tmp_path, planet_file, projection, width,
             np.testing.assert_array_equal(colors[face], gdal_array(tmp_path / f"c_{suffix}.png"))
 
 
+@pytest.mark.parametrize("projection, width, options, keywords", [
+    ("equirect", 512, ["--exaggeration", "30", "--directx"], dict(exaggeration=30.0, directx=True)),
+    ("cube", 256, ["--space", "object", "--sea-floor"], dict(space="object", sea_floor=True)),
+])
+def test_normal_maps_are_the_tools(cli, tmp_path, planet_file, projection, width, options,
+                                   keywords):
+    planet = vendrola.Planet.load(planet_file("random7"))
+    cli("map", "normal", planet_file("random7"), "n.png", "--projection", projection,
+        "--width", width, *options)
+    normals = vendrola.map_normal(planet, projection, width, **keywords)
+    assert normals.dtype == np.uint8 and normals.shape[-1] == 3
+    if projection == "equirect":
+        np.testing.assert_array_equal(normals, gdal_array(tmp_path / "n.png"))
+    else:
+        for face, suffix in enumerate(vendrola.CUBE_FACES):
+            np.testing.assert_array_equal(normals[face], gdal_array(tmp_path / f"n_{suffix}.png"))
+
+
 def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     planet = vendrola.Planet.load(planet_file("mixed-a"))
     cli("map", "height", planet_file("mixed-a"), "tool.r16", "--projection", "equirect",
@@ -225,6 +243,8 @@ def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     (lambda p: vendrola.write_map(p, "x.png", "terrain", "equirect", 512), "kind: 'terrain'"),
     (lambda p: vendrola.write_map(p, "x.png", "height", "equirect", 512, mosaic=True),
      "mosaic needs tiles"),
+    (lambda p: vendrola.map_normal(p, "cube", 256, space="world"), "space: 'world' is not"),
+    (lambda p: vendrola.map_normal(p, "cube", 256, exaggeration=-2.0), "exaggeration: 0 to"),
     (lambda p: vendrola.view(p, 0), "size: a view takes 1 to 2048 pixels a side, not 0"),
     (lambda p: vendrola.view(p, 64, extent=-1.0), "extent: -1.0 is not a positive number"),
     (lambda p: vendrola.surface(p, 2051), "size: a surface has 1 to 2050 points a side"),
