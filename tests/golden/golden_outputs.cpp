@@ -1,7 +1,7 @@
 // Writes the pinned outputs: small exports and planet files of a few planets
 // that together cover every landscape type, both combinations, reversed cuts,
 // inversion, a turned view, the extents 24000, 1500 and 300 and the reader of
-// comma decimals. Usage: golden-outputs FOLDER
+// comma decimals; and one small normal map. Usage: golden-outputs FOLDER
 //
 // tests/golden/check.sh compares a fresh run with the files kept in
 // tests/golden/files byte for byte; scripts/update-golden.sh rewrites them.
@@ -16,6 +16,7 @@
 #include "exec/Execution.h"
 #include "files/Export.h"
 #include "files/PlanetFile.h"
+#include "maps/Maps.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
@@ -150,6 +151,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     out.Exports("mixed-b-comma-1500", fromComma, 1500.0);
+
+    // A small normal map: tangent space, 8-bit, the relief exaggerated; the
+    // georeferencing in the .aux.xml beside it
+    Maps::MapRequest normals;
+    normals.kind = Maps::Kind::Normal;
+    normals.projection = Maps::Projection::Equirect;
+    normals.width = 512;
+    normals.exaggeration = 20.0;
+    Maps::WriteMap(out.Path("random7-normal-512.png"), normals, random7, out.exec);
+    out.Path("random7-normal-512.png.aux.xml");
 
     for (const std::string& name : out.written) std::printf("%s\n", name.c_str());
   } catch (const std::exception& e) {
