@@ -169,6 +169,9 @@ struct Options {
   // map
   std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel, crs;
   bool relief = false, mosaic = false, seaFloor = false;
+  // normal maps
+  std::string space;
+  bool directX = false;
   // heights
   std::string units, reliefRange;
   // mesh
@@ -350,8 +353,10 @@ class ProgressLine {
 
 Maps::MapRequest MapRequestOf(const Options& o) {
   Maps::MapRequest r;
-  r.kind = o.kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
-  if (o.kind == "masks") r.kind = Maps::Kind::Masks;
+  r.kind = o.kind == "height"   ? Maps::Kind::Height
+           : o.kind == "normal" ? Maps::Kind::Normal
+           : o.kind == "masks"  ? Maps::Kind::Masks
+                                : Maps::Kind::Color;
   r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
   if (o.projection != "cube" && o.projection != "equirect") {
     r.warped = Maps::WarpedNamed(o.projection);
@@ -368,17 +373,30 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.octaves = WholeInt(o.octaves, "--octaves", Maps::MinMapOctaves, Maps::MaxMapOctaves);
   }
   const bool height = r.kind == Maps::Kind::Height;
-  if (o.relief && height) throw UsageError("--relief applies to color maps only");
+  const bool normal = r.kind == Maps::Kind::Normal;
+  const bool masks = r.kind == Maps::Kind::Masks;
+  if (o.relief && r.kind != Maps::Kind::Color) throw UsageError("--relief applies to color maps only");
   if (!o.seed.empty()) {
-    if (height) throw UsageError("--seed applies to color and masks maps only");
+    if (height || normal) throw UsageError("--seed applies to color and masks maps only");
     r.seed = ParseSeed(o.seed);
   }
   r.relief = o.relief;
-  if (o.seaFloor && !o.relief) throw UsageError("--sea-floor applies to --relief colours only");
-  r.seaFloor = o.seaFloor;
-  if (r.kind == Maps::Kind::Color && (!o.units.empty() || !o.reliefRange.empty())) {
-    throw UsageError("--units and --relief-m apply to height and masks maps only");
+  if (o.seaFloor && !o.relief && !normal) {
+    throw UsageError("--sea-floor applies to --relief colours and normal maps only");
   }
+  r.seaFloor = o.seaFloor;
+  if (!height && !masks && !o.units.empty()) {
+    throw UsageError("--units applies to height and masks maps only");
+  }
+  if (!height && !normal && !masks && !o.reliefRange.empty()) {
+    throw UsageError("--relief-m applies to height, masks and normal maps only");
+  }
+  if (!normal && (!o.exaggeration.empty() || !o.space.empty() || o.directX)) {
+    throw UsageError("--exaggeration, --space and --directx apply to normal maps only");
+  }
+  if (!o.exaggeration.empty()) r.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
+  if (o.space == "object") r.space = Maps::NormalSpace::Object;
+  r.directX = o.directX;
   r.units = HeightUnitsOf(o);
   if (!o.tiles.empty()) {
     std::tie(r.tilesX, r.tilesY) = ParsePair(o.tiles, "--tiles", "NX,NY", 1, Maps::MaxTiles);
@@ -399,7 +417,8 @@ Maps::MapRequest MapRequestOf(const Options& o) {
     r.format = Maps::FormatForName(
         o.out, r.kind, o.format.empty() ? std::nullopt : Raster::FormatNamed(o.format));
     // --level for the GeoTIFF codecs, --png-level for PNG's deflate
-    const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng;
+    const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng ||
+                     r.format == Raster::Format::Rgb16Png;
     if (!o.level.empty()) {
       if (png) throw UsageError("--level applies to tif and cog; a PNG takes --png-level");
       r.level = ParseWhole(o.level, "--level");
@@ -430,6 +449,7 @@ int RunMesh(const Options& o, const Exec::Execution& exec) {
   if (!o.exaggeration.empty()) request.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
   if (!o.textureWidth.empty()) request.textureWidth = ParseWhole(o.textureWidth, "--texture-width");
   request.sea = o.sea == "floor" ? Globe::Sea::Floor : Globe::Sea::Level;
+  if (!o.reliefRange.empty()) request.relief = ParseReliefRange(o.reliefRange);
   try {
     Globe::CheckGlobeRequest(request);
   } catch (const std::invalid_argument& e) {
@@ -509,13 +529,14 @@ int main(int argc, char** argv) {
 
   CLI::App* mapCmd = app.add_subcommand(
       "map", "Make a map of the whole planet: heights (png16, tif, cog, r16), colours (png) or "
-             "masks (tif, cog, or png: one PNG a mask), "
+             "masks (tif, cog, or png: one PNG a mask) or normals (png, png16, tif), "
              "equirectangular or as the six faces of a cube, whole or in tiles");
   mapCmd->add_option("kind", o.kind,
-                     "height (metres above sea level, or 0..1), color, or masks (water, depth, "
-                     "ice, rock, land, temperature, slope as named float bands)")
+                     "height (metres above sea level, or 0..1), color, masks (water, depth, "
+                     "ice, rock, land, temperature, slope as named float bands), or normal (the "
+                     "surface's normals from the heights in metres)")
       ->required()
-      ->check(CLI::IsMember({"height", "color", "masks"}));
+      ->check(CLI::IsMember({"height", "color", "masks", "normal"}));
   mapCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   mapCmd->add_option("out", o.out,
                      "File to write; cube faces, tiles and mosaics are named after it")
@@ -534,7 +555,7 @@ int main(int argc, char** argv) {
       ->type_name("N");
   mapCmd->add_option("--format", o.format,
                      "png16, tif, cog (Cloud-Optimized GeoTIFF) or r16 for heights, png for "
-                     "colours, tif, cog or png for masks (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
+                     "colours, tif, cog or png for masks, png (8-bit RGB), png16 or tif (16-bit RGB) for normals (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
                      "without one)")
       ->check(CLI::IsMember({"png16", "tif", "cog", "r16", "png"}));
   mapCmd->add_option("--crs", o.crs,
@@ -553,7 +574,17 @@ int main(int argc, char** argv) {
       ->type_name("N");
   mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
   mapCmd->add_flag("--sea-floor", o.seaFloor,
-                   "Relief: light the sea floor's slopes (default: the flat sea surface)");
+                   "Relief and normals: the sea floor's slopes (default: the flat sea surface)");
+  mapCmd->add_option("--exaggeration", o.exaggeration,
+                     "Normals: the heights' metres times X, 0..10000 (default 1)")
+      ->type_name("X");
+  mapCmd->add_option("--space", o.space,
+                     "Normals: tangent (default; east/north/up, or the cube face's frame) or "
+                     "object (the cube frame: +Y north)")
+      ->check(CLI::IsMember({"tangent", "object"}));
+  mapCmd->add_flag("--directx", o.directX,
+                   "Normals: DirectX convention, tangent y toward the image's bottom (default: "
+                   "OpenGL, +Y up)");
   mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")
       ->type_name("S");
   mapCmd->add_option("--tiles", o.tiles, "Cut the map (each cube face) into NX x NY tiles")
@@ -566,8 +597,8 @@ int main(int argc, char** argv) {
 
   CLI::App* meshCmd = app.add_subcommand(
       "mesh", "Make a textured globe for 3-D programs: a cube-sphere mesh displaced by the "
-              "heights, with the colour map's cube faces as textures, as binary glTF (.glb) or "
-              ".gltf with a .bin beside it");
+              "heights in metres, with the colour and normal maps' cube faces as textures, as "
+              "binary glTF (.glb) or .gltf with a .bin beside it");
   meshCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   meshCmd->add_option("out", o.out, "File to write: .glb, or .gltf (and .bin beside it)")
       ->required();
@@ -575,8 +606,13 @@ int main(int argc, char** argv) {
                       "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices")
       ->type_name("N");
   meshCmd->add_option("--exaggeration", o.exaggeration,
-                      "Relief exaggeration 0..100 (default 1: the heights span 1/320 of the radius)")
+                      "Relief exaggeration 0..100 (default 1: the heights' metres as they are)")
       ->type_name("X");
+  meshCmd->add_option("--relief-m", o.reliefRange,
+                      "Metres of the heights 0 and 1 from the planet's sphere, as for maps "
+                      "(default: -11000,9000 for a radius of 6371 km, in proportion to the "
+                      "radius; write --relief-m=LOW,HIGH)")
+      ->type_name("LOW,HIGH");
   meshCmd->add_option("--sea", o.sea, "The sea as its level (default) or as the floor beneath")
       ->check(CLI::IsMember({"level", "floor"}));
   meshCmd->add_option("--texture-width", o.textureWidth,

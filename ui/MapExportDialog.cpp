@@ -97,12 +97,14 @@ QString MapExtension(Raster::Format format) {
   switch (format) {
     case Raster::Format::Float32Tiff:
     case Raster::Format::Float32Cog:
+    case Raster::Format::Rgb16Tiff:
       return QStringLiteral(".tif");
     case Raster::Format::Raw16:
       return QStringLiteral(".r16");
     case Raster::Format::Png16:
     case Raster::Format::RgbPng:
     case Raster::Format::GrayPng:
+    case Raster::Format::Rgb16Png:
       break;
   }
   return QStringLiteral(".png");

@@ -147,6 +147,12 @@ std::uint16_t Cell16(const RowBand& b, std::size_t i);
 // Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
 std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel);
 
+// Channel 0..2 or 3 (alpha) of a cell of three 16-bit channels.
+inline std::uint16_t CellChannel16(const RowBand& b, std::size_t i, int channel) {
+  if (channel == 3) return CellOn(b, i) ? 65535 : 0;
+  return b.rgb16[3 * i + static_cast<std::size_t>(channel)];
+}
+
 // The memory of one band, refilled by the source band after band.
 class BandBuffer {
  public:
@@ -156,6 +162,8 @@ class BandBuffer {
         static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
     if (IsColor(d.format)) {
       rgb_.resize(3 * cells);
+    } else if (IsRgb16(d.format)) {
+      rgb16_.resize(3 * cells);
     } else if (!d.bandNames.empty()) {
       values_.resize(d.bandNames.size() * cells);
     } else {
@@ -172,9 +180,10 @@ class BandBuffer {
     const RowBand fill{firstRow,         rows,
                        width_,           Part(heights_, cells),
                        Part(rgb_, cells * 3), Part(mask_, cells),
-                       Part(values_, cells * bands_)};
+                       Part(values_, cells * bands_), Part(rgb16_, cells * 3)};
     std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
     std::fill(fill.values.begin(), fill.values.end(), 0.0f);
+    std::fill(fill.rgb16.begin(), fill.rgb16.end(), std::uint16_t{0});
     std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
     std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
     RowBand handed = fill;  // a copy: the source cannot move the spans
@@ -199,6 +208,7 @@ class BandBuffer {
   std::vector<double> heights_;
   std::vector<float> values_;
   std::vector<std::uint8_t> rgb_, mask_;
+  std::vector<std::uint16_t> rgb16_;
   RowBand band_;
 };
 

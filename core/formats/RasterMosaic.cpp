@@ -22,6 +22,8 @@ GDALDataType CellType(Format format) {
       return GDT_Byte;
     case Format::Png16:
     case Format::Raw16:
+    case Format::Rgb16Png:
+    case Format::Rgb16Tiff:
       break;
   }
   return GDT_UInt16;
@@ -33,7 +35,7 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
   trap.Check(driver != nullptr);
   const GDALDataType type = CellType(d.format);
-  const int bands = IsColor(d.format) ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
+  const int bands = IsColor(d.format) || IsRgb16(d.format) ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
   // The tiles, open until the VRT that takes their bands as sources is gone
   std::vector<DatasetPtr> opened;
   DatasetPtr ds(driver->Create("", d.width, d.height, bands, type, nullptr));

@@ -47,6 +47,9 @@ class StreamedDataset final : public GDALDataset {
     if (d_.format == Format::Png16) {
       const std::uint16_t v = Cell16(b, i);
       std::memcpy(out, &v, sizeof v);
+    } else if (IsRgb16(d_.format)) {
+      const std::uint16_t v = CellChannel16(b, i, bandNumber - 1);
+      std::memcpy(out, &v, sizeof v);
     } else if (d_.format == Format::GrayPng) {
       *static_cast<std::uint8_t*>(out) = Numerics::RoundClampedByte(b.heights[i] * 255.0);
     } else {
@@ -131,7 +134,7 @@ class StreamedBand final : public GDALRasterBand {
   const char* GetUnitType() override { return metres_ ? "m" : ""; }
   GDALColorInterp GetColorInterpretation() override {
     if (alpha_) return GCI_AlphaBand;
-    if (eDataType != GDT_Byte || gray_) return GCI_GrayIndex;
+    if (gray_ || poDS->GetRasterCount() == 1) return GCI_GrayIndex;
     return static_cast<GDALColorInterp>(GCI_RedBand + nBand - 1);
   }
 
@@ -154,13 +157,14 @@ class StreamedBand final : public GDALRasterBand {
 StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& source)
     : d_(d),
       source_(source),
-      cellType_(d.format == Format::Png16 ? GDT_UInt16 : GDT_Byte),
+      cellType_(d.format == Format::Png16 || IsRgb16(d.format) ? GDT_UInt16 : GDT_Byte),
       buffer_(d) {
   nRasterXSize = d.width;
   nRasterYSize = d.height;
   eAccess = GA_ReadOnly;
   if (d.sphereRadius) crs_ = Crs(d);
-  const int bands = !IsColor(d.format) ? 1 : (d.mask ? 4 : 3);
+  const int bands =
+      d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
   for (int b = 1; b <= bands; ++b) {
     SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
                                 d));

@@ -89,6 +89,12 @@ bool IsFloat(Format format) {
   return format == Format::Float32Tiff || format == Format::Float32Cog;
 }
 
+// The GeoTIFF formats, which take codecs.
+bool IsTiff(Format format) { return IsFloat(format) || format == Format::Rgb16Tiff; }
+
+// Formats of three bands: colours, and three 16-bit channels.
+bool IsThreeBands(Format format) { return IsColor(format) || IsRgb16(format); }
+
 bool ValidKey(const std::string& key) {
   if (key.empty() || key.size() > 79) return false;
   return std::all_of(key.begin(), key.end(), [](char c) {
@@ -105,7 +111,7 @@ void CheckDescription(const RasterDescription& d) {
                                 std::to_string(MaxSide));
   }
   if (d.sphereRadius) CheckSphereRadius(*d.sphereRadius);
-  if (d.metres && (IsColor(d.format) || !std::isfinite(d.metres->offset) ||
+  if (d.metres && (IsThreeBands(d.format) || !std::isfinite(d.metres->offset) ||
                    !std::isfinite(d.metres->span) || !std::isfinite(d.metres->span / 65535.0))) {
     throw std::invalid_argument("raster heights in metres: a finite scale of a height format");
   }
@@ -124,7 +130,7 @@ void CheckDescription(const RasterDescription& d) {
     }
   }
   const Compression& z = d.compression;
-  const bool tiff = IsFloat(d.format);
+  const bool tiff = IsTiff(d.format);
   if (!tiff && z.codec != Codec::Deflate) {
     throw std::invalid_argument(std::string("raster compression: ") + FormatName(d.format) +
                                 " takes no codec " + CodecName(z.codec));
@@ -238,7 +244,7 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     ok &= ds.SetGeoTransform(transform.data()) == CE_None;
     ok &= ds.SetSpatialRef(&crs) == CE_None;
   }
-  if (IsColor(d.format)) {
+  if (IsThreeBands(d.format)) {
     for (int b = 1; b <= ds.GetRasterCount(); ++b) {
       const auto interp = static_cast<GDALColorInterp>(b == 4 ? GCI_AlphaBand : GCI_RedBand + b - 1);
       ok &= ds.GetRasterBand(b)->SetColorInterpretation(interp) == CE_None;
@@ -302,8 +308,9 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   trap.Check(driver != nullptr);
   const bool color = IsColor(d.format);
-  const GDALDataType type = color ? GDT_Byte : heightType;
-  const int bands = color ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
+  const bool rgb16 = IsRgb16(d.format);
+  const GDALDataType type = color ? GDT_Byte : rgb16 ? GDT_UInt16 : heightType;
+  const int bands = color || rgb16 ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
   const bool named = !d.bandNames.empty();
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
@@ -338,6 +345,9 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
                 *out = CellByte(b, i, k);
               } else if (named) {
                 const float v = b.values[static_cast<std::size_t>(k) * b.rowCount * b.width + i];
+                std::memcpy(out, &v, sizeof v);
+              } else if (rgb16) {
+                const std::uint16_t v = CellChannel16(b, i, k);
                 std::memcpy(out, &v, sizeof v);
               } else if (type == GDT_Float64) {
                 const double v = CellOn(b, i) ? b.heights[i] : FloatNoData;
@@ -562,15 +572,18 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
 }  // namespace Gdal
 
 bool IsColor(Format format) { return format == Format::RgbPng; }
+bool IsRgb16(Format format) { return format == Format::Rgb16Png || format == Format::Rgb16Tiff; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 6> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 8> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
     {Format::RgbPng, "png"},
     {Format::Float32Cog, "cog"},
     {Format::GrayPng, "png8"},
+    {Format::Rgb16Png, "png16"},
+    {Format::Rgb16Tiff, "tif"},
 }};
 constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
     {Codec::Deflate, "deflate"},
@@ -605,9 +618,11 @@ std::pair<int, int> LevelRange(Format format, Codec codec) {
     case Format::Png16:
     case Format::RgbPng:
     case Format::GrayPng:
+    case Format::Rgb16Png:
       return {1, 9};
     case Format::Float32Tiff:
     case Format::Float32Cog:
+    case Format::Rgb16Tiff:
       if (codec == Codec::Deflate) return {1, 12};
       if (codec == Codec::Zstd) return {1, 22};
       break;
@@ -639,9 +654,11 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
     case Format::Png16:
     case Format::RgbPng:
     case Format::GrayPng:
+    case Format::Rgb16Png:
       WritePng(fileName, description, source);
       return;
     case Format::Float32Tiff:
+    case Format::Rgb16Tiff:
       WriteTiff(fileName, description, source);
       return;
     case Format::Float32Cog:
@@ -682,6 +699,10 @@ RasterFile ReadRasterFile(const std::string& fileName) {
     file.format = Format::RgbPng;
   } else if (driver == "PNG" && bands == 1 && type == GDT_Byte) {
     file.format = Format::GrayPng;
+  } else if (driver == "PNG" && bands == 3 && type == GDT_UInt16) {
+    file.format = Format::Rgb16Png;
+  } else if (driver == "GTiff" && bands == 3 && type == GDT_UInt16) {
+    file.format = Format::Rgb16Tiff;
   } else if (driver == "GTiff" && bands >= 1 && type == GDT_Float32) {
     // GDAL marks the files that the COG driver laid out
     const char* layout = ds->GetMetadataItem("LAYOUT", "IMAGE_STRUCTURE");

@@ -27,6 +27,9 @@
 //   RgbPng       colour, 8-bit RGB PNG.
 //   GrayPng      8-bit grayscale PNG of values 0..1 (round(255 v), clamped),
 //                given as heights: one mask of a masks map.
+//   Rgb16Png     three 16-bit channels (a normal map's), 16-bit RGB PNG.
+//   Rgb16Tiff    the same as a GeoTIFF of three 16-bit bands, compressed as
+//                the float GeoTIFF (integer predictor), 256 x 256 tiles.
 //
 // Named bands: a float GeoTIFF (Float32Tiff, Float32Cog) may hold several
 // bands of floats, each with its name as GDAL's band description
@@ -62,13 +65,17 @@
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng };
+enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng, Rgb16Png, Rgb16Tiff };
 
-// RgbPng holds colour; the others hold heights.
+// RgbPng holds colour; Rgb16Png and Rgb16Tiff three 16-bit channels
+// (IsRgb16); the others hold heights.
 bool IsColor(Format format);
+bool IsRgb16(Format format);
 
 // The formats' short names, as the headless tool takes them: "png16",
-// "tif", "r16", "png", "cog", "png8"; FormatNamed gives nothing for any other text.
+// "tif", "r16", "png", "cog", "png8" (Rgb16Png and Rgb16Tiff are named
+// "png16" and "tif" too, the names of their heights' formats, which
+// FormatNamed gives); FormatNamed gives nothing for any other text.
 const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
@@ -110,7 +117,7 @@ std::optional<Codec> CodecNamed(std::string_view name);
 //     cells (floating point for floats, horizontal differences for
 //     integers; none without a codec), and tiles compressed on `threads`
 //     threads at once.
-//   png16, png: always deflate (the codec must be Deflate), level 1..9 or
+//   png16, png (and Rgb16Png): always deflate (the codec must be Deflate), level 1..9 or
 //     zlib's default 6; one thread (a PNG is one stream).
 //   r16: none (codec Deflate, no level).
 struct Compression {
@@ -180,6 +187,7 @@ struct RowBand {
   std::span<std::uint8_t> mask; // with a mask: 0 off, anything else on
   // Named bands: band k of cell i at k * rowCount * width + i
   std::span<float> values;
+  std::span<std::uint16_t> rgb16;  // Rgb16Png, Rgb16Tiff: 3 values a cell
 };
 
 // Fills every cell of the band it is handed. May throw (a cancellation, an

@@ -50,6 +50,11 @@ LocalFrame FrameAt(const Vector3D& d) {
 
 }  // namespace
 
+EastNorth EastNorthAt(const Vector3D& d) {
+  const LocalFrame f = FrameAt(d);
+  return EastNorth{f.east, f.north};
+}
+
 CellDraws::CellDraws(std::uint64_t seed, int grid, long long row, long long column) {
   // Rows and columns are below 2^21, grids below 8: the place fits 45 bits
   const std::uint64_t place = static_cast<std::uint64_t>(grid) << 42 |

@@ -71,6 +71,13 @@ class CellDraws {
   std::uint64_t state;
 };
 
+// Unit east and north at a unit direction (at a pole, any east and the
+// north a quarter turn from it).
+struct EastNorth {
+  Vector3D east, north;
+};
+EastNorth EastNorthAt(const Vector3D& d);
+
 // How a colour map colours and lights its cells.
 class MapShading {
  public:

@@ -151,6 +151,16 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
     items.push_back({MetadataSeaLevel, ShortestText(range.low + sea * (range.high - range.low))});
     if (mask >= 0) items.push_back({MetadataMask, MaskNames[static_cast<std::size_t>(mask)]});
   }
+  if (r.kind == Kind::Normal) {
+    items.push_back({MetadataNormalSpace, NormalSpaceName(r.space)});
+    if (r.space == NormalSpace::Tangent) items.push_back({MetadataNormalY, r.directX ? "-Y" : "+Y"});
+    items.push_back({MetadataExaggeration, ShortestText(r.exaggeration)});
+    items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
+    const ReliefRange range = UnitsRange(planet, r.units);
+    items.push_back({MetadataRelief, ShortestText(range.low) + "," + ShortestText(range.high)});
+    items.push_back({MetadataSeaLevel, ShortestText(range.low + SeaLevelHeight(planet) *
+                                                                    (range.high - range.low))});
+  }
   if (tile) {
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
                                        std::to_string(tile->second) + " of " +
@@ -239,6 +249,8 @@ const char* ItemWords(const std::string& key) {
       {MetadataSeaLevel, "sea level"},  {MetadataMetresPerDegree, "metres a degree"},
       {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
       {MetadataMask, "mask"},
+      {MetadataNormalSpace, "normals' space"}, {MetadataNormalY, "normals' y"},
+      {MetadataExaggeration, "exaggeration"},
   };
   for (const auto& [k, w] : words)
     if (key == k) return w;
@@ -358,6 +370,8 @@ const char* KindName(Kind kind) {
       return "color";
     case Kind::Masks:
       return "masks";
+    case Kind::Normal:
+      return "normal";
   }
   return "";
 }
@@ -369,8 +383,22 @@ Raster::Format MapFormat(const MapRequest& r) {
   return r.kind == Kind::Height ? Raster::Format::Png16 : Raster::Format::RgbPng;
 }
 
-Raster::Format FormatForName(const std::string& fileName, Kind kind,
-                             std::optional<Raster::Format> named) {
+namespace {
+
+// A normal map's format for the one named as a height or colour format: its
+// 16-bit formats are named as the heights' are.
+Raster::Format NormalFormat(const std::string& name, Raster::Format format) {
+  using Raster::Format;
+  if (format == Format::Png16 || format == Format::Rgb16Png) return Format::Rgb16Png;
+  if (format == Format::Float32Tiff || format == Format::Rgb16Tiff) return Format::Rgb16Tiff;
+  if (format == Format::RgbPng) return format;
+  throw std::invalid_argument(name + ": a normal map is written as png, png16 or tif, not " +
+                              Raster::FormatName(format));
+}
+
+// The format of a map of heights or colours for the name's extension.
+Raster::Format ExtensionFormat(const std::string& fileName, Kind kind,
+                               std::optional<Raster::Format> named) {
   std::string extension = fs::path(fileName).extension().string();
   for (char& c : extension) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -406,6 +434,20 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
   return *named;
 }
 
+}  // namespace
+
+Raster::Format FormatForName(const std::string& fileName, Kind kind,
+                             std::optional<Raster::Format> named) {
+  if (kind != Kind::Normal) return ExtensionFormat(fileName, kind, named);
+  // A normal map's 16-bit formats go by the names of the heights'
+  using Raster::Format;
+  if (named == Format::Rgb16Png) named = Format::Png16;
+  if (named == Format::Rgb16Tiff) named = Format::Float32Tiff;
+  const Format f = ExtensionFormat(fileName, Kind::Color, named);
+  return NormalFormat(fs::path(fileName).filename().string(),
+                      f == Format::Float32Cog && !named ? Format::Float32Tiff : f);
+}
+
 void CheckMapRequest(const MapRequest& r) {
   auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
   if (r.projection == Projection::Equirect) {
@@ -423,6 +465,15 @@ void CheckMapRequest(const MapRequest& r) {
          ", not " + std::to_string(*r.octaves));
   }
   const Raster::Format format = MapFormat(r);
+  const bool normalFormat = format == Raster::Format::RgbPng || Raster::IsRgb16(format);
+  if (r.kind == Kind::Normal && !normalFormat) {
+    fail(std::string("a normal map is written as png, png16 or tif, not ") +
+         Raster::FormatName(format));
+  }
+  if (r.kind != Kind::Normal && Raster::IsRgb16(format)) {
+    fail(std::string("three 16-bit channels (") + Raster::FormatName(format) +
+         ") are a normal map's format");
+  }
   if (r.kind == Kind::Height && Raster::IsColor(format)) {
     fail(std::string("a height map is written as png16, tif, cog or r16, not ") +
          Raster::FormatName(format));
@@ -445,12 +496,30 @@ void CheckMapRequest(const MapRequest& r) {
     fail("a masks map is equirect or cube, not " + WarpedName(*r.warped));
   }
   if (r.relief && r.kind != Kind::Color) fail("relief shading applies to color maps only");
-  if (r.seaFloor && !r.relief) fail("the sea floor's light applies to relief colours only");
-  if (r.kind == Kind::Color && r.units != HeightUnits{}) {
-    fail("units and ranges of heights apply to masks and height maps only");
+  if (r.seaFloor && !r.relief && r.kind != Kind::Normal) {
+    fail("the sea floor's light applies to relief colours and normal maps only");
+  }
+  if (r.kind == Kind::Normal) {
+    if (!r.units.metres) fail("a normal map's slopes are of metres, not of heights 0..1");
+    if (!(r.exaggeration >= 0.0 && r.exaggeration <= MaxNormalExaggeration)) {
+      fail("exaggeration: 0 to " + ShortNumber(MaxNormalExaggeration) + ", not " +
+           ShortNumber(r.exaggeration));
+    }
+    if (r.space == NormalSpace::Object && r.directX) {
+      fail("the DirectX convention applies to tangent-space normals only");
+    }
+    if (r.warped) fail("normal maps are equirect or cube maps");
+  } else {
+    if (r.kind == Kind::Color && r.units != HeightUnits{}) {
+      fail("units and ranges of heights apply to masks, normal and height maps only");
+    }
+    if (r.exaggeration != 1.0 || r.space != NormalSpace::Tangent || r.directX) {
+      fail("exaggeration, space and convention apply to normal maps only");
+    }
   }
   if (r.units.range) CheckReliefRange(*r.units.range);
-  const bool tiff = format == Raster::Format::Float32Tiff || format == Raster::Format::Float32Cog;
+  const bool tiff = format == Raster::Format::Float32Tiff || format == Raster::Format::Float32Cog ||
+                    format == Raster::Format::Rgb16Tiff;
   if (r.codec && !tiff) fail("a codec applies to tif and cog maps only");
   if (r.level) {
     const Raster::Codec codec = r.codec.value_or(Raster::Codec::Deflate);
@@ -547,6 +616,11 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
   if (request.kind == Kind::Masks) {
     masks_.emplace(planet, UnitsRange(planet, request.units), shading_.CellAngle());
   }
+  if (request.kind == Kind::Normal) {
+    slopes_.emplace(UnitsRange(planet, request.units), planet.Radius * 1000.0,
+                    SeaLevelHeight(planet), 2.0 * std::numbers::pi / EquatorCells(request),
+                    request.exaggeration, request.seaFloor);
+  }
 }
 
 long long MapSampler::LoopRows(const MapRequest& r, int rows) {
@@ -562,8 +636,8 @@ struct MapSampler::ReliefScratch {
   MapHeights::Scratch heights;
 };
 
-void MapSampler::ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
-                              std::uint8_t* rgb, ReliefScratch& s) const {
+void MapSampler::AroundHeights(const double* x, const double* y, const double* z, std::size_t n,
+                               ReliefScratch& s) const {
   s.x.resize(5 * n);
   s.y.resize(5 * n);
   s.z.resize(5 * n);
@@ -579,6 +653,11 @@ void MapSampler::ReliefPixels(const double* x, const double* y, const double* z,
     }
   }
   heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
+}
+
+void MapSampler::ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
+                              std::uint8_t* rgb, ReliefScratch& s) const {
+  AroundHeights(x, y, z, n, s);
   for (std::size_t i = 0; i < n; ++i) {
     const PixelRGB px = shading_.ReliefPixel(Vector3D{x[i], y[i], z[i]}, s.h[i], s.h[n + i],
                                              s.h[2 * n + i], s.h[3 * n + i], s.h[4 * n + i]);
@@ -586,6 +665,30 @@ void MapSampler::ReliefPixels(const double* x, const double* y, const double* z,
     rgb[3 * i + 1] = px.G;
     rgb[3 * i + 2] = px.B;
   }
+}
+
+void MapSampler::Normals(const double* x, const double* y, const double* z, std::size_t n,
+                         CubeFace face, double* xyz, ReliefScratch& s) const {
+  AroundHeights(x, y, z, n, s);
+  const bool cube = request_.projection == Projection::Cube;
+  const bool object = request_.space == NormalSpace::Object;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector3D d{x[i], y[i], z[i]};
+    const Vector3D local = slopes_->Local(s.h[n + i], s.h[2 * n + i], s.h[3 * n + i], s.h[4 * n + i]);
+    Vector3D v = object ? ObjectNormal(local, d)
+                        : TangentNormal(local, cube ? CubeTurnAt(face, d) : CubeTurn{});
+    if (request_.directX) v.y = 0.0 - v.y;
+    xyz[3 * i] = v.x;
+    xyz[3 * i + 1] = v.y;
+    xyz[3 * i + 2] = v.z;
+  }
+}
+
+Vector3D MapSampler::NormalAt(const Vector3D& d, CubeFace face) const {
+  ReliefScratch scratch;
+  double xyz[3];
+  Normals(&d.x, &d.y, &d.z, 1, face, xyz, scratch);
+  return Vector3D{xyz[0], xyz[1], xyz[2]};
 }
 
 PixelRGB MapSampler::ReliefPixelAt(const Vector3D& d) const {
@@ -625,8 +728,8 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
     ReliefScratch relief;
   };
   // Relief: the heights of five points a cell
-  const long long noiseWork =
-      static_cast<long long>(columns) * heights_.Octaves() * (request_.relief ? 5 : 1);
+  const long long noiseWork = static_cast<long long>(columns) * heights_.Octaves() *
+                              (request_.relief || request_.kind == Kind::Normal ? 5 : 1);
   std::vector<Scratch> scratch(
       static_cast<std::size_t>(std::max(Exec::RowWorkers(exec_, rows, noiseWork),
                                         Exec::RowWorkers(exec_, band.rowCount, columns))));
@@ -641,12 +744,32 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
   };
   auto next = [&](int loopRows) { return passes != nullptr ? passes->Next(loopRows) : nullptr; };
 
-  if (!color) {
+  if (request_.kind == Kind::Height) {
     Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
       Scratch& s = scratch[static_cast<std::size_t>(worker)];
       directions(s, firstRow + r, false);
       heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
                        band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+    }, next(rows));
+    return;
+  }
+
+  if (request_.kind == Kind::Normal) {
+    std::vector<std::vector<double>> normals(scratch.size());
+    Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
+      Scratch& s = scratch[static_cast<std::size_t>(worker)];
+      std::vector<double>& xyz = normals[static_cast<std::size_t>(worker)];
+      xyz.resize(3 * n);
+      directions(s, firstRow + r, false);
+      Normals(s.x.data(), s.y.data(), s.z.data(), n, part.face, xyz.data(), s.relief);
+      const std::size_t first = static_cast<std::size_t>(r) * n * 3;
+      for (std::size_t k = 0; k < 3 * n; ++k) {
+        if (band.rgb16.empty()) {
+          band.rgb[first + k] = NormalByte(xyz[k]);
+        } else {
+          band.rgb16[first + k] = NormalWord(xyz[k]);
+        }
+      }
     }, next(rows));
     return;
   }

@@ -10,7 +10,9 @@
 // decisions as numbers, MapMasks.h): one float GeoTIFF of named bands (tif
 // or cog), or with format png one 8-bit grayscale PNG per mask, each made as
 // a map of its own named STEM_MASK.png (STEM_water.png, ...; its cube faces,
-// tiles and mosaic named after that).
+// tiles and mosaic named after that); and normal (format png, RGB of 8
+// bits, or png16 and tif, RGB of 16 bits): the surface's normals from the
+// heights in metres, in tangent or object space (MapNormals.h).
 //
 // Projections: an equirectangular map of W x W/2 cells (W even, 512..65536),
 // georeferenced as longitude -180..180 and latitude 90..-90 on a sphere of
@@ -48,12 +50,13 @@
 #include "maps/MapGeometry.h"
 #include "maps/MapHeights.h"
 #include "maps/MapMasks.h"
+#include "maps/MapNormals.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 
 namespace Maps {
 
-enum class Kind { Height, Color, Masks };
+enum class Kind { Height, Color, Masks, Normal };
 
 // Projections that GDAL's warper makes from an equirectangular map, on the
 // planet's sphere: Mollweide, Equal Earth and Robinson of the whole sphere,
@@ -92,8 +95,13 @@ struct MapRequest {
   // None: png16 for heights, png for colour.
   std::optional<Raster::Format> format;
   bool relief = false;                               // colour: lit relief instead of albedo
-  // Relief: the sea lit as its floor's slopes, not as its flat surface
+  // Relief and normals: the sea's floor's slopes, not its flat surface
   bool seaFloor = false;
+  // Normals: the metres' exaggeration (0..MaxNormalExaggeration), their
+  // space, and the DirectX convention (tangent y toward the image's bottom)
+  double exaggeration = 1.0;
+  NormalSpace space = NormalSpace::Tangent;
+  bool directX = false;
   std::uint64_t seed = RandomGenerator::DefaultSeed;  // colour: the speckle of ice, snow, rock
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
@@ -102,7 +110,8 @@ struct MapRequest {
   // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
   bool mosaicOnly = false;
   // Heights: metres above sea level over the planet's range (by default
-  // from its radius) or 0..1 (formats/RasterMetadata.h).
+  // from its radius) or 0..1 (formats/RasterMetadata.h). Normals: the range
+  // of their metres (always metres).
   UnitPlanet::HeightUnits units;
   // tif and cog: the codec (none: deflate) and its level; png16 and png:
   // the deflate level, by default zlib's 6, or PngFastLevel for maps wider
@@ -146,12 +155,18 @@ inline constexpr int PngFastLevel = 1;
 // MetadataProjection ("equirect" or "cube") and MetadataShading ("albedo" or
 // "relief").
 inline constexpr const char* MetadataKind = "VENDROLA_KIND";    // "height", "color", "masks"
+inline constexpr const char* MetadataKind = "VENDROLA_KIND";    // "height", "color", "normal"
 inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's width
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
 inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
 inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG: its name
+// Normals: "tangent" or "object", the tangent y convention ("+Y" OpenGL,
+// "-Y" DirectX), the metres' exaggeration (with MetadataRelief, MetadataSea)
+inline constexpr const char* MetadataNormalSpace = "VENDROLA_NORMAL_SPACE";
+inline constexpr const char* MetadataNormalY = "VENDROLA_NORMAL_Y";
+inline constexpr const char* MetadataExaggeration = "VENDROLA_EXAGGERATION";
 // Equirectangular heights in metres: the metres of one degree along the
 // equator, the vertical scale that tools lighting relief on a grid of
 // degrees ask for
@@ -163,7 +178,7 @@ inline constexpr const char* MetadataMetresPerDegree = "VENDROLA_METRES_PER_DEGR
 // `map color --relief`.
 inline constexpr const char* MetadataReliefExaggeration = "VENDROLA_RELIEF_EXAGGERATION";
 
-const char* KindName(Kind kind);              // "height", "color", "masks"
+const char* KindName(Kind kind);              // "height", "color", "masks", "normal"
 const char* ProjectionName(Projection p);     // "equirect", "cube"
 
 // The format written: request.format, or the kind's default.
@@ -172,7 +187,9 @@ Raster::Format MapFormat(const MapRequest& request);
 // The format of a map of `kind` written to fileName, with `named` the format
 // asked for, if any. The name's extension (in any case) tells a format:
 // .png png16 for heights and png for colours, .tif and .tiff tif (or cog
-// when named), .r16 r16.
+// when named), .r16 r16. Normal maps: .png png (or Rgb16Png when png16 is
+// named), .tif and .tiff Rgb16Tiff (named tif); their 16-bit formats are
+// named png16 and tif as heights' are.
 // A named format must agree with it (.png takes png16 or png, the kind then
 // checked by CheckMapRequest); without one the extension's format is taken.
 // A name without an extension takes the named format or the kind's default.
@@ -188,9 +205,11 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 // format other than tif or cog, a level outside the format's (and codec's)
 // range (Raster::LevelRange), relief on a height map, the sea floor on a map
 // without relief, heights' units on a colour map or a range of metres that
-// is not one, tiles outside 1..MaxTiles or more than the cells, a tile
-// outside the tiles, a tile or a mosaic without tiles; masks in another
-// format than tif, cog or png, in heights 0..1, or warped.
+// is not one, normals in 0..1, an exaggeration outside its range, object
+// space with the DirectX convention, a warped or Earth-labelled normal map,
+// tiles outside 1..MaxTiles or more than the cells, a tile outside the
+// tiles, a tile or a mosaic without tiles; masks in another format than
+// tif, cog or png, in heights 0..1, or warped.
 void CheckMapRequest(const MapRequest& request);
 
 // Heights in metres: the vertical exaggeration of the relief colours of the
@@ -236,7 +255,8 @@ class MapSampler {
   static long long LoopRows(const MapRequest& request, int rows);
 
   // Fills the band (rows band.firstRow .. of the part, band.width the part's
-  // width) with heights 0..1 or colour bytes, the rows in parallel. `passes`
+  // width) with heights 0..1, colour bytes or normals (band.rgb or
+  // band.rgb16), the rows in parallel. `passes`
   // (optional) takes its loops. Throws Exec::Cancelled when cancelled.
   // Masks: every mask into band.values (as the GeoTIFF's named bands).
   void Fill(const MapPart& part, Raster::RowBand& band, Exec::RowPasses* passes = nullptr) const;
@@ -250,13 +270,25 @@ class MapSampler {
   // of that direction (MapColor.h).
   UnitPlanet::PixelRGB ReliefPixelAt(const Vector3D& direction) const;
 
+  // A normal map's normal (-1..1, before encoding) of a unit direction on
+  // grid `face` (cube maps), as Fill makes it for a cell of that direction.
+  Vector3D NormalAt(const Vector3D& direction, CubeFace face = CubeFace::PosX) const;
+
  private:
   struct ReliefScratch;
   void FillCells(const MapPart& part, Raster::RowBand& band, int mask,
                  Exec::RowPasses* passes) const;
+  // The heights of n unit directions and of the points around each
+  // (MapShading::PointsAround) into scratch.h: the directions' first, then
+  // those east, west, north, south of them, n each.
+  void AroundHeights(const double* x, const double* y, const double* z, std::size_t n,
+                     ReliefScratch& scratch) const;
   // The relief pixels of n unit directions into rgb (3 bytes each).
   void ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
                     std::uint8_t* rgb, ReliefScratch& scratch) const;
+  // The normals (-1..1) of n unit directions on grid `face` into xyz (3 each).
+  void Normals(const double* x, const double* y, const double* z, std::size_t n, CubeFace face,
+               double* xyz, ReliefScratch& scratch) const;
 
   MapRequest request_;
   UnitPlanet::PlanetRec planet_;
@@ -264,6 +296,7 @@ class MapSampler {
   MapHeights heights_;
   MapShading shading_;
   std::optional<MaskScale> masks_;
+  std::optional<NormalSlopes> slopes_;  // normal maps
 };
 
 // Makes the map of the planet that the request describes, named after

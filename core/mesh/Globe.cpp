@@ -41,8 +41,9 @@ namespace {
 constexpr double MinRadiusMetres = 1e-3, MaxRadiusMetres = 1e30;
 
 // Bytes of a face's vertices (position, normal: 3 floats; texture
-// coordinates: 2 floats) and of its triangles' indices (32-bit).
-std::uint64_t VertexBytes(int n) { return static_cast<std::uint64_t>(FaceVertices(n)) * 32; }
+// coordinates: 2 floats; tangent: 4 floats) and of its triangles' indices
+// (32-bit).
+std::uint64_t VertexBytes(int n) { return static_cast<std::uint64_t>(FaceVertices(n)) * 48; }
 std::uint64_t IndexBytes(int n) {
   return static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) * 6 * 4;
 }
@@ -56,6 +57,17 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   map.kind = Maps::Kind::Masks;
   map.projection = Maps::Projection::Cube;
   map.width = r.textureWidth;
+  return map;
+}
+
+// The normal map whose cube faces are the normal textures: the mesh's
+// metres, exaggeration and sea.
+Maps::MapRequest NormalRequest(const GlobeRequest& r) {
+  Maps::MapRequest map = TextureRequest(r);
+  map.kind = Maps::Kind::Normal;
+  map.exaggeration = r.exaggeration;
+  map.units.range = r.relief;
+  map.seaFloor = r.sea == Sea::Floor;
   return map;
 }
 
@@ -135,7 +147,8 @@ std::uint64_t Put(tinygltf::Model& model, std::uint64_t offset, const std::vecto
   return offset + bytes;
 }
 
-tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octaves) {
+tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octaves,
+                       const ReliefRange& range) {
   tinygltf::Value::Object o;
   o["planet"] = tinygltf::Value(Raster::Utf8Text(planet.Name));
   o["pla"] = tinygltf::Value(Raster::Utf8Text(FormatPlanet(planet, '.')));
@@ -144,7 +157,10 @@ tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octav
   o["sea"] = tinygltf::Value(std::string(r.sea == Sea::Level ? "level" : "floor"));
   o["textureWidth"] = tinygltf::Value(r.textureWidth);
   o["octaves"] = tinygltf::Value(octaves);
-  o["reliefFraction"] = tinygltf::Value(ReliefFraction);
+  o["relief_m"] = tinygltf::Value(
+      tinygltf::Value::Array{tinygltf::Value(range.low), tinygltf::Value(range.high)});
+  o["seaLevel_m"] =
+      tinygltf::Value(range.low + SeaLevelHeight(planet) * (range.high - range.low));
   o["radius_m"] = tinygltf::Value(planet.Radius * 1000.0);
   return tinygltf::Value(std::move(o));
 }
@@ -185,6 +201,7 @@ void CheckGlobeRequest(const GlobeRequest& r) {
          std::to_string(MaxTextureWidth) + " texels a face, not " +
          std::to_string(r.textureWidth));
   }
+  if (r.relief) CheckReliefRange(*r.relief);
   const std::uint64_t bound = GlobeBytesBound(r);
   if (bound > MaxGlobeBytes) {
     fail("a globe of " + std::to_string(r.subdivisions) + " subdivisions with textures " +
@@ -219,6 +236,18 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   if (!std::isfinite(planet.Wasseranteil)) {
     throw std::invalid_argument("a globe needs a finite sea level (Wasseranteil)");
   }
+  const ReliefRange range = UnitsRange(planet, HeightUnits{true, request.relief});
+  const Relief relief{metres, request.exaggeration, std::clamp(planet.Wasseranteil, 0.0, 1.0),
+                      request.sea, range.high - range.low};
+  // Every vertex between the lowest and the highest radius, away from the centre
+  const double lowest = relief.RadiusAt(0.0), highest = relief.RadiusAt(1.0);
+  if (!(lowest > 0.0 && std::isfinite(highest) && highest <= MaxRadiusMetres)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%g..%g m exaggerated %g times", range.low, range.high,
+                  request.exaggeration);
+    throw std::invalid_argument(std::string("a relief of ") + text +
+                                " takes the globe's surface to its centre or beyond any size");
+  }
 
   // The files are reserved before the computation, so an unwritable target
   // fails at once
@@ -235,17 +264,21 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   const int n = request.subdivisions;
   const int w = request.textureWidth;
   const Maps::MapRequest textures = TextureRequest(request);
+  const Maps::MapRequest normalTextures = NormalRequest(request);
   long long total = 6 * FaceLoopRows(n);
   for (int first = 0; first < w; first += Raster::BandRows) {
-    total += 6 * Maps::MapSampler::LoopRows(textures, std::min(Raster::BandRows, w - first));
+    const int rows = std::min(Raster::BandRows, w - first);
+    total += 6 * (Maps::MapSampler::LoopRows(textures, rows) +
+                  Maps::MapSampler::LoopRows(normalTextures, rows));
   }
   Exec::RowPasses passes(control, total);
 
-  // The colour textures, one PNG per face, and the roughness textures
-  // after them, computed with the colours (the face's water mask is kept
-  // meanwhile, a byte a texel); the mesh takes the same heights
+  // The colour textures, one PNG per face, the roughness textures after
+  // them, computed with the colours (the face's water mask is kept
+  // meanwhile, a byte a texel), then the normal textures; the mesh takes
+  // the same heights
   const Maps::MapSampler sampler(textures, planet, exec);
-  std::vector<std::vector<std::uint8_t>> pngs(12);
+  std::vector<std::vector<std::uint8_t>> pngs(18);
   std::vector<double> levels;
   std::vector<std::uint8_t> water;
   for (const CubeFace face : Maps::CubeFaces) {
@@ -273,6 +306,16 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   }
   water = {};
   levels = {};
+  const Maps::MapSampler normals(normalTextures, planet, exec);
+  for (const CubeFace face : Maps::CubeFaces) {
+    Raster::RasterDescription d;
+    d.width = w;
+    d.height = w;
+    d.format = Raster::Format::RgbPng;
+    const Maps::MapPart part{face, 0, 0, w, w};
+    pngs[12 + static_cast<std::size_t>(face)] =
+        Raster::EncodePng(d, [&](Raster::RowBand& band) { normals.Fill(part, band, &passes); });
+  }
 
   // One buffer: each face's positions, normals, texture coordinates and
   // indices, then the PNGs
@@ -287,7 +330,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   tinygltf::Model model;
   model.asset.version = "2.0";
   model.asset.generator = "Vendrola";
-  model.asset.extras = Extras(request, planet, sampler.Octaves());
+  model.asset.extras = Extras(request, planet, sampler.Octaves(), range);
   model.buffers.resize(1);
   model.buffers[0].data.resize(static_cast<std::size_t>(size));
 
@@ -298,8 +341,6 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   texels.wrapT = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
   model.samplers.push_back(texels);
 
-  const Relief relief{metres, request.exaggeration, std::clamp(planet.Wasseranteil, 0.0, 1.0),
-                      request.sea};
   tinygltf::Mesh mesh;
   mesh.name = Raster::Utf8Text(planet.Name);
   std::uint64_t offset = 0;
@@ -307,7 +348,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   for (const CubeFace face : Maps::CubeFaces) {
     const auto f = static_cast<int>(face);
     const std::string name = std::string("face ") + Maps::CubeFaceName(face);
-    MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes);
+    MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes, true);
     const std::vector<std::uint32_t> indices = FaceIndices(face, n);
     const auto count = static_cast<std::size_t>(FaceVertices(n));
 
@@ -328,6 +369,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     primitive.attributes["POSITION"] = position;
     primitive.attributes["NORMAL"] = attribute(vertices.normals, TINYGLTF_TYPE_VEC3);
     primitive.attributes["TEXCOORD_0"] = attribute(vertices.uvs, TINYGLTF_TYPE_VEC2);
+    primitive.attributes["TANGENT"] = attribute(vertices.tangents, TINYGLTF_TYPE_VEC4);
     const int view = AddView(model, offset, indices.size() * sizeof(std::uint32_t),
                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
     offset = Put(model, offset, indices);
@@ -342,6 +384,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     // The roughness is the texture's (green) channel
     material.pbrMetallicRoughness.roughnessFactor = 1.0;
     material.pbrMetallicRoughness.metallicRoughnessTexture.index = 6 + f;
+    material.normalTexture.index = 12 + f;
     model.materials.push_back(material);
 
     tinygltf::Texture texture;
@@ -357,12 +400,20 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     texture.source = 6 + static_cast<int>(face);
     model.textures.push_back(texture);
   }
+  // The normal textures, after the colour and roughness ones
+  for (const CubeFace face : Maps::CubeFaces) {
+    tinygltf::Texture texture;
+    texture.name = std::string("normals ") + Maps::CubeFaceName(face);
+    texture.sampler = 0;
+    texture.source = 12 + static_cast<int>(face);
+    model.textures.push_back(texture);
+  }
   vertices = FaceMesh{};
 
   for (std::size_t k = 0; k < pngs.size(); ++k) {
     std::vector<std::uint8_t>& png = pngs[k];
     tinygltf::Image image;
-    image.name = std::string(k < 6 ? "albedo " : "roughness ") +
+    image.name = std::string(k < 6 ? "albedo " : k < 12 ? "roughness " : "normals ") +
                  Maps::CubeFaceName(Maps::CubeFaces[k % 6]);
     image.mimeType = "image/png";
     image.bufferView = AddView(model, offset, png.size(), 0);

@@ -8,20 +8,31 @@
 // duplicated vertices along the date line and squeezes its texels together
 // toward the poles, while a texture per face has neither and its texels are
 // exactly the cube map's cells. Materials are metallic-roughness PBR:
-// metalness 0, the albedo as base colour, and a roughness texture per face
-// (an 8-bit gray PNG, which glTF reads as green = roughness, its metalness
+// metalness 0, the albedo as base colour, a roughness texture per face (an
+// 8-bit gray PNG, which glTF reads as green = roughness, its metalness
 // multiplied by 0): WaterRoughness on the cells of the masks map's water
 // mask (Maps.h; the open sea of the same colour map, sea ice excluded),
-// Roughness elsewhere; the normals per vertex. Images 0..5 are the faces'
-// albedo, 6..11 their roughness, in the order of the faces. Samplers clamp to the edge and
-// filter linearly, so no texel of another face bleeds in.
+// Roughness elsewhere; and as normal texture the face of the maps' cube
+// normal map (8-bit, tangent space, OpenGL's +Y: MapNormals.h) of the same
+// heights in metres, exaggeration and sea as the mesh. Its tangent frame is
+// given as each vertex's TANGENT (the texel's right, handedness +1), with
+// the sphere's direction as the vertex's NORMAL: the relief's light comes
+// from the texture, at the texture's resolution, not from the coarser
+// slopes of the mesh (which would count the slopes twice). Images 0..5 are
+// the faces' albedo, 6..11 their roughness, 12..17 their normals, in the
+// order of the faces. Samplers clamp to the edge and filter linearly, so no
+// texel of another face bleeds in.
 //
 // The heights are those of the cube colour map at its default octaves, so
-// the coast of the texture and the coast of the mesh agree.
+// the coast of the texture and the coast of the mesh agree; in metres above
+// sea level over the planet's range of metres (formats/RasterMetadata.h,
+// `relief` or by default from its radius), as the maps' heights.
 //
 // The asset's extras hold the planet: {"planet": NAME, "pla": the ".pla"
 // text, "subdivisions", "exaggeration", "sea": "level" or "floor",
-// "textureWidth", "octaves", "reliefFraction", "radius_m"}; the scene's one
+// "textureWidth", "octaves", "relief_m": [LOW, HIGH] (the metres of heights
+// 0 and 1 from the sphere), "seaLevel_m" (the sea's, from the sphere),
+// "radius_m"}; the scene's one
 // node is named after the planet.
 //
 // Files: OUT.glb is binary glTF (one file); OUT.gltf is JSON with the
@@ -32,7 +43,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "exec/Execution.h"
+#include "formats/RasterMetadata.h"
 #include "mesh/GlobeMesh.h"
 #include "planet/UnitPlanet.h"
 
@@ -40,8 +54,9 @@ namespace Globe {
 
 // Subdivisions per face edge: 6 (N + 1)^2 vertices and 12 N^2 triangles.
 inline constexpr int MinSubdivisions = 1, MaxSubdivisions = 8192;
-// Exaggeration of the relief: 0 (a smooth sphere) to 100 (the relief then
-// spans 100/320 of the radius, and no vertex reaches the centre).
+// Exaggeration of the relief: 0 (a smooth sphere) to 100 (a planet's default
+// range of metres then spans 100/318 of its radius; a range given that
+// would take a vertex to the centre is refused).
 inline constexpr double MaxExaggeration = 100.0;
 // Texture side per face: the maps' cube faces.
 inline constexpr int MinTextureWidth = 256, MaxTextureWidth = 16384;
@@ -58,6 +73,9 @@ struct GlobeRequest {
   double exaggeration = 1.0;
   Sea sea = Sea::Level;
   int textureWidth = 1024;
+  // The metres of heights 0 and 1; none: the planet's default
+  // (UnitPlanet::DefaultReliefRange)
+  std::optional<UnitPlanet::ReliefRange> relief;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the
@@ -80,8 +98,9 @@ std::vector<std::string> GlobeFiles(const std::string& fileName);
 // hidden folder beside the target and moved into place together. A failure
 // or a cancellation leaves no file and the old ones unchanged.
 //
-// Throws std::invalid_argument (CheckGlobeRequest, or a planet whose radius
-// gives no finite mesh), FileError (the file's name and the reason),
+// Throws std::invalid_argument (CheckGlobeRequest, a planet whose radius
+// gives no finite mesh or no range of metres, or a relief that takes a
+// vertex to the centre), FileError (the file's name and the reason),
 // std::bad_alloc, and Exec::Cancelled when `control`'s cancel flag became
 // true. Progress counts the rows of the textures' and the faces' loops.
 void WriteGlobe(const std::string& fileName, const GlobeRequest& request,

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "exec/ParallelRows.h"
+#include "maps/MapColor.h"
+#include "maps/MapNormals.h"
 
 namespace Globe {
 
@@ -40,7 +42,7 @@ bool RowsTurnOutward(CubeFace face) {
 
 double Relief::RadiusAt(double h) const {
   const double level = sea == Sea::Level ? std::max(h, seaLevel) : h;
-  return radius * (1.0 + ReliefFraction * exaggeration * (level - seaLevel));
+  return radius + exaggeration * (level - seaLevel) * span;
 }
 
 std::vector<std::uint32_t> FaceIndices(CubeFace face, int n) {
@@ -64,7 +66,7 @@ std::vector<std::uint32_t> FaceIndices(CubeFace face, int n) {
 
 void MakeFace(CubeFace face, int n, int textureWidth, const Maps::MapHeights& heights,
               const Relief& relief, const Exec::Execution& exec, FaceMesh& out,
-              Exec::RowPasses* passes) {
+              Exec::RowPasses* passes, bool sphereNormals) {
   const int side = n + 1;
   // The face's grid of vertices with one more row and column on every side
   const int ext = side + 2;
@@ -102,6 +104,7 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Maps::MapHeights& he
   out.positions.assign(3 * vertices, 0.0f);
   out.normals.assign(3 * vertices, 0.0f);
   out.uvs.assign(2 * vertices, 0.0f);
+  out.tangents.assign(sphereNormals ? 4 * vertices : 0, 0.0f);
   const double sign = RowsTurnOutward(face) ? 1.0 : -1.0;
   std::vector<double> texel(static_cast<std::size_t>(side));
   for (int i = 0; i < side; ++i) {
@@ -126,7 +129,22 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Maps::MapHeights& he
                                  static_cast<float>(p.z)};
       Vector3D normal = Cross(Minus(at(j, i + 1), at(j, i - 1)), Minus(at(j + 1, i), at(j - 1, i)));
       double length = std::sqrt(Dot(normal, normal));
-      if (!(length > 0.0)) {
+      if (sphereNormals) {
+        // The direction, and the texel's right turned into the mesh's frame
+        const Vector3D d = Maps::Unit(p);
+        const Vector3D planet = MeshFrame(d);
+        const Maps::CubeTurn turn = Maps::CubeTurnAt(face, planet);
+        const Maps::EastNorth f = Maps::EastNorthAt(planet);
+        const Vector3D right = MeshFrame(Vector3D{turn.a * f.east.x + turn.b * f.north.x,
+                                                  turn.a * f.east.y + turn.b * f.north.y,
+                                                  turn.a * f.east.z + turn.b * f.north.z});
+        out.tangents[4 * v] = static_cast<float>(right.x);
+        out.tangents[4 * v + 1] = static_cast<float>(right.y);
+        out.tangents[4 * v + 2] = static_cast<float>(right.z);
+        out.tangents[4 * v + 3] = 1.0f;
+        normal = d;
+        length = 1.0;
+      } else if (!(length > 0.0)) {
         // No slope to be had: the direction from the centre
         normal = p;
         length = std::sqrt(Dot(normal, normal));

@@ -15,17 +15,23 @@
 // directions, heights and positions, bit for bit, on both faces.
 //
 // Radius of a vertex of height h (0..1, the maps' heights):
-//   R * (1 + ReliefFraction * exaggeration * (h' - sea)),
-// R the planet's radius in metres, sea the sea level (the planet's
-// Wasseranteil clamped to 0..1: heights below it are coloured as sea), and
-// h' = max(h, sea) when the sea is drawn as its level (the default), h when
-// it is drawn as its floor. Sea level thus lies at exactly R, and every
-// vertex within R * (1 +- ReliefFraction * exaggeration).
+//   R + exaggeration * (h' - sea) * span,
+// R the planet's radius in metres, span the metres between heights 0 and 1
+// (the planet's range of metres, files/RasterExport.h), sea the sea level
+// (the planet's Wasseranteil clamped to 0..1: heights below it are coloured
+// as sea), and h' = max(h, sea) when the sea is drawn as its level (the
+// default), h when it is drawn as its floor: the metres above sea level of
+// the maps' heights, exaggerated. Sea level thus lies at exactly R, and
+// every vertex within R +- exaggeration * span.
 //
 // Normals: per vertex, from the positions of its four neighbours on the
 // face's grid continued one step beyond the face's edges (MapGrid), so an
 // edge vertex's normal sees the slopes of both faces; the two faces' normals
-// of one edge vertex agree to rounding, not bit for bit.
+// of one edge vertex agree to rounding, not bit for bit. Or (sphere
+// normals) the vertex's direction from the centre, with the tangent of the
+// face's cube-map normal texture (Globe.h): the texel's right, a unit
+// vector across the direction, and handedness +1 (glTF's bitangent,
+// normal x tangent, is the texel's top).
 //
 // Texture coordinates address the face's cube-map colour texture of W
 // texels a side (the maps' cube face of W cells): u = (i (W - 1) / N + 0.5)
@@ -44,11 +50,6 @@
 
 namespace Globe {
 
-// The heights 0..1 span this fraction of the radius, until heights carry
-// metres: 1/320 is 20 km on a planet of Earth's 6371 km, about Earth's span
-// from the deepest trench to the highest peak.
-inline constexpr double ReliefFraction = 1.0 / 320.0;
-
 enum class Sea { Level, Floor };
 
 // How far a vertex of height h lies from the centre (see the top of the file).
@@ -57,14 +58,16 @@ struct Relief {
   double exaggeration = 1.0;  // >= 0
   double seaLevel = 0.0;      // 0..1
   Sea sea = Sea::Level;
+  double span = 0.0;          // metres between heights 0 and 1
 
   double RadiusAt(double h) const;
 };
 
 // The vertices of one face, vertex (j, i) at index j * (N + 1) + i:
-// positions and normals 3 floats each, texture coordinates 2.
+// positions and normals 3 floats each, texture coordinates 2, tangents 4
+// (sphere normals only).
 struct FaceMesh {
-  std::vector<float> positions, normals, uvs;
+  std::vector<float> positions, normals, uvs, tangents;
   std::array<float, 3> min{}, max{};  // bounds of the positions
 };
 
@@ -83,9 +86,12 @@ inline long long FaceLoopRows(int subdivisions) { return 2LL * subdivisions + 4;
 
 // Computes a face's vertices from the heights, the rows in parallel on the
 // threads of `exec`; `passes` (optional) takes its loops. subdivisions >= 1,
-// textureWidth >= 1. Throws Exec::Cancelled when cancelled.
+// textureWidth >= 1. sphereNormals: the normals of the sphere and the
+// normal texture's tangents (see the top of the file). Throws
+// Exec::Cancelled when cancelled.
 void MakeFace(Maps::CubeFace face, int subdivisions, int textureWidth,
               const Maps::MapHeights& heights, const Relief& relief,
-              const Exec::Execution& exec, FaceMesh& out, Exec::RowPasses* passes = nullptr);
+              const Exec::Execution& exec, FaceMesh& out, Exec::RowPasses* passes = nullptr,
+              bool sphereNormals = false);
 
 }  // namespace Globe

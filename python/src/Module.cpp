@@ -120,14 +120,16 @@ Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projec
                               const py::object& seed, const Pair& tiles, const Pair& tile,
                               bool mosaic) {
   Maps::MapRequest r;
-  if (kind != "height" && kind != "color" && kind != "masks") {
-    throw py::value_error("kind: '" + kind + "' is not height, color or masks");
+  if (kind != "height" && kind != "color" && kind != "masks" && kind != "normal") {
+    throw py::value_error("kind: '" + kind + "' is not height, color, masks or normal");
   }
   if (projection != "equirect" && projection != "cube") {
     throw py::value_error("projection: '" + projection + "' is not equirect or cube");
   }
-  r.kind = kind == "height" ? Maps::Kind::Height : Maps::Kind::Color;
-  if (kind == "masks") r.kind = Maps::Kind::Masks;
+  r.kind = kind == "height"   ? Maps::Kind::Height
+           : kind == "normal" ? Maps::Kind::Normal
+           : kind == "masks"  ? Maps::Kind::Masks
+                              : Maps::Kind::Color;
   r.projection = projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
   r.width = width;
   r.octaves = octaves;
@@ -136,9 +138,13 @@ Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projec
     if (!r.format) throw py::value_error("format: '" + *format + "' is not png16, tif, r16 or png");
   }
   const bool height = r.kind == Maps::Kind::Height;
-  if (relief && height) throw py::value_error("relief applies to color maps only");
+  if (relief && r.kind != Maps::Kind::Color) {
+    throw py::value_error("relief applies to color maps only");
+  }
   if (!seed.is_none()) {
-    if (height) throw py::value_error("seed applies to color and masks maps only");
+    if (height || r.kind == Maps::Kind::Normal) {
+      throw py::value_error("seed applies to color and masks maps only");
+    }
     r.seed = SeedArgument(seed, "seed");
   }
   r.relief = relief;
@@ -156,6 +162,24 @@ Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projec
   return r;
 }
 
+// A normal map's request: the options of `vendrola-cli map normal`.
+Maps::MapRequest NormalRequestOf(const std::string& projection, int width,
+                                 const std::optional<int>& octaves, double exaggeration,
+                                 const std::string& space, bool directX, bool seaFloor,
+                                 const Pair& tiles, const Pair& tile) {
+  if (space != "tangent" && space != "object") {
+    throw py::value_error("space: '" + space + "' is not tangent or object");
+  }
+  Maps::MapRequest r = MapRequestOf("normal", projection, width, octaves, std::nullopt, false,
+                                    py::none(), tiles, tile, false);
+  r.exaggeration = exaggeration;
+  r.space = space == "object" ? Maps::NormalSpace::Object : Maps::NormalSpace::Tangent;
+  r.directX = directX;
+  r.seaFloor = seaFloor;
+  Maps::CheckMapRequest(r);
+  return r;
+}
+
 // The cells of a map (or of one tile of it) in memory: heights as doubles,
 // colours as RGB bytes, masks as floats [mask, row, column] (the GeoTIFF's
 // bands); a cube's six faces one after another in the order +X, -X, +Y, -Y,
@@ -164,7 +188,8 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
                    const py::object& threads, const py::object& progress) {
   const Exec::Execution exec = ExecutionOf(threads);
   const bool cube = request.projection == Maps::Projection::Cube;
-  const bool color = request.kind == Maps::Kind::Color;
+  // colours and normals: RGB bytes
+  const bool color = request.kind == Maps::Kind::Color || request.kind == Maps::Kind::Normal;
   const bool masks = request.kind == Maps::Kind::Masks;
   const auto [i, j] = request.tile.value_or(std::pair<int, int>(0, 0));
   const Maps::MapPart shape = Maps::TilePart(request, Maps::CubeFace::PosX, i, j);
@@ -330,6 +355,25 @@ temperature, slope). The cells of the albedo map_color with the same seed
 range relief_m=(LOW, HIGH) (by default from the radius). The bands of
 `vendrola-cli map masks`'s tif, bit for bit.)");
   m.attr("MASK_NAMES") = MaskNameTuple();
+      "map_normal",
+      [](const PlanetRec& planet, const std::string& projection, int width,
+         const std::optional<int>& octaves, double exaggeration, const std::string& space,
+         bool directX, bool seaFloor, const Pair& tiles, const Pair& tile,
+         const py::object& threads, const py::object& progress) {
+        return MapArray(planet,
+                        NormalRequestOf(projection, width, octaves, exaggeration, space, directX,
+                                        seaFloor, tiles, tile),
+                        threads, progress);
+      },
+      py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
+      py::arg("octaves") = py::none(), py::arg("exaggeration") = 1.0,
+      py::arg("space") = "tangent", py::arg("directx") = false, py::arg("sea_floor") = false,
+      py::arg("tiles") = py::none(), py::arg("tile") = py::none(),
+      py::arg("threads") = py::none(), py::arg("progress") = py::none(),
+      R"(A whole-planet normal map as uint8[..., 3] (RGB, each component c as
+(c + 1) * 127.5 rounded), shaped as map_heights: space 'tangent' or 'object',
+the heights' metres times exaggeration, the sea flat unless sea_floor. The
+pixels of `vendrola-cli map normal` written as png.)");
   m.def(
       "write_map",
       [](const PlanetRec& planet, const py::object& path, const std::string& kind,
@@ -351,7 +395,8 @@ range relief_m=(LOW, HIGH) (by default from the radius). The bands of
       py::arg("tiles") = py::none(), py::arg("tile") = py::none(), py::arg("mosaic") = false,
       py::arg("threads") = py::none(), py::arg("progress") = py::none(),
       R"(Writes a whole-planet map as `vendrola-cli map KIND PLANET PATH` does, its
-options as keywords: kind 'height' or 'color', projection 'equirect' or
+options as keywords: kind 'height', 'color' or 'normal' (its default
+options), projection 'equirect' or
 'cube', format 'png16', 'tif', 'r16' or 'png', tiles=(NX, NY) with
 tile=(I, J) for one tile or mosaic=True for only the VRT mosaic of tiles made
 before. map_files names the files written.)");

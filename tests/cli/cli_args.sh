@@ -171,9 +171,16 @@ bad "--level applies to tif and cog; a PNG takes --png-level" map height p.pla x
 bad "--png-level applies to png16 and png" map height p.pla x.r16 --projection equirect --width 512 --png-level 3
 bad "png compression levels are 1 to 9, not 0" map color p.pla x.png --projection equirect --width 512 --png-level 0
 bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
-bad "--sea-floor applies to --relief colours only" map color p.pla x --projection equirect --width 512 --sea-floor
+bad "--sea-floor applies to --relief colours and normal maps only" map color p.pla x --projection equirect --width 512 --sea-floor
 bad "--seed applies to color and masks maps only" map height p.pla x --projection equirect --width 512 --seed 3
-bad "--units and --relief-m apply to height and masks maps only" map color p.pla x --projection equirect --width 512 --units unit
+bad "--units applies to height and masks maps only" map color p.pla x --projection equirect --width 512 --units unit
+bad "--relief-m applies to height, masks and normal maps only" map color p.pla x --projection equirect --width 512 --relief-m=0,1
+bad "--units applies to height and masks maps only" map normal p.pla x.png --projection cube --width 256 --units unit
+bad "--exaggeration, --space and --directx apply to normal maps only" map height p.pla x.png --projection cube --width 256 --directx
+bad "the DirectX convention applies to tangent-space normals only" map normal p.pla x.png --projection cube --width 256 --space object --directx
+bad "exaggeration: 0 to 10000, not 20000" map normal p.pla x.png --projection cube --width 256 --exaggeration 20000
+bad "x.r16: a normal map is written as png, png16 or tif, not r16" map normal p.pla x.r16 --projection cube --width 256
+bad "normal maps are equirect or cube maps" map normal p.pla x.png --projection mollweide --width 512
 bad "--units and --relief-m apply to png16, tif and r16 only" export bmp p.pla x.bmp --size 256 --relief-m 0,1
 bad "--relief-m: '5' is not LOW,HIGH" map height p.pla x --projection equirect --width 512 --relief-m 5
 bad "--relief-m: a range of heights in metres is two finite numbers LOW,HIGH with LOW below HIGH" map height p.pla x --projection equirect --width 512 --relief-m=9,-9

@@ -52,7 +52,7 @@ JS
 cd "$work"
 "$cli" random p.pla --seed 19
 "$cli" mesh p.pla level.glb --subdivisions 24 --texture-width 256
-"$cli" mesh p.pla floor.glb --subdivisions 7 --texture-width 300 --sea floor --exaggeration 40
+"$cli" mesh p.pla floor.glb --subdivisions 7 --texture-width 300 --sea floor --exaggeration 40 --relief-m=-30000,20000
 "$cli" mesh p.pla "with space.gltf" --subdivisions 16 --texture-width 256
 [ -s "with space.bin" ] || fail "no buffer beside the .gltf"
 NODE_PATH="$cache/node_modules" node validate.js level.glb floor.glb "with space.gltf" ||

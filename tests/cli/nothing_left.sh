@@ -76,6 +76,7 @@ png export png p.pla a.png --size 512 --extent 1
 render render p.pla a.bmp --size 512 --extent 1
 map-png16 map height p.pla m.png --projection equirect --width 1024
 map-color-cube map color p.pla m.png --projection cube --width 256
+map-normal-cube map normal p.pla m.png --projection cube --width 256 --format png16
 map-tiles map height p.pla m.tif --projection equirect --width 1024 --format tif --tiles 2,2
 map-masks map masks p.pla m.tif --projection equirect --width 1024
 map-masks-png map masks p.pla m.png --projection cube --width 256
@@ -93,6 +94,7 @@ tiled=(map color p.pla t.png --projection equirect --width 4096 --octaves 24 --t
 cube=(map height p.pla c.tif --projection cube --width 2048 --octaves 24 --format tif)
 masks=(map masks p.pla k.tif --projection equirect --width 4096 --octaves 24)
 maskpngs=(map masks p.pla k.png --projection equirect --width 4096 --octaves 24)
+normals=(map normal p.pla n.tif --projection cube --width 2048 --octaves 24)
 view=(export png p.pla v.png --size 2048 --extent 1)
 heights=(export tif p.pla h.tif --size 2049 --extent 1)
 render=(render p.pla r.bmp --size 2048 --extent 1)
@@ -154,6 +156,7 @@ tiles-hup HUP t.png tiled
 cube-term TERM c.tif cube
 masks-int INT k.tif masks
 masks-png-term TERM k.png maskpngs
+normals-int INT n.tif normals
 view-int INT v.png view
 view-term TERM v.png view
 view-hup HUP v.png view

@@ -4,7 +4,8 @@
 // comma decimals; the cells of the raster exports as GDAL reads them back; a
 // picture redrawn through the view's cache after a change of shaping; and
 // small maps: an equirectangular map of heights (r16), one cube face of lit
-// relief colours and one tile of a tiled map. Usage: golden-outputs FOLDER
+// relief colours, one tile of a tiled map, a tile of a masks map and a
+// normal map. Usage: golden-outputs FOLDER
 //
 // tests/golden/check.sh compares a fresh run with the files kept in
 // tests/golden/files byte for byte; scripts/update-golden.sh rewrites them.
@@ -294,6 +295,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "golden-outputs: %s not written\n", masksName.c_str());
       return 1;
     }
+    // A small normal map: tangent space, 8-bit, the relief exaggerated; the
+    // georeferencing in the .aux.xml beside it
+    Maps::MapRequest normals;
+    normals.kind = Maps::Kind::Normal;
+    normals.projection = Maps::Projection::Equirect;
+    normals.width = 512;
+    normals.exaggeration = 20.0;
+    Maps::WriteMap(out.Path("random7-normal-512.png"), normals, random7, out.exec);
+    out.Path("random7-normal-512.png.aux.xml");
 
     for (const std::string& name : out.written) std::printf("%s\n", name.c_str());
   } catch (const std::exception& e) {

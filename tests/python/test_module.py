@@ -171,6 +171,16 @@ def test_float_heights_are_the_tools_tif(cli, tmp_path, planet_file):
     np.testing.assert_array_equal(world.astype(np.float32), gdal_array(tmp_path / "world.tif"))
 
 
+def assert_rgb_map_is_png(rgb, projection, folder, stem):
+    """The RGB bytes of a map equal those of the tool's STEM.png (or its cube faces')."""
+    assert rgb.dtype == np.uint8 and rgb.shape[-1] == 3
+    if projection == "equirect":
+        np.testing.assert_array_equal(rgb, gdal_array(folder / f"{stem}.png"))
+    else:
+        for face, suffix in enumerate(vendrola.CUBE_FACES):
+            np.testing.assert_array_equal(rgb[face], gdal_array(folder / f"{stem}_{suffix}.png"))
+
+
 @pytest.mark.parametrize("projection, width, options", [
     ("equirect", 512, []),
     ("equirect", 512, ["--relief", "--seed", "11"]),
@@ -182,12 +192,20 @@ def test_color_maps_are_the_tools(cli, tmp_path, planet_file, projection, width,
         "--width", width, *options)
     seed = int(options[options.index("--seed") + 1]) if "--seed" in options else None
     colors = vendrola.map_color(planet, projection, width, relief="--relief" in options, seed=seed)
-    assert colors.dtype == np.uint8 and colors.shape[-1] == 3
-    if projection == "equirect":
-        np.testing.assert_array_equal(colors, gdal_array(tmp_path / "c.png"))
-    else:
-        for face, suffix in enumerate(vendrola.CUBE_FACES):
-            np.testing.assert_array_equal(colors[face], gdal_array(tmp_path / f"c_{suffix}.png"))
+    assert_rgb_map_is_png(colors, projection, tmp_path, "c")
+
+
+@pytest.mark.parametrize("projection, width, options, keywords", [
+    ("equirect", 512, ["--exaggeration", "30", "--directx"], dict(exaggeration=30.0, directx=True)),
+    ("cube", 256, ["--space", "object", "--sea-floor"], dict(space="object", sea_floor=True)),
+])
+def test_normal_maps_are_the_tools(cli, tmp_path, planet_file, projection, width, options,
+                                   keywords):
+    planet = vendrola.Planet.load(planet_file("random7"))
+    cli("map", "normal", planet_file("random7"), "n.png", "--projection", projection,
+        "--width", width, *options)
+    normals = vendrola.map_normal(planet, projection, width, **keywords)
+    assert_rgb_map_is_png(normals, projection, tmp_path, "n")
 
 
 @pytest.mark.parametrize("projection, width", [("equirect", 512), ("cube", 256)])
@@ -253,6 +271,8 @@ def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     (lambda p: vendrola.write_map(p, "x.png", "terrain", "equirect", 512), "kind: 'terrain'"),
     (lambda p: vendrola.write_map(p, "x.png", "height", "equirect", 512, mosaic=True),
      "mosaic needs tiles"),
+    (lambda p: vendrola.map_normal(p, "cube", 256, space="world"), "space: 'world' is not"),
+    (lambda p: vendrola.map_normal(p, "cube", 256, exaggeration=-2.0), "exaggeration: 0 to"),
     (lambda p: vendrola.view(p, 0), "size: a view takes 1 to 2048 pixels a side, not 0"),
     (lambda p: vendrola.view(p, 64, extent=-1.0), "extent: -1.0 is not a positive number"),
     (lambda p: vendrola.surface(p, 2051), "size: a surface has 1 to 2050 points a side"),

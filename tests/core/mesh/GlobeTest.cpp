@@ -119,14 +119,15 @@ TEST(Globe, ReadsBackAsDescribed) {
     const tinygltf::Model m = Load(dir.File(c.file));
     ASSERT_EQ(m.meshes.size(), 1u);
     ASSERT_EQ(m.meshes[0].primitives.size(), 6u);
-    ASSERT_EQ(m.images.size(), 12u);  // albedo and roughness of each face
+    ASSERT_EQ(m.images.size(), 18u);  // albedo, roughness, then normals of each face
     EXPECT_EQ(m.asset.version, "2.0");
     EXPECT_EQ(m.asset.extras.Get("planet").Get<std::string>(), planet.Name);
     EXPECT_EQ(m.asset.extras.Get("pla").Get<std::string>(), FormatPlanet(planet, '.'));
     EXPECT_EQ(m.nodes.at(0).name, planet.Name);
 
     const int n = c.request.subdivisions;
-    const double relief = radius * ReliefFraction * c.request.exaggeration;
+    const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
+    const double relief = (range.high - range.low) * c.request.exaggeration;
     const double slack = radius * 1e-6;  // the floats' rounding
     double lowest = 1e300, highest = 0.0;
     // Border vertices by their position's bits: the faces that hold them
@@ -151,6 +152,17 @@ TEST(Globe, ReadsBackAsDescribed) {
           m.images.at(static_cast<std::size_t>(m.textures.at(static_cast<std::size_t>(texture)).source));
       EXPECT_EQ(image.width, c.request.textureWidth);
       EXPECT_EQ(image.height, c.request.textureWidth);
+      const int normals = m.materials.at(static_cast<std::size_t>(p.material)).normalTexture.index;
+      EXPECT_EQ(m.textures.at(static_cast<std::size_t>(normals)).source, 6 + f);
+      // Tangents of unit length across the normal, right-handed
+      const std::vector<float> tan = Floats(m, p.attributes.at("TANGENT"), 4);
+      ASSERT_EQ(tan.size(), 4 * count);
+      for (std::size_t v = 0; v < count; ++v) {
+        const Vec t{tan[4 * v], tan[4 * v + 1], tan[4 * v + 2]};
+        EXPECT_NEAR(std::sqrt(Dot(t, t)), 1.0, 1e-6);
+        EXPECT_NEAR(Dot(t, At(nrm, v)), 0.0, 1e-6);
+        EXPECT_EQ(tan[4 * v + 3], 1.0f);
+      }
 
       for (std::size_t v = 0; v < count; ++v) {
         const Vec q = At(pos, v);
@@ -221,6 +233,8 @@ TEST(Globe, TexturesAreTheCubeColourMap) {
   Maps::WriteMap(dir.File("c.png"), map, planet, testexec::Fast());
   map.kind = Maps::Kind::Masks;
   Maps::WriteMap(dir.File("m.tif"), map, planet, testexec::Fast());
+  map.kind = Maps::Kind::Normal;  // of the mesh's exaggeration 1 and sea level
+  Maps::WriteMap(dir.File("n.png"), map, planet, testexec::Fast());
   const tinygltf::Model m = Load(dir.File("g.glb"));
   std::size_t wet = 0;  // water cells of all faces
   for (const Maps::CubeFace face : Maps::CubeFaces) {
@@ -259,6 +273,19 @@ TEST(Globe, TexturesAreTheCubeColourMap) {
       wrong += g != (water[k] == 1.0f ? 26 : 204);  // 0.1 and 0.8 of 255
     }
     EXPECT_EQ(wrong, 0u);
+    // The normal texture: the face of the cube normal map
+    const tinygltf::Image& normals = m.images.at(12 + f);
+    auto nds = rasterread::Open(dir.File(std::string("n_") + Maps::CubeFaceSuffix(face) + ".png"));
+    ASSERT_TRUE(nds);
+    for (int b = 1; b <= 3; ++b) {
+      const std::vector<std::uint8_t> expected = rasterread::ReadBand<std::uint8_t>(*nds, b, GDT_Byte);
+      std::size_t differing = 0;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        differing += normals.image[k * static_cast<std::size_t>(normals.component) +
+                                   static_cast<std::size_t>(b - 1)] != expected[k];
+      }
+      EXPECT_EQ(differing, 0u) << "normal band " << b;
+    }
     // Each vertex's texture coordinates name the texel of its own direction
     // (within a texel, where a vertex falls between texel centres): the
     // faces' images are neither swapped, flipped nor transposed against the
@@ -373,6 +400,7 @@ TEST(Globe, ProgressCountsEveryRowOnce) {
   EXPECT_TRUE(progress.rising);
   EXPECT_EQ(progress.last, progress.total);
   // Per face: the mesh's two loops over 8 + 3 and 8 + 1 rows; the albedo
-  // texture's heights of one row more, then its pixels
-  EXPECT_EQ(progress.total, 6 * ((8 + 3) + (8 + 1)) + 6 * (2 * 256 + 1));
+  // texture's heights of one row more, then its pixels; the normal
+  // texture's rows
+  EXPECT_EQ(progress.total, 6 * ((8 + 3) + (8 + 1)) + 6 * (2 * 256 + 1) + 6 * 256);
 }
