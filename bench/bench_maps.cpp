@@ -59,7 +59,7 @@ void FillMap(const Maps::MapSampler& sampler, const Maps::MapRequest& r, std::ve
   heights.resize(r.kind == Maps::Kind::Height ? band : 0);
   rgb.resize(r.kind == Maps::Kind::Color ? 3 * band : 0);
   for (int first = 0; first < part.height; first += Raster::BandRows) {
-    Raster::RowBand b{first, Raster::BandRows, part.width, heights, rgb, {}, {}};
+    Raster::RowBand b{first, Raster::BandRows, part.width, heights, rgb, {}, {}, {}};
     sampler.Fill(part, b);
   }
 }

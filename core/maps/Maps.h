@@ -154,8 +154,8 @@ inline constexpr int PngFastLevel = 1;
 // Metadata keys of the maps, besides MetadataPlanet, MetadataOctaves,
 // MetadataProjection ("equirect" or "cube") and MetadataShading ("albedo" or
 // "relief").
-inline constexpr const char* MetadataKind = "VENDROLA_KIND";    // "height", "color", "masks"
-inline constexpr const char* MetadataKind = "VENDROLA_KIND";    // "height", "color", "normal"
+// "height", "color", "masks" or "normal"
+inline constexpr const char* MetadataKind = "VENDROLA_KIND";
 inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's width
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed

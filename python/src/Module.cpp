@@ -355,6 +355,7 @@ temperature, slope). The cells of the albedo map_color with the same seed
 range relief_m=(LOW, HIGH) (by default from the radius). The bands of
 `vendrola-cli map masks`'s tif, bit for bit.)");
   m.attr("MASK_NAMES") = MaskNameTuple();
+  m.def(
       "map_normal",
       [](const PlanetRec& planet, const std::string& projection, int width,
          const std::optional<int>& octaves, double exaggeration, const std::string& space,

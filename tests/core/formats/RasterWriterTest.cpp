@@ -513,7 +513,7 @@ TEST(RasterWriter, MosaicShowsItsTilesAsOneRaster) {
       // The tile's cells are the fixture's from its first column on
       Raster::WriteRaster(file, d, [&, column = column](Raster::RowBand& b) {
         FixtureSource source;
-        Raster::RowBand wide{b.firstRow, b.rowCount, Width, {}, {}, {}, {}};
+        Raster::RowBand wide{b.firstRow, b.rowCount, Width, {}, {}, {}, {}, {}};
         std::vector<double> heights(b.heights.empty() ? 0 : static_cast<std::size_t>(Width) * b.rowCount);
         std::vector<std::uint8_t> rgb(b.rgb.empty() ? 0 : 3 * static_cast<std::size_t>(Width) * b.rowCount);
         wide.heights = heights;

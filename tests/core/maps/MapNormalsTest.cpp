@@ -63,7 +63,7 @@ Channels FillNormals(const MapSampler& sampler, const MapRequest& r, CubeFace fa
     const int rows = std::min(Raster::BandRows, part.height - first);
     const std::size_t at = 3 * static_cast<std::size_t>(first) * part.width;
     const std::size_t count = 3 * static_cast<std::size_t>(rows) * part.width;
-    Raster::RowBand band{first, rows, part.width, {}, {}, {}, {}};
+    Raster::RowBand band{first, rows, part.width, {}, {}, {}, {}, {}};
     if (wide) {
       band.rgb16 = std::span<std::uint16_t>(&c.v[at], count);
     } else {

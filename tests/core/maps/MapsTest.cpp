@@ -89,7 +89,7 @@ Cells Fill(const MapSampler& sampler, const MapRequest& r, const MapPart& part,
                                                 : std::span<double>(),
                          r.kind == Kind::Color ? std::span<std::uint8_t>(&cells.rgb[3 * at], 3 * count)
                                                : std::span<std::uint8_t>(),
-                         {}, {}};
+                         {}, {}, {}};
     sampler.Fill(part, band);
   }
   return cells;
