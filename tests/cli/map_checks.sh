@@ -136,7 +136,7 @@ fi
 refused "a masks map is written as tif, cog or png (one PNG a mask), not r16" map masks p.pla x.r16 "${map[@]}"
 refused "a masks map is written as tif, cog or png (one PNG a mask), not png16" map masks p.pla x.png "${map[@]}" --format png16
 refused "depths in metres" map masks p.pla x.tif "${map[@]}" --units unit
-refused "relief shading applies to color maps only" map masks p.pla x.tif "${map[@]}" --relief
+refused "--relief applies to color maps only" map masks p.pla x.tif "${map[@]}" --relief
 refused "a masks map is equirect or cube, not mollweide" map masks p.pla x.tif --projection mollweide --width 512
 refused "--format: png8 not in" map masks p.pla x.png "${map[@]}" --format png8
 

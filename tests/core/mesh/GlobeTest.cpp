@@ -153,7 +153,7 @@ TEST(Globe, ReadsBackAsDescribed) {
       EXPECT_EQ(image.width, c.request.textureWidth);
       EXPECT_EQ(image.height, c.request.textureWidth);
       const int normals = m.materials.at(static_cast<std::size_t>(p.material)).normalTexture.index;
-      EXPECT_EQ(m.textures.at(static_cast<std::size_t>(normals)).source, 6 + f);
+      EXPECT_EQ(m.textures.at(static_cast<std::size_t>(normals)).source, 12 + f);
       // Tangents of unit length across the normal, right-handed
       const std::vector<float> tan = Floats(m, p.attributes.at("TANGENT"), 4);
       ASSERT_EQ(tan.size(), 4 * count);
