@@ -167,11 +167,14 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
 // width, not the tile's.
 Raster::Compression MapCompression(const MapRequest& r, int threads) {
   Raster::Compression z;
-  z.codec = r.codec.value_or(Raster::Codec::Deflate);
+  z.codec = MapCodec(r);
   z.level = r.level;
   const Raster::Format format = MapFormat(r);
   const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng;
   if (png && !z.level && GridWidth(r) > PngFastWidth) z.level = PngFastLevel;
+  if (format == Raster::Format::Float32Tiff && z.codec == Raster::Codec::Zstd && !z.level) {
+    z.level = TiffFastLevel;
+  }
   z.threads = std::max(1, threads);
   return z;
 }
@@ -314,6 +317,11 @@ int WarpSourceWidth(const MapRequest& r, const PlanetRec& planet) {
   return static_cast<int>(std::clamp(even, double(MinEquirectWidth), double(MaxEquirectWidth)));
 }
 
+Raster::Codec MapCodec(const MapRequest& r) {
+  if (r.codec) return *r.codec;
+  return MapFormat(r) == Raster::Format::Float32Tiff ? Raster::Codec::Zstd : Raster::Codec::Deflate;
+}
+
 const char* KindName(Kind kind) { return kind == Kind::Height ? "height" : "color"; }
 const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "equirect" : "cube"; }
 
@@ -389,7 +397,7 @@ void CheckMapRequest(const MapRequest& r) {
   const bool tiff = format == Raster::Format::Float32Tiff || format == Raster::Format::Float32Cog;
   if (r.codec && !tiff) fail("a codec applies to tif and cog maps only");
   if (r.level) {
-    const Raster::Codec codec = r.codec.value_or(Raster::Codec::Deflate);
+    const Raster::Codec codec = MapCodec(r);
     const auto [lo, hi] = Raster::LevelRange(format, codec);
     const std::string what = std::string(Raster::FormatName(format)) +
                              (tiff ? std::string(" ") + Raster::CodecName(codec) : "");

@@ -178,7 +178,7 @@ maps)
     'Offset: -18835\.3[0-9]*, *Scale:0\.5748'
   "$cli" map height p.pla h.tif --projection equirect --width 512 --format tif
   expect h.tif 'Driver: GTiff/' 'Size is 512, 256' 'Band 1 Block=256x256 Type=Float32' \
-    'COMPRESSION=DEFLATE' 'Minimum=-1[0-9]{4}\.[0-9]+, Maximum=1?[0-9]{4}\.[0-9]+' \
+    'COMPRESSION=ZSTD' 'Minimum=-1[0-9]{4}\.[0-9]+, Maximum=1?[0-9]{4}\.[0-9]+' \
     "${height[@]}" "${metres[@]}"
   "$cli" map height p.pla h.r16 --projection equirect --width 512 --format r16
   [ "$(stat -c %s h.r16)" = $((512 * 256 * 2)) ] || fail "h.r16 is not 512 x 256 x 2 bytes"

@@ -643,6 +643,8 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"png level 10", with([](MapRequest& r) { r.level = 10; }), "png16 compression levels are 1 to 9, not 10"},
       {"r16 level", with([](MapRequest& r) { r.format = Raster::Format::Raw16; r.level = 1; }), "r16 takes no compression level"},
       {"deflate level 13", with([](MapRequest& r) { r.format = Raster::Format::Float32Cog; r.level = 13; }), "cog deflate compression levels are 1 to 12"},
+      // A tif's level is its default codec's, zstd's
+      {"tif level 23", with([](MapRequest& r) { r.format = Raster::Format::Float32Tiff; r.level = 23; }), "tif zstd compression levels are 1 to 22, not 23"},
   };
   const PlanetRec planet = testplanets::Start();
   for (const Case& c : cases) {
@@ -656,6 +658,44 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
     }
     EXPECT_TRUE(dir.Names().empty());
   }
+}
+
+TEST(Maps, TifDefaultsToZstdAndCogToDeflate) {
+  // The codec a map names none of, as GDAL reads it from the file; a named
+  // one wins
+  struct Case {
+    const char* name;
+    Raster::Format format;
+    std::optional<Raster::Codec> codec;
+    std::optional<int> level;
+    Raster::Codec expected;
+    const char* gdalName;
+  };
+  using C = Raster::Codec;
+  const Case cases[] = {
+      {"tif", Raster::Format::Float32Tiff, std::nullopt, std::nullopt, C::Zstd, "ZSTD"},
+      {"tif level 12", Raster::Format::Float32Tiff, std::nullopt, 12, C::Zstd, "ZSTD"},
+      {"tif deflate", Raster::Format::Float32Tiff, C::Deflate, std::nullopt, C::Deflate, "DEFLATE"},
+      {"cog", Raster::Format::Float32Cog, std::nullopt, std::nullopt, C::Deflate, "DEFLATE"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
+    r.octaves = 3;
+    r.format = c.format;
+    r.codec = c.codec;
+    r.level = c.level;
+    EXPECT_EQ(MapCodec(r), c.expected);
+    const std::string file = dir.File("z.tif");
+    WriteMap(file, r, testplanets::Start(), testexec::Fast());
+    const DatasetPtr ds = Open(file);
+    ASSERT_TRUE(ds);
+    const char* compression = ds->GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE");
+    EXPECT_STREQ(compression, c.gdalName);
+  }
+  MapRequest png = Request(Kind::Height, Projection::Equirect, 512);
+  EXPECT_EQ(MapCodec(png), Raster::Codec::Deflate);
 }
 
 TEST(Maps, FormatFollowsTheFilesExtension) {
