@@ -1,7 +1,8 @@
 // Writes the pinned outputs: small exports and planet files of a few planets
 // that together cover every landscape type, both combinations, reversed cuts,
 // inversion, a turned view, the extents 24000, 1500 and 300 and the reader of
-// comma decimals. Usage: golden-outputs FOLDER
+// comma decimals; and one small height map (raw 16-bit with its GDAL header)
+// in each projection that GDAL's warper makes. Usage: golden-outputs FOLDER
 //
 // tests/golden/check.sh compares a fresh run with the files kept in
 // tests/golden/files byte for byte; scripts/update-golden.sh rewrites them.
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "exec/Execution.h"
 #include "files/Export.h"
 #include "files/PlanetFile.h"
+#include "files/RasterWriter.h"
+#include "maps/Maps.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
@@ -109,6 +113,20 @@ struct Output {
     ExportTerragen(Path(stem + ".ter"), 16, p, extent, exec);
     ExportZentarik(Path(stem + ".fla"), 16, p, extent, exec);
   }
+
+  // A height map 512 cells wide warped into `projection` (Maps), at 5
+  // octaves: the raw cells and their header.
+  void WarpedMap(const std::string& stem, const PlanetRec& p, const char* projection) {
+    Maps::MapRequest r;
+    r.width = 512;
+    r.octaves = 5;
+    r.format = Raster::Format::Raw16;
+    r.warped = Maps::WarpedNamed(projection);
+    if (!r.warped) throw std::invalid_argument(std::string("no projection ") + projection);
+    const std::string file = Path(stem + ".r16");
+    Path(stem + ".r16.vrt");
+    Maps::WriteMap(file, r, p, exec);
+  }
 };
 
 }  // namespace
@@ -150,6 +168,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     out.Exports("mixed-b-comma-1500", fromComma, 1500.0);
+
+    for (const char* projection : {"mollweide", "equal-earth", "robinson"}) {
+      out.WarpedMap(std::string("mixed-a-") + projection, a, projection);
+    }
+    out.WarpedMap("mixed-a-orthographic", a, "orthographic:40,-25.5");
 
     for (const std::string& name : out.written) std::printf("%s\n", name.c_str());
   } catch (const std::exception& e) {
