@@ -562,11 +562,12 @@ int main(int argc, char** argv) {
                      "equirect: planet (its own sphere, default) or earth (labelled EPSG:4326 "
                      "for tools that take no other body; the radius in VENDROLA_RADIUS_M)")
       ->check(CLI::IsMember({"planet", "earth"}));
-  mapCmd->add_option("--compress", o.compress, "tif and cog: deflate (default), zstd, lzw or none")
+  mapCmd->add_option("--compress", o.compress,
+                     "tif and cog: deflate (default of cog), zstd (default of tif), lzw or none")
       ->check(CLI::IsMember({"deflate", "zstd", "lzw", "none"}));
   mapCmd->add_option("--level", o.level,
                      "tif and cog: the codec's level, deflate 1..12 (default 6), zstd 1..22 "
-                     "(default 9)")
+                     "(default 1 in tif, 9 in cog)")
       ->type_name("N");
   mapCmd->add_option("--png-level", o.pngLevel,
                      "png16 and png: deflate level 1..9 (default 6, or 1 for maps wider than "

@@ -211,12 +211,15 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
 // width, not the tile's.
 Raster::Compression MapCompression(const MapRequest& r, int threads) {
   Raster::Compression z;
-  z.codec = r.codec.value_or(Raster::Codec::Deflate);
+  z.codec = MapCodec(r);
   z.level = r.level;
   const Raster::Format format = FileFormat(r);
   const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng ||
                    format == Raster::Format::GrayPng;
   if (png && !z.level && GridWidth(r) > PngFastWidth) z.level = PngFastLevel;
+  if (format == Raster::Format::Float32Tiff && z.codec == Raster::Codec::Zstd && !z.level) {
+    z.level = TiffFastLevel;
+  }
   z.threads = std::max(1, threads);
   return z;
 }
@@ -360,6 +363,11 @@ int WarpSourceWidth(const MapRequest& r, const PlanetRec& planet) {
   const double cells = 2.0 * std::numbers::pi * radius / (2.0 * half[0] / r.width);
   const double even = 2.0 * std::ceil(cells / 2.0);
   return static_cast<int>(std::clamp(even, double(MinEquirectWidth), double(MaxEquirectWidth)));
+}
+
+Raster::Codec MapCodec(const MapRequest& r) {
+  if (r.codec) return *r.codec;
+  return MapFormat(r) == Raster::Format::Float32Tiff ? Raster::Codec::Zstd : Raster::Codec::Deflate;
 }
 
 const char* KindName(Kind kind) {
@@ -522,7 +530,7 @@ void CheckMapRequest(const MapRequest& r) {
                     format == Raster::Format::Rgb16Tiff;
   if (r.codec && !tiff) fail("a codec applies to tif and cog maps only");
   if (r.level) {
-    const Raster::Codec codec = r.codec.value_or(Raster::Codec::Deflate);
+    const Raster::Codec codec = MapCodec(r);
     const auto [lo, hi] = Raster::LevelRange(format, codec);
     const std::string what = std::string(Raster::FormatName(format)) +
                              (tiff ? std::string(" ") + Raster::CodecName(codec) : "");

@@ -113,7 +113,8 @@ struct MapRequest {
   // from its radius) or 0..1 (formats/RasterMetadata.h). Normals: the range
   // of their metres (always metres).
   UnitPlanet::HeightUnits units;
-  // tif and cog: the codec (none: deflate) and its level; png16 and png:
+  // tif and cog: the codec (none: MapCodec's) and its level (none: for zstd
+  // in a tif TiffFastLevel, else GDAL's: deflate 6, zstd 9); png16 and png:
   // the deflate level, by default zlib's 6, or PngFastLevel for maps wider
   // than PngFastWidth. Compression runs on the execution's threads.
   std::optional<Raster::Codec> codec;
@@ -145,6 +146,14 @@ inline constexpr int MaxOrthographicWidth = 16384;
 // Metadata of a warped map: the width of the equirectangular map its cells
 // come from.
 inline constexpr const char* MetadataEquirectWidth = "VENDROLA_EQUIRECT_WIDTH";
+
+// The codec of a map that names none: zstd for tif, at TiffFastLevel unless
+// a level is named, fast enough that compressing keeps pace with the cells'
+// computation on the same cores (deflate, at its level 6, took about as long
+// again as the cells); deflate for cog, which readers of web tiles take more
+// widely. Deflate for the PNGs (the only codec they have); none for r16.
+Raster::Codec MapCodec(const MapRequest& request);
+inline constexpr int TiffFastLevel = 1;
 
 // A PNG's deflate takes most of a large map's time, on one thread; beyond
 // this width maps default to a faster level (files about 5 % larger).

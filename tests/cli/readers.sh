@@ -16,6 +16,12 @@
 #                        georeferencing on the planet's sphere, metadata,
 #                        heights in metres; gdaldem lights a tif map's relief
 #                        with its metres a degree.
+#   readers.sh CLI views  gdalwarp lays a view's tif export (orthographic,
+#                        centred where the view looks) onto the equirect map
+#                        of the same planet and octaves: near the view's
+#                        centre their heights correlate >= 0.99, while the
+#                        same view laid with its centre's longitude 3 degrees
+#                        off does not.
 # The planet is turned, so a flipped or transposed file cannot match.
 # Exits 77 (skipped) when the reader is not installed.
 set -euo pipefail
@@ -37,11 +43,14 @@ sed -i -e $'s/^Drehung: \t.*\r$/Drehung: \t    0.60\r/' \
 grep -q $'^Drehung: \t    0.60\r$' p.pla || fail "could not turn the planet"
 
 # expect FILE-TO-OPEN PATTERN...: gdalinfo -stats says every pattern, and
-# no warning.
+# no warning. The corners of a view that lie off the planet's disc have no
+# longitude and latitude in its orthographic projection, which gdalinfo
+# reports for each, as it does for any such raster.
 expect() {
   local file=$1 info pattern
   shift
   info=$(gdalinfo -stats "$file" 2>&1) || fail "gdalinfo $file: $info"
+  info=$(grep -v '^ERROR 1: Point outside of projection domain$' <<<"$info")
   ! grep -Eq 'Warning|ERROR' <<<"$info" || fail "gdalinfo warns about $file: $info"
   for pattern in "$@"; do
     grep -Eq -- "$pattern" <<<"$info" || fail "gdalinfo $file: no '$pattern' in: $info"
@@ -169,7 +178,7 @@ maps)
     'Offset: -18835\.3[0-9]*, *Scale:0\.5748'
   "$cli" map height p.pla h.tif --projection equirect --width 512 --format tif
   expect h.tif 'Driver: GTiff/' 'Size is 512, 256' 'Band 1 Block=256x256 Type=Float32' \
-    'COMPRESSION=DEFLATE' 'Minimum=-1[0-9]{4}\.[0-9]+, Maximum=1?[0-9]{4}\.[0-9]+' \
+    'COMPRESSION=ZSTD' 'Minimum=-1[0-9]{4}\.[0-9]+, Maximum=1?[0-9]{4}\.[0-9]+' \
     "${height[@]}" "${metres[@]}"
   "$cli" map height p.pla h.r16 --projection equirect --width 512 --format r16
   [ "$(stat -c %s h.r16)" = $((512 * 256 * 2)) ] || fail "h.r16 is not 512 x 256 x 2 bytes"
@@ -199,6 +208,52 @@ maps)
   expect m.vrt 'Driver: VRT/' 'Size is 512, 256' "${height[@]}"
   expect m_3_0.png 'Size is 128, 128' 'Upper Left  \(  90\.0000000,  90\.0000000\)' \
     'Lower Right \( 180\.0000000,   0\.0000000\)' 'VENDROLA_TILE=3,0 of 4,2'
+  ;;
+views)
+  command -v gdalwarp >/dev/null && command -v gdal_translate >/dev/null || skip "GDAL not installed"
+  # The turned planet with its one layer: the view stretches each layer's
+  # heights over its own cells, the map over the sphere, which for one layer
+  # is a linear map of the heights that correlation does not see (with more
+  # the layers' shaping and joining differ too). The view at extent 3000 km:
+  # 23.4 km a cell, the disc 512 cells in radius; the map 3200 wide: 23.6 km
+  # a cell on the equator.
+  sed -e $'s/^vorhanden: \t2\t.*\r$/vorhanden: \t2\t0\r/' p.pla >one.pla
+  "$cli" export tif one.pla v.tif --size 257 --extent 3000 --units unit
+  octaves=$(gdalinfo v.tif | sed -n 's/^ *VENDROLA_OCTAVES=//p')
+  "$cli" map height one.pla m.tif --projection equirect --width 3200 --octaves "$octaves" --units unit
+  proj=$(gdalsrsinfo -o proj4 v.tif | tr -d "'")
+  grep -q '+proj=ortho ' <<<"$proj" || fail "v.tif is not orthographic: $proj"
+  lat0=$(sed -n 's/.*+lat_0=\([^ ]*\).*/\1/p' <<<"$proj")
+  lon0=$(sed -n 's/.*+lon_0=\([^ ]*\).*/\1/p' <<<"$proj")
+  # A window of 10 x 10 degrees around the centre on the map's grid
+  # (0.1125 degrees a cell): at most 0.09 of the disc's radius from it
+  read -r w e s n < <(awk -v lon="$lon0" -v lat="$lat0" 'BEGIN {
+    c = 360 / 3200
+    printf "%.10f %.10f %.10f %.10f\n", -180 + c * int((lon + 175) / c), -180 + c * int((lon + 185) / c),
+      -90 + c * int((lat + 85) / c), -90 + c * int((lat + 95) / c) }')
+  gdalsrsinfo -o wkt m.tif >m.wkt
+  gdal_translate -q -projwin "$w" "$n" "$e" "$s" m.tif mw.tif
+  size=$(gdalinfo mw.tif | sed -n 's/^Size is \([0-9]*\), \([0-9]*\)$/\1 \2/p')
+  # correlate VIEW-ON-MAP: the view warped onto the window's cells
+  correlate() {
+    gdalwarp -q -overwrite -r bilinear -t_srs m.wkt -te "$w" "$s" "$e" "$n" -ts $size "$1" vw.tif
+    paste <(gdal_translate -q -of XYZ vw.tif /vsistdout/) <(gdal_translate -q -of XYZ mw.tif /vsistdout/) |
+      awk '$3 != -99 && $3 != "-99" && $6 != -99 {
+        n++; a += $3; b += $6; aa += $3 * $3; bb += $6 * $6; ab += $3 * $6 }
+        END {
+          if (n < 1000) { print "only " n " cells"; exit 1 }
+          r = (n * ab - a * b) / sqrt((n * aa - a * a) * (n * bb - b * b)); printf "%.5f %d\n", r, n }'
+  }
+  read -r r cells < <(correlate v.tif) || fail "no cells of v.tif on the map"
+  awk -v r="$r" 'BEGIN { exit !(r >= 0.99) }' ||
+    fail "v.tif laid onto m.tif: correlation $r over $cells cells, not 0.99"
+  echo "v.tif laid onto m.tif: correlation $r over $cells cells near the view's centre"
+  # The same cells placed 3 degrees further east: no longer the map's
+  gdal_translate -q -a_srs "$(sed "s/+lon_0=$lon0 /+lon_0=$(awk -v l="$lon0" 'BEGIN { print l + 3 }') /" <<<"$proj")" \
+    v.tif shifted.tif
+  read -r r3 cells < <(correlate shifted.tif) || fail "no cells of shifted.tif on the map"
+  awk -v r="$r3" 'BEGIN { exit !(r < 0.9) }' || fail "a view 3 degrees off still correlates $r3"
+  echo "the view laid 3 degrees off: correlation $r3"
   ;;
 *)
   fail "unknown reader $kind"

@@ -4,8 +4,9 @@
 // comma decimals; the cells of the raster exports as GDAL reads them back; a
 // picture redrawn through the view's cache after a change of shaping; and
 // small maps: an equirectangular map of heights (r16), one cube face of lit
-// relief colours, one tile of a tiled map, a tile of a masks map and a
-// normal map. Usage: golden-outputs FOLDER
+// relief colours, one tile of a tiled map, a tile of a masks map, a
+// normal map and one height map (raw 16-bit with its GDAL header) in each
+// projection that GDAL's warper makes. Usage: golden-outputs FOLDER
 //
 // tests/golden/check.sh compares a fresh run with the files kept in
 // tests/golden/files byte for byte; scripts/update-golden.sh rewrites them.
@@ -28,6 +29,7 @@
 #include "exports/Export.h"
 #include "exports/RasterExport.h"
 #include "formats/PlanetFile.h"
+#include "formats/RasterWriter.h"
 #include "maps/Maps.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
@@ -209,6 +211,20 @@ struct Output {
     file.write(bytes, static_cast<std::streamsize>(count));
     if (!file) throw std::runtime_error("cannot write " + name);
   }
+
+  // A height map 512 cells wide warped into `projection` (Maps), at 5
+  // octaves: the raw cells and their header.
+  void WarpedMap(const std::string& stem, const PlanetRec& p, const char* projection) {
+    Maps::MapRequest r;
+    r.width = 512;
+    r.octaves = 5;
+    r.format = Raster::Format::Raw16;
+    r.warped = Maps::WarpedNamed(projection);
+    if (!r.warped) throw std::invalid_argument(std::string("no projection ") + projection);
+    const std::string file = Path(stem + ".r16");
+    Path(stem + ".r16.vrt");
+    Maps::WriteMap(file, r, p, exec);
+  }
 };
 
 }  // namespace
@@ -288,6 +304,7 @@ int main(int argc, char** argv) {
     masks.tilesX = 8;
     masks.tilesY = 4;
     masks.tile = std::pair(3, 1);
+    masks.codec = Raster::Codec::Deflate;  // as pinned before tif maps took zstd
     const std::string masksName = out.Path("start-masks_3_1.tif");
     Maps::WriteMap((std::filesystem::path(out.folder) / "start-masks.tif").string(), masks, start,
                    out.exec);
@@ -304,6 +321,10 @@ int main(int argc, char** argv) {
     normals.exaggeration = 20.0;
     Maps::WriteMap(out.Path("random7-normal-512.png"), normals, random7, out.exec);
     out.Path("random7-normal-512.png.aux.xml");
+    for (const char* projection : {"mollweide", "equal-earth", "robinson"}) {
+      out.WarpedMap(std::string("mixed-a-") + projection, a, projection);
+    }
+    out.WarpedMap("mixed-a-orthographic", a, "orthographic:40,-25.5");
 
     for (const std::string& name : out.written) std::printf("%s\n", name.c_str());
   } catch (const std::exception& e) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <numbers>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -17,6 +20,8 @@
 #include "shading/Shading.h"
 #include "surface/Surface.h"
 #include "exports/RasterExport.h"
+
+#include <ogr_spatialref.h>
 
 using namespace UnitPlanet;
 using namespace rasterread;  // the tests' GDAL readers
@@ -249,4 +254,125 @@ TEST(RasterExport, WrongKindOrSizeTouchesNoFile) {
   }
   EXPECT_EQ(ReadText(file), "OLD");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"old"});
+}
+
+TEST(RasterExport, GeoreferencedAsTheOrthographicViewOfItsCentre) {
+  // Every format read back by GDAL: its CRS orthographic on the planet's
+  // sphere, and each cell's centre, through the geotransform and PROJ,
+  // where the view's disc places it: at the azimuth of the direction the
+  // cell shows, asin(q) from the centre (q the cell's distance from the
+  // centre in disc radii) where the cell shows atan2(q, 2 sqrt(1 - q^2) - 1);
+  // the centre cell exactly. Turned views catch a mirrored or transposed
+  // geotransform; one looks straight at a pole.
+  struct Case {
+    const char* name;
+    double neigung, schwenkung, drehung;
+  };
+  const Case cases[] = {
+      {"unturned", 0.0, 0.0, 0.0},
+      {"turned", 0.4, 0.0, 0.6},
+      {"every angle", -2.9, -1.2, 2.5},
+      {"a pole", 0.3, std::numbers::pi / 2, 0.0},
+  };
+  const double extent = 6000.0;  // the disc twice the image: q up to 0.71 in the corners
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanetRec planet = Turned();
+    planet.Neigung = c.neigung;
+    planet.Schwenkung = c.schwenkung;
+    planet.Drehung = c.drehung;
+    const double radius = planet.Radius * 1000.0;
+    SurfaceGrid grid(N, N);
+    ProjectSphere(grid, planet, extent, testexec::Fast());
+    const double r = N * 0.5 * planet.Radius / extent;  // the disc's radius in cells
+    for (const Raster::Format format : {Raster::Format::Png16, Raster::Format::Float32Tiff,
+                                        Raster::Format::Raw16, Raster::Format::RgbPng}) {
+      SCOPED_TRACE(Raster::FormatName(format));
+      const std::string file = dir.File(std::string("g.") + Raster::FormatName(format));
+      RandomGenerator rng;
+      if (Raster::IsColor(format)) {
+        ExportColorRaster(file, N, planet, ShadeColor, extent, rng, testexec::Fast());
+      } else {
+        ExportHeightRaster(file, N, planet, extent, format, testexec::Fast());
+      }
+      const DatasetPtr ds = Open(ReadableName(file, format));
+      ASSERT_TRUE(ds);
+      const OGRSpatialReference* crs = ds->GetSpatialRef();
+      ASSERT_NE(crs, nullptr);
+      ASSERT_TRUE(crs->IsProjected());
+      EXPECT_DOUBLE_EQ(crs->GetSemiMajor(), radius);
+      EXPECT_EQ(crs->GetInvFlattening(), 0.0);
+      char* proj4 = nullptr;
+      crs->exportToProj4(&proj4);
+      EXPECT_NE(std::string(proj4).find("+proj=ortho "), std::string::npos) << proj4;
+      CPLFree(proj4);
+      std::array<double, 6> t{};
+      ASSERT_EQ(ds->GetGeoTransform(t.data()), CE_None);
+      if (c.neigung == 0.0 && c.schwenkung == 0.0 && c.drehung == 0.0) {
+        EXPECT_EQ(t[2], 0.0);  // north up: no rotation
+        EXPECT_EQ(t[4], 0.0);
+      }
+      OGRSpatialReference sphere;
+      sphere.SetGeogCS("Planet", "Planet", "Planet sphere", radius, 0.0);
+      sphere.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+      std::unique_ptr<OGRCoordinateTransformation> back(
+          OGRCreateCoordinateTransformation(crs, &sphere));
+      ASSERT_TRUE(back);
+
+      const Vector3D centre = grid(N / 2, N / 2).Direction;
+      int bad = 0, checked = 0;
+      for (int i = 0; i < Side; ++i) {
+        for (int j = 0; j < Side; ++j) {
+          const double q = std::hypot(i - N * 0.5, j - N * 0.5) / r;
+          if (grid(i, j).Height == OutsideHeight || q > 0.85) continue;
+          double x = t[0] + (j + 0.5) * t[1] + (i + 0.5) * t[2];
+          double y = t[3] + (j + 0.5) * t[4] + (i + 0.5) * t[5];
+          ASSERT_TRUE(back->Transform(1, &x, &y));
+          const double lon = x * std::numbers::pi / 180.0, lat = y * std::numbers::pi / 180.0;
+          const Vector3D placed{std::cos(lat) * std::sin(lon), -std::sin(lat),
+                                std::cos(lat) * std::cos(lon)};
+          Vector3D shown = grid(i, j).Direction;
+          NormalizeVector(shown);
+          auto angle = [](const Vector3D& a, const Vector3D& b) {
+            const Vector3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+            return std::atan2(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z),
+                              a.x * b.x + a.y * b.y + a.z * b.z);
+          };
+          const double shownAngle = std::atan2(q, 2.0 * std::sqrt(1.0 - q * q) - 1.0);
+          // The placed point lies asin(q) from the centre and the difference
+          // to the shown point on the same great circle
+          const bool ok = std::fabs(angle(centre, placed) - std::asin(q)) < 1e-7 &&
+                          std::fabs(angle(placed, shown) - (shownAngle - std::asin(q))) < 1e-7;
+          if (!ok && bad++ < 5) {
+            ADD_FAILURE() << "row " << i << " column " << j << ": placed " << x << ", " << y
+                          << " at " << angle(centre, placed) << " from the centre, "
+                          << angle(placed, shown) << " from the point shown";
+          }
+          ++checked;
+        }
+      }
+      EXPECT_GT(checked, Side * Side / 2);
+    }
+  }
+}
+
+TEST(RasterExport, ViewsWithoutAPlaceAreWrittenWithoutGeoreferencing) {
+  // A radius GDAL keeps no sphere of, angles of no rotation: the file as
+  // before, without a CRS
+  TempDir dir;
+  PlanetRec huge = Turned();
+  huge.Radius = 1e308;
+  PlanetRec unturnable = Turned();
+  unturnable.Neigung = 1e300;
+  for (const PlanetRec& planet : {huge, unturnable}) {
+    EXPECT_FALSE(ViewPlace(N, planet, Extent));
+    const std::string file = dir.File("n.tif");
+    ExportHeightRaster(file, N, planet, Extent, Raster::Format::Float32Tiff, testexec::Fast(),
+                       nullptr, HeightUnits{false, std::nullopt});
+    const DatasetPtr ds = Open(file);
+    ASSERT_TRUE(ds);
+    EXPECT_EQ(ds->GetSpatialRef(), nullptr);
+  }
+  EXPECT_TRUE(ViewPlace(N, Turned(), Extent));
 }

@@ -643,6 +643,8 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"png level 10", with([](MapRequest& r) { r.level = 10; }), "png16 compression levels are 1 to 9, not 10"},
       {"r16 level", with([](MapRequest& r) { r.format = Raster::Format::Raw16; r.level = 1; }), "r16 takes no compression level"},
       {"deflate level 13", with([](MapRequest& r) { r.format = Raster::Format::Float32Cog; r.level = 13; }), "cog deflate compression levels are 1 to 12"},
+      // A tif's level is its default codec's, zstd's
+      {"tif level 23", with([](MapRequest& r) { r.format = Raster::Format::Float32Tiff; r.level = 23; }), "tif zstd compression levels are 1 to 22, not 23"},
   };
   const PlanetRec planet = testplanets::Start();
   for (const Case& c : cases) {
@@ -656,6 +658,44 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
     }
     EXPECT_TRUE(dir.Names().empty());
   }
+}
+
+TEST(Maps, TifDefaultsToZstdAndCogToDeflate) {
+  // The codec a map names none of, as GDAL reads it from the file; a named
+  // one wins
+  struct Case {
+    const char* name;
+    Raster::Format format;
+    std::optional<Raster::Codec> codec;
+    std::optional<int> level;
+    Raster::Codec expected;
+    const char* gdalName;
+  };
+  using C = Raster::Codec;
+  const Case cases[] = {
+      {"tif", Raster::Format::Float32Tiff, std::nullopt, std::nullopt, C::Zstd, "ZSTD"},
+      {"tif level 12", Raster::Format::Float32Tiff, std::nullopt, 12, C::Zstd, "ZSTD"},
+      {"tif deflate", Raster::Format::Float32Tiff, C::Deflate, std::nullopt, C::Deflate, "DEFLATE"},
+      {"cog", Raster::Format::Float32Cog, std::nullopt, std::nullopt, C::Deflate, "DEFLATE"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapRequest r = Request(Kind::Height, Projection::Equirect, 512);
+    r.octaves = 3;
+    r.format = c.format;
+    r.codec = c.codec;
+    r.level = c.level;
+    EXPECT_EQ(MapCodec(r), c.expected);
+    const std::string file = dir.File("z.tif");
+    WriteMap(file, r, testplanets::Start(), testexec::Fast());
+    const DatasetPtr ds = Open(file);
+    ASSERT_TRUE(ds);
+    const char* compression = ds->GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE");
+    EXPECT_STREQ(compression, c.gdalName);
+  }
+  MapRequest png = Request(Kind::Height, Projection::Equirect, 512);
+  EXPECT_EQ(MapCodec(png), Raster::Codec::Deflate);
 }
 
 TEST(Maps, FormatFollowsTheFilesExtension) {
@@ -1201,9 +1241,10 @@ TEST(Maps, ProgressCountsEveryRowOnce) {
 
 TEST(Maps, WarpedMapsTakeTheEquirectCellsWithTheirCrs) {
   // Each projection read back by GDAL: its CRS on the planet's sphere, the
-  // cell at the projection's centre holding exactly the height of the
-  // equirect map's cell that its centre falls in, a corner beyond the
-  // outline masked; a colour map the same way with its alpha
+  // cell at the projection's centre and every cell of its middle row and
+  // column holding exactly the height of the equirect map's cell that its
+  // centre falls in, a corner beyond the outline masked; a colour map the
+  // same way with its alpha
   struct Case {
     const char* name;
     const char* proj;  // PROJ's name of the projection
@@ -1274,6 +1315,34 @@ TEST(Maps, WarpedMapsTakeTheEquirectCellsWithTheirCrs) {
     EXPECT_EQ(cells[static_cast<std::size_t>(row) * ds->GetRasterXSize() + col],
               equirect[static_cast<std::size_t>(er) * sourceWidth + ec]);
     EXPECT_EQ(cells[0], Raster::FloatNoDataMetres);  // the top-left corner: off the outline (metres)
+
+    // Every cell along the equator and the prime meridian (the lines
+    // through an orthographic map's centre) inside the outline holds the
+    // height of the equirect cell its centre falls in
+    int compared = 0, bad = 0;
+    const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
+    auto compare = [&](int i, int j) {
+      const float got = cells[static_cast<std::size_t>(i) * w + j];
+      if (got == Raster::FloatNoDataMetres) return;
+      double lon = t[0] + (j + 0.5) * t[1], lat = t[3] + (i + 0.5) * t[5];
+      if (!back->Transform(1, &lon, &lat)) return;
+      const double fc = (lon + 180.0) / 360.0 * sourceWidth, fr = (90.0 - lat) / 180.0 * (sourceWidth / 2);
+      // A centre on an edge between two cells may go either way
+      if (std::fabs(fc - std::round(fc)) < 1e-6 || std::fabs(fr - std::round(fr)) < 1e-6) return;
+      const int c2 = std::clamp(static_cast<int>(std::floor(fc)), 0, sourceWidth - 1);
+      const int r2 = std::clamp(static_cast<int>(std::floor(fr)), 0, sourceWidth / 2 - 1);
+      ++compared;
+      if (got != equirect[static_cast<std::size_t>(r2) * sourceWidth + c2] && bad++ < 5) {
+        ADD_FAILURE() << "row " << i << " column " << j << " at " << lon << ", " << lat << ": " << got;
+      }
+    };
+    // The two rows and columns beside the middle: of an odd height the
+    // middle row's centres lie on the equator, between two equirect rows
+    for (const int i : {row - 1, row})
+      for (int j = 0; j < w; ++j) compare(i, j);
+    for (const int j : {col - 1, col})
+      for (int i = 0; i < h; ++i) compare(i, j);
+    EXPECT_GT(compared, w + h / 2);
     std::filesystem::remove(dir.File("e.tif"));
   }
 
