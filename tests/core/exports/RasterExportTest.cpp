@@ -283,7 +283,7 @@ TEST(RasterExport, GeoreferencedAsTheOrthographicViewOfItsCentre) {
     planet.Schwenkung = c.schwenkung;
     planet.Drehung = c.drehung;
     const double radius = planet.Radius * 1000.0;
-    SurfaceGrid grid(N, N);
+    SurfaceGrid grid(N, N, testexec::Fast());
     ProjectSphere(grid, planet, extent, testexec::Fast());
     const double r = N * 0.5 * planet.Radius / extent;  // the disc's radius in cells
     for (const Raster::Format format : {Raster::Format::Png16, Raster::Format::Float32Tiff,
