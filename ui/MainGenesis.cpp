@@ -27,6 +27,7 @@
 #include <string>
 
 #include "NumberFormat.h"
+#include "PlanetBinding.h"
 #include "files/Export.h"
 #include "files/FileError.h"
 #include "files/PlanetFile.h"
@@ -101,12 +102,6 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-// The slider position that shows `v`: rounded (ties to even) and clamped into
-// the slider's range, defined for infinities and NaN (which go to Min).
-int PositionFor(const TTrackBar* slider, double v) {
-  return static_cast<int>(Numerics::RoundClamped(v, slider->Min(), slider->Max()));
-}
 
 std::string LocalName(const QString& fileName) {
   return QFile::encodeName(fileName).toStdString();
@@ -188,77 +183,19 @@ void TForm1::AusgebenAlles() {
 // ===========================================================================
 // "General" page
 
-void TForm1::AusgebenPlanetenDaten() {
-  Wasser->SetPosition(PositionFor(Wasser, Planet.Wasseranteil * 100.0));
-  WasserChange();
+void TForm1::AusgebenPlanetenDaten() { Binding::Show(*this, Binding::Page::General); }
 
-  // Both temperature targets before either slider is set: setting the first
-  // runs the shared handler with the partner's old position.
-  const double m = Planet.MittlereTemperatur, d = Planet.TemperaturDifferenz;
-  const int t1 = PositionFor(Temperatur1, m - d / 2.0);
-  const int t2 = PositionFor(Temperatur2, m + d / 2.0);
-  Temperatur1->SetPosition(t1);
-  Temperatur2->SetPosition(t2);
-  TemperaturChange();
+void TForm1::WasserChange() { Binding::Write(*this, &TForm1::WasserChange); }
 
-  Radius->SetPosition(PositionFor(Radius, Planet.Radius / 10.0));
-  RadiusChange();
+void TForm1::TemperaturChange() { Binding::Write(*this, &TForm1::TemperaturChange); }
 
-  AmbientLicht->SetPosition(PositionFor(AmbientLicht, Planet.Ambient * 1000.0));
-  AmbientLichtChange();
+void TForm1::RadiusChange() { Binding::Write(*this, &TForm1::RadiusChange); }
 
-  const double lx = Planet.LichtX, ly = Planet.LichtY, lz = Planet.LichtZ;
-  LichtX->SetPosition(PositionFor(LichtX, lx * 100.0));
-  LichtY->SetPosition(PositionFor(LichtY, ly * 100.0));
-  LichtZ->SetPosition(PositionFor(LichtZ, lz * 100.0));
-  LichtXChange();
+void TForm1::AmbientLichtChange() { Binding::Write(*this, &TForm1::AmbientLichtChange); }
 
-  Edit2->SetText(QString::fromStdString(Planet.Name));
-}
+void TForm1::LichtXChange() { Binding::Write(*this, &TForm1::LichtXChange); }
 
-void TForm1::WasserChange() {
-  Planet.Wasseranteil = Wasser->Position() / 100.0;
-  Label1->SetCaption(QStringLiteral("Water: ") + FormatNumber("%8.2f", Planet.Wasseranteil) +
-                     QStringLiteral("%"));
-}
-
-void TForm1::TemperaturChange() {
-  const int t1 = Temperatur1->Position(), t2 = Temperatur2->Position();
-  // The mean of the two positions and their distance, whichever slider
-  // stands higher: a planet saved with Min above Max reloads with the same
-  // two temperatures, in order.
-  Planet.TemperaturDifferenz = std::abs(t2 - t1);
-  Planet.MittlereTemperatur = (t1 + t2) / 2.0;
-  Label2->SetCaption(QStringLiteral("Min. Temperature: ") +
-                     FormatNumber("%8.2f", static_cast<double>(t1)) + QStringLiteral("°C"));
-  Label3->SetCaption(QStringLiteral("Max. Temperature: ") +
-                     FormatNumber("%8.2f", static_cast<double>(t2)) + QStringLiteral("°C"));
-}
-
-void TForm1::RadiusChange() {
-  Planet.Radius = Radius->Position() * 10;
-  Label4->SetCaption(QStringLiteral("Radius: ") +
-                     FormatNumber("%5d", static_cast<int>(Planet.Radius)) +
-                     QStringLiteral(" km"));
-}
-
-void TForm1::AmbientLichtChange() {
-  Planet.Ambient = AmbientLicht->Position() / 1000.0;
-  Planet.Diffus = 1.0 - Planet.Ambient;
-  Label17->SetCaption(QStringLiteral("Ambient/Direct Light: ") +
-                      FormatNumber("%5.3f", Planet.Ambient));
-}
-
-void TForm1::LichtXChange() {
-  Planet.LichtX = LichtX->Position() / 100.0;
-  Label14->SetCaption(QStringLiteral("Light X: ") + FormatNumber("%4.2f", Planet.LichtX));
-  Planet.LichtY = LichtY->Position() / 100.0;
-  Label15->SetCaption(QStringLiteral("Light Y: ") + FormatNumber("%4.2f", Planet.LichtY));
-  Planet.LichtZ = LichtZ->Position() / 100.0;
-  Label16->SetCaption(QStringLiteral("Light Z: ") + FormatNumber("%4.2f", Planet.LichtZ));
-}
-
-void TForm1::Edit2Exit() { Planet.Name = Edit2->Text().toStdString(); }
+void TForm1::Edit2Exit() { Binding::Write(*this, &TForm1::Edit2Exit); }
 
 void TForm1::CheckBox2Click() {
   ShadeMode = CheckBox2->Checked() ? UnitPlanet::ShadeGray : UnitPlanet::ShadeColor;
@@ -395,65 +332,24 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // Layer pages
 
 void TForm1::AusgebenLandEinzeln() {
-  // Each slider has its own handler, so each target is read right before its
-  // slider is set.
-  auto layer = [this]() -> NoiseRec& { return Planet.Layer(CurrentLayer); };
-  Noise1Anstieg->SetPosition(PositionFor(Noise1Anstieg, layer().Anstieg * 100.0));
-  Noise1AnstiegChange();
-  Noise1Offset->SetPosition(PositionFor(Noise1Offset, layer().Offset * 100.0));
-  Noise1OffsetChange();
-  Noise1FracDim->SetPosition(PositionFor(Noise1FracDim, layer().FracDim * 100.0));
-  Noise1FracDimChange();
-  Noise1Gamma->SetPosition(PositionFor(Noise1Gamma, layer().Gamma * 100.0));
-  Noise1GammaChange();
-  Noise1SchnittU->SetPosition(PositionFor(Noise1SchnittU, layer().SchnittU * 100.0));
-  Noise1SchnittUChange();
-  Noise1SchnittO->SetPosition(PositionFor(Noise1SchnittO, layer().SchnittO * 100.0));
-  Noise1SchnittOChange();
-  RadioGroup1->SetItemIndex(layer().Typ);
-  // Shown anew: what was typed and not taken is dropped.
+  // Shown anew: what was typed in the seed field and not taken is dropped.
   seedLayer = CurrentLayer;
-  Edit1->SetText(FormatNumber("%5d", static_cast<int>(layer().Seed)));
-  CheckBox1->SetChecked(layer().Invertieren);
+  Binding::Show(*this, Binding::Page::Layer);
 }
 
-void TForm1::Noise1AnstiegChange() {
-  double& v = Planet.Layer(CurrentLayer).Anstieg;
-  v = Noise1Anstieg->Position() / 100.0;
-  Label5->SetCaption(QStringLiteral("Noise1 - Rise: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1AnstiegChange() { Binding::Write(*this, &TForm1::Noise1AnstiegChange); }
 
-void TForm1::Noise1OffsetChange() {
-  double& v = Planet.Layer(CurrentLayer).Offset;
-  v = Noise1Offset->Position() / 100.0;
-  Label6->SetCaption(QStringLiteral("Noise1 - Offset: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1OffsetChange() { Binding::Write(*this, &TForm1::Noise1OffsetChange); }
 
-void TForm1::Noise1FracDimChange() {
-  double& v = Planet.Layer(CurrentLayer).FracDim;
-  v = Noise1FracDim->Position() / 100.0;
-  Label7->SetCaption(QStringLiteral("Noise1 - FracDim: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1FracDimChange() { Binding::Write(*this, &TForm1::Noise1FracDimChange); }
 
-void TForm1::Noise1GammaChange() {
-  double& v = Planet.Layer(CurrentLayer).Gamma;
-  v = Noise1Gamma->Position() / 100.0;
-  Label8->SetCaption(QStringLiteral("Noise1 - Gamma: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1GammaChange() { Binding::Write(*this, &TForm1::Noise1GammaChange); }
 
-void TForm1::Noise1SchnittUChange() {
-  double& v = Planet.Layer(CurrentLayer).SchnittU;
-  v = Noise1SchnittU->Position() / 100.0;
-  Label9->SetCaption(QStringLiteral("Noise1 - Cut Bottom: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1SchnittUChange() { Binding::Write(*this, &TForm1::Noise1SchnittUChange); }
 
-void TForm1::Noise1SchnittOChange() {
-  double& v = Planet.Layer(CurrentLayer).SchnittO;
-  v = Noise1SchnittO->Position() / 100.0;
-  Label10->SetCaption(QStringLiteral("Noise1 - Cut Top: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1SchnittOChange() { Binding::Write(*this, &TForm1::Noise1SchnittOChange); }
 
-void TForm1::RadioGroup1Click() { Planet.Layer(CurrentLayer).Typ = RadioGroup1->ItemIndex(); }
+void TForm1::RadioGroup1Click() { Binding::Write(*this, &TForm1::RadioGroup1Click); }
 
 void TForm1::Edit1Exit() {
   // Only what the user typed counts: text the program set is the seed.
@@ -482,7 +378,7 @@ void TForm1::SpeedButton6Click() {
   Edit1->SetText(FormatNumber("%5d", static_cast<int>(Planet.Layer(CurrentLayer).Seed)));
 }
 
-void TForm1::CheckBox1Click() { Planet.Layer(CurrentLayer).Invertieren = CheckBox1->Checked(); }
+void TForm1::CheckBox1Click() { Binding::Write(*this, &TForm1::CheckBox1Click); }
 
 void TForm1::SPGenesisEinzelnClick() {
   Edit1Exit();  // a seed typed for the layer shown so far
@@ -509,36 +405,9 @@ void TForm1::TabControl1Change() {
 
 void TForm1::TabControl1Enter() { TabControl1Change(); }
 
-void TForm1::AusgebenLandGesamt() {
-  TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
-  TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
-  TLabel* const labels[] = {LGLabel1, LGLabel2, LGLabel3, LGLabel4};
-  TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
+void TForm1::AusgebenLandGesamt() { Binding::Show(*this, Binding::Page::Connect); }
 
-  for (int k = 1; k <= 4; ++k) checks[k - 1]->SetChecked(Planet.Layer(k).vorhanden);
-  for (int k = 2; k <= 4; ++k) {
-    // 1 "+" is item 0, 2 "*" item 1; the group clamps anything else.
-    const std::int64_t item = std::int64_t{Planet.Layer(k).Verknuepfung} - 1;
-    joins[k - 2]->SetItemIndex(static_cast<int>(std::clamp<std::int64_t>(item, -1, 1)));
-  }
-  // All four targets first: setting a weight slider runs AuslesenLandGesamt,
-  // which reads the other sliders' old positions into the planet.
-  double targets[4];
-  for (int k = 1; k <= 4; ++k) targets[k - 1] = Planet.Layer(k).Anteil;
-  for (int k = 1; k <= 4; ++k)
-    weights[k - 1]->SetPosition(PositionFor(weights[k - 1], targets[k - 1] * 100.0));
-  for (int k = 1; k <= 4; ++k)
-    labels[k - 1]->SetCaption(FormatNumber("%4.2f", Planet.Layer(k).Anteil));
-}
-
-void TForm1::ReadConnectPage(PlanetRec& p) const {
-  const TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
-  const TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
-  const TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
-  for (int k = 1; k <= 4; ++k) p.Layer(k).Anteil = weights[k - 1]->Position() / 100.0;
-  for (int k = 1; k <= 4; ++k) p.Layer(k).vorhanden = checks[k - 1]->Checked();
-  for (int k = 2; k <= 4; ++k) p.Layer(k).Verknuepfung = joins[k - 2]->ItemIndex() + 1;
-}
+void TForm1::ReadConnectPage(PlanetRec& p) const { Binding::Read(*this, Binding::Page::Connect, p); }
 
 PlanetRec TForm1::PlanetAsShown() const {
   PlanetRec p = Planet;

@@ -58,6 +58,7 @@
 #include "LongWork.h"
 #include "MapExportDialog.h"
 #include "NumberFormat.h"
+#include "PlanetBinding.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
 #include "exec/Execution.h"
@@ -264,6 +265,8 @@ class TForm1 : public QMainWindow {
   // The extent a zoom-out by `factor` gives.
   double ZoomedOut(double factor) const;
   void BuildGeneralPage();
+  // The sliders of a page and their labels, from the binding's rows.
+  void BuildSliders(Binding::Page page, QWidget* on);
   void BuildLayerPage();
   void BuildConnectPage();
   void BuildMenu();

@@ -267,31 +267,7 @@ void TForm1::FitToScreen() {
 
 void TForm1::BuildGeneralPage() {
   QWidget* page = TabSheet1;
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    int y, min, max, tick, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Wasser, &Label1, 104, 0, 100, 5, 50, &TForm1::WasserChange},
-      {&Temperatur1, &Label2, 166, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Temperatur2, &Label3, 224, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Radius, &Label4, 284, 200, 2000, 100, 300, &TForm1::RadiusChange},
-      {&AmbientLicht, &Label17, 358, 0, 1000, 50, 0, &TForm1::AmbientLichtChange},
-      {&LichtX, &Label14, 416, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtY, &Label15, 464, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtZ, &Label16, 524, -100, 100, 10, 0, &TForm1::LichtXChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QStringLiteral("Label1"), page);
-    label->move(12, r.y - 24);
-    auto* slider = new TTrackBar(page, r.min, r.max, r.tick, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    slider->OnChange = Edit(r.handler);
-    *r.slider = slider;
-    *r.label = label;
-  }
+  BuildSliders(Binding::Page::General, page);
   Name = new TLabel(QStringLiteral("Name"), page);
   Name->move(10, 30);
   Edit2 = new TEdit(QStringLiteral("Edit2"), page);
@@ -302,6 +278,20 @@ void TForm1::BuildGeneralPage() {
   SpeedButton7 = new TSpeedButton(QStringLiteral("Generate Random Planet"), page);
   SpeedButton7->setGeometry(8, 576, 391, 32);
   SpeedButton7->OnClick = Command(&TForm1::SpeedButton7Click);
+}
+
+void TForm1::BuildSliders(Binding::Page page, QWidget* on) {
+  for (const Binding::Row& r : Binding::Rows()) {
+    if (r.page != page || !r.slider) continue;
+    const Binding::SliderDesign& d = r.design;
+    auto* label = new TLabel(QString::fromLatin1(d.designCaption), on);
+    label->move(d.labelX, d.labelY);
+    auto* slider = new TTrackBar(on, d.min, d.max, d.tick, d.position);
+    slider->setGeometry(d.x, d.y, d.width, 24);
+    slider->OnChange = Edit(r.handler);
+    this->*r.slider = slider;
+    this->*r.label = label;
+  }
 }
 
 void TForm1::BuildLayerPage() {
@@ -333,32 +323,7 @@ void TForm1::BuildLayerPage() {
   SpeedButton6->setGeometry(192, 168, 123, 22);
   SpeedButton6->OnClick = Edit(&TForm1::SpeedButton6Click);
 
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    const char* caption;
-    int labelY, y, min, max, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Noise1Anstieg, &Label5, "Label1", 214, 232, 100, 800, 100, &TForm1::Noise1AnstiegChange},
-      {&Noise1Offset, &Label6, "Label1", 269, 287, 0, 200, 100, &TForm1::Noise1OffsetChange},
-      {&Noise1FracDim, &Label7, "Label1", 324, 342, 0, 200, 100, &TForm1::Noise1FracDimChange},
-      {&Noise1Gamma, &Label8, "Gamma", 380, 398, 1, 300, 100, &TForm1::Noise1GammaChange},
-      {&Noise1SchnittU, &Label9, "Schnitt Unten", 435, 453, 0, 100, 0,
-       &TForm1::Noise1SchnittUChange},
-      {&Noise1SchnittO, &Label10, "Schnitt Oben", 490, 508, 0, 100, 100,
-       &TForm1::Noise1SchnittOChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QString::fromLatin1(r.caption), on);
-    label->move(12, r.labelY);
-    auto* slider = new TTrackBar(on, r.min, r.max, 10, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    slider->OnChange = Edit(r.handler);
-    *r.slider = slider;
-    *r.label = label;
-  }
+  BuildSliders(Binding::Page::Layer, on);
   CheckBox1 = new TCheckBox(QStringLiteral("Invert"), on);
   CheckBox1->setGeometry(14, 546, 97, 17);
   CheckBox1->OnClick = Edit(&TForm1::CheckBox1Click);
@@ -369,34 +334,25 @@ void TForm1::BuildLayerPage() {
 
 void TForm1::BuildConnectPage() {
   QWidget* page = TabSheet3;
+  BuildSliders(Binding::Page::Connect, page);
   struct LayerRow {
     TCheckBox** check;
-    TLabel** label;
-    TTrackBar** weight;
     const char* caption;
-    int checkX, checkY, labelX, sliderX, sliderY;
+    int x, y;
   };
   const LayerRow rows[] = {
-      {&LGCheckBox1, &LGLabel1, &LGTrackBar1, "1", 22, 30, 134, 22, 56},
-      {&LGCheckBox2, &LGLabel2, &LGTrackBar2, "2", 24, 200, 134, 18, 224},
-      {&LGCheckBox3, &LGLabel3, &LGTrackBar3, "3", 28, 362, 140, 22, 384},
-      {&LGCheckBox4, &LGLabel4, &LGTrackBar4, "4", 28, 508, 142, 24, 532},
+      {&LGCheckBox1, "1", 22, 30},
+      {&LGCheckBox2, "2", 24, 200},
+      {&LGCheckBox3, "3", 28, 362},
+      {&LGCheckBox4, "4", 28, 508},
   };
   for (const LayerRow& r : rows) {
-    const QString k = QString::fromLatin1(r.caption);
-    auto* check = new TCheckBox(QStringLiteral("Landscape ") + k, page);
-    check->setGeometry(r.checkX, r.checkY, 97, 17);
+    auto* check = new TCheckBox(QStringLiteral("Landscape ") + QString::fromLatin1(r.caption), page);
+    check->setGeometry(r.x, r.y, 97, 17);
     // Read into the planet by "Duvadad" or a weight slider; a live preview
     // draws as "Duvadad" does.
     check->OnClick = Edit(nullptr);
-    auto* label = new TLabel(QStringLiteral("LGLabel") + k, page);
-    label->move(r.labelX, r.checkY);
-    auto* weight = new TTrackBar(page, 0, 100, 10, 100);
-    weight->setGeometry(r.sliderX, r.sliderY, 360, 24);
-    weight->OnChange = Edit(&TForm1::AuslesenLandGesamt);
     *r.check = check;
-    *r.label = label;
-    *r.weight = weight;
   }
   struct JoinRow {
     TRadioGroup** group;

@@ -263,6 +263,8 @@ class MainGenesisTest : public QObject {
   void TemperatureDrag();
   void LightAndAmbient();
   void LayerWriteBack();
+  void BindingTable_data();
+  void BindingTable();
   void NumbersUseLocaleSeparator();
   void ZoomSequence();
   void ZoomToInfinityAndZero();
@@ -586,6 +588,226 @@ void MainGenesisTest::LayerWriteBack() {
   w.AuslesenLandGesamt();
   QCOMPARE(w.Planet.Layer(2).Verknuepfung, 0);
   QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
+}
+
+// One control of the binding: a planet shown, the control moved as a user
+// moves it, the field and label read back.
+struct BindingCase {
+  std::function<QWidget*(TForm1&)> control;
+  std::function<void(UnitPlanet::PlanetRec&)> set;  // the planet's value before it is shown
+  QString shown;                                    // the control's state afterwards
+  TLabel* TForm1::*label;                           // its label, if any
+  QString shownLabel;
+  QString moveTo;  // position, ticked 0/1, item index or typed text
+  // Whether the field takes the change only when the page is read (the
+  // connect page's ticks and joins).
+  bool readWithPage;
+  std::function<double(const UnitPlanet::PlanetRec&)> field;
+  double expected;
+  QString movedLabel;
+  QString movedState = {};  // the control's state after the move, if not moveTo
+};
+Q_DECLARE_METATYPE(BindingCase)
+
+namespace {
+
+// The state of a control as text.
+QString StateOf(QWidget* w) {
+  if (auto* s = dynamic_cast<TTrackBar*>(w)) return QString::number(s->Position());
+  if (auto* c = dynamic_cast<TCheckBox*>(w)) return c->Checked() ? "1" : "0";
+  if (auto* r = dynamic_cast<TRadioGroup*>(w)) return QString::number(r->ItemIndex());
+  if (auto* e = dynamic_cast<TEdit*>(w)) return e->Text();
+  return QString();
+}
+
+// Moves a control as the user does.
+void MoveTo(QWidget* w, const QString& to) {
+  if (auto* s = dynamic_cast<TTrackBar*>(w)) s->setValue(to.toInt());
+  if (auto* c = dynamic_cast<TCheckBox*>(w); c && c->Checked() != (to == "1")) c->click();
+  if (auto* r = dynamic_cast<TRadioGroup*>(w)) r->Button(to.toInt())->click();
+  if (auto* e = dynamic_cast<TEdit*>(w)) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, to);
+    QTest::keyClick(e, Qt::Key_Return);
+  }
+}
+
+// The controls of the cases, for the check that every bound control has one.
+std::vector<std::function<QWidget*(TForm1&)>> BindingCaseControls;
+
+template <class Control>
+std::function<QWidget*(TForm1&)> Control_(Control* TForm1::*member) {
+  auto get = [member](TForm1& w) -> QWidget* { return w.*member; };
+  BindingCaseControls.push_back(get);
+  return get;
+}
+
+}  // namespace
+
+void MainGenesisTest::BindingTable_data() {
+  using P = UnitPlanet::PlanetRec;
+  // The layer page shows layer 2 here, so that a field of the wrong layer shows.
+  auto layer = [](P& p) -> UnitPlanet::NoiseRec& { return p.Layer(2); };
+  auto of = [](const P& p) -> const UnitPlanet::NoiseRec& { return p.Layer(2); };
+  QTest::addColumn<BindingCase>("c");
+  QTest::newRow("Wasser") << BindingCase{
+      Control_(&TForm1::Wasser), [](P& p) { p.Wasseranteil = 0.5; }, "50", &TForm1::Label1,
+      "Water:     0.50%", "73", false, [](const P& p) { return p.Wasseranteil; }, 0.73,
+      "Water:     0.73%"};
+  // Dragged below its partner at 50: span 40 about the mean 30.
+  QTest::newRow("Temperatur1") << BindingCase{
+      Control_(&TForm1::Temperatur1),
+      [](P& p) {
+        p.MittlereTemperatur = 0;
+        p.TemperaturDifferenz = 100;
+      },
+      "-50", &TForm1::Label2, "Min. Temperature:   -50.00°C", "10", false,
+      [](const P& p) { return p.MittlereTemperatur * 1000 + p.TemperaturDifferenz; },
+      30 * 1000 + 40, "Min. Temperature:    10.00°C"};
+  QTest::newRow("Temperatur2") << BindingCase{
+      Control_(&TForm1::Temperatur2),
+      [](P& p) {
+        p.MittlereTemperatur = 20;
+        p.TemperaturDifferenz = 30;
+      },
+      "35", &TForm1::Label3, "Max. Temperature:    35.00°C", "45", false,
+      [](const P& p) { return p.MittlereTemperatur * 1000 + p.TemperaturDifferenz; },
+      25 * 1000 + 40, "Max. Temperature:    45.00°C"};
+  QTest::newRow("Radius") << BindingCase{
+      Control_(&TForm1::Radius), [](P& p) { p.Radius = 12345; }, "1234", &TForm1::Label4,
+      "Radius: 12340 km", "500", false, [](const P& p) { return p.Radius; }, 5000,
+      "Radius:  5000 km"};
+  QTest::newRow("AmbientLicht") << BindingCase{
+      Control_(&TForm1::AmbientLicht),
+      [](P& p) {
+        p.Ambient = 0.15;
+        p.Diffus = 0.3;
+      },
+      "150", &TForm1::Label17, "Ambient/Direct Light: 0.150", "400", false,
+      [](const P& p) { return p.Ambient * 1000 + p.Diffus; }, 400 + 0.6,
+      "Ambient/Direct Light: 0.400"};
+  auto light = [](P& p) {
+    p.LichtX = -1;
+    p.LichtY = -1;
+    p.LichtZ = 1;
+  };
+  QTest::newRow("LichtX") << BindingCase{
+      Control_(&TForm1::LichtX), light, "-100", &TForm1::Label14, "Light X: -1.00", "25", false,
+      [](const P& p) { return p.LichtX; }, 0.25, "Light X: 0.25"};
+  QTest::newRow("LichtY") << BindingCase{
+      Control_(&TForm1::LichtY), light, "-100", &TForm1::Label15, "Light Y: -1.00", "-30", false,
+      [](const P& p) { return p.LichtY; }, -0.3, "Light Y: -0.30"};
+  QTest::newRow("LichtZ") << BindingCase{
+      Control_(&TForm1::LichtZ), light, "100", &TForm1::Label16, "Light Z: 1.00", "5", false,
+      [](const P& p) { return p.LichtZ; }, 0.05, "Light Z: 0.05"};
+  QTest::newRow("Edit2") << BindingCase{
+      Control_(&TForm1::Edit2), [](P& p) { p.Name = "Alpha"; }, "Alpha", nullptr, "", "Beta",
+      false, [](const P& p) { return p.Name == "Beta" ? 1.0 : 0.0; }, 1.0, ""};
+
+  QTest::newRow("Noise1Anstieg") << BindingCase{
+      Control_(&TForm1::Noise1Anstieg), [=](P& p) { layer(p).Anstieg = 12; }, "800",
+      &TForm1::Label5, "Noise1 - Rise: 8.00", "250", false,
+      [=](const P& p) { return of(p).Anstieg; }, 2.5, "Noise1 - Rise: 2.50"};
+  QTest::newRow("Noise1Offset") << BindingCase{
+      Control_(&TForm1::Noise1Offset), [=](P& p) { layer(p).Offset = 0.5; }, "50",
+      &TForm1::Label6, "Noise1 - Offset: 0.50", "120", false,
+      [=](const P& p) { return of(p).Offset; }, 1.2, "Noise1 - Offset: 1.20"};
+  QTest::newRow("Noise1FracDim") << BindingCase{
+      Control_(&TForm1::Noise1FracDim), [=](P& p) { layer(p).FracDim = 1.234; }, "123",
+      &TForm1::Label7, "Noise1 - FracDim: 1.23", "77", false,
+      [=](const P& p) { return of(p).FracDim; }, 0.77, "Noise1 - FracDim: 0.77"};
+  QTest::newRow("Noise1Gamma") << BindingCase{
+      Control_(&TForm1::Noise1Gamma), [=](P& p) { layer(p).Gamma = 0; }, "1", &TForm1::Label8,
+      "Noise1 - Gamma: 0.01", "300", false, [=](const P& p) { return of(p).Gamma; }, 3.0,
+      "Noise1 - Gamma: 3.00"};
+  QTest::newRow("Noise1SchnittU") << BindingCase{
+      Control_(&TForm1::Noise1SchnittU), [=](P& p) { layer(p).SchnittU = 0.2; }, "20",
+      &TForm1::Label9, "Noise1 - Cut Bottom: 0.20", "35", false,
+      [=](const P& p) { return of(p).SchnittU; }, 0.35, "Noise1 - Cut Bottom: 0.35"};
+  QTest::newRow("Noise1SchnittO") << BindingCase{
+      Control_(&TForm1::Noise1SchnittO), [=](P& p) { layer(p).SchnittO = 0.9; }, "90",
+      &TForm1::Label10, "Noise1 - Cut Top: 0.90", "60", false,
+      [=](const P& p) { return of(p).SchnittO; }, 0.6, "Noise1 - Cut Top: 0.60"};
+  QTest::newRow("RadioGroup1") << BindingCase{
+      Control_(&TForm1::RadioGroup1), [=](P& p) { layer(p).Typ = 9; }, "5", nullptr, "", "2",
+      false, [=](const P& p) { return of(p).Typ; }, 2, ""};
+  // A typed seed is taken when the typing ends with Enter.
+  QTest::newRow("Edit1") << BindingCase{
+      Control_(&TForm1::Edit1), [=](P& p) { layer(p).Seed = 42; }, "   42", nullptr, "", "77",
+      false, [=](const P& p) { return of(p).Seed; }, 77, "", "   77"};
+  QTest::newRow("CheckBox1") << BindingCase{
+      Control_(&TForm1::CheckBox1), [=](P& p) { layer(p).Invertieren = true; }, "1", nullptr,
+      "", "0", false, [=](const P& p) { return of(p).Invertieren; }, 0, ""};
+
+  TCheckBox* TForm1::*const checks[] = {&TForm1::LGCheckBox1, &TForm1::LGCheckBox2,
+                                        &TForm1::LGCheckBox3, &TForm1::LGCheckBox4};
+  TTrackBar* TForm1::*const weights[] = {&TForm1::LGTrackBar1, &TForm1::LGTrackBar2,
+                                         &TForm1::LGTrackBar3, &TForm1::LGTrackBar4};
+  TLabel* TForm1::*const labels[] = {&TForm1::LGLabel1, &TForm1::LGLabel2, &TForm1::LGLabel3,
+                                     &TForm1::LGLabel4};
+  TRadioGroup* TForm1::*const joins[] = {&TForm1::LGRadioGroup2, &TForm1::LGRadioGroup3,
+                                         &TForm1::LGRadioGroup4};
+  for (int k = 1; k <= 4; ++k) {
+    // Layers 1 and 3 used, 2 and 4 not; each tick flipped.
+    const bool used = k % 2 == 1;
+    QTest::addRow("LGCheckBox%d", k) << BindingCase{
+        Control_(checks[k - 1]), [k, used](P& p) { p.Layer(k).vorhanden = used; },
+        used ? "1" : "0", nullptr, "", used ? "0" : "1", true,
+        [k](const P& p) { return p.Layer(k).vorhanden; }, used ? 0.0 : 1.0, ""};
+    // Shown at 10 k, which every weight's change reads back.
+    const QString shownLabel = FormatNumber("%4.2f", 0.1 * k);
+    QTest::addRow("LGTrackBar%d", k) << BindingCase{
+        Control_(weights[k - 1]), [k](P& p) { p.Layer(k).Anteil = 0.1 * k + 0.003; },
+        QString::number(10 * k), labels[k - 1], shownLabel, "70", false,
+        [k](const P& p) { return p.Layer(k).Anteil; }, 0.7, "0.70"};
+  }
+  for (int k = 2; k <= 4; ++k)
+    QTest::addRow("LGRadioGroup%d", k) << BindingCase{
+        Control_(joins[k - 2]), [k](P& p) { p.Layer(k).Verknuepfung = 2; }, "1", nullptr, "",
+        "0", true, [k](const P& p) { return p.Layer(k).Verknuepfung; }, 1, ""};
+}
+
+void MainGenesisTest::BindingTable() {
+  QFETCH(BindingCase, c);
+  Fixture f;
+  TForm1& w = f.form;
+  QWidget* control = c.control(w);
+
+  // Every control the binding knows has a case here.
+  for (const Binding::Row& row : Binding::Rows()) {
+    QWidget* bound = row.slider   ? static_cast<QWidget*>(w.*row.slider)
+                     : row.check  ? static_cast<QWidget*>(w.*row.check)
+                     : row.choice ? static_cast<QWidget*>(w.*row.choice)
+                                  : static_cast<QWidget*>(w.*row.edit);
+    const bool covered = std::any_of(BindingCaseControls.begin(), BindingCaseControls.end(),
+                                     [&](const auto& get) { return get(w) == bound; });
+    QVERIFY2(covered, "a bound control without a case");
+  }
+
+  UnitPlanet::PlanetRec p = w.Planet;
+  c.set(p);
+  w.Planet = p;
+  w.AusgebenAlles();
+  w.CurrentLayer = 2;
+  w.AusgebenLandEinzeln();
+  QCOMPARE(StateOf(control), c.shown);
+  if (c.label) QCOMPARE((w.*c.label)->Caption(), c.shownLabel);
+
+  const UnitPlanet::PlanetRec before = w.Planet;
+  MoveTo(control, c.moveTo);
+  QCOMPARE(StateOf(control), c.movedState.isEmpty() ? c.moveTo : c.movedState);
+  if (c.readWithPage) {
+    // Taken when the page is read, not before.
+    QCOMPARE(c.field(w.Planet), c.field(before));
+    w.AuslesenLandGesamt();
+  }
+  QVERIFY2(c.field(w.Planet) == c.expected,
+           qPrintable(QStringLiteral("field %1, expected %2")
+                          .arg(c.field(w.Planet), 0, 'g', 17)
+                          .arg(c.expected, 0, 'g', 17)));
+  if (c.label) QCOMPARE((w.*c.label)->Caption(), c.movedLabel);
 }
 
 void MainGenesisTest::NumbersUseLocaleSeparator() {
