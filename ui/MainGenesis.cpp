@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +151,7 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shown) return;
   shown = true;
   FitToScreen();
+  ShowMapDockIfRoom();
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     move(area.center() - frameGeometry().center() + pos());
@@ -221,6 +223,7 @@ void TForm1::AusgebenPlaneten() {
                        aloneLayer == 0 ? tr("Whole planet")
                                        : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
+    ShowOnMap();
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Not enough memory to draw the planet."));
@@ -517,6 +520,40 @@ void TForm1::PlanetBildDrag(double across, double down) {
   if (!dragTimer.isActive()) dragTimer.start();
 }
 
+void TForm1::MapPick(double lon, double lat) {
+  if (computing) return;
+  UnitPlanet::TurnToCentre(Planet, Maps::DirectionAt(lon, lat));
+  AusgebenPlaneten();
+}
+
+void TForm1::ShowOnMap() {
+  if (!MapDock->isVisible()) return;
+  // The planet as the view shows it (a layer drawn alone, too).
+  MapPane->Request(Planet, Execution);
+  const int w = PlanetBild->Width(), h = PlanetBild->Height();
+  auto place = [this](QPointF p) -> std::optional<Maps::LonLat> {
+    const auto spot = PlanetBild->SpotAt(p.toPoint());
+    if (!spot) return std::nullopt;
+    return Maps::LonLat{spot->lon, spot->lat};
+  };
+  const QPointF middle(w / 2, h / 2);
+  std::vector<Maps::LonLat> outline;
+  // Along rays from the middle, the last point the view shows: the rim of
+  // the disc, or the view's edge where the disc is larger than the view.
+  constexpr int Rays = 96;
+  for (int k = 0; k < Rays; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / Rays;
+    const QPointF dir(std::cos(a), std::sin(a));
+    double inside = 0.0, outside = std::hypot(w, h);
+    for (int step = 0; step < 24 && outside - inside > 0.5; ++step) {
+      const double t = (inside + outside) / 2.0;
+      (place(middle + dir * t) ? inside : outside) = t;
+    }
+    if (const auto p = place(middle + dir * inside)) outline.push_back(*p);
+  }
+  MapPane->SetMarks(place(middle), std::move(outline));
+}
+
 void TForm1::ShowSpot(std::optional<QPoint> pixel) {
   const std::optional<TPlanetView::Spot> spot =
       pixel ? PlanetBild->SpotAt(*pixel) : std::nullopt;
@@ -804,7 +841,7 @@ void TForm1::SetComputing(bool on) {
   if (on) previewTimer.stop();
   // Off: what changes the planet or the shading mode, draws, or starts
   // another computation. Saving, the pages' tabs and the folder lists stay.
-  QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,
+  QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,  MapPane,
                               FileListBox1,  CheckBox2,     LivePreviewBox, SpeedButton9,
                               SpeedButton8,  SpeedButton3,  SpeedButton4,  SpeedButton11,
                               SpeedButton10, SpeedButton5,  SpeedButton2,  SpeedButton1};

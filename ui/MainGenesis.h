@@ -57,6 +57,7 @@
 #include "DialogService.h"
 #include "LongWork.h"
 #include "MapExportDialog.h"
+#include "MapPane.h"
 #include "NumberFormat.h"
 #include "PlanetBinding.h"
 #include "RecentFiles.h"
@@ -66,6 +67,7 @@
 #include "planet/UnitPlanet.h"
 
 class QAction;
+class QDockWidget;
 class QMenu;
 class QMenuBar;
 class QFrame;
@@ -156,6 +158,9 @@ class TForm1 : public QMainWindow {
   // for negative steps, x 1.5 (out). A step back undoes the last step
   // exactly, so + then - gives the extent it started from.
   void ZoomSteps(int steps);
+  // A click on the whole-planet map: the view turns so that the place
+  // (radians, as the maps place them) is in its middle, and is drawn.
+  void MapPick(double lon, double lat);
   void Neu1Click();  // "New": FormShow once unsaved changes are dealt with
   void OeffnenClick();
   void OpenRecentClick(const QString& fileName);
@@ -195,6 +200,10 @@ class TForm1 : public QMainWindow {
   TPlanetView* PlanetBild;
   TLabel *Label12, *Label13, *Label18, *Label19;
   TLabel* AnglesLabel;  // the three angles of the view, in degrees
+  // The whole planet at a glance, in a dock beside the view ("View" menu).
+  QDockWidget* MapDock;
+  TMapPane* MapPane;
+  QMenu* ViewMenu;
   // Status line: what lies under the pointer on the view.
   QLabel* HoverLabel;
   TCheckBox* CheckBox2;
@@ -258,6 +267,11 @@ class TForm1 : public QMainWindow {
   void PlaceFrame();
   // Gives the window the design's size, within the screen's room.
   void FitToScreen();
+  // The map pane: the planet the view shows, with the view's centre and
+  // outline, once the pane is visible.
+  void ShowOnMap();
+  // Shows the map's dock when the screen has room for it beside the window.
+  void ShowMapDockIfRoom();
   // The status line's text for the pixel under the pointer.
   void ShowSpot(std::optional<QPoint> pixel);
   // Draws the view again at its new size, once nothing computes.

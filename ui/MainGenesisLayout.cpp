@@ -4,6 +4,7 @@
 #include "MainGenesis.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -177,6 +178,27 @@ void TForm1::BuildFrame() {
   LivePreviewBox->OnClick = [this] { LivePreviewClick(); };
   Label18 = new TLabel(QStringLiteral("Zoom out"), client);
   Label19 = new TLabel(QStringLiteral("Zoom in"), client);
+  MapPane = new TMapPane(this);
+  MapPane->OnPick = [this](double lon, double lat) {
+    MapPick(lon, lat);
+    UpdateModifiedMark();
+  };
+  MapDock = new QDockWidget(tr("Whole planet"), this);
+  MapDock->setObjectName(QStringLiteral("MapDock"));
+  MapDock->setWidget(MapPane);
+  MapDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea |
+                           Qt::BottomDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, MapDock);
+  // Shown at the start when the screen has room for it (ShowMapDockIfRoom).
+  MapDock->hide();
+  connect(MapDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    // Shown again: the map catches up with the view drawn meanwhile.
+    if (visible && !computing && !PlanetBild->Shows().isEmpty()) ShowOnMap();
+  });
+  ViewMenu = MainMenu1->addMenu(QStringLiteral("&View"));
+  QAction* mapAction = MapDock->toggleViewAction();
+  mapAction->setText(tr("&Whole Planet Map"));
+  ViewMenu->addAction(mapAction);
   HoverLabel = new QLabel(this);
   statusBar()->addPermanentWidget(HoverLabel);
 
@@ -263,6 +285,17 @@ void TForm1::FitToScreen() {
   if (design.width() > room.width()) design.rheight() += bar;
   setMinimumSize(design.boundedTo(room));
   resize(size().expandedTo(minimumSize()).boundedTo(room));
+}
+
+void TForm1::ShowMapDockIfRoom() {
+  const QScreen* s = screen();
+  if (!s) return;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const int room = s->availableGeometry().width() - frame.width();
+  const int wanted = width() + MapDock->sizeHint().width();
+  if (wanted > room) return;
+  MapDock->show();
+  resize(wanted, height());
 }
 
 void TForm1::BuildGeneralPage() {

@@ -2,6 +2,7 @@
 // and message boxes answered by the test.
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -312,6 +313,8 @@ class MainGenesisTest : public QObject {
   void ZoomKeysAndWheel();
   void ZoomOutStopsAtLimit();
   void HoverReadout();
+  void MapPaneClickTurnsTheView();
+  void MapPaneDropsOutdatedMaps();
   void ViewSaysWhatItShows();
   void ResizeKeepsFraming();
   void ExportCancelledLeavesNoFile();
@@ -2646,6 +2649,94 @@ void MainGenesisTest::ZoomOutStopsAtLimit() {
   w.ViewExtent = 1e-300;
   w.ZoomInAction->trigger();
   QCOMPARE(w.ViewExtent, 1e-300 / 1.5);
+}
+
+void MainGenesisTest::MapPaneClickTurnsTheView() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.Planet.Drehung = 0.3;  // kept by the click
+  w.AusgebenPlaneten();
+  w.MapPane->resize(256, 128);
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  // Places on the back, near a pole and on the near side; the view's middle
+  // shows each afterwards, and the angle fields follow.
+  const Maps::LonLat places[] = {{-2.1, 0.6}, {2.9, -1.4}, {0.4, 0.1}};
+  for (const Maps::LonLat& place : places) {
+    const QPointF at = w.MapPane->PointOf(place);
+    QTest::mouseClick(w.MapPane, Qt::LeftButton, {}, at.toPoint());
+    // The place of the pixel clicked, to a fraction of a cell.
+    const std::optional<Maps::LonLat> clicked = w.MapPane->PlaceAt(QPointF(at.toPoint()));
+    QVERIFY(clicked);
+    const auto middle =
+        w.PlanetBild->SpotAt(QPoint(w.PlanetBild->Width() / 2, w.PlanetBild->Height() / 2));
+    QVERIFY(middle);
+    QVERIFY2(std::fabs(middle->lat - clicked->lat) < 1e-9 &&
+                 std::fabs(std::remainder(middle->lon - clicked->lon, 2 * M_PI)) < 1e-9,
+             qPrintable(QStringLiteral("middle %1, %2; clicked %3, %4")
+                            .arg(middle->lon)
+                            .arg(middle->lat)
+                            .arg(clicked->lon)
+                            .arg(clicked->lat)));
+    QCOMPARE(w.Planet.Drehung, 0.3);
+    QVERIFY(w.AnglesLabel->Caption().contains(
+        FormatNumber("%.2f", w.Planet.Neigung * 180 / M_PI + 0.0) + QStringLiteral("°")));
+  }
+  // One picture per click, and a turn is a change of the planet.
+  QCOMPARE(drawn.count(), 3);
+  QVERIFY(w.PlanetModified());
+  // Off the map (the pane wider than 2:1): nothing.
+  w.MapPane->resize(400, 100);
+  const double neigung = w.Planet.Neigung;
+  QTest::mouseClick(w.MapPane, Qt::LeftButton, {}, QPoint(10, 50));
+  QCOMPARE(drawn.count(), 3);
+  QCOMPARE(w.Planet.Neigung, neigung);
+}
+
+void MainGenesisTest::MapPaneDropsOutdatedMaps() {
+  Fixture f;
+  TForm1& w = f.form;
+  TMapPane& pane = *w.MapPane;
+  UnitPlanet::PlanetRec first = w.Planet, second = w.Planet;
+  second.Wasseranteil = 0.9;
+  pane.Request(first, w.Execution);
+  pane.Request(second, w.Execution);
+  QCOMPARE(pane.LatestRequest(), 2);
+  // A map of the first request arriving late is dropped.
+  QImage stale(512, 256, QImage::Format_RGB888);
+  stale.fill(Qt::magenta);
+  pane.Deliver(1, stale);
+  QCOMPARE(pane.ShownRequest(), 0);
+  QVERIFY(pane.Map().isNull());
+  QTRY_COMPARE_WITH_TIMEOUT(pane.ShownRequest(), 2, 60000);
+  // The map is the maps' relief map of the second planet, cell for cell.
+  Maps::MapRequest request;
+  request.kind = Maps::Kind::Color;
+  request.relief = true;
+  request.width = 512;
+  const Maps::MapSampler sampler(request, second, w.Execution);
+  std::vector<std::uint8_t> rgb(512 * 256 * 3);
+  Raster::RowBand band;
+  band.rowCount = 256;
+  band.width = 512;
+  band.rgb = rgb;
+  sampler.Fill(Maps::MapPart{Maps::CubeFace::PosX, 0, 0, 512, 256}, band);
+  const QImage& map = pane.Map();
+  QCOMPARE(map.size(), QSize(512, 256));
+  for (int r = 0; r < 256; ++r)
+    QVERIFY(std::equal(rgb.begin() + r * 512 * 3, rgb.begin() + (r + 1) * 512 * 3,
+                       map.constScanLine(r)));
+  // The window asks for a map each time the view is drawn, once the pane
+  // shows; a drawing made while the last map is still coming outdates it.
+  w.show();
+  w.MapDock->show();
+  const int before = pane.LatestRequest();
+  w.SpeedButton1Click();
+  w.SpeedButton2Click();
+  QCOMPARE(pane.LatestRequest(), before + 2);
+  QTRY_COMPARE_WITH_TIMEOUT(pane.ShownRequest(), pane.LatestRequest(), 60000);
+  w.MapDock->hide();
+  w.SpeedButton1Click();
+  QCOMPARE(pane.LatestRequest(), before + 2);
 }
 
 void MainGenesisTest::HoverReadout() {
