@@ -51,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Controls.h"
@@ -186,6 +187,10 @@ class TForm1 : public QMainWindow {
   // in the view (its diameter a sixteenth of the view's width). An extent
   // already beyond it stays where it is; zooming in has no limit.
   double MaxZoomOutExtent() const;
+  // Gives the window the design's size within `room` (the screen's
+  // available size less the window's frame): on a screen too low for it,
+  // the pages close up and the view shortens before the controls scroll.
+  void FitInto(const QSize& room);
   // Whether an export runs; asks it to stop (as its Cancel button does).
   bool Computing() const { return computing; }
   void CancelComputation() { cancelComputation = true; }
@@ -267,6 +272,9 @@ class TForm1 : public QMainWindow {
   void PlaceFrame();
   // Gives the window the design's size, within the screen's room.
   void FitToScreen();
+  // Sets the controls of the pages at their design's heights times
+  // `factor` (1: the design).
+  void ClosePages(double factor);
   // The map pane: the planet the view shows, with the view's centre and
   // outline, once the pane is visible.
   void ShowOnMap();
@@ -366,6 +374,11 @@ class TForm1 : public QMainWindow {
   std::atomic<bool> cancelComputation{false};
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls
+  int clientMinHeight = 661;  // its smallest height: the design's, or closed up
+  // The pages' controls at the design's places, and the factor of their
+  // heights now.
+  std::vector<std::pair<QWidget*, QRect>> pageDesign;
+  double pageFactor = 1.0;
   QTimer dragTimer;           // one picture for the drag's latest angles
   QTimer resizeTimer;         // one picture for the view's latest size
   bool resizePending = false;  // the view was resized while an export ran

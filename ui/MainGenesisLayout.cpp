@@ -17,6 +17,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -29,6 +30,11 @@ constexpr int DesignWidth = 995, DesignHeight = 661;
 constexpr int ViewX = 584, ViewY = 24, ViewSide = 400;
 constexpr int RightMargin = DesignWidth - ViewX - ViewSide;
 constexpr int BelowView = DesignHeight - ViewY - ViewSide;
+// On a screen too low for the design (1600 x 1000 at 150 % gives 666
+// pixels), the pages close up and the view column shortens down to this
+// client height before anything scrolls: the pages' rows keep their order
+// and a label stays clear of its slider.
+constexpr int CompactHeight = 600;
 
 // The window's central area: the client area at the design's size, which
 // scrolls when the window is made smaller than that.
@@ -79,6 +85,7 @@ TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& fold
   BuildConnectPage();
   BuildShortcuts();
   SetTabOrder();
+  ClosePages(1.0);
   previewTimer.setSingleShot(true);
   previewTimer.setInterval(0);
   connect(&previewTimer, &QTimer::timeout, this, [this] { PreviewNow(); });
@@ -241,10 +248,12 @@ void TForm1::BuildFrame() {
 
 void TForm1::PlaceFrame() {
   const int w = std::max(client->width(), DesignWidth);
-  const int h = std::max(client->height(), DesignHeight);
+  const int h = std::max(client->height(), clientMinHeight);
   Panel1->setGeometry(0, 0, 151, h);
   FileListBox1->setGeometry(1, 160, 149, h - 161);
-  PageControl1->setGeometry(150, 0, 420, 660);
+  PageControl1->setGeometry(150, 0, 420, std::min(h, DesignHeight) - 1);
+  // Once the pages are built (the constructor takes their design).
+  if (!pageDesign.empty()) ClosePages(std::min(1.0, static_cast<double>(h) / DesignHeight));
   const int viewWidth = w - ViewX - RightMargin, viewHeight = h - ViewY - BelowView;
   PlanetBild->setGeometry(ViewX, ViewY, viewWidth, viewHeight);
   // Below the view, as the design places them under its lower edge (y 424).
@@ -270,13 +279,42 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void TForm1::ClosePages(double factor) {
+  if (pageDesign.empty()) {
+    // The design's places of the pages' controls (the tab set's own tab
+    // row and body excepted), taken once.
+    for (QWidget* page : {TabSheet1, TabSheet3, static_cast<QWidget*>(TabControl1)})
+      for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c == TabControl1->Tabs() || c->metaObject() == &QWidget::staticMetaObject) continue;
+        pageDesign.emplace_back(c, c->geometry());
+      }
+  }
+  if (factor == pageFactor) return;
+  pageFactor = factor;
+  for (const auto& [c, place] : pageDesign)
+    c->move(place.x(), static_cast<int>(std::lround(place.y() * factor)));
+  TabControl1->setGeometry(0, 0, 412, static_cast<int>(std::lround(629 * factor)));
+}
+
 void TForm1::FitToScreen() {
   const QScreen* s = screen();
   if (!s) return;
   // The frame drawn around the window by the window manager, once known.
   const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize room = s->availableGeometry().size() - frame;
+  FitInto(s->availableGeometry().size() - frame);
+}
+
+void TForm1::FitInto(const QSize& room) {
   QSize design = sizeHint();
+  // A screen lower than the design: the pages close up, down to
+  // CompactHeight.
+  clientMinHeight = DesignHeight;
+  if (design.height() > room.height()) {
+    const int lack = design.height() - room.height();
+    clientMinHeight = std::max(CompactHeight, DesignHeight - lack);
+    design.rheight() -= DesignHeight - clientMinHeight;
+  }
+  client->setMinimumSize(DesignWidth, clientMinHeight);
   // The design's size is the smallest, unless the screen has less room; on
   // such a screen the controls scroll, and the scroll bar of one direction
   // takes room that the other need not lose.

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSignalSpy>
@@ -317,6 +318,8 @@ class MainGenesisTest : public QObject {
   void MapPaneDropsOutdatedMaps();
   void ViewSaysWhatItShows();
   void ResizeKeepsFraming();
+  void FitsLowScreen_data();
+  void FitsLowScreen();
   void ExportCancelledLeavesNoFile();
   void ColorExportMatchesSynchronous();
   void CloseDuringExportCancelsIt();
@@ -2143,6 +2146,48 @@ class ComputationWatch {
  private:
   QTimer ticker;
 };
+
+void MainGenesisTest::FitsLowScreen_data() {
+  QTest::addColumn<QSize>("room");
+  QTest::addColumn<bool>("closedUp");
+  // 1600 x 1000 at 150 %, and at 125 %: the pages close up; a screen with
+  // room for the design keeps it.
+  QTest::newRow("1600x1000 at 150 %") << QSize(1066, 666) << true;
+  QTest::newRow("1600x1000 at 125 %") << QSize(1280, 800) << false;
+}
+
+void MainGenesisTest::FitsLowScreen() {
+  QFETCH(QSize, room);
+  QFETCH(bool, closedUp);
+  Fixture f;
+  TForm1& w = f.form;
+  w.show();
+  w.FitInto(room);
+  QTest::qWait(20);
+  QVERIFY(w.width() <= room.width() && w.height() <= room.height());
+  // Nothing scrolls: the client area has all the room it needs.
+  auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());
+  QVERIFY(scroll);
+  QVERIFY(scroll->viewport()->height() >= scroll->widget()->minimumHeight());
+  QVERIFY(scroll->viewport()->width() >= scroll->widget()->minimumWidth());
+  QCOMPARE(w.Wasser->y() < 104, closedUp);
+  // Every control stays on its page, and every slider's label above it and
+  // clear of it.
+  for (QWidget* page : {w.TabSheet1, w.TabSheet3, static_cast<QWidget*>(w.TabControl1)})
+    for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      QVERIFY2(c->geometry().bottom() < w.TabSheet1->height(), qPrintable(c->metaObject()->className()));
+  for (const Binding::Row& row : Binding::Rows()) {
+    if (!row.slider) continue;
+    const TLabel* label = w.*row.label;
+    const TTrackBar* slider = w.*row.slider;
+    if (row.page == Binding::Page::Connect) continue;  // beside its tick, above the slider
+    QVERIFY(label->geometry().bottom() < slider->y());
+  }
+  // The view takes what is left and keeps its framing: the half-width
+  // stands for the extent.
+  QVERIFY(w.PlanetBild->height() >= 300);
+  QVERIFY(w.SpeedButton1->geometry().bottom() < scroll->viewport()->height());
+}
 
 void MainGenesisTest::ExportCancelledLeavesNoFile() {
   Fixture f;
