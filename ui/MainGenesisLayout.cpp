@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -334,6 +335,14 @@ void TForm1::ShowMapDockIfRoom() {
   if (wanted > room) return;
   MapDock->show();
   resize(wanted, height());
+  // The dock and its separator take somewhat more than the dock's size
+  // hint: once placed, the window grows by what the client area lacks, so
+  // that nothing scrolls.
+  QTimer::singleShot(0, this, [this, room] {
+    const auto* scroll = static_cast<const QAbstractScrollArea*>(centralWidget());
+    const int lack = client->minimumWidth() - scroll->maximumViewportSize().width();
+    if (lack > 0) resize(std::min(room, width() + lack), height());
+  });
 }
 
 void TForm1::BuildGeneralPage() {
