@@ -206,7 +206,7 @@ void TForm1::CheckBox2Click() {
 void TForm1::AusgebenPlaneten() {
   // A running export has the generator to itself (every command that draws
   // is disabled meanwhile).
-  if (computing) return;
+  if (jobs.Computing()) return;
   // This picture shows every change so far: a pending preview has nothing
   // left to draw (and must not replace a layer drawn alone).
   previewTimer.stop();
@@ -266,7 +266,7 @@ void TForm1::Edited() {
 void TForm1::RequestPreview() {
   // One pending redraw at most; it reads the controls when it runs, so a
   // burst of changes gives one picture of the latest state.
-  if (LivePreviewBox->Checked() && !computing && !previewTimer.isActive()) previewTimer.start();
+  if (LivePreviewBox->Checked() && !jobs.Computing() && !previewTimer.isActive()) previewTimer.start();
 }
 
 void TForm1::PreviewNow() {
@@ -327,7 +327,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   // A running export stops at its next row and leaves no file.
-  if (computing) cancelComputation = true;
+  if (jobs.Computing()) jobs.Cancel();
   event->accept();
 }
 
@@ -521,7 +521,7 @@ void TForm1::PlanetBildDrag(double across, double down) {
 }
 
 void TForm1::MapPick(double lon, double lat) {
-  if (computing) return;
+  if (jobs.Computing()) return;
   UnitPlanet::TurnToCentre(Planet, Maps::DirectionAt(lon, lat));
   AusgebenPlaneten();
 }
@@ -572,7 +572,7 @@ void TForm1::ShowSpot(std::optional<QPoint> pixel) {
 
 void TForm1::ViewResized() {
   // An export has the generator to itself: the view catches up afterwards.
-  if (computing) {
+  if (jobs.Computing()) {
     resizePending = true;
     return;
   }
@@ -672,7 +672,7 @@ void TForm1::ShowRecentFiles() {
     a->setStatusTip(QDir::toNativeSeparators(file));
   }
   OpenRecentMenu->setToolTipsVisible(true);
-  OpenRecentMenu->setEnabled(!computing && !files.isEmpty());
+  OpenRecentMenu->setEnabled(!jobs.Computing() && !files.isEmpty());
 }
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
@@ -757,23 +757,13 @@ void TForm1::RunExport(
   QElapsedTimer clock;
   clock.start();
   const WorkOutcome outcome =
-      RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
+      jobs.Run(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
                      [&](const Exec::RowControl& control) { write(local, control); });
-  if (!ExportWritten(outcome, name)) return;
-  ReportWritten({name}, clock.elapsed());
+  if (!jobs.Written(outcome, name)) return;
+  jobs.ReportWritten({name}, clock.elapsed());
   // The names follow a confirmed dialog once the file is written.
   fileName = name;
   UseFolderOf(folder, name);
-}
-
-void TForm1::ReportWritten(const QStringList& files, long long ms) {
-  qint64 bytes = 0;
-  for (const QString& f : files) bytes += QFileInfo(f).size();
-  const QString first = QDir::toNativeSeparators(files.value(0));
-  const QString what = files.size() == 1 ? first : tr("%1 and %2 more").arg(first).arg(files.size() - 1);
-  statusBar()->showMessage(tr("Wrote %1 (%2) in %3 s")
-                               .arg(what, locale().formattedDataSize(bytes),
-                                    FormatNumber("%.1f", static_cast<double>(ms) / 1000.0)));
 }
 
 bool TForm1::ConfirmOverwrite(const QStringList& names) {
@@ -803,41 +793,7 @@ void TForm1::UseFolderOf(QString& folder, const QString& fileName) {
     if (&(this->*f.folder) == &folder) QSettings().setValue(QLatin1String(f.key), folder);
 }
 
-bool TForm1::ExportWritten(const WorkOutcome& outcome, const QString& name) {
-  switch (outcome.end) {
-    case WorkOutcome::End::Done:
-      return true;
-    case WorkOutcome::End::Cancelled:
-      return false;  // no file and no temporary; an old file stays as it was
-    case WorkOutcome::End::Failed:
-      break;
-  }
-  try {
-    std::rethrow_exception(outcome.error);
-  } catch (const FileError& e) {
-    ShowFileError(tr("Cannot write %1:\n%2"), DisplayName(e.Path()),
-                  QString::fromStdString(e.Reason()));
-  } catch (const std::bad_alloc&) {
-    ShowFileError(tr("Cannot export %1:\n%2"), name, tr("Not enough memory."));
-  } catch (const std::exception& e) {
-    ShowFileError(tr("Cannot export %1:\n%2"), name, QString::fromLocal8Bit(e.what()));
-  }
-  return false;
-}
-
-WorkOutcome TForm1::RunComputation(const QString& what, long long rows,
-                                   const std::function<void(const Exec::RowControl&)>& work) {
-  Q_ASSERT(!computing);  // the commands that start one are disabled meanwhile
-  cancelComputation = false;
-  SetComputing(true);
-  const WorkOutcome outcome = RunWithProgress(this, what, rows, cancelComputation, work);
-  SetComputing(false);
-  if (resizePending) ViewResized();
-  return outcome;
-}
-
 void TForm1::SetComputing(bool on) {
-  computing = on;
   if (on) previewTimer.stop();
   // Off: what changes the planet or the shading mode, draws, or starts
   // another computation. Saving, the pages' tabs and the folder lists stay.
@@ -938,14 +894,14 @@ void TForm1::WholePlanetClick() {
   const PlanetRec planet = Planet;
   QElapsedTimer clock;
   clock.start();
-  const WorkOutcome outcome = RunComputation(
+  const WorkOutcome outcome = jobs.Run(
       tr("Exporting %1").arg(QFileInfo(name).fileName()), MapRows(*choice),
       [&, planet](const Exec::RowControl& control) {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
-  if (!ExportWritten(outcome, name)) return;
+  if (!jobs.Written(outcome, name)) return;
   UseFolderOf(MapFolder, name);
-  ReportWritten(files, clock.elapsed());
+  jobs.ReportWritten(files, clock.elapsed());
 }
 
 void TForm1::GlobeClick() {

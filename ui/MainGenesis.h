@@ -63,6 +63,7 @@
 #include "PlanetBinding.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
+#include "WindowJobs.h"
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
@@ -192,8 +193,8 @@ class TForm1 : public QMainWindow {
   // the pages close up and the view shortens before the controls scroll.
   void FitInto(const QSize& room);
   // Whether an export runs; asks it to stop (as its Cancel button does).
-  bool Computing() const { return computing; }
-  void CancelComputation() { cancelComputation = true; }
+  bool Computing() const { return jobs.Computing(); }
+  void CancelComputation() { jobs.Cancel(); }
 
   // --- Controls ----------------------------------------------------------
   QFrame *Panel1, *Panel2;
@@ -344,34 +345,26 @@ class TForm1 : public QMainWindow {
     const char* extension;
   };
   // Asks for the file, writes it through `write` off the window's thread
-  // (RunComputation) and reports failures; the names change only when the
+  // (WindowJobs::Run) and reports failures; the names change only when the
   // file was written. A cancelled export leaves the old file as it was.
   // `filesOf` gives the files written for the chosen name, which the
   // overwrite question names (default: the name alone).
   void RunExport(const ExportDialog& dialog, int n, QString& fileName, QString& folder,
                  const std::function<void(const std::string&, const Exec::RowControl&)>& write,
                  const std::function<QStringList(const QString&)>& filesOf = {});
-  // Whether the export to `name` ended with its file written; a failure is
-  // reported, a cancellation passes without a word.
-  bool ExportWritten(const WorkOutcome& outcome, const QString& name);
-  // Tells in the status line which files were written, their size and how
-  // long it took.
-  void ReportWritten(const QStringList& files, long long ms);
-  // Runs `work` with the progress dialog; until it ends, the commands that
-  // change the planet, draw or start other work are disabled.
-  WorkOutcome RunComputation(const QString& what, long long rows,
-                             const std::function<void(const Exec::RowControl&)>& work);
+  // The window's controls while a job runs: off what changes the planet,
+  // draws or starts other work.
   void SetComputing(bool on);
 
   std::unique_ptr<DialogService> dialogs;
+  // Exports and maps off the window's thread (after `dialogs`, which it uses).
+  WindowJobs jobs{this, *dialogs, QStringLiteral("Vendrola")};
   QString startFolder;
   int seedLayer = 1;  // the layer whose seed the seed field shows
   bool shown = false;
   UnitPlanet::PlanetRec unmodifiedPlanet;
   QTimer previewTimer;
   RecentFiles recentFiles;
-  bool computing = false;
-  std::atomic<bool> cancelComputation{false};
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls
   int clientMinHeight = 661;  // its smallest height: the design's, or closed up

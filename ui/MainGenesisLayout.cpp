@@ -93,6 +93,10 @@ TForm1::TForm1(std::unique_ptr<DialogService> dialogService, const QString& fold
   dragTimer.setSingleShot(true);
   dragTimer.setInterval(0);
   connect(&dragTimer, &QTimer::timeout, this, Command(&TForm1::AusgebenPlaneten));
+  jobs.OnComputing = [this](bool on) {
+    SetComputing(on);
+    if (!on && resizePending) ViewResized();
+  };
   resizeTimer.setSingleShot(true);
   resizeTimer.setInterval(0);
   connect(&resizeTimer, &QTimer::timeout, this, [this] { ViewResized(); });
@@ -201,7 +205,7 @@ void TForm1::BuildFrame() {
   MapDock->hide();
   connect(MapDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     // Shown again: the map catches up with the view drawn meanwhile.
-    if (visible && !computing && !PlanetBild->Shows().isEmpty()) ShowOnMap();
+    if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap();
   });
   ViewMenu = MainMenu1->addMenu(QStringLiteral("&View"));
   QAction* mapAction = MapDock->toggleViewAction();
