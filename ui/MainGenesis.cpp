@@ -51,8 +51,6 @@ constexpr double ZoomKeyFactor = 1.5;
 // The largest extent a zoom-out reaches, in radii of the planet.
 constexpr double MaxExtentRadii = 16.0;
 const char* const ProgramTitle = "Vendrola";
-// The window's caption, after the name of the planet file.
-const char* const WindowCaption = "Vendrola 05/03/05";
 const QString LivePreviewKey = QStringLiteral("livePreview");
 const QString PlanetFilter = QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*");
 
@@ -276,7 +274,7 @@ void TForm1::PreviewNow() {
   UpdateModifiedMark();
 }
 
-bool TForm1::PlanetModified() const { return !(PlanetAsShown() == unmodifiedPlanet); }
+bool TForm1::PlanetModified() const { return document.Modified(PlanetAsShown()); }
 
 bool TForm1::Untitled() const { return PlanetFileName == UntitledPlanet; }
 
@@ -285,7 +283,7 @@ void TForm1::UpdateModifiedMark() { setWindowModified(PlanetModified()); }
 void TForm1::MarkUnmodified() {
   // The planet as shown, after the controls wrote their values back: a file
   // whose values the sliders round is not a change the user made.
-  unmodifiedPlanet = PlanetAsShown();
+  document.MarkUnmodified(PlanetAsShown());
   setWindowModified(false);
 }
 
@@ -293,10 +291,7 @@ void TForm1::SetCurrentFile(const QString& fileName) {
   PlanetFileName = fileName.isEmpty() ? UntitledPlanet : fileName;
   if (!fileName.isEmpty()) UseFolderOf(PlanetFolder, fileName);
   setWindowFilePath(fileName);
-  QString title = fileName.isEmpty() ? tr("Untitled") : QFileInfo(fileName).fileName();
-  // A "[*]" of the file's own name is doubled, which Qt shows as it is.
-  title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-  setWindowTitle(title + QStringLiteral("[*] - ") + QString::fromLatin1(WindowCaption));
+  setWindowTitle(PlanetDocument::Title(fileName));
 }
 
 void TForm1::TakePendingEdits() {
@@ -645,7 +640,7 @@ void TForm1::OpenRecentClick(const QString& fileName) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("%1 no longer exists and was removed from the recent files.")
                            .arg(QDir::toNativeSeparators(fileName)));
-    recentFiles.Remove(fileName);
+    document.Recent().Remove(fileName);
     ShowRecentFiles();
     return;
   }
@@ -660,7 +655,7 @@ void TForm1::OpenFile(const QString& fileName) {
 
 void TForm1::ShowRecentFiles() {
   OpenRecentMenu->clear();
-  const QStringList& files = recentFiles.Files();
+  const QStringList& files = document.Recent().Files();
   for (qsizetype i = 0; i < files.size(); ++i) {
     const QString file = files[i];
     const QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName());
@@ -703,7 +698,7 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
   ViewExtent = StartExtent;
   AusgebenAlles();
   MarkUnmodified();
-  recentFiles.Add(fileName);
+  document.Recent().Add(fileName);
   ShowRecentFiles();
 }
 
@@ -716,7 +711,7 @@ bool TForm1::WritePlanet(const QString& fileName) {
     return false;
   }
   MarkUnmodified();
-  recentFiles.Add(fileName);
+  document.Recent().Add(fileName);
   ShowRecentFiles();
   return true;
 }
@@ -808,7 +803,7 @@ void TForm1::SetComputing(bool on) {
                               N10252, N20492, WholePlanet1, Globe1};
   for (QAction* a : actions) a->setEnabled(!on);
   Exportieren1->setEnabled(!on);
-  OpenRecentMenu->setEnabled(!on && !recentFiles.Files().isEmpty());
+  OpenRecentMenu->setEnabled(!on && !document.Recent().Files().isEmpty());
   // The window works on: a busy pointer, not a wait cursor.
   if (on)
     centralWidget()->setCursor(Qt::BusyCursor);

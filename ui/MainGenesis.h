@@ -60,6 +60,7 @@
 #include "MapExportDialog.h"
 #include "MapPane.h"
 #include "NumberFormat.h"
+#include "PlanetDocument.h"
 #include "PlanetBinding.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
@@ -362,9 +363,9 @@ class TForm1 : public QMainWindow {
   QString startFolder;
   int seedLayer = 1;  // the layer whose seed the seed field shows
   bool shown = false;
-  UnitPlanet::PlanetRec unmodifiedPlanet;
+  // The planet last loaded, saved or made new, the recent files, the title.
+  PlanetDocument document;
   QTimer previewTimer;
-  RecentFiles recentFiles;
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls
   int clientMinHeight = 661;  // its smallest height: the design's, or closed up
