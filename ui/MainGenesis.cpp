@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <string>
 
 #include "NumberFormat.h"
+#include "PlanetBinding.h"
 #include "exports/Export.h"
 #include "exports/ExportTable.h"
 #include "formats/FileError.h"
@@ -50,8 +52,6 @@ constexpr double ZoomKeyFactor = 1.5;
 // The largest extent a zoom-out reaches, in radii of the planet.
 constexpr double MaxExtentRadii = 16.0;
 const char* const ProgramTitle = "Vendrola";
-// The window's caption, after the name of the planet file.
-const char* const WindowCaption = "Vendrola 05/03/05";
 const QString LivePreviewKey = QStringLiteral("livePreview");
 const QString PlanetFilter = QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*");
 
@@ -103,12 +103,6 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The slider position that shows `v`: rounded (ties to even) and clamped into
-// the slider's range, defined for infinities and NaN (which go to Min).
-int PositionFor(const TTrackBar* slider, double v) {
-  return static_cast<int>(Numerics::RoundClamped(v, slider->Min(), slider->Max()));
-}
-
 std::string LocalName(const QString& fileName) {
   return QFile::encodeName(fileName).toStdString();
 }
@@ -156,6 +150,7 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shown) return;
   shown = true;
   FitToScreen();
+  ShowMapDockIfRoom();
   if (const QScreen* s = screen()) {
     const QRect area = s->availableGeometry();
     move(area.center() - frameGeometry().center() + pos());
@@ -189,77 +184,19 @@ void TForm1::AusgebenAlles() {
 // ===========================================================================
 // "General" page
 
-void TForm1::AusgebenPlanetenDaten() {
-  Wasser->SetPosition(PositionFor(Wasser, Planet.Wasseranteil * 100.0));
-  WasserChange();
+void TForm1::AusgebenPlanetenDaten() { Binding::Show(*this, Binding::Page::General); }
 
-  // Both temperature targets before either slider is set: setting the first
-  // runs the shared handler with the partner's old position.
-  const double m = Planet.MittlereTemperatur, d = Planet.TemperaturDifferenz;
-  const int t1 = PositionFor(Temperatur1, m - d / 2.0);
-  const int t2 = PositionFor(Temperatur2, m + d / 2.0);
-  Temperatur1->SetPosition(t1);
-  Temperatur2->SetPosition(t2);
-  TemperaturChange();
+void TForm1::WasserChange() { Binding::Write(*this, &TForm1::WasserChange); }
 
-  Radius->SetPosition(PositionFor(Radius, Planet.Radius / 10.0));
-  RadiusChange();
+void TForm1::TemperaturChange() { Binding::Write(*this, &TForm1::TemperaturChange); }
 
-  AmbientLicht->SetPosition(PositionFor(AmbientLicht, Planet.Ambient * 1000.0));
-  AmbientLichtChange();
+void TForm1::RadiusChange() { Binding::Write(*this, &TForm1::RadiusChange); }
 
-  const double lx = Planet.LichtX, ly = Planet.LichtY, lz = Planet.LichtZ;
-  LichtX->SetPosition(PositionFor(LichtX, lx * 100.0));
-  LichtY->SetPosition(PositionFor(LichtY, ly * 100.0));
-  LichtZ->SetPosition(PositionFor(LichtZ, lz * 100.0));
-  LichtXChange();
+void TForm1::AmbientLichtChange() { Binding::Write(*this, &TForm1::AmbientLichtChange); }
 
-  Edit2->SetText(QString::fromStdString(Planet.Name));
-}
+void TForm1::LichtXChange() { Binding::Write(*this, &TForm1::LichtXChange); }
 
-void TForm1::WasserChange() {
-  Planet.Wasseranteil = Wasser->Position() / 100.0;
-  Label1->SetCaption(QStringLiteral("Water: ") + FormatNumber("%8.2f", Planet.Wasseranteil) +
-                     QStringLiteral("%"));
-}
-
-void TForm1::TemperaturChange() {
-  const int t1 = Temperatur1->Position(), t2 = Temperatur2->Position();
-  // The mean of the two positions and their distance, whichever slider
-  // stands higher: a planet saved with Min above Max reloads with the same
-  // two temperatures, in order.
-  Planet.TemperaturDifferenz = std::abs(t2 - t1);
-  Planet.MittlereTemperatur = (t1 + t2) / 2.0;
-  Label2->SetCaption(QStringLiteral("Min. Temperature: ") +
-                     FormatNumber("%8.2f", static_cast<double>(t1)) + QStringLiteral("°C"));
-  Label3->SetCaption(QStringLiteral("Max. Temperature: ") +
-                     FormatNumber("%8.2f", static_cast<double>(t2)) + QStringLiteral("°C"));
-}
-
-void TForm1::RadiusChange() {
-  Planet.Radius = Radius->Position() * 10;
-  Label4->SetCaption(QStringLiteral("Radius: ") +
-                     FormatNumber("%5d", static_cast<int>(Planet.Radius)) +
-                     QStringLiteral(" km"));
-}
-
-void TForm1::AmbientLichtChange() {
-  Planet.Ambient = AmbientLicht->Position() / 1000.0;
-  Planet.Diffus = 1.0 - Planet.Ambient;
-  Label17->SetCaption(QStringLiteral("Ambient/Direct Light: ") +
-                      FormatNumber("%5.3f", Planet.Ambient));
-}
-
-void TForm1::LichtXChange() {
-  Planet.LichtX = LichtX->Position() / 100.0;
-  Label14->SetCaption(QStringLiteral("Light X: ") + FormatNumber("%4.2f", Planet.LichtX));
-  Planet.LichtY = LichtY->Position() / 100.0;
-  Label15->SetCaption(QStringLiteral("Light Y: ") + FormatNumber("%4.2f", Planet.LichtY));
-  Planet.LichtZ = LichtZ->Position() / 100.0;
-  Label16->SetCaption(QStringLiteral("Light Z: ") + FormatNumber("%4.2f", Planet.LichtZ));
-}
-
-void TForm1::Edit2Exit() { Planet.Name = Edit2->Text().toStdString(); }
+void TForm1::Edit2Exit() { Binding::Write(*this, &TForm1::Edit2Exit); }
 
 void TForm1::CheckBox2Click() {
   ShadeMode = CheckBox2->Checked() ? UnitPlanet::ShadeGray : UnitPlanet::ShadeColor;
@@ -268,7 +205,7 @@ void TForm1::CheckBox2Click() {
 void TForm1::AusgebenPlaneten() {
   // A running export has the generator to itself (every command that draws
   // is disabled meanwhile).
-  if (computing) return;
+  if (jobs.Computing()) return;
   // This picture shows every change so far: a pending preview has nothing
   // left to draw (and must not replace a layer drawn alone).
   previewTimer.stop();
@@ -285,6 +222,7 @@ void TForm1::AusgebenPlaneten() {
                        aloneLayer == 0 ? tr("Whole planet")
                                        : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
+    ShowOnMap();
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Not enough memory to draw the planet."));
@@ -327,7 +265,7 @@ void TForm1::Edited() {
 void TForm1::RequestPreview() {
   // One pending redraw at most; it reads the controls when it runs, so a
   // burst of changes gives one picture of the latest state.
-  if (LivePreviewBox->Checked() && !computing && !previewTimer.isActive()) previewTimer.start();
+  if (LivePreviewBox->Checked() && !jobs.Computing() && !previewTimer.isActive()) previewTimer.start();
 }
 
 void TForm1::PreviewNow() {
@@ -337,7 +275,7 @@ void TForm1::PreviewNow() {
   UpdateModifiedMark();
 }
 
-bool TForm1::PlanetModified() const { return !(PlanetAsShown() == unmodifiedPlanet); }
+bool TForm1::PlanetModified() const { return document.Modified(PlanetAsShown()); }
 
 bool TForm1::Untitled() const { return PlanetFileName == UntitledPlanet; }
 
@@ -346,7 +284,7 @@ void TForm1::UpdateModifiedMark() { setWindowModified(PlanetModified()); }
 void TForm1::MarkUnmodified() {
   // The planet as shown, after the controls wrote their values back: a file
   // whose values the sliders round is not a change the user made.
-  unmodifiedPlanet = PlanetAsShown();
+  document.MarkUnmodified(PlanetAsShown());
   setWindowModified(false);
 }
 
@@ -354,10 +292,7 @@ void TForm1::SetCurrentFile(const QString& fileName) {
   PlanetFileName = fileName.isEmpty() ? UntitledPlanet : fileName;
   if (!fileName.isEmpty()) UseFolderOf(PlanetFolder, fileName);
   setWindowFilePath(fileName);
-  QString title = fileName.isEmpty() ? tr("Untitled") : QFileInfo(fileName).fileName();
-  // A "[*]" of the file's own name is doubled, which Qt shows as it is.
-  title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-  setWindowTitle(title + QStringLiteral("[*] - ") + QString::fromLatin1(WindowCaption));
+  setWindowTitle(PlanetDocument::Title(fileName));
 }
 
 void TForm1::TakePendingEdits() {
@@ -388,7 +323,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   // A running export stops at its next row and leaves no file.
-  if (computing) cancelComputation = true;
+  if (jobs.Computing()) jobs.Cancel();
   event->accept();
 }
 
@@ -396,65 +331,24 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // Layer pages
 
 void TForm1::AusgebenLandEinzeln() {
-  // Each slider has its own handler, so each target is read right before its
-  // slider is set.
-  auto layer = [this]() -> NoiseRec& { return Planet.Layer(CurrentLayer); };
-  Noise1Anstieg->SetPosition(PositionFor(Noise1Anstieg, layer().Anstieg * 100.0));
-  Noise1AnstiegChange();
-  Noise1Offset->SetPosition(PositionFor(Noise1Offset, layer().Offset * 100.0));
-  Noise1OffsetChange();
-  Noise1FracDim->SetPosition(PositionFor(Noise1FracDim, layer().FracDim * 100.0));
-  Noise1FracDimChange();
-  Noise1Gamma->SetPosition(PositionFor(Noise1Gamma, layer().Gamma * 100.0));
-  Noise1GammaChange();
-  Noise1SchnittU->SetPosition(PositionFor(Noise1SchnittU, layer().SchnittU * 100.0));
-  Noise1SchnittUChange();
-  Noise1SchnittO->SetPosition(PositionFor(Noise1SchnittO, layer().SchnittO * 100.0));
-  Noise1SchnittOChange();
-  RadioGroup1->SetItemIndex(layer().Typ);
-  // Shown anew: what was typed and not taken is dropped.
+  // Shown anew: what was typed in the seed field and not taken is dropped.
   seedLayer = CurrentLayer;
-  Edit1->SetText(FormatNumber("%5d", static_cast<int>(layer().Seed)));
-  CheckBox1->SetChecked(layer().Invertieren);
+  Binding::Show(*this, Binding::Page::Layer);
 }
 
-void TForm1::Noise1AnstiegChange() {
-  double& v = Planet.Layer(CurrentLayer).Anstieg;
-  v = Noise1Anstieg->Position() / 100.0;
-  Label5->SetCaption(QStringLiteral("Noise1 - Rise: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1AnstiegChange() { Binding::Write(*this, &TForm1::Noise1AnstiegChange); }
 
-void TForm1::Noise1OffsetChange() {
-  double& v = Planet.Layer(CurrentLayer).Offset;
-  v = Noise1Offset->Position() / 100.0;
-  Label6->SetCaption(QStringLiteral("Noise1 - Offset: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1OffsetChange() { Binding::Write(*this, &TForm1::Noise1OffsetChange); }
 
-void TForm1::Noise1FracDimChange() {
-  double& v = Planet.Layer(CurrentLayer).FracDim;
-  v = Noise1FracDim->Position() / 100.0;
-  Label7->SetCaption(QStringLiteral("Noise1 - FracDim: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1FracDimChange() { Binding::Write(*this, &TForm1::Noise1FracDimChange); }
 
-void TForm1::Noise1GammaChange() {
-  double& v = Planet.Layer(CurrentLayer).Gamma;
-  v = Noise1Gamma->Position() / 100.0;
-  Label8->SetCaption(QStringLiteral("Noise1 - Gamma: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1GammaChange() { Binding::Write(*this, &TForm1::Noise1GammaChange); }
 
-void TForm1::Noise1SchnittUChange() {
-  double& v = Planet.Layer(CurrentLayer).SchnittU;
-  v = Noise1SchnittU->Position() / 100.0;
-  Label9->SetCaption(QStringLiteral("Noise1 - Cut Bottom: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1SchnittUChange() { Binding::Write(*this, &TForm1::Noise1SchnittUChange); }
 
-void TForm1::Noise1SchnittOChange() {
-  double& v = Planet.Layer(CurrentLayer).SchnittO;
-  v = Noise1SchnittO->Position() / 100.0;
-  Label10->SetCaption(QStringLiteral("Noise1 - Cut Top: ") + FormatNumber("%4.2f", v));
-}
+void TForm1::Noise1SchnittOChange() { Binding::Write(*this, &TForm1::Noise1SchnittOChange); }
 
-void TForm1::RadioGroup1Click() { Planet.Layer(CurrentLayer).Typ = RadioGroup1->ItemIndex(); }
+void TForm1::RadioGroup1Click() { Binding::Write(*this, &TForm1::RadioGroup1Click); }
 
 void TForm1::Edit1Exit() {
   // Only what the user typed counts: text the program set is the seed.
@@ -483,7 +377,7 @@ void TForm1::SpeedButton6Click() {
   Edit1->SetText(FormatNumber("%5d", static_cast<int>(Planet.Layer(CurrentLayer).Seed)));
 }
 
-void TForm1::CheckBox1Click() { Planet.Layer(CurrentLayer).Invertieren = CheckBox1->Checked(); }
+void TForm1::CheckBox1Click() { Binding::Write(*this, &TForm1::CheckBox1Click); }
 
 void TForm1::SPGenesisEinzelnClick() {
   Edit1Exit();  // a seed typed for the layer shown so far
@@ -510,36 +404,9 @@ void TForm1::TabControl1Change() {
 
 void TForm1::TabControl1Enter() { TabControl1Change(); }
 
-void TForm1::AusgebenLandGesamt() {
-  TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
-  TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
-  TLabel* const labels[] = {LGLabel1, LGLabel2, LGLabel3, LGLabel4};
-  TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
+void TForm1::AusgebenLandGesamt() { Binding::Show(*this, Binding::Page::Connect); }
 
-  for (int k = 1; k <= 4; ++k) checks[k - 1]->SetChecked(Planet.Layer(k).vorhanden);
-  for (int k = 2; k <= 4; ++k) {
-    // 1 "+" is item 0, 2 "*" item 1; the group clamps anything else.
-    const std::int64_t item = std::int64_t{Planet.Layer(k).Verknuepfung} - 1;
-    joins[k - 2]->SetItemIndex(static_cast<int>(std::clamp<std::int64_t>(item, -1, 1)));
-  }
-  // All four targets first: setting a weight slider runs AuslesenLandGesamt,
-  // which reads the other sliders' old positions into the planet.
-  double targets[4];
-  for (int k = 1; k <= 4; ++k) targets[k - 1] = Planet.Layer(k).Anteil;
-  for (int k = 1; k <= 4; ++k)
-    weights[k - 1]->SetPosition(PositionFor(weights[k - 1], targets[k - 1] * 100.0));
-  for (int k = 1; k <= 4; ++k)
-    labels[k - 1]->SetCaption(FormatNumber("%4.2f", Planet.Layer(k).Anteil));
-}
-
-void TForm1::ReadConnectPage(PlanetRec& p) const {
-  const TCheckBox* const checks[] = {LGCheckBox1, LGCheckBox2, LGCheckBox3, LGCheckBox4};
-  const TTrackBar* const weights[] = {LGTrackBar1, LGTrackBar2, LGTrackBar3, LGTrackBar4};
-  const TRadioGroup* const joins[] = {LGRadioGroup2, LGRadioGroup3, LGRadioGroup4};
-  for (int k = 1; k <= 4; ++k) p.Layer(k).Anteil = weights[k - 1]->Position() / 100.0;
-  for (int k = 1; k <= 4; ++k) p.Layer(k).vorhanden = checks[k - 1]->Checked();
-  for (int k = 2; k <= 4; ++k) p.Layer(k).Verknuepfung = joins[k - 2]->ItemIndex() + 1;
-}
+void TForm1::ReadConnectPage(PlanetRec& p) const { Binding::Read(*this, Binding::Page::Connect, p); }
 
 PlanetRec TForm1::PlanetAsShown() const {
   PlanetRec p = Planet;
@@ -649,6 +516,40 @@ void TForm1::PlanetBildDrag(double across, double down) {
   if (!dragTimer.isActive()) dragTimer.start();
 }
 
+void TForm1::MapPick(double lon, double lat) {
+  if (jobs.Computing()) return;
+  UnitPlanet::TurnToCentre(Planet, Maps::DirectionAt(lon, lat));
+  AusgebenPlaneten();
+}
+
+void TForm1::ShowOnMap() {
+  if (!MapDock->isVisible()) return;
+  // The planet as the view shows it (a layer drawn alone, too).
+  MapPane->Request(Planet, Execution);
+  const int w = PlanetBild->Width(), h = PlanetBild->Height();
+  auto place = [this](QPointF p) -> std::optional<Maps::LonLat> {
+    const auto spot = PlanetBild->SpotAt(p.toPoint());
+    if (!spot) return std::nullopt;
+    return Maps::LonLat{spot->lon, spot->lat};
+  };
+  const QPointF middle(w / 2, h / 2);
+  std::vector<Maps::LonLat> outline;
+  // Along rays from the middle, the last point the view shows: the rim of
+  // the disc, or the view's edge where the disc is larger than the view.
+  constexpr int Rays = 96;
+  for (int k = 0; k < Rays; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / Rays;
+    const QPointF dir(std::cos(a), std::sin(a));
+    double inside = 0.0, outside = std::hypot(w, h);
+    for (int step = 0; step < 24 && outside - inside > 0.5; ++step) {
+      const double t = (inside + outside) / 2.0;
+      (place(middle + dir * t) ? inside : outside) = t;
+    }
+    if (const auto p = place(middle + dir * inside)) outline.push_back(*p);
+  }
+  MapPane->SetMarks(place(middle), std::move(outline));
+}
+
 void TForm1::ShowSpot(std::optional<QPoint> pixel) {
   const std::optional<TPlanetView::Spot> spot =
       pixel ? PlanetBild->SpotAt(*pixel) : std::nullopt;
@@ -667,7 +568,7 @@ void TForm1::ShowSpot(std::optional<QPoint> pixel) {
 
 void TForm1::ViewResized() {
   // An export has the generator to itself: the view catches up afterwards.
-  if (computing) {
+  if (jobs.Computing()) {
     resizePending = true;
     return;
   }
@@ -740,7 +641,7 @@ void TForm1::OpenRecentClick(const QString& fileName) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("%1 no longer exists and was removed from the recent files.")
                            .arg(QDir::toNativeSeparators(fileName)));
-    recentFiles.Remove(fileName);
+    document.Recent().Remove(fileName);
     ShowRecentFiles();
     return;
   }
@@ -755,7 +656,7 @@ void TForm1::OpenFile(const QString& fileName) {
 
 void TForm1::ShowRecentFiles() {
   OpenRecentMenu->clear();
-  const QStringList& files = recentFiles.Files();
+  const QStringList& files = document.Recent().Files();
   for (qsizetype i = 0; i < files.size(); ++i) {
     const QString file = files[i];
     const QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName());
@@ -767,7 +668,7 @@ void TForm1::ShowRecentFiles() {
     a->setStatusTip(QDir::toNativeSeparators(file));
   }
   OpenRecentMenu->setToolTipsVisible(true);
-  OpenRecentMenu->setEnabled(!computing && !files.isEmpty());
+  OpenRecentMenu->setEnabled(!jobs.Computing() && !files.isEmpty());
 }
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
@@ -798,7 +699,7 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
   ViewExtent = StartExtent;
   AusgebenAlles();
   MarkUnmodified();
-  recentFiles.Add(fileName);
+  document.Recent().Add(fileName);
   ShowRecentFiles();
 }
 
@@ -811,7 +712,7 @@ bool TForm1::WritePlanet(const QString& fileName) {
     return false;
   }
   MarkUnmodified();
-  recentFiles.Add(fileName);
+  document.Recent().Add(fileName);
   ShowRecentFiles();
   return true;
 }
@@ -852,23 +753,13 @@ void TForm1::RunExport(
   QElapsedTimer clock;
   clock.start();
   const WorkOutcome outcome =
-      RunComputation(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
+      jobs.Run(tr("Exporting %1").arg(QFileInfo(name).fileName()), n + 1,
                      [&](const Exec::RowControl& control) { write(local, control); });
-  if (!ExportWritten(outcome, name)) return;
-  ReportWritten({name}, clock.elapsed());
+  if (!jobs.Written(outcome, name)) return;
+  jobs.ReportWritten({name}, clock.elapsed());
   // The names follow a confirmed dialog once the file is written.
   fileName = name;
   UseFolderOf(folder, name);
-}
-
-void TForm1::ReportWritten(const QStringList& files, long long ms) {
-  qint64 bytes = 0;
-  for (const QString& f : files) bytes += QFileInfo(f).size();
-  const QString first = QDir::toNativeSeparators(files.value(0));
-  const QString what = files.size() == 1 ? first : tr("%1 and %2 more").arg(first).arg(files.size() - 1);
-  statusBar()->showMessage(tr("Wrote %1 (%2) in %3 s")
-                               .arg(what, locale().formattedDataSize(bytes),
-                                    FormatNumber("%.1f", static_cast<double>(ms) / 1000.0)));
 }
 
 bool TForm1::ConfirmOverwrite(const QStringList& names) {
@@ -898,45 +789,11 @@ void TForm1::UseFolderOf(QString& folder, const QString& fileName) {
     if (&(this->*f.folder) == &folder) QSettings().setValue(QLatin1String(f.key), folder);
 }
 
-bool TForm1::ExportWritten(const WorkOutcome& outcome, const QString& name) {
-  switch (outcome.end) {
-    case WorkOutcome::End::Done:
-      return true;
-    case WorkOutcome::End::Cancelled:
-      return false;  // no file and no temporary; an old file stays as it was
-    case WorkOutcome::End::Failed:
-      break;
-  }
-  try {
-    std::rethrow_exception(outcome.error);
-  } catch (const FileError& e) {
-    ShowFileError(tr("Cannot write %1:\n%2"), DisplayName(e.Path()),
-                  QString::fromStdString(e.Reason()));
-  } catch (const std::bad_alloc&) {
-    ShowFileError(tr("Cannot export %1:\n%2"), name, tr("Not enough memory."));
-  } catch (const std::exception& e) {
-    ShowFileError(tr("Cannot export %1:\n%2"), name, QString::fromLocal8Bit(e.what()));
-  }
-  return false;
-}
-
-WorkOutcome TForm1::RunComputation(const QString& what, long long rows,
-                                   const std::function<void(const Exec::RowControl&)>& work) {
-  Q_ASSERT(!computing);  // the commands that start one are disabled meanwhile
-  cancelComputation = false;
-  SetComputing(true);
-  const WorkOutcome outcome = RunWithProgress(this, what, rows, cancelComputation, work);
-  SetComputing(false);
-  if (resizePending) ViewResized();
-  return outcome;
-}
-
 void TForm1::SetComputing(bool on) {
-  computing = on;
   if (on) previewTimer.stop();
   // Off: what changes the planet or the shading mode, draws, or starts
   // another computation. Saving, the pages' tabs and the folder lists stay.
-  QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,
+  QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,  MapPane,
                               FileListBox1,  CheckBox2,     LivePreviewBox, SpeedButton9,
                               SpeedButton8,  SpeedButton3,  SpeedButton4,  SpeedButton11,
                               SpeedButton10, SpeedButton5,  SpeedButton2,  SpeedButton1};
@@ -947,7 +804,7 @@ void TForm1::SetComputing(bool on) {
                               N10252, N20492, WholePlanet1, Globe1};
   for (QAction* a : actions) a->setEnabled(!on);
   Exportieren1->setEnabled(!on);
-  OpenRecentMenu->setEnabled(!on && !recentFiles.Files().isEmpty());
+  OpenRecentMenu->setEnabled(!on && !document.Recent().Files().isEmpty());
   // The window works on: a busy pointer, not a wait cursor.
   if (on)
     centralWidget()->setCursor(Qt::BusyCursor);
@@ -1030,14 +887,14 @@ void TForm1::WholePlanetClick() {
   const PlanetRec planet = Planet;
   QElapsedTimer clock;
   clock.start();
-  const WorkOutcome outcome = RunComputation(
+  const WorkOutcome outcome = jobs.Run(
       tr("Exporting %1").arg(QFileInfo(name).fileName()), MapRows(*choice),
       [&, planet](const Exec::RowControl& control) {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
-  if (!ExportWritten(outcome, name)) return;
+  if (!jobs.Written(outcome, name)) return;
   UseFolderOf(MapFolder, name);
-  ReportWritten(files, clock.elapsed());
+  jobs.ReportWritten(files, clock.elapsed());
 }
 
 void TForm1::GlobeClick() {

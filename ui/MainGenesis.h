@@ -51,20 +51,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Controls.h"
 #include "DialogService.h"
 #include "LongWork.h"
 #include "MapExportDialog.h"
+#include "MapPane.h"
 #include "NumberFormat.h"
+#include "PlanetDocument.h"
+#include "PlanetBinding.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
+#include "WindowJobs.h"
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 
 class QAction;
+class QDockWidget;
 class QMenu;
 class QMenuBar;
 class QFrame;
@@ -156,6 +162,9 @@ class TForm1 : public QMainWindow {
   // for negative steps, x 1.5 (out). A step back undoes the last step
   // exactly, so + then - gives the extent it started from.
   void ZoomSteps(int steps);
+  // A click on the whole-planet map: the view turns so that the place
+  // (radians, as the maps place them) is in its middle, and is drawn.
+  void MapPick(double lon, double lat);
   void Neu1Click();  // "New": FormShow once unsaved changes are dealt with
   void OeffnenClick();
   void OpenRecentClick(const QString& fileName);
@@ -181,9 +190,13 @@ class TForm1 : public QMainWindow {
   // in the view (its diameter a sixteenth of the view's width). An extent
   // already beyond it stays where it is; zooming in has no limit.
   double MaxZoomOutExtent() const;
+  // Gives the window the design's size within `room` (the screen's
+  // available size less the window's frame): on a screen too low for it,
+  // the pages close up and the view shortens before the controls scroll.
+  void FitInto(const QSize& room);
   // Whether an export runs; asks it to stop (as its Cancel button does).
-  bool Computing() const { return computing; }
-  void CancelComputation() { cancelComputation = true; }
+  bool Computing() const { return jobs.Computing(); }
+  void CancelComputation() { jobs.Cancel(); }
 
   // --- Controls ----------------------------------------------------------
   QFrame *Panel1, *Panel2;
@@ -195,6 +208,10 @@ class TForm1 : public QMainWindow {
   TPlanetView* PlanetBild;
   TLabel *Label12, *Label13, *Label18, *Label19;
   TLabel* AnglesLabel;  // the three angles of the view, in degrees
+  // The whole planet at a glance, in a dock beside the view ("View" menu).
+  QDockWidget* MapDock;
+  TMapPane* MapPane;
+  QMenu* ViewMenu;
   // Status line: what lies under the pointer on the view.
   QLabel* HoverLabel;
   TCheckBox* CheckBox2;
@@ -258,6 +275,14 @@ class TForm1 : public QMainWindow {
   void PlaceFrame();
   // Gives the window the design's size, within the screen's room.
   void FitToScreen();
+  // Sets the controls of the pages at their design's heights times
+  // `factor` (1: the design).
+  void ClosePages(double factor);
+  // The map pane: the planet the view shows, with the view's centre and
+  // outline, once the pane is visible.
+  void ShowOnMap();
+  // Shows the map's dock when the screen has room for it beside the window.
+  void ShowMapDockIfRoom();
   // The status line's text for the pixel under the pointer.
   void ShowSpot(std::optional<QPoint> pixel);
   // Draws the view again at its new size, once nothing computes.
@@ -265,6 +290,8 @@ class TForm1 : public QMainWindow {
   // The extent a zoom-out by `factor` gives.
   double ZoomedOut(double factor) const;
   void BuildGeneralPage();
+  // The sliders of a page and their labels, from the binding's rows.
+  void BuildSliders(Binding::Page page, QWidget* on);
   void BuildLayerPage();
   void BuildConnectPage();
   void BuildMenu();
@@ -324,36 +351,33 @@ class TForm1 : public QMainWindow {
   void ExportView(const ExportDialog& dialog, const char* formatName, int n, QString& fileName,
                   QString& folder);
   // Asks for the file, writes it through `write` off the window's thread
-  // (RunComputation) and reports failures; the names change only when the
+  // (WindowJobs::Run) and reports failures; the names change only when the
   // file was written. A cancelled export leaves the old file as it was.
   // `filesOf` gives the files written for the chosen name, which the
   // overwrite question names (default: the name alone).
   void RunExport(const ExportDialog& dialog, int n, QString& fileName, QString& folder,
                  const std::function<void(const std::string&, const Exec::RowControl&)>& write,
                  const std::function<QStringList(const QString&)>& filesOf = {});
-  // Whether the export to `name` ended with its file written; a failure is
-  // reported, a cancellation passes without a word.
-  bool ExportWritten(const WorkOutcome& outcome, const QString& name);
-  // Tells in the status line which files were written, their size and how
-  // long it took.
-  void ReportWritten(const QStringList& files, long long ms);
-  // Runs `work` with the progress dialog; until it ends, the commands that
-  // change the planet, draw or start other work are disabled.
-  WorkOutcome RunComputation(const QString& what, long long rows,
-                             const std::function<void(const Exec::RowControl&)>& work);
+  // The window's controls while a job runs: off what changes the planet,
+  // draws or starts other work.
   void SetComputing(bool on);
 
   std::unique_ptr<DialogService> dialogs;
+  // Exports and maps off the window's thread (after `dialogs`, which it uses).
+  WindowJobs jobs{this, *dialogs, QStringLiteral("Vendrola")};
   QString startFolder;
   int seedLayer = 1;  // the layer whose seed the seed field shows
   bool shown = false;
-  UnitPlanet::PlanetRec unmodifiedPlanet;
+  // The planet last loaded, saved or made new, the recent files, the title.
+  PlanetDocument document;
   QTimer previewTimer;
-  RecentFiles recentFiles;
-  bool computing = false;
-  std::atomic<bool> cancelComputation{false};
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls
+  int clientMinHeight = 661;  // its smallest height: the design's, or closed up
+  // The pages' controls at the design's places, and the factor of their
+  // heights now.
+  std::vector<std::pair<QWidget*, QRect>> pageDesign;
+  double pageFactor = 1.0;
   QTimer dragTimer;           // one picture for the drag's latest angles
   QTimer resizeTimer;         // one picture for the view's latest size
   bool resizePending = false;  // the view was resized while an export ran

@@ -4,6 +4,7 @@
 #include "MainGenesis.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -14,8 +15,10 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -28,6 +31,11 @@ constexpr int DesignWidth = 995, DesignHeight = 661;
 constexpr int ViewX = 584, ViewY = 24, ViewSide = 400;
 constexpr int RightMargin = DesignWidth - ViewX - ViewSide;
 constexpr int BelowView = DesignHeight - ViewY - ViewSide;
+// On a screen too low for the design (1600 x 1000 at 150 % gives 666
+// pixels), the pages close up and the view column shortens down to this
+// client height before anything scrolls: the pages' rows keep their order
+// and a label stays clear of its slider.
+constexpr int CompactHeight = 600;
 
 // The window's central area: the client area at the design's size, which
 // scrolls when the window is made smaller than that.
@@ -79,12 +87,17 @@ TForm1::TForm1(const Exec::Execution& execution, std::unique_ptr<DialogService> 
   BuildConnectPage();
   BuildShortcuts();
   SetTabOrder();
+  ClosePages(1.0);
   previewTimer.setSingleShot(true);
   previewTimer.setInterval(0);
   connect(&previewTimer, &QTimer::timeout, this, [this] { PreviewNow(); });
   dragTimer.setSingleShot(true);
   dragTimer.setInterval(0);
   connect(&dragTimer, &QTimer::timeout, this, Command(&TForm1::AusgebenPlaneten));
+  jobs.OnComputing = [this](bool on) {
+    SetComputing(on);
+    if (!on && resizePending) ViewResized();
+  };
   resizeTimer.setSingleShot(true);
   resizeTimer.setInterval(0);
   connect(&resizeTimer, &QTimer::timeout, this, [this] { ViewResized(); });
@@ -178,6 +191,27 @@ void TForm1::BuildFrame() {
   LivePreviewBox->OnClick = [this] { LivePreviewClick(); };
   Label18 = new TLabel(QStringLiteral("Zoom out"), client);
   Label19 = new TLabel(QStringLiteral("Zoom in"), client);
+  MapPane = new TMapPane(this);
+  MapPane->OnPick = [this](double lon, double lat) {
+    MapPick(lon, lat);
+    UpdateModifiedMark();
+  };
+  MapDock = new QDockWidget(tr("Whole planet"), this);
+  MapDock->setObjectName(QStringLiteral("MapDock"));
+  MapDock->setWidget(MapPane);
+  MapDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea |
+                           Qt::BottomDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, MapDock);
+  // Shown at the start when the screen has room for it (ShowMapDockIfRoom).
+  MapDock->hide();
+  connect(MapDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    // Shown again: the map catches up with the view drawn meanwhile.
+    if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap();
+  });
+  ViewMenu = MainMenu1->addMenu(QStringLiteral("&View"));
+  QAction* mapAction = MapDock->toggleViewAction();
+  mapAction->setText(tr("&Whole Planet Map"));
+  ViewMenu->addAction(mapAction);
   HoverLabel = new QLabel(this);
   statusBar()->addPermanentWidget(HoverLabel);
 
@@ -220,10 +254,12 @@ void TForm1::BuildFrame() {
 
 void TForm1::PlaceFrame() {
   const int w = std::max(client->width(), DesignWidth);
-  const int h = std::max(client->height(), DesignHeight);
+  const int h = std::max(client->height(), clientMinHeight);
   Panel1->setGeometry(0, 0, 151, h);
   FileListBox1->setGeometry(1, 160, 149, h - 161);
-  PageControl1->setGeometry(150, 0, 420, 660);
+  PageControl1->setGeometry(150, 0, 420, std::min(h, DesignHeight) - 1);
+  // Once the pages are built (the constructor takes their design).
+  if (!pageDesign.empty()) ClosePages(std::min(1.0, static_cast<double>(h) / DesignHeight));
   const int viewWidth = w - ViewX - RightMargin, viewHeight = h - ViewY - BelowView;
   PlanetBild->setGeometry(ViewX, ViewY, viewWidth, viewHeight);
   // Below the view, as the design places them under its lower edge (y 424).
@@ -249,13 +285,42 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void TForm1::ClosePages(double factor) {
+  if (pageDesign.empty()) {
+    // The design's places of the pages' controls (the tab set's own tab
+    // row and body excepted), taken once.
+    for (QWidget* page : {TabSheet1, TabSheet3, static_cast<QWidget*>(TabControl1)})
+      for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c == TabControl1->Tabs() || c->metaObject() == &QWidget::staticMetaObject) continue;
+        pageDesign.emplace_back(c, c->geometry());
+      }
+  }
+  if (factor == pageFactor) return;
+  pageFactor = factor;
+  for (const auto& [c, place] : pageDesign)
+    c->move(place.x(), static_cast<int>(std::lround(place.y() * factor)));
+  TabControl1->setGeometry(0, 0, 412, static_cast<int>(std::lround(629 * factor)));
+}
+
 void TForm1::FitToScreen() {
   const QScreen* s = screen();
   if (!s) return;
   // The frame drawn around the window by the window manager, once known.
   const QSize frame = frameGeometry().size() - geometry().size();
-  const QSize room = s->availableGeometry().size() - frame;
+  FitInto(s->availableGeometry().size() - frame);
+}
+
+void TForm1::FitInto(const QSize& room) {
   QSize design = sizeHint();
+  // A screen lower than the design: the pages close up, down to
+  // CompactHeight.
+  clientMinHeight = DesignHeight;
+  if (design.height() > room.height()) {
+    const int lack = design.height() - room.height();
+    clientMinHeight = std::max(CompactHeight, DesignHeight - lack);
+    design.rheight() -= DesignHeight - clientMinHeight;
+  }
+  client->setMinimumSize(DesignWidth, clientMinHeight);
   // The design's size is the smallest, unless the screen has less room; on
   // such a screen the controls scroll, and the scroll bar of one direction
   // takes room that the other need not lose.
@@ -266,33 +331,28 @@ void TForm1::FitToScreen() {
   resize(size().expandedTo(minimumSize()).boundedTo(room));
 }
 
+void TForm1::ShowMapDockIfRoom() {
+  const QScreen* s = screen();
+  if (!s) return;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const int room = s->availableGeometry().width() - frame.width();
+  const int wanted = width() + MapDock->sizeHint().width();
+  if (wanted > room) return;
+  MapDock->show();
+  resize(wanted, height());
+  // The dock and its separator take somewhat more than the dock's size
+  // hint: once placed, the window grows by what the client area lacks, so
+  // that nothing scrolls.
+  QTimer::singleShot(0, this, [this, room] {
+    const auto* scroll = static_cast<const QAbstractScrollArea*>(centralWidget());
+    const int lack = client->minimumWidth() - scroll->maximumViewportSize().width();
+    if (lack > 0) resize(std::min(room, width() + lack), height());
+  });
+}
+
 void TForm1::BuildGeneralPage() {
   QWidget* page = TabSheet1;
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    int y, min, max, tick, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Wasser, &Label1, 104, 0, 100, 5, 50, &TForm1::WasserChange},
-      {&Temperatur1, &Label2, 166, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Temperatur2, &Label3, 224, -100, 200, 10, 50, &TForm1::TemperaturChange},
-      {&Radius, &Label4, 284, 200, 2000, 100, 300, &TForm1::RadiusChange},
-      {&AmbientLicht, &Label17, 358, 0, 1000, 50, 0, &TForm1::AmbientLichtChange},
-      {&LichtX, &Label14, 416, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtY, &Label15, 464, -100, 100, 10, 0, &TForm1::LichtXChange},
-      {&LichtZ, &Label16, 524, -100, 100, 10, 0, &TForm1::LichtXChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QStringLiteral("Label1"), page);
-    label->move(12, r.y - 24);
-    auto* slider = new TTrackBar(page, r.min, r.max, r.tick, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    slider->OnChange = Edit(r.handler);
-    *r.slider = slider;
-    *r.label = label;
-  }
+  BuildSliders(Binding::Page::General, page);
   Name = new TLabel(QStringLiteral("Name"), page);
   Name->move(10, 30);
   Edit2 = new TEdit(QStringLiteral("Edit2"), page);
@@ -303,6 +363,20 @@ void TForm1::BuildGeneralPage() {
   SpeedButton7 = new TSpeedButton(QStringLiteral("Generate Random Planet"), page);
   SpeedButton7->setGeometry(8, 576, 391, 32);
   SpeedButton7->OnClick = Command(&TForm1::SpeedButton7Click);
+}
+
+void TForm1::BuildSliders(Binding::Page page, QWidget* on) {
+  for (const Binding::Row& r : Binding::Rows()) {
+    if (r.page != page || !r.slider) continue;
+    const Binding::SliderDesign& d = r.design;
+    auto* label = new TLabel(QString::fromLatin1(d.designCaption), on);
+    label->move(d.labelX, d.labelY);
+    auto* slider = new TTrackBar(on, d.min, d.max, d.tick, d.position);
+    slider->setGeometry(d.x, d.y, d.width, 24);
+    slider->OnChange = Edit(r.handler);
+    this->*r.slider = slider;
+    this->*r.label = label;
+  }
 }
 
 void TForm1::BuildLayerPage() {
@@ -334,32 +408,7 @@ void TForm1::BuildLayerPage() {
   SpeedButton6->setGeometry(192, 168, 123, 22);
   SpeedButton6->OnClick = Edit(&TForm1::SpeedButton6Click);
 
-  struct SliderRow {
-    TTrackBar** slider;
-    TLabel** label;
-    const char* caption;
-    int labelY, y, min, max, position;
-    void (TForm1::*handler)();
-  };
-  const SliderRow rows[] = {
-      {&Noise1Anstieg, &Label5, "Label1", 214, 232, 100, 800, 100, &TForm1::Noise1AnstiegChange},
-      {&Noise1Offset, &Label6, "Label1", 269, 287, 0, 200, 100, &TForm1::Noise1OffsetChange},
-      {&Noise1FracDim, &Label7, "Label1", 324, 342, 0, 200, 100, &TForm1::Noise1FracDimChange},
-      {&Noise1Gamma, &Label8, "Gamma", 380, 398, 1, 300, 100, &TForm1::Noise1GammaChange},
-      {&Noise1SchnittU, &Label9, "Schnitt Unten", 435, 453, 0, 100, 0,
-       &TForm1::Noise1SchnittUChange},
-      {&Noise1SchnittO, &Label10, "Schnitt Oben", 490, 508, 0, 100, 100,
-       &TForm1::Noise1SchnittOChange},
-  };
-  for (const SliderRow& r : rows) {
-    auto* label = new TLabel(QString::fromLatin1(r.caption), on);
-    label->move(12, r.labelY);
-    auto* slider = new TTrackBar(on, r.min, r.max, 10, r.position);
-    slider->setGeometry(4, r.y, 400, 24);
-    slider->OnChange = Edit(r.handler);
-    *r.slider = slider;
-    *r.label = label;
-  }
+  BuildSliders(Binding::Page::Layer, on);
   CheckBox1 = new TCheckBox(QStringLiteral("Invert"), on);
   CheckBox1->setGeometry(14, 546, 97, 17);
   CheckBox1->OnClick = Edit(&TForm1::CheckBox1Click);
@@ -370,34 +419,25 @@ void TForm1::BuildLayerPage() {
 
 void TForm1::BuildConnectPage() {
   QWidget* page = TabSheet3;
+  BuildSliders(Binding::Page::Connect, page);
   struct LayerRow {
     TCheckBox** check;
-    TLabel** label;
-    TTrackBar** weight;
     const char* caption;
-    int checkX, checkY, labelX, sliderX, sliderY;
+    int x, y;
   };
   const LayerRow rows[] = {
-      {&LGCheckBox1, &LGLabel1, &LGTrackBar1, "1", 22, 30, 134, 22, 56},
-      {&LGCheckBox2, &LGLabel2, &LGTrackBar2, "2", 24, 200, 134, 18, 224},
-      {&LGCheckBox3, &LGLabel3, &LGTrackBar3, "3", 28, 362, 140, 22, 384},
-      {&LGCheckBox4, &LGLabel4, &LGTrackBar4, "4", 28, 508, 142, 24, 532},
+      {&LGCheckBox1, "1", 22, 30},
+      {&LGCheckBox2, "2", 24, 200},
+      {&LGCheckBox3, "3", 28, 362},
+      {&LGCheckBox4, "4", 28, 508},
   };
   for (const LayerRow& r : rows) {
-    const QString k = QString::fromLatin1(r.caption);
-    auto* check = new TCheckBox(QStringLiteral("Landscape ") + k, page);
-    check->setGeometry(r.checkX, r.checkY, 97, 17);
+    auto* check = new TCheckBox(QStringLiteral("Landscape ") + QString::fromLatin1(r.caption), page);
+    check->setGeometry(r.x, r.y, 97, 17);
     // Read into the planet by "Duvadad" or a weight slider; a live preview
     // draws as "Duvadad" does.
     check->OnClick = Edit(nullptr);
-    auto* label = new TLabel(QStringLiteral("LGLabel") + k, page);
-    label->move(r.labelX, r.checkY);
-    auto* weight = new TTrackBar(page, 0, 100, 10, 100);
-    weight->setGeometry(r.sliderX, r.sliderY, 360, 24);
-    weight->OnChange = Edit(&TForm1::AuslesenLandGesamt);
     *r.check = check;
-    *r.label = label;
-    *r.weight = weight;
   }
   struct JoinRow {
     TRadioGroup** group;

@@ -140,6 +140,12 @@ bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, do
 // or the result is not finite.
 void TurnByDrag(PlanetRec& planet, double across, double down);
 
+// Turns the planet so that the direction `d` (the planet's frame, any
+// length) shows at the middle of the view: Neigung and Schwenkung are set
+// anew (Neigung in -pi..pi, Schwenkung in -pi/2..pi/2), Drehung stays. The
+// planet stays as it was when d is zero or not finite.
+void TurnToCentre(PlanetRec& planet, const Vector3D& d);
+
 // Octave count for an extent: (24000 / extent)^0.75 rounded, within 7..24.
 int OctaveCount(double extent);
 

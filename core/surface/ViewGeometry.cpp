@@ -193,4 +193,23 @@ void TurnByDrag(PlanetRec& planet, double across, double down) {
   planet.Drehung = c + 0.0;
 }
 
+void TurnToCentre(PlanetRec& planet, const Vector3D& d) {
+  if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return;
+  if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) return;
+  // The middle of the view shows C(c) B(b) A(a) (0, 0, 1); with w the
+  // direction turned back by the Drehung c, B A (0, 0, 1) =
+  // (-sin a, sin b cos a, cos b cos a) = w. cos a takes the sign of w.z, so
+  // that b stays within -pi/2..pi/2.
+  const double c = planet.Drehung;
+  const double cc = SafeCos(c), sc = SafeSin(c);
+  const Vector3D w{cc * d.x - sc * d.y, sc * d.x + cc * d.y, d.z};
+  const double r = std::hypot(w.y, w.z);
+  const double sign = w.z < 0.0 ? -1.0 : 1.0;
+  const double a = std::atan2(-w.x, sign * r);
+  const double b = r == 0.0 ? 0.0 : std::atan2(sign * w.y, sign * w.z);
+  if (!std::isfinite(a) || !std::isfinite(b)) return;
+  planet.Neigung = a + 0.0;
+  planet.Schwenkung = b + 0.0;
+}
+
 }  // namespace UnitPlanet

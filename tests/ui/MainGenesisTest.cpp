@@ -2,10 +2,12 @@
 // and message boxes answered by the test.
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSignalSpy>
@@ -263,6 +265,8 @@ class MainGenesisTest : public QObject {
   void TemperatureDrag();
   void LightAndAmbient();
   void LayerWriteBack();
+  void BindingTable_data();
+  void BindingTable();
   void NumbersUseLocaleSeparator();
   void ZoomSequence();
   void ZoomToInfinityAndZero();
@@ -310,8 +314,12 @@ class MainGenesisTest : public QObject {
   void ZoomKeysAndWheel();
   void ZoomOutStopsAtLimit();
   void HoverReadout();
+  void MapPaneClickTurnsTheView();
+  void MapPaneDropsOutdatedMaps();
   void ViewSaysWhatItShows();
   void ResizeKeepsFraming();
+  void FitsLowScreen_data();
+  void FitsLowScreen();
   void ExportCancelledLeavesNoFile();
   void ColorExportMatchesSynchronous();
   void CloseDuringExportCancelsIt();
@@ -586,6 +594,226 @@ void MainGenesisTest::LayerWriteBack() {
   w.AuslesenLandGesamt();
   QCOMPARE(w.Planet.Layer(2).Verknuepfung, 0);
   QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
+}
+
+// One control of the binding: a planet shown, the control moved as a user
+// moves it, the field and label read back.
+struct BindingCase {
+  std::function<QWidget*(TForm1&)> control;
+  std::function<void(UnitPlanet::PlanetRec&)> set;  // the planet's value before it is shown
+  QString shown;                                    // the control's state afterwards
+  TLabel* TForm1::*label;                           // its label, if any
+  QString shownLabel;
+  QString moveTo;  // position, ticked 0/1, item index or typed text
+  // Whether the field takes the change only when the page is read (the
+  // connect page's ticks and joins).
+  bool readWithPage;
+  std::function<double(const UnitPlanet::PlanetRec&)> field;
+  double expected;
+  QString movedLabel;
+  QString movedState = {};  // the control's state after the move, if not moveTo
+};
+Q_DECLARE_METATYPE(BindingCase)
+
+namespace {
+
+// The state of a control as text.
+QString StateOf(QWidget* w) {
+  if (auto* s = dynamic_cast<TTrackBar*>(w)) return QString::number(s->Position());
+  if (auto* c = dynamic_cast<TCheckBox*>(w)) return c->Checked() ? "1" : "0";
+  if (auto* r = dynamic_cast<TRadioGroup*>(w)) return QString::number(r->ItemIndex());
+  if (auto* e = dynamic_cast<TEdit*>(w)) return e->Text();
+  return QString();
+}
+
+// Moves a control as the user does.
+void MoveTo(QWidget* w, const QString& to) {
+  if (auto* s = dynamic_cast<TTrackBar*>(w)) s->setValue(to.toInt());
+  if (auto* c = dynamic_cast<TCheckBox*>(w); c && c->Checked() != (to == "1")) c->click();
+  if (auto* r = dynamic_cast<TRadioGroup*>(w)) r->Button(to.toInt())->click();
+  if (auto* e = dynamic_cast<TEdit*>(w)) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, to);
+    QTest::keyClick(e, Qt::Key_Return);
+  }
+}
+
+// The controls of the cases, for the check that every bound control has one.
+std::vector<std::function<QWidget*(TForm1&)>> BindingCaseControls;
+
+template <class Control>
+std::function<QWidget*(TForm1&)> Control_(Control* TForm1::*member) {
+  auto get = [member](TForm1& w) -> QWidget* { return w.*member; };
+  BindingCaseControls.push_back(get);
+  return get;
+}
+
+}  // namespace
+
+void MainGenesisTest::BindingTable_data() {
+  using P = UnitPlanet::PlanetRec;
+  // The layer page shows layer 2 here, so that a field of the wrong layer shows.
+  auto layer = [](P& p) -> UnitPlanet::NoiseRec& { return p.Layer(2); };
+  auto of = [](const P& p) -> const UnitPlanet::NoiseRec& { return p.Layer(2); };
+  QTest::addColumn<BindingCase>("c");
+  QTest::newRow("Wasser") << BindingCase{
+      Control_(&TForm1::Wasser), [](P& p) { p.Wasseranteil = 0.5; }, "50", &TForm1::Label1,
+      "Water:     0.50%", "73", false, [](const P& p) { return p.Wasseranteil; }, 0.73,
+      "Water:     0.73%"};
+  // Dragged below its partner at 50: span 40 about the mean 30.
+  QTest::newRow("Temperatur1") << BindingCase{
+      Control_(&TForm1::Temperatur1),
+      [](P& p) {
+        p.MittlereTemperatur = 0;
+        p.TemperaturDifferenz = 100;
+      },
+      "-50", &TForm1::Label2, "Min. Temperature:   -50.00°C", "10", false,
+      [](const P& p) { return p.MittlereTemperatur * 1000 + p.TemperaturDifferenz; },
+      30 * 1000 + 40, "Min. Temperature:    10.00°C"};
+  QTest::newRow("Temperatur2") << BindingCase{
+      Control_(&TForm1::Temperatur2),
+      [](P& p) {
+        p.MittlereTemperatur = 20;
+        p.TemperaturDifferenz = 30;
+      },
+      "35", &TForm1::Label3, "Max. Temperature:    35.00°C", "45", false,
+      [](const P& p) { return p.MittlereTemperatur * 1000 + p.TemperaturDifferenz; },
+      25 * 1000 + 40, "Max. Temperature:    45.00°C"};
+  QTest::newRow("Radius") << BindingCase{
+      Control_(&TForm1::Radius), [](P& p) { p.Radius = 12345; }, "1234", &TForm1::Label4,
+      "Radius: 12340 km", "500", false, [](const P& p) { return p.Radius; }, 5000,
+      "Radius:  5000 km"};
+  QTest::newRow("AmbientLicht") << BindingCase{
+      Control_(&TForm1::AmbientLicht),
+      [](P& p) {
+        p.Ambient = 0.15;
+        p.Diffus = 0.3;
+      },
+      "150", &TForm1::Label17, "Ambient/Direct Light: 0.150", "400", false,
+      [](const P& p) { return p.Ambient * 1000 + p.Diffus; }, 400 + 0.6,
+      "Ambient/Direct Light: 0.400"};
+  auto light = [](P& p) {
+    p.LichtX = -1;
+    p.LichtY = -1;
+    p.LichtZ = 1;
+  };
+  QTest::newRow("LichtX") << BindingCase{
+      Control_(&TForm1::LichtX), light, "-100", &TForm1::Label14, "Light X: -1.00", "25", false,
+      [](const P& p) { return p.LichtX; }, 0.25, "Light X: 0.25"};
+  QTest::newRow("LichtY") << BindingCase{
+      Control_(&TForm1::LichtY), light, "-100", &TForm1::Label15, "Light Y: -1.00", "-30", false,
+      [](const P& p) { return p.LichtY; }, -0.3, "Light Y: -0.30"};
+  QTest::newRow("LichtZ") << BindingCase{
+      Control_(&TForm1::LichtZ), light, "100", &TForm1::Label16, "Light Z: 1.00", "5", false,
+      [](const P& p) { return p.LichtZ; }, 0.05, "Light Z: 0.05"};
+  QTest::newRow("Edit2") << BindingCase{
+      Control_(&TForm1::Edit2), [](P& p) { p.Name = "Alpha"; }, "Alpha", nullptr, "", "Beta",
+      false, [](const P& p) { return p.Name == "Beta" ? 1.0 : 0.0; }, 1.0, ""};
+
+  QTest::newRow("Noise1Anstieg") << BindingCase{
+      Control_(&TForm1::Noise1Anstieg), [=](P& p) { layer(p).Anstieg = 12; }, "800",
+      &TForm1::Label5, "Noise1 - Rise: 8.00", "250", false,
+      [=](const P& p) { return of(p).Anstieg; }, 2.5, "Noise1 - Rise: 2.50"};
+  QTest::newRow("Noise1Offset") << BindingCase{
+      Control_(&TForm1::Noise1Offset), [=](P& p) { layer(p).Offset = 0.5; }, "50",
+      &TForm1::Label6, "Noise1 - Offset: 0.50", "120", false,
+      [=](const P& p) { return of(p).Offset; }, 1.2, "Noise1 - Offset: 1.20"};
+  QTest::newRow("Noise1FracDim") << BindingCase{
+      Control_(&TForm1::Noise1FracDim), [=](P& p) { layer(p).FracDim = 1.234; }, "123",
+      &TForm1::Label7, "Noise1 - FracDim: 1.23", "77", false,
+      [=](const P& p) { return of(p).FracDim; }, 0.77, "Noise1 - FracDim: 0.77"};
+  QTest::newRow("Noise1Gamma") << BindingCase{
+      Control_(&TForm1::Noise1Gamma), [=](P& p) { layer(p).Gamma = 0; }, "1", &TForm1::Label8,
+      "Noise1 - Gamma: 0.01", "300", false, [=](const P& p) { return of(p).Gamma; }, 3.0,
+      "Noise1 - Gamma: 3.00"};
+  QTest::newRow("Noise1SchnittU") << BindingCase{
+      Control_(&TForm1::Noise1SchnittU), [=](P& p) { layer(p).SchnittU = 0.2; }, "20",
+      &TForm1::Label9, "Noise1 - Cut Bottom: 0.20", "35", false,
+      [=](const P& p) { return of(p).SchnittU; }, 0.35, "Noise1 - Cut Bottom: 0.35"};
+  QTest::newRow("Noise1SchnittO") << BindingCase{
+      Control_(&TForm1::Noise1SchnittO), [=](P& p) { layer(p).SchnittO = 0.9; }, "90",
+      &TForm1::Label10, "Noise1 - Cut Top: 0.90", "60", false,
+      [=](const P& p) { return of(p).SchnittO; }, 0.6, "Noise1 - Cut Top: 0.60"};
+  QTest::newRow("RadioGroup1") << BindingCase{
+      Control_(&TForm1::RadioGroup1), [=](P& p) { layer(p).Typ = 9; }, "5", nullptr, "", "2",
+      false, [=](const P& p) { return of(p).Typ; }, 2, ""};
+  // A typed seed is taken when the typing ends with Enter.
+  QTest::newRow("Edit1") << BindingCase{
+      Control_(&TForm1::Edit1), [=](P& p) { layer(p).Seed = 42; }, "   42", nullptr, "", "77",
+      false, [=](const P& p) { return of(p).Seed; }, 77, "", "   77"};
+  QTest::newRow("CheckBox1") << BindingCase{
+      Control_(&TForm1::CheckBox1), [=](P& p) { layer(p).Invertieren = true; }, "1", nullptr,
+      "", "0", false, [=](const P& p) { return of(p).Invertieren; }, 0, ""};
+
+  TCheckBox* TForm1::*const checks[] = {&TForm1::LGCheckBox1, &TForm1::LGCheckBox2,
+                                        &TForm1::LGCheckBox3, &TForm1::LGCheckBox4};
+  TTrackBar* TForm1::*const weights[] = {&TForm1::LGTrackBar1, &TForm1::LGTrackBar2,
+                                         &TForm1::LGTrackBar3, &TForm1::LGTrackBar4};
+  TLabel* TForm1::*const labels[] = {&TForm1::LGLabel1, &TForm1::LGLabel2, &TForm1::LGLabel3,
+                                     &TForm1::LGLabel4};
+  TRadioGroup* TForm1::*const joins[] = {&TForm1::LGRadioGroup2, &TForm1::LGRadioGroup3,
+                                         &TForm1::LGRadioGroup4};
+  for (int k = 1; k <= 4; ++k) {
+    // Layers 1 and 3 used, 2 and 4 not; each tick flipped.
+    const bool used = k % 2 == 1;
+    QTest::addRow("LGCheckBox%d", k) << BindingCase{
+        Control_(checks[k - 1]), [k, used](P& p) { p.Layer(k).vorhanden = used; },
+        used ? "1" : "0", nullptr, "", used ? "0" : "1", true,
+        [k](const P& p) { return p.Layer(k).vorhanden; }, used ? 0.0 : 1.0, ""};
+    // Shown at 10 k, which every weight's change reads back.
+    const QString shownLabel = FormatNumber("%4.2f", 0.1 * k);
+    QTest::addRow("LGTrackBar%d", k) << BindingCase{
+        Control_(weights[k - 1]), [k](P& p) { p.Layer(k).Anteil = 0.1 * k + 0.003; },
+        QString::number(10 * k), labels[k - 1], shownLabel, "70", false,
+        [k](const P& p) { return p.Layer(k).Anteil; }, 0.7, "0.70"};
+  }
+  for (int k = 2; k <= 4; ++k)
+    QTest::addRow("LGRadioGroup%d", k) << BindingCase{
+        Control_(joins[k - 2]), [k](P& p) { p.Layer(k).Verknuepfung = 2; }, "1", nullptr, "",
+        "0", true, [k](const P& p) { return p.Layer(k).Verknuepfung; }, 1, ""};
+}
+
+void MainGenesisTest::BindingTable() {
+  QFETCH(BindingCase, c);
+  Fixture f;
+  TForm1& w = f.form;
+  QWidget* control = c.control(w);
+
+  // Every control the binding knows has a case here.
+  for (const Binding::Row& row : Binding::Rows()) {
+    QWidget* bound = row.slider   ? static_cast<QWidget*>(w.*row.slider)
+                     : row.check  ? static_cast<QWidget*>(w.*row.check)
+                     : row.choice ? static_cast<QWidget*>(w.*row.choice)
+                                  : static_cast<QWidget*>(w.*row.edit);
+    const bool covered = std::any_of(BindingCaseControls.begin(), BindingCaseControls.end(),
+                                     [&](const auto& get) { return get(w) == bound; });
+    QVERIFY2(covered, "a bound control without a case");
+  }
+
+  UnitPlanet::PlanetRec p = w.Planet;
+  c.set(p);
+  w.Planet = p;
+  w.AusgebenAlles();
+  w.CurrentLayer = 2;
+  w.AusgebenLandEinzeln();
+  QCOMPARE(StateOf(control), c.shown);
+  if (c.label) QCOMPARE((w.*c.label)->Caption(), c.shownLabel);
+
+  const UnitPlanet::PlanetRec before = w.Planet;
+  MoveTo(control, c.moveTo);
+  QCOMPARE(StateOf(control), c.movedState.isEmpty() ? c.moveTo : c.movedState);
+  if (c.readWithPage) {
+    // Taken when the page is read, not before.
+    QCOMPARE(c.field(w.Planet), c.field(before));
+    w.AuslesenLandGesamt();
+  }
+  QVERIFY2(c.field(w.Planet) == c.expected,
+           qPrintable(QStringLiteral("field %1, expected %2")
+                          .arg(c.field(w.Planet), 0, 'g', 17)
+                          .arg(c.expected, 0, 'g', 17)));
+  if (c.label) QCOMPARE((w.*c.label)->Caption(), c.movedLabel);
 }
 
 void MainGenesisTest::NumbersUseLocaleSeparator() {
@@ -1919,6 +2147,48 @@ class ComputationWatch {
   QTimer ticker;
 };
 
+void MainGenesisTest::FitsLowScreen_data() {
+  QTest::addColumn<QSize>("room");
+  QTest::addColumn<bool>("closedUp");
+  // 1600 x 1000 at 150 %, and at 125 %: the pages close up; a screen with
+  // room for the design keeps it.
+  QTest::newRow("1600x1000 at 150 %") << QSize(1066, 666) << true;
+  QTest::newRow("1600x1000 at 125 %") << QSize(1280, 800) << false;
+}
+
+void MainGenesisTest::FitsLowScreen() {
+  QFETCH(QSize, room);
+  QFETCH(bool, closedUp);
+  Fixture f;
+  TForm1& w = f.form;
+  w.show();
+  w.FitInto(room);
+  QTest::qWait(20);
+  QVERIFY(w.width() <= room.width() && w.height() <= room.height());
+  // Nothing scrolls: the client area has all the room it needs.
+  auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());
+  QVERIFY(scroll);
+  QVERIFY(scroll->viewport()->height() >= scroll->widget()->minimumHeight());
+  QVERIFY(scroll->viewport()->width() >= scroll->widget()->minimumWidth());
+  QCOMPARE(w.Wasser->y() < 104, closedUp);
+  // Every control stays on its page, and every slider's label above it and
+  // clear of it.
+  for (QWidget* page : {w.TabSheet1, w.TabSheet3, static_cast<QWidget*>(w.TabControl1)})
+    for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      QVERIFY2(c->geometry().bottom() < w.TabSheet1->height(), qPrintable(c->metaObject()->className()));
+  for (const Binding::Row& row : Binding::Rows()) {
+    if (!row.slider) continue;
+    const TLabel* label = w.*row.label;
+    const TTrackBar* slider = w.*row.slider;
+    if (row.page == Binding::Page::Connect) continue;  // beside its tick, above the slider
+    QVERIFY(label->geometry().bottom() < slider->y());
+  }
+  // The view takes what is left and keeps its framing: the half-width
+  // stands for the extent.
+  QVERIFY(w.PlanetBild->height() >= 300);
+  QVERIFY(w.SpeedButton1->geometry().bottom() < scroll->viewport()->height());
+}
+
 void MainGenesisTest::ExportCancelledLeavesNoFile() {
   Fixture f;
   TForm1& w = f.form;
@@ -2424,6 +2694,94 @@ void MainGenesisTest::ZoomOutStopsAtLimit() {
   w.ViewExtent = 1e-300;
   w.ZoomInAction->trigger();
   QCOMPARE(w.ViewExtent, 1e-300 / 1.5);
+}
+
+void MainGenesisTest::MapPaneClickTurnsTheView() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.Planet.Drehung = 0.3;  // kept by the click
+  w.AusgebenPlaneten();
+  w.MapPane->resize(256, 128);
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  // Places on the back, near a pole and on the near side; the view's middle
+  // shows each afterwards, and the angle fields follow.
+  const Maps::LonLat places[] = {{-2.1, 0.6}, {2.9, -1.4}, {0.4, 0.1}};
+  for (const Maps::LonLat& place : places) {
+    const QPointF at = w.MapPane->PointOf(place);
+    QTest::mouseClick(w.MapPane, Qt::LeftButton, {}, at.toPoint());
+    // The place of the pixel clicked, to a fraction of a cell.
+    const std::optional<Maps::LonLat> clicked = w.MapPane->PlaceAt(QPointF(at.toPoint()));
+    QVERIFY(clicked);
+    const auto middle =
+        w.PlanetBild->SpotAt(QPoint(w.PlanetBild->Width() / 2, w.PlanetBild->Height() / 2));
+    QVERIFY(middle);
+    QVERIFY2(std::fabs(middle->lat - clicked->lat) < 1e-9 &&
+                 std::fabs(std::remainder(middle->lon - clicked->lon, 2 * M_PI)) < 1e-9,
+             qPrintable(QStringLiteral("middle %1, %2; clicked %3, %4")
+                            .arg(middle->lon)
+                            .arg(middle->lat)
+                            .arg(clicked->lon)
+                            .arg(clicked->lat)));
+    QCOMPARE(w.Planet.Drehung, 0.3);
+    QVERIFY(w.AnglesLabel->Caption().contains(
+        FormatNumber("%.2f", w.Planet.Neigung * 180 / M_PI + 0.0) + QStringLiteral("°")));
+  }
+  // One picture per click, and a turn is a change of the planet.
+  QCOMPARE(drawn.count(), 3);
+  QVERIFY(w.PlanetModified());
+  // Off the map (the pane wider than 2:1): nothing.
+  w.MapPane->resize(400, 100);
+  const double neigung = w.Planet.Neigung;
+  QTest::mouseClick(w.MapPane, Qt::LeftButton, {}, QPoint(10, 50));
+  QCOMPARE(drawn.count(), 3);
+  QCOMPARE(w.Planet.Neigung, neigung);
+}
+
+void MainGenesisTest::MapPaneDropsOutdatedMaps() {
+  Fixture f;
+  TForm1& w = f.form;
+  TMapPane& pane = *w.MapPane;
+  UnitPlanet::PlanetRec first = w.Planet, second = w.Planet;
+  second.Wasseranteil = 0.9;
+  pane.Request(first, w.Execution);
+  pane.Request(second, w.Execution);
+  QCOMPARE(pane.LatestRequest(), 2);
+  // A map of the first request arriving late is dropped.
+  QImage stale(512, 256, QImage::Format_RGB888);
+  stale.fill(Qt::magenta);
+  pane.Deliver(1, stale);
+  QCOMPARE(pane.ShownRequest(), 0);
+  QVERIFY(pane.Map().isNull());
+  QTRY_COMPARE_WITH_TIMEOUT(pane.ShownRequest(), 2, 60000);
+  // The map is the maps' relief map of the second planet, cell for cell.
+  Maps::MapRequest request;
+  request.kind = Maps::Kind::Color;
+  request.relief = true;
+  request.width = 512;
+  const Maps::MapSampler sampler(request, second, w.Execution);
+  std::vector<std::uint8_t> rgb(512 * 256 * 3);
+  Raster::RowBand band;
+  band.rowCount = 256;
+  band.width = 512;
+  band.rgb = rgb;
+  sampler.Fill(Maps::MapPart{Maps::CubeFace::PosX, 0, 0, 512, 256}, band);
+  const QImage& map = pane.Map();
+  QCOMPARE(map.size(), QSize(512, 256));
+  for (int r = 0; r < 256; ++r)
+    QVERIFY(std::equal(rgb.begin() + r * 512 * 3, rgb.begin() + (r + 1) * 512 * 3,
+                       map.constScanLine(r)));
+  // The window asks for a map each time the view is drawn, once the pane
+  // shows; a drawing made while the last map is still coming outdates it.
+  w.show();
+  w.MapDock->show();
+  const int before = pane.LatestRequest();
+  w.SpeedButton1Click();
+  w.SpeedButton2Click();
+  QCOMPARE(pane.LatestRequest(), before + 2);
+  QTRY_COMPARE_WITH_TIMEOUT(pane.ShownRequest(), pane.LatestRequest(), 60000);
+  w.MapDock->hide();
+  w.SpeedButton1Click();
+  QCOMPARE(pane.LatestRequest(), before + 2);
 }
 
 void MainGenesisTest::HoverReadout() {

@@ -406,6 +406,39 @@ Vector3D HandTurned(Vector3D v, double across, double down) {
 
 // A drag grabs the surface: every point the view showed at v shows at the
 // hand-turned v afterwards, whatever the angles before, over the poles too.
+TEST(ViewGeometry, TurnToCentreShowsTheDirectionInTheMiddle) {
+  // Directions all round the sphere, the poles and the back included, from
+  // planets with and without a Drehung; any length.
+  const Vector3D targets[] = {{0, 0, 1},   {1, 0, 0},     {0, -1, 0},     {0, 1, 0},
+                              {0, 0, -2},  {-0.3, 0.4, -0.8}, {0.6, -0.7, 0.1}, {-1e-300, 0, 5}};
+  for (const double drehung : {0.0, 0.8, -2.9}) {
+    for (const Vector3D& d : targets) {
+      PlanetRec p = Start();
+      p.Drehung = drehung;
+      p.Neigung = 1.0;
+      p.Schwenkung = -0.5;
+      TurnToCentre(p, d);
+      EXPECT_EQ(p.Drehung, drehung);
+      EXPECT_LE(std::fabs(p.Neigung), std::numbers::pi);
+      EXPECT_LE(std::fabs(p.Schwenkung), std::numbers::pi / 2);
+      Vector3D middle{0, 0, 1};
+      RotateVector(p, middle);
+      Vector3D unit = d;
+      NormalizeVector(unit);
+      ExpectVector(middle, unit.x, unit.y, unit.z, 1e-12);
+    }
+  }
+  // The zero vector and directions that are not numbers change nothing.
+  PlanetRec p = Start();
+  p.Neigung = 0.5;
+  for (const Vector3D& d : {Vector3D{0, 0, 0}, Vector3D{std::nan(""), 0, 1},
+                            Vector3D{0, std::numeric_limits<double>::infinity(), 1}}) {
+    PlanetRec q = p;
+    TurnToCentre(q, d);
+    EXPECT_EQ(q, p);
+  }
+}
+
 TEST(ViewGeometry, TurnByDragGrabsTheSurface) {
   struct Case {
     const char* name;

@@ -1,0 +1,158 @@
+#include "MapPane.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <numbers>
+
+#include "exec/ParallelRows.h"
+#include "maps/Maps.h"
+
+namespace {
+
+constexpr int MapWidth = Maps::MinEquirectWidth;
+constexpr int MapHeight = MapWidth / 2;
+
+// The relief map of the planet, or a null image when it was cancelled or
+// failed (the pane keeps the map it shows).
+QImage MakeMap(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
+               const std::atomic<bool>& cancel) {
+  Maps::MapRequest request;
+  request.kind = Maps::Kind::Color;
+  request.relief = true;
+  request.width = MapWidth;
+  try {
+    const Maps::MapSampler sampler(request, planet, exec);
+    if (cancel) return QImage();
+    QImage image(MapWidth, MapHeight, QImage::Format_RGB888);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(MapWidth) * MapHeight * 3);
+    Raster::RowBand band;
+    band.firstRow = 0;
+    band.rowCount = MapHeight;
+    band.width = MapWidth;
+    band.rgb = rgb;
+    const Exec::RowControl control{{}, &cancel};
+    Exec::RowPasses passes(&control, MapHeight, 1);
+    sampler.Fill(Maps::MapPart{Maps::CubeFace::PosX, 0, 0, MapWidth, MapHeight}, band, &passes);
+    for (int r = 0; r < MapHeight; ++r)
+      std::copy_n(rgb.data() + static_cast<std::size_t>(r) * MapWidth * 3, MapWidth * 3,
+                  image.scanLine(r));
+    return image;
+  } catch (const Exec::Cancelled&) {
+  } catch (const std::exception&) {
+    // Out of memory or a planet the maps refuse: no new map.
+  }
+  return QImage();
+}
+
+}  // namespace
+
+TMapPane::TMapPane(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(MapWidth / 4, MapHeight / 4);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  setCursor(Qt::CrossCursor);
+  setToolTip(tr("The whole planet. Click: turn the view to this place"));
+}
+
+TMapPane::~TMapPane() {
+  for (Worker& w : workers) *w.cancel = true;
+  for (Worker& w : workers) w.thread.join();
+}
+
+QSize TMapPane::sizeHint() const { return QSize(MapWidth / 2, MapHeight / 2); }
+
+void TMapPane::Reap() {
+  std::erase_if(workers, [](Worker& w) {
+    if (!*w.done) return false;
+    w.thread.join();
+    return true;
+  });
+}
+
+void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec) {
+  Reap();
+  for (Worker& w : workers) *w.cancel = true;
+  const int number = ++latestRequest;
+  Worker w{{}, std::make_shared<std::atomic<bool>>(false),
+           std::make_shared<std::atomic<bool>>(false)};
+  w.thread = std::thread([this, planet, exec, number, cancel = w.cancel, done = w.done] {
+    const QImage image = MakeMap(planet, exec, *cancel);
+    // The pane waits for its workers before it goes, so it is there to
+    // receive the map.
+    if (!image.isNull())
+      QMetaObject::invokeMethod(this, [this, number, image] { Deliver(number, image); },
+                                Qt::QueuedConnection);
+    *done = true;
+  });
+  workers.push_back(std::move(w));
+}
+
+void TMapPane::Deliver(int number, const QImage& image) {
+  Reap();
+  if (number != latestRequest) return;  // outdated: a newer map is coming
+  map = image;
+  shownRequest = number;
+  update();
+  if (OnShown) OnShown();
+}
+
+void TMapPane::SetMarks(std::optional<Maps::LonLat> c, std::vector<Maps::LonLat> o) {
+  centre = c;
+  outline = std::move(o);
+  update();
+}
+
+QRectF TMapPane::MapRect() const {
+  const double w = std::min<double>(width(), 2.0 * height());
+  return QRectF((width() - w) / 2.0, (height() - w / 2.0) / 2.0, w, w / 2.0);
+}
+
+std::optional<Maps::LonLat> TMapPane::PlaceAt(QPointF p) const {
+  const QRectF r = MapRect();
+  if (!r.contains(p) || r.isEmpty()) return std::nullopt;
+  const double pi = std::numbers::pi;
+  return Maps::LonLat{(p.x() - r.left()) / r.width() * 2.0 * pi - pi,
+                      pi / 2.0 - (p.y() - r.top()) / r.height() * pi};
+}
+
+QPointF TMapPane::PointOf(const Maps::LonLat& place) const {
+  const QRectF r = MapRect();
+  const double pi = std::numbers::pi;
+  return QPointF(r.left() + (place.lon + pi) / (2.0 * pi) * r.width(),
+                 r.top() + (pi / 2.0 - place.lat) / pi * r.height());
+}
+
+void TMapPane::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  const QRectF r = MapRect();
+  if (map.isNull()) {
+    painter.fillRect(r, Qt::black);
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(r, map);
+  }
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipRect(r);
+  // The outline: neighbouring points joined unless the line would cross
+  // the date line.
+  painter.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    const Maps::LonLat& a = outline[i];
+    const Maps::LonLat& b = outline[(i + 1) % outline.size()];
+    if (std::fabs(a.lon - b.lon) < std::numbers::pi) painter.drawLine(PointOf(a), PointOf(b));
+  }
+  if (centre) {
+    const QPointF c = PointOf(*centre);
+    painter.setPen(QPen(QColor(255, 60, 60), 2.0));
+    painter.drawLine(c - QPointF(6, 0), c + QPointF(6, 0));
+    painter.drawLine(c - QPointF(0, 6), c + QPointF(0, 6));
+  }
+}
+
+void TMapPane::mousePressEvent(QMouseEvent* event) {
+  const std::optional<Maps::LonLat> place = PlaceAt(event->position());
+  if (place && OnPick) OnPick(place->lon, place->lat);
+}

@@ -1,0 +1,79 @@
+// The whole planet at a glance: a small equirectangular relief map of the
+// planet (the colours of `vendrola-cli map color --relief`, MinEquirectWidth
+// cells across), drawn scaled into the pane, with the view's centre and the
+// outline of what the view shows marked on it.
+//
+// The map is made off the window's thread: each request starts a worker with
+// a cancel flag of its own and raises the cancel flag of the one before; a
+// finished map is taken only when no newer request was made since (else it
+// is dropped). A click on the map runs OnPick with the longitude and
+// latitude under the pointer (radians, as Maps/MapGeometry.h places them).
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "exec/Execution.h"
+#include "maps/MapGeometry.h"
+#include "planet/UnitPlanet.h"
+
+class TMapPane : public QWidget {
+ public:
+  explicit TMapPane(QWidget* parent);
+  // Cancels the workers and waits for them.
+  ~TMapPane() override;
+
+  // Starts the map of `planet`; the one in work, if any, is cancelled.
+  void Request(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec);
+  // The view's centre and the outline of what it shows (none: nothing drawn).
+  void SetMarks(std::optional<Maps::LonLat> centre, std::vector<Maps::LonLat> outline);
+
+  // The map now shown (null before the first one came), the number of the
+  // request it was made for (0 before), and of the latest request.
+  const QImage& Map() const { return map; }
+  int ShownRequest() const { return shownRequest; }
+  int LatestRequest() const { return latestRequest; }
+  // A finished map of request `number`: taken when it is the latest request,
+  // dropped otherwise. Called on the window's thread.
+  void Deliver(int number, const QImage& image);
+
+  // Where a point of the pane lies on the map; none outside the map.
+  std::optional<Maps::LonLat> PlaceAt(QPointF position) const;
+  // The point of the pane that shows a place.
+  QPointF PointOf(const Maps::LonLat& place) const;
+
+  std::function<void(double lon, double lat)> OnPick;
+  // A map arrived and is shown.
+  std::function<void()> OnShown;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // The map's place within the pane: 2:1, as large as fits, centred.
+  QRectF MapRect() const;
+  // Joins the workers that have finished.
+  void Reap();
+
+  QImage map;
+  int shownRequest = 0;
+  int latestRequest = 0;
+  std::vector<Worker> workers;
+  std::optional<Maps::LonLat> centre;
+  std::vector<Maps::LonLat> outline;
+};
