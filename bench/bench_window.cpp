@@ -21,7 +21,7 @@ void Process() { QCoreApplication::processEvents(); }
 // 24000), with the whole-planet map's dock shown (map 1) or hidden (map 0).
 // Counts the pictures drawn.
 struct Window {
-  TForm1 form;
+  TForm1 form{Exec::Execution::Best()};
   int drawn = 0;
   explicit Window(const benchmark::State& state) {
     form.show();
