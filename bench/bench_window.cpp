@@ -17,6 +17,9 @@ namespace {
 
 void Process() { QCoreApplication::processEvents(); }
 
+// The window's controls, moved as a user would.
+TForm1Controls& Ui(TForm1& w) { return TForm1Access::Controls(w); }
+
 // A window shown as at the program start (the default planet, extent
 // 24000), with the whole-planet map's dock shown (map 1) or hidden (map 0).
 // Counts the pictures drawn.
@@ -26,7 +29,7 @@ struct Window {
   explicit Window(const benchmark::State& state) {
     form.show();
     Process();
-    form.MapDock->setVisible(state.range(0) != 0);
+    Ui(form).MapDock->setVisible(state.range(0) != 0);
     QObject::connect(&form, &TForm1::ViewDrawn, [this] { ++drawn; });
     Process();
   }
@@ -48,7 +51,7 @@ void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
 // the right, each followed by the picture the window draws for it.
 void BM_WindowDragTurn(benchmark::State& state) {
   Window win(state);
-  TPlanetView* view = win.form.PlanetBild;
+  TPlanetView* view = Ui(win.form).PlanetBild;
   QPointF at(view->width() / 2.0, view->height() / 2.0);
   Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   win.drawn = 0;
@@ -78,19 +81,19 @@ void BM_WindowLivePreviewShaping(benchmark::State& state) {
   }
   w.AusgebenAlles();
   w.ViewExtent = 300.0;
-  w.TabControl1->Tabs()->setCurrentIndex(1);  // layer 2, drawn alone
+  Ui(w).TabControl1->Tabs()->setCurrentIndex(1);  // layer 2, drawn alone
   w.SpeedButton1Click();                      // the whole planet again
-  w.LivePreviewBox->SetChecked(true);
+  Ui(w).LivePreviewBox->SetChecked(true);
   Process();
   win.drawn = 0;
-  int position = w.Noise1Gamma->Position();
+  int position = Ui(w).Noise1Gamma->Position();
   for (auto _ : state) {
     position = position == 130 ? 80 : 130;
-    w.Noise1Gamma->setValue(position);
+    Ui(w).Noise1Gamma->setValue(position);
     Process();  // the preview's one picture
   }
   win.Report(state);
-  w.LivePreviewBox->SetChecked(false);
+  Ui(w).LivePreviewBox->SetChecked(false);
 }
 BENCHMARK(BM_WindowLivePreviewShaping)
     ->ArgName("map")

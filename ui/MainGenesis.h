@@ -76,7 +76,72 @@ class QMenuBar;
 class QFrame;
 class QLabel;
 
-class TForm1 : public QMainWindow {
+// The window's controls by the design's names, as the window builds them
+// (children of the window, which owns them). The window reaches them as its
+// own members; from outside only the binding (PlanetBinding.h) and the test
+// accessor (TForm1Access, at the end of this file) do.
+struct TForm1Controls {
+  QFrame *Panel1, *Panel2;
+  TDriveComboBox* DriveComboBox1;
+  TDirectoryListBox* DirectoryListBox1;
+  TFileListBox* FileListBox1;
+  TPageControl* PageControl1;
+  QWidget *TabSheet1, *TabSheet2, *TabSheet3;
+  TPlanetView* PlanetBild;
+  TLabel *Label12, *Label13, *Label18, *Label19;
+  TLabel* AnglesLabel;  // the three angles of the view, in degrees
+  // The whole planet at a glance, in a dock beside the view ("View" menu).
+  QDockWidget* MapDock;
+  TMapPane* MapPane;
+  QMenu* ViewMenu;
+  // Status line: what lies under the pointer on the view.
+  QLabel* HoverLabel;
+  TCheckBox* CheckBox2;
+  TCheckBox* LivePreviewBox;
+  TSpeedButton *SpeedButton9, *SpeedButton8, *SpeedButton3, *SpeedButton4, *SpeedButton11,
+      *SpeedButton10, *SpeedButton5, *SpeedButton2, *SpeedButton1;
+
+  // "General"
+  TTrackBar *Wasser, *Temperatur1, *Temperatur2, *Radius, *AmbientLicht, *LichtX, *LichtY,
+      *LichtZ;
+  TLabel *Label1, *Label2, *Label3, *Label4, *Label17, *Label14, *Label15, *Label16;
+  TLabel* Name;
+  TEdit* Edit2;
+  TSpeedButton* SpeedButton7;
+
+  // "Landscape Layer"
+  TTabControl* TabControl1;
+  TRadioGroup* RadioGroup1;
+  TLabel* Label11;
+  TEdit* Edit1;
+  TSpeedButton* SpeedButton6;
+  TLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
+  TTrackBar *Noise1Anstieg, *Noise1Offset, *Noise1FracDim, *Noise1Gamma, *Noise1SchnittU,
+      *Noise1SchnittO;
+  TCheckBox* CheckBox1;
+  TSpeedButton* SPGenesisEinzeln;
+
+  // "Landscape Connect"
+  TCheckBox *LGCheckBox1, *LGCheckBox2, *LGCheckBox3, *LGCheckBox4;
+  TLabel *LGLabel1, *LGLabel2, *LGLabel3, *LGLabel4;
+  TTrackBar *LGTrackBar1, *LGTrackBar2, *LGTrackBar3, *LGTrackBar4;
+  TRadioGroup *LGRadioGroup2, *LGRadioGroup3, *LGRadioGroup4;
+
+  // Menu "Planet"
+  QMenuBar* MainMenu1;
+  QMenu *Planet1, *Exportieren1, *bmp1, *Terragen1, *Zentarik1;
+  QAction *Neu1, *Oeffnen, *Speichern1, *Speichernunter1, *Beenden1;
+  QAction *N2561, *N5121, *N10241, *N20481;
+  QAction *N2571, *N5131, *N10251, *N20491;
+  QAction *N2572, *N5132, *N10252, *N20492;
+  QAction* WholePlanet1;
+  QAction* Globe1;
+  QMenu* OpenRecentMenu;
+  // Window-wide keys: F5 draws, + and - zoom in and out by 1.5.
+  QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
+};
+
+class TForm1 : public QMainWindow, private TForm1Controls {
   Q_OBJECT
 
  public:
@@ -198,66 +263,6 @@ class TForm1 : public QMainWindow {
   bool Computing() const { return jobs.Computing(); }
   void CancelComputation() { jobs.Cancel(); }
 
-  // --- Controls ----------------------------------------------------------
-  QFrame *Panel1, *Panel2;
-  TDriveComboBox* DriveComboBox1;
-  TDirectoryListBox* DirectoryListBox1;
-  TFileListBox* FileListBox1;
-  TPageControl* PageControl1;
-  QWidget *TabSheet1, *TabSheet2, *TabSheet3;
-  TPlanetView* PlanetBild;
-  TLabel *Label12, *Label13, *Label18, *Label19;
-  TLabel* AnglesLabel;  // the three angles of the view, in degrees
-  // The whole planet at a glance, in a dock beside the view ("View" menu).
-  QDockWidget* MapDock;
-  TMapPane* MapPane;
-  QMenu* ViewMenu;
-  // Status line: what lies under the pointer on the view.
-  QLabel* HoverLabel;
-  TCheckBox* CheckBox2;
-  TCheckBox* LivePreviewBox;
-  TSpeedButton *SpeedButton9, *SpeedButton8, *SpeedButton3, *SpeedButton4, *SpeedButton11,
-      *SpeedButton10, *SpeedButton5, *SpeedButton2, *SpeedButton1;
-
-  // "General"
-  TTrackBar *Wasser, *Temperatur1, *Temperatur2, *Radius, *AmbientLicht, *LichtX, *LichtY,
-      *LichtZ;
-  TLabel *Label1, *Label2, *Label3, *Label4, *Label17, *Label14, *Label15, *Label16;
-  TLabel* Name;
-  TEdit* Edit2;
-  TSpeedButton* SpeedButton7;
-
-  // "Landscape Layer"
-  TTabControl* TabControl1;
-  TRadioGroup* RadioGroup1;
-  TLabel* Label11;
-  TEdit* Edit1;
-  TSpeedButton* SpeedButton6;
-  TLabel *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
-  TTrackBar *Noise1Anstieg, *Noise1Offset, *Noise1FracDim, *Noise1Gamma, *Noise1SchnittU,
-      *Noise1SchnittO;
-  TCheckBox* CheckBox1;
-  TSpeedButton* SPGenesisEinzeln;
-
-  // "Landscape Connect"
-  TCheckBox *LGCheckBox1, *LGCheckBox2, *LGCheckBox3, *LGCheckBox4;
-  TLabel *LGLabel1, *LGLabel2, *LGLabel3, *LGLabel4;
-  TTrackBar *LGTrackBar1, *LGTrackBar2, *LGTrackBar3, *LGTrackBar4;
-  TRadioGroup *LGRadioGroup2, *LGRadioGroup3, *LGRadioGroup4;
-
-  // Menu "Planet"
-  QMenuBar* MainMenu1;
-  QMenu *Planet1, *Exportieren1, *bmp1, *Terragen1, *Zentarik1;
-  QAction *Neu1, *Oeffnen, *Speichern1, *Speichernunter1, *Beenden1;
-  QAction *N2561, *N5121, *N10241, *N20481;
-  QAction *N2571, *N5131, *N10251, *N20491;
-  QAction *N2572, *N5132, *N10252, *N20492;
-  QAction* WholePlanet1;
-  QAction* Globe1;
-  QMenu* OpenRecentMenu;
-  // Window-wide keys: F5 draws, + and - zoom in and out by 1.5.
-  QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
-
  signals:
   // The view was drawn (AusgebenPlaneten finished a picture).
   void ViewDrawn();
@@ -268,6 +273,13 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The binding reads and sets the controls of its rows; tests reach the
+  // controls through TForm1Access.
+  friend void Binding::Show(TForm1& form, Binding::Page page);
+  friend void Binding::Write(TForm1& form, void (TForm1::*handler)());
+  friend void Binding::Read(const TForm1& form, Binding::Page page, UnitPlanet::PlanetRec& planet);
+  friend struct TForm1Access;
+
   void BuildFrame();
   // Places the frame's controls for the client area's size: the view takes
   // what the window gives beyond its smallest size, and the labels and
@@ -403,3 +415,9 @@ QString FolderOf(const QString& fileName);
 // Where the dialogs start before any folder was used: the user's documents
 // folder when it exists, else the home folder.
 QString DefaultStartFolder();
+
+// The window's controls for tests and benchmarks, which move and read them as
+// a user would. It adds nothing to what the controls do.
+struct TForm1Access {
+  static TForm1Controls& Controls(TForm1& form) { return form; }
+};

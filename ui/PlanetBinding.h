@@ -28,6 +28,7 @@
 #include "planet/UnitPlanet.h"
 
 class TForm1;
+struct TForm1Controls;
 
 namespace Binding {
 
@@ -76,10 +77,10 @@ struct SliderDesign {
 struct Row {
   Page page;
   // The control: exactly one of these, by the row's kind.
-  TTrackBar* TForm1::*slider = nullptr;
-  TCheckBox* TForm1::*check = nullptr;
-  TRadioGroup* TForm1::*choice = nullptr;
-  TEdit* TForm1::*edit = nullptr;
+  TTrackBar* TForm1Controls::*slider = nullptr;
+  TCheckBox* TForm1Controls::*check = nullptr;
+  TRadioGroup* TForm1Controls::*choice = nullptr;
+  TEdit* TForm1Controls::*edit = nullptr;
   Field field;
   int record = OfPlanet;
   // Sliders
@@ -91,7 +92,7 @@ struct Row {
   int offset = 0;
   // The slider's label, or the edit field's text: caption + `format` of the
   // value (a whole number for "%d" formats) + suffix.
-  TLabel* TForm1::*label = nullptr;
+  TLabel* TForm1Controls::*label = nullptr;
   const char* caption = "";
   const char* format = nullptr;
   const char* suffix = "";

@@ -40,6 +40,9 @@ namespace {
 
 using testfiles::FileSizeLimit;
 
+// The window's controls, moved and read as a user would.
+TForm1Controls& Ui(TForm1& w) { return TForm1Access::Controls(w); }
+
 // Answers the window's dialogs from queues and records what it was asked.
 class FakeDialogs : public DialogService {
  public:
@@ -362,32 +365,32 @@ void MainGenesisTest::DesignLayout() {
     QWidget* widget;
     QRect rect;
   } places[] = {
-      {w.Panel1, {0, 0, 151, 661}},         {w.FileListBox1, {1, 160, 149, 500}},
-      {w.PageControl1, {150, 0, 420, 660}}, {w.PlanetBild, {584, 24, 400, 400}},
-      {w.CheckBox2, {580, 508, 97, 17}},    {w.SpeedButton9, {584, 558, 48, 32}},
-      {w.SpeedButton2, {948, 558, 32, 32}}, {w.SpeedButton1, {584, 602, 400, 32}},
-      {w.Wasser, {4, 104, 400, 24}},        {w.LichtZ, {4, 524, 400, 24}},
-      {w.Edit2, {70, 26, 239, 24}},         {w.SpeedButton7, {8, 576, 391, 32}},
-      {w.TabControl1, {0, 0, 412, 629}},    {w.RadioGroup1, {8, 32, 396, 111}},
-      {w.Noise1SchnittO, {4, 508, 400, 24}}, {w.LGTrackBar2, {18, 224, 360, 24}},
-      {w.LGRadioGroup4, {24, 424, 149, 61}},
+      {Ui(w).Panel1, {0, 0, 151, 661}},         {Ui(w).FileListBox1, {1, 160, 149, 500}},
+      {Ui(w).PageControl1, {150, 0, 420, 660}}, {Ui(w).PlanetBild, {584, 24, 400, 400}},
+      {Ui(w).CheckBox2, {580, 508, 97, 17}},    {Ui(w).SpeedButton9, {584, 558, 48, 32}},
+      {Ui(w).SpeedButton2, {948, 558, 32, 32}}, {Ui(w).SpeedButton1, {584, 602, 400, 32}},
+      {Ui(w).Wasser, {4, 104, 400, 24}},        {Ui(w).LichtZ, {4, 524, 400, 24}},
+      {Ui(w).Edit2, {70, 26, 239, 24}},         {Ui(w).SpeedButton7, {8, 576, 391, 32}},
+      {Ui(w).TabControl1, {0, 0, 412, 629}},    {Ui(w).RadioGroup1, {8, 32, 396, 111}},
+      {Ui(w).Noise1SchnittO, {4, 508, 400, 24}}, {Ui(w).LGTrackBar2, {18, 224, 360, 24}},
+      {Ui(w).LGRadioGroup4, {24, 424, 149, 61}},
   };
   for (const auto& p : places) QCOMPARE(p.widget->geometry(), p.rect);
   // Design state until the first display.
-  QCOMPARE(w.Label1->Caption(), QStringLiteral("Label1"));
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Ausdehnung"));
-  QCOMPARE(w.Label13->Caption(), QStringLiteral("Koordinaten"));
-  QCOMPARE(w.Radius->Position(), 300);
-  QCOMPARE(w.Noise1Gamma->Min(), 1);
-  QCOMPARE(w.Edit1->Text(), QStringLiteral("*.pla"));
-  QCOMPARE(w.PageControl1->tabText(2), QStringLiteral("Landscape Connect"));
-  QCOMPARE(w.PageControl1->tabBar()->tabRect(0).width(), 136);
-  QCOMPARE(w.SpeedButton2->text(), QStringLiteral("0°"));
-  QCOMPARE(w.RadioGroup1->Button(5)->text(), QStringLiteral("Ridged Multifractal"));
-  QCOMPARE(w.LGRadioGroup3->title(), QStringLiteral("L12 ? L3"));
+  QCOMPARE(Ui(w).Label1->Caption(), QStringLiteral("Label1"));
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Ausdehnung"));
+  QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Koordinaten"));
+  QCOMPARE(Ui(w).Radius->Position(), 300);
+  QCOMPARE(Ui(w).Noise1Gamma->Min(), 1);
+  QCOMPARE(Ui(w).Edit1->Text(), QStringLiteral("*.pla"));
+  QCOMPARE(Ui(w).PageControl1->tabText(2), QStringLiteral("Landscape Connect"));
+  QCOMPARE(Ui(w).PageControl1->tabBar()->tabRect(0).width(), 136);
+  QCOMPARE(Ui(w).SpeedButton2->text(), QStringLiteral("0°"));
+  QCOMPARE(Ui(w).RadioGroup1->Button(5)->text(), QStringLiteral("Ridged Multifractal"));
+  QCOMPARE(Ui(w).LGRadioGroup3->title(), QStringLiteral("L12 ? L3"));
   // Captions without their mnemonics; each letter once in a menu.
   QStringList menu, mnemonics;
-  for (QAction* a : w.Planet1->actions()) {
+  for (QAction* a : Ui(w).Planet1->actions()) {
     menu << (a->isSeparator() ? "-" : a->iconText());
     const qsizetype amp = a->text().indexOf('&');
     if (amp >= 0) mnemonics << a->text().mid(amp + 1, 1).toLower();
@@ -396,15 +399,15 @@ void MainGenesisTest::DesignLayout() {
                               "Export Whole Planet…", "Export Globe…", "-", "Exit"}));
   QCOMPARE(mnemonics.size(), 9);
   QCOMPARE(mnemonics.removeDuplicates(), 0);
-  QCOMPARE(w.MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
+  QCOMPARE(Ui(w).MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
   QStringList sizes;
-  for (QAction* a : w.Terragen1->actions()) sizes << a->text();
+  for (QAction* a : Ui(w).Terragen1->actions()) sizes << a->text();
   QCOMPARE(sizes, QStringList({"257", "513", "1025", "2049"}));
   QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
   QCOMPARE(w.ZentarikFileName, QStringLiteral("SUntitled.fla"));
   QCOMPARE(w.BitmapFolder, f.dir.path());
-  QCOMPARE(w.PlanetBild->Picture().format(), QImage::Format_RGB32);
-  QCOMPARE(w.PlanetBild->Picture().size(), QSize(400, 400));
+  QCOMPARE(Ui(w).PlanetBild->Picture().format(), QImage::Format_RGB32);
+  QCOMPARE(Ui(w).PlanetBild->Picture().size(), QSize(400, 400));
 }
 
 void MainGenesisTest::StartUpState() {
@@ -413,28 +416,30 @@ void MainGenesisTest::StartUpState() {
   QCOMPARE(w.ViewExtent, 24000.0);
   QCOMPARE(w.CurrentLayer, 1);
   QCOMPARE(w.ShadeMode, 1);
-  QVERIFY(!w.CheckBox2->Checked());
-  QCOMPARE(w.PageControl1->currentIndex(), 0);
-  QCOMPARE(w.TabControl1->TabIndex(), 0);
-  QCOMPARE(w.Label1->Caption(), QStringLiteral("Water:     0.50%"));
-  QCOMPARE(w.Label2->Caption(), QStringLiteral("Min. Temperature:   -50.00°C"));
-  QCOMPARE(w.Label3->Caption(), QStringLiteral("Max. Temperature:    50.00°C"));
-  QCOMPARE(w.Label4->Caption(), QStringLiteral("Radius: 12000 km"));
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
-  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
+  QVERIFY(!Ui(w).CheckBox2->Checked());
+  QCOMPARE(Ui(w).PageControl1->currentIndex(), 0);
+  QCOMPARE(Ui(w).TabControl1->TabIndex(), 0);
+  QCOMPARE(Ui(w).Label1->Caption(), QStringLiteral("Water:     0.50%"));
+  QCOMPARE(Ui(w).Label2->Caption(), QStringLiteral("Min. Temperature:   -50.00°C"));
+  QCOMPARE(Ui(w).Label3->Caption(), QStringLiteral("Max. Temperature:    50.00°C"));
+  QCOMPARE(Ui(w).Label4->Caption(), QStringLiteral("Radius: 12000 km"));
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
   QCOMPARE(w.Planet.MittlereTemperatur, 0.0);
   QCOMPARE(w.Planet.TemperaturDifferenz, 100.0);
-  QCOMPARE(w.Edit2->Text(), QStringLiteral("Erde"));
+  QCOMPARE(Ui(w).Edit2->Text(), QStringLiteral("Erde"));
   QVERIFY(w.Planet.Ambient >= 0.15 && w.Planet.Ambient <= 0.25);
-  QVERIFY(w.Label17->Caption().startsWith(QStringLiteral("Ambient/Direct Light: 0.")));
+  QVERIFY(Ui(w).Label17->Caption().startsWith(QStringLiteral("Ambient/Direct Light: 0.")));
   // Layer 1 on the layer page, labels always "Noise1 - ".
-  QVERIFY(w.Label5->Caption().startsWith(QStringLiteral("Noise1 - Rise: ")));
-  QCOMPARE(w.Edit1->Text(), QStringLiteral("13571"));
+  QVERIFY(Ui(w).Label5->Caption().startsWith(QStringLiteral("Noise1 - Rise: ")));
+  QCOMPARE(Ui(w).Edit1->Text(), QStringLiteral("13571"));
   // The connect page of the default planet.
   const bool ticked[] = {true, false, false, false};
-  TCheckBox* checks[] = {w.LGCheckBox1, w.LGCheckBox2, w.LGCheckBox3, w.LGCheckBox4};
-  TTrackBar* weights[] = {w.LGTrackBar1, w.LGTrackBar2, w.LGTrackBar3, w.LGTrackBar4};
-  TLabel* labels[] = {w.LGLabel1, w.LGLabel2, w.LGLabel3, w.LGLabel4};
+  TCheckBox* checks[] = {Ui(w).LGCheckBox1, Ui(w).LGCheckBox2, Ui(w).LGCheckBox3,
+                         Ui(w).LGCheckBox4};
+  TTrackBar* weights[] = {Ui(w).LGTrackBar1, Ui(w).LGTrackBar2, Ui(w).LGTrackBar3,
+                          Ui(w).LGTrackBar4};
+  TLabel* labels[] = {Ui(w).LGLabel1, Ui(w).LGLabel2, Ui(w).LGLabel3, Ui(w).LGLabel4};
   const int positions[] = {100, 50, 33, 25};
   const char* texts[] = {"1.00", "0.50", "0.33", "0.25"};
   const double anteil[] = {1.0, 0.5, 0.33, 0.25};
@@ -444,13 +449,13 @@ void MainGenesisTest::StartUpState() {
     QCOMPARE(labels[k]->Caption(), QString::fromLatin1(texts[k]));
     QCOMPARE(w.Planet.Layer(k + 1).Anteil, anteil[k]);
   }
-  for (TRadioGroup* g : {w.LGRadioGroup2, w.LGRadioGroup3, w.LGRadioGroup4})
+  for (TRadioGroup* g : {Ui(w).LGRadioGroup2, Ui(w).LGRadioGroup3, Ui(w).LGRadioGroup4})
     QCOMPARE(g->ItemIndex(), 0);
 }
 
 void MainGenesisTest::StartUpPicture() {
   Fixture f;
-  const QImage& img = f.form.PlanetBild->Picture();
+  const QImage& img = Ui(f.form).PlanetBild->Picture();
   // Disc of radius 100 around pixel (200, 200); black outside.
   QVERIFY((img.pixel(200, 200) & 0xFFFFFF) != 0);
   QCOMPARE(img.pixel(0, 0) & 0xFFFFFF, 0u);
@@ -481,9 +486,9 @@ void MainGenesisTest::RadiusWriteBack() {
   Fixture f;
   f.form.Planet.Radius = radius;
   f.form.AusgebenPlanetenDaten();
-  QCOMPARE(f.form.Radius->Position(), position);
+  QCOMPARE(Ui(f.form).Radius->Position(), position);
   QCOMPARE(f.form.Planet.Radius, shown);
-  QCOMPARE(f.form.Label4->Caption(), label);
+  QCOMPARE(Ui(f.form).Label4->Caption(), label);
 }
 
 void MainGenesisTest::TemperatureWriteBack_data() {
@@ -510,33 +515,33 @@ void MainGenesisTest::TemperatureWriteBack() {
   Fixture f;
   // Start from other positions so that setting the first slider runs the
   // shared handler with the partner's old position.
-  f.form.Temperatur1->SetPosition(10);
-  f.form.Temperatur2->SetPosition(20);
+  Ui(f.form).Temperatur1->SetPosition(10);
+  Ui(f.form).Temperatur2->SetPosition(20);
   f.form.Planet.MittlereTemperatur = mean;
   f.form.Planet.TemperaturDifferenz = span;
   f.form.AusgebenPlanetenDaten();
-  QCOMPARE(f.form.Temperatur1->Position(), t1);
-  QCOMPARE(f.form.Temperatur2->Position(), t2);
+  QCOMPARE(Ui(f.form).Temperatur1->Position(), t1);
+  QCOMPARE(Ui(f.form).Temperatur2->Position(), t2);
   QCOMPARE(f.form.Planet.MittlereTemperatur, meanAfter);
   QCOMPARE(f.form.Planet.TemperaturDifferenz, spanAfter);
 }
 
 void MainGenesisTest::TemperatureDrag() {
   Fixture f;
-  f.form.Temperatur2->SetPosition(40);
-  f.form.Temperatur1->SetPosition(100);
+  Ui(f.form).Temperatur2->SetPosition(40);
+  Ui(f.form).Temperatur1->SetPosition(100);
   QCOMPARE(f.form.Planet.TemperaturDifferenz, 60.0);
   QCOMPARE(f.form.Planet.MittlereTemperatur, 70.0);
-  QCOMPARE(f.form.Label2->Caption(), QStringLiteral("Min. Temperature:   100.00°C"));
-  QCOMPARE(f.form.Label3->Caption(), QStringLiteral("Max. Temperature:    40.00°C"));
+  QCOMPARE(Ui(f.form).Label2->Caption(), QStringLiteral("Min. Temperature:   100.00°C"));
+  QCOMPARE(Ui(f.form).Label3->Caption(), QStringLiteral("Max. Temperature:    40.00°C"));
 }
 
 void MainGenesisTest::LightAndAmbient() {
   Fixture f;
   TForm1& w = f.form;
-  w.LichtX->SetPosition(50);
-  w.LichtY->SetPosition(20);
-  w.LichtZ->SetPosition(0);
+  Ui(w).LichtX->SetPosition(50);
+  Ui(w).LichtY->SetPosition(20);
+  Ui(w).LichtZ->SetPosition(0);
   w.Planet.LichtX = -1.0;
   w.Planet.LichtY = -1.0;
   w.Planet.LichtZ = 1.0;
@@ -544,18 +549,18 @@ void MainGenesisTest::LightAndAmbient() {
   w.Planet.Diffus = 0.3;
   w.Planet.Wasseranteil = std::numeric_limits<double>::quiet_NaN();
   w.AusgebenPlanetenDaten();
-  QCOMPARE(w.Label14->Caption(), QStringLiteral("Light X: -1.00"));
-  QCOMPARE(w.Label15->Caption(), QStringLiteral("Light Y: -1.00"));
-  QCOMPARE(w.Label16->Caption(), QStringLiteral("Light Z: 1.00"));
+  QCOMPARE(Ui(w).Label14->Caption(), QStringLiteral("Light X: -1.00"));
+  QCOMPARE(Ui(w).Label15->Caption(), QStringLiteral("Light Y: -1.00"));
+  QCOMPARE(Ui(w).Label16->Caption(), QStringLiteral("Light Z: 1.00"));
   QCOMPARE(w.Planet.LichtX, -1.0);
   QCOMPARE(w.Planet.LichtY, -1.0);
   QCOMPARE(w.Planet.LichtZ, 1.0);
-  QCOMPARE(w.Label17->Caption(), QStringLiteral("Ambient/Direct Light: 0.150"));
+  QCOMPARE(Ui(w).Label17->Caption(), QStringLiteral("Ambient/Direct Light: 0.150"));
   QCOMPARE(w.Planet.Diffus, 1.0 - 0.15);
   QCOMPARE(w.Planet.Wasseranteil, 0.0);
-  QCOMPARE(w.Label1->Caption(), QStringLiteral("Water:     0.00%"));
+  QCOMPARE(Ui(w).Label1->Caption(), QStringLiteral("Water:     0.00%"));
   // Every keystroke in the name field changes the name at once.
-  w.Edit2->SetText(QStringLiteral("Mond"));
+  Ui(w).Edit2->SetText(QStringLiteral("Mond"));
   QCOMPARE(w.Planet.Name, std::string("Mond"));
 }
 
@@ -570,27 +575,27 @@ void MainGenesisTest::LayerWriteBack() {
   layer.Typ = 9;
   layer.Seed = 42;
   w.AusgebenLandEinzeln();
-  QCOMPARE(w.Noise1Anstieg->Position(), 800);
+  QCOMPARE(Ui(w).Noise1Anstieg->Position(), 800);
   QCOMPARE(layer.Anstieg, 8.0);
-  QCOMPARE(w.Noise1Gamma->Position(), 1);
+  QCOMPARE(Ui(w).Noise1Gamma->Position(), 1);
   QCOMPARE(layer.Gamma, 0.01);
   QCOMPARE(layer.Offset, 0.0);
   QCOMPARE(layer.FracDim, 2.0);
-  QCOMPARE(w.Label5->Caption(), QStringLiteral("Noise1 - Rise: 8.00"));
-  QCOMPARE(w.Label8->Caption(), QStringLiteral("Noise1 - Gamma: 0.01"));
-  QCOMPARE(w.RadioGroup1->ItemIndex(), 5);
+  QCOMPARE(Ui(w).Label5->Caption(), QStringLiteral("Noise1 - Rise: 8.00"));
+  QCOMPARE(Ui(w).Label8->Caption(), QStringLiteral("Noise1 - Gamma: 0.01"));
+  QCOMPARE(Ui(w).RadioGroup1->ItemIndex(), 5);
   QCOMPARE(layer.Typ, 5);
-  QCOMPARE(w.Edit1->Text(), QStringLiteral("   42"));
+  QCOMPARE(Ui(w).Edit1->Text(), QStringLiteral("   42"));
   // A text the program puts into the seed field is not taken as typed.
-  w.Edit1->SetText(QStringLiteral("777"));
+  Ui(w).Edit1->SetText(QStringLiteral("777"));
   w.Edit1Exit();
   QCOMPARE(layer.Seed, 42);
   // Joins of 0 and 7 show as none and "*", and read back as 0 and 2.
   w.Planet.Layer(2).Verknuepfung = 0;
   w.Planet.Layer(3).Verknuepfung = 7;
   w.AusgebenLandGesamt();
-  QCOMPARE(w.LGRadioGroup2->ItemIndex(), -1);
-  QCOMPARE(w.LGRadioGroup3->ItemIndex(), 1);
+  QCOMPARE(Ui(w).LGRadioGroup2->ItemIndex(), -1);
+  QCOMPARE(Ui(w).LGRadioGroup3->ItemIndex(), 1);
   w.AuslesenLandGesamt();
   QCOMPARE(w.Planet.Layer(2).Verknuepfung, 0);
   QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
@@ -602,7 +607,7 @@ struct BindingCase {
   std::function<QWidget*(TForm1&)> control;
   std::function<void(UnitPlanet::PlanetRec&)> set;  // the planet's value before it is shown
   QString shown;                                    // the control's state afterwards
-  TLabel* TForm1::*label;                           // its label, if any
+  TLabel* TForm1Controls::*label;                   // its label, if any
   QString shownLabel;
   QString moveTo;  // position, ticked 0/1, item index or typed text
   // Whether the field takes the change only when the page is read (the
@@ -644,8 +649,8 @@ void MoveTo(QWidget* w, const QString& to) {
 std::vector<std::function<QWidget*(TForm1&)>> BindingCaseControls;
 
 template <class Control>
-std::function<QWidget*(TForm1&)> Control_(Control* TForm1::*member) {
-  auto get = [member](TForm1& w) -> QWidget* { return w.*member; };
+std::function<QWidget*(TForm1&)> Control_(Control* TForm1Controls::*member) {
+  auto get = [member](TForm1& w) -> QWidget* { return Ui(w).*member; };
   BindingCaseControls.push_back(get);
   return get;
 }
@@ -654,44 +659,45 @@ std::function<QWidget*(TForm1&)> Control_(Control* TForm1::*member) {
 
 void MainGenesisTest::BindingTable_data() {
   using P = UnitPlanet::PlanetRec;
+  using C = TForm1Controls;
   // The layer page shows layer 2 here, so that a field of the wrong layer shows.
   auto layer = [](P& p) -> UnitPlanet::NoiseRec& { return p.Layer(2); };
   auto of = [](const P& p) -> const UnitPlanet::NoiseRec& { return p.Layer(2); };
   QTest::addColumn<BindingCase>("c");
   QTest::newRow("Wasser") << BindingCase{
-      Control_(&TForm1::Wasser), [](P& p) { p.Wasseranteil = 0.5; }, "50", &TForm1::Label1,
+      Control_(&C::Wasser), [](P& p) { p.Wasseranteil = 0.5; }, "50", &C::Label1,
       "Water:     0.50%", "73", false, [](const P& p) { return p.Wasseranteil; }, 0.73,
       "Water:     0.73%"};
   // Dragged below its partner at 50: span 40 about the mean 30.
   QTest::newRow("Temperatur1") << BindingCase{
-      Control_(&TForm1::Temperatur1),
+      Control_(&C::Temperatur1),
       [](P& p) {
         p.MittlereTemperatur = 0;
         p.TemperaturDifferenz = 100;
       },
-      "-50", &TForm1::Label2, "Min. Temperature:   -50.00°C", "10", false,
+      "-50", &C::Label2, "Min. Temperature:   -50.00°C", "10", false,
       [](const P& p) { return p.MittlereTemperatur * 1000 + p.TemperaturDifferenz; },
       30 * 1000 + 40, "Min. Temperature:    10.00°C"};
   QTest::newRow("Temperatur2") << BindingCase{
-      Control_(&TForm1::Temperatur2),
+      Control_(&C::Temperatur2),
       [](P& p) {
         p.MittlereTemperatur = 20;
         p.TemperaturDifferenz = 30;
       },
-      "35", &TForm1::Label3, "Max. Temperature:    35.00°C", "45", false,
+      "35", &C::Label3, "Max. Temperature:    35.00°C", "45", false,
       [](const P& p) { return p.MittlereTemperatur * 1000 + p.TemperaturDifferenz; },
       25 * 1000 + 40, "Max. Temperature:    45.00°C"};
   QTest::newRow("Radius") << BindingCase{
-      Control_(&TForm1::Radius), [](P& p) { p.Radius = 12345; }, "1234", &TForm1::Label4,
+      Control_(&C::Radius), [](P& p) { p.Radius = 12345; }, "1234", &C::Label4,
       "Radius: 12340 km", "500", false, [](const P& p) { return p.Radius; }, 5000,
       "Radius:  5000 km"};
   QTest::newRow("AmbientLicht") << BindingCase{
-      Control_(&TForm1::AmbientLicht),
+      Control_(&C::AmbientLicht),
       [](P& p) {
         p.Ambient = 0.15;
         p.Diffus = 0.3;
       },
-      "150", &TForm1::Label17, "Ambient/Direct Light: 0.150", "400", false,
+      "150", &C::Label17, "Ambient/Direct Light: 0.150", "400", false,
       [](const P& p) { return p.Ambient * 1000 + p.Diffus; }, 400 + 0.6,
       "Ambient/Direct Light: 0.400"};
   auto light = [](P& p) {
@@ -700,61 +706,61 @@ void MainGenesisTest::BindingTable_data() {
     p.LichtZ = 1;
   };
   QTest::newRow("LichtX") << BindingCase{
-      Control_(&TForm1::LichtX), light, "-100", &TForm1::Label14, "Light X: -1.00", "25", false,
+      Control_(&C::LichtX), light, "-100", &C::Label14, "Light X: -1.00", "25", false,
       [](const P& p) { return p.LichtX; }, 0.25, "Light X: 0.25"};
   QTest::newRow("LichtY") << BindingCase{
-      Control_(&TForm1::LichtY), light, "-100", &TForm1::Label15, "Light Y: -1.00", "-30", false,
+      Control_(&C::LichtY), light, "-100", &C::Label15, "Light Y: -1.00", "-30", false,
       [](const P& p) { return p.LichtY; }, -0.3, "Light Y: -0.30"};
   QTest::newRow("LichtZ") << BindingCase{
-      Control_(&TForm1::LichtZ), light, "100", &TForm1::Label16, "Light Z: 1.00", "5", false,
+      Control_(&C::LichtZ), light, "100", &C::Label16, "Light Z: 1.00", "5", false,
       [](const P& p) { return p.LichtZ; }, 0.05, "Light Z: 0.05"};
   QTest::newRow("Edit2") << BindingCase{
-      Control_(&TForm1::Edit2), [](P& p) { p.Name = "Alpha"; }, "Alpha", nullptr, "", "Beta",
+      Control_(&C::Edit2), [](P& p) { p.Name = "Alpha"; }, "Alpha", nullptr, "", "Beta",
       false, [](const P& p) { return p.Name == "Beta" ? 1.0 : 0.0; }, 1.0, ""};
 
   QTest::newRow("Noise1Anstieg") << BindingCase{
-      Control_(&TForm1::Noise1Anstieg), [=](P& p) { layer(p).Anstieg = 12; }, "800",
-      &TForm1::Label5, "Noise1 - Rise: 8.00", "250", false,
+      Control_(&C::Noise1Anstieg), [=](P& p) { layer(p).Anstieg = 12; }, "800",
+      &C::Label5, "Noise1 - Rise: 8.00", "250", false,
       [=](const P& p) { return of(p).Anstieg; }, 2.5, "Noise1 - Rise: 2.50"};
   QTest::newRow("Noise1Offset") << BindingCase{
-      Control_(&TForm1::Noise1Offset), [=](P& p) { layer(p).Offset = 0.5; }, "50",
-      &TForm1::Label6, "Noise1 - Offset: 0.50", "120", false,
+      Control_(&C::Noise1Offset), [=](P& p) { layer(p).Offset = 0.5; }, "50",
+      &C::Label6, "Noise1 - Offset: 0.50", "120", false,
       [=](const P& p) { return of(p).Offset; }, 1.2, "Noise1 - Offset: 1.20"};
   QTest::newRow("Noise1FracDim") << BindingCase{
-      Control_(&TForm1::Noise1FracDim), [=](P& p) { layer(p).FracDim = 1.234; }, "123",
-      &TForm1::Label7, "Noise1 - FracDim: 1.23", "77", false,
+      Control_(&C::Noise1FracDim), [=](P& p) { layer(p).FracDim = 1.234; }, "123",
+      &C::Label7, "Noise1 - FracDim: 1.23", "77", false,
       [=](const P& p) { return of(p).FracDim; }, 0.77, "Noise1 - FracDim: 0.77"};
   QTest::newRow("Noise1Gamma") << BindingCase{
-      Control_(&TForm1::Noise1Gamma), [=](P& p) { layer(p).Gamma = 0; }, "1", &TForm1::Label8,
+      Control_(&C::Noise1Gamma), [=](P& p) { layer(p).Gamma = 0; }, "1", &C::Label8,
       "Noise1 - Gamma: 0.01", "300", false, [=](const P& p) { return of(p).Gamma; }, 3.0,
       "Noise1 - Gamma: 3.00"};
   QTest::newRow("Noise1SchnittU") << BindingCase{
-      Control_(&TForm1::Noise1SchnittU), [=](P& p) { layer(p).SchnittU = 0.2; }, "20",
-      &TForm1::Label9, "Noise1 - Cut Bottom: 0.20", "35", false,
+      Control_(&C::Noise1SchnittU), [=](P& p) { layer(p).SchnittU = 0.2; }, "20",
+      &C::Label9, "Noise1 - Cut Bottom: 0.20", "35", false,
       [=](const P& p) { return of(p).SchnittU; }, 0.35, "Noise1 - Cut Bottom: 0.35"};
   QTest::newRow("Noise1SchnittO") << BindingCase{
-      Control_(&TForm1::Noise1SchnittO), [=](P& p) { layer(p).SchnittO = 0.9; }, "90",
-      &TForm1::Label10, "Noise1 - Cut Top: 0.90", "60", false,
+      Control_(&C::Noise1SchnittO), [=](P& p) { layer(p).SchnittO = 0.9; }, "90",
+      &C::Label10, "Noise1 - Cut Top: 0.90", "60", false,
       [=](const P& p) { return of(p).SchnittO; }, 0.6, "Noise1 - Cut Top: 0.60"};
   QTest::newRow("RadioGroup1") << BindingCase{
-      Control_(&TForm1::RadioGroup1), [=](P& p) { layer(p).Typ = 9; }, "5", nullptr, "", "2",
+      Control_(&C::RadioGroup1), [=](P& p) { layer(p).Typ = 9; }, "5", nullptr, "", "2",
       false, [=](const P& p) { return of(p).Typ; }, 2, ""};
   // A typed seed is taken when the typing ends with Enter.
   QTest::newRow("Edit1") << BindingCase{
-      Control_(&TForm1::Edit1), [=](P& p) { layer(p).Seed = 42; }, "   42", nullptr, "", "77",
+      Control_(&C::Edit1), [=](P& p) { layer(p).Seed = 42; }, "   42", nullptr, "", "77",
       false, [=](const P& p) { return of(p).Seed; }, 77, "", "   77"};
   QTest::newRow("CheckBox1") << BindingCase{
-      Control_(&TForm1::CheckBox1), [=](P& p) { layer(p).Invertieren = true; }, "1", nullptr,
+      Control_(&C::CheckBox1), [=](P& p) { layer(p).Invertieren = true; }, "1", nullptr,
       "", "0", false, [=](const P& p) { return of(p).Invertieren; }, 0, ""};
 
-  TCheckBox* TForm1::*const checks[] = {&TForm1::LGCheckBox1, &TForm1::LGCheckBox2,
-                                        &TForm1::LGCheckBox3, &TForm1::LGCheckBox4};
-  TTrackBar* TForm1::*const weights[] = {&TForm1::LGTrackBar1, &TForm1::LGTrackBar2,
-                                         &TForm1::LGTrackBar3, &TForm1::LGTrackBar4};
-  TLabel* TForm1::*const labels[] = {&TForm1::LGLabel1, &TForm1::LGLabel2, &TForm1::LGLabel3,
-                                     &TForm1::LGLabel4};
-  TRadioGroup* TForm1::*const joins[] = {&TForm1::LGRadioGroup2, &TForm1::LGRadioGroup3,
-                                         &TForm1::LGRadioGroup4};
+  TCheckBox* C::*const checks[] = {&C::LGCheckBox1, &C::LGCheckBox2,
+                                        &C::LGCheckBox3, &C::LGCheckBox4};
+  TTrackBar* C::*const weights[] = {&C::LGTrackBar1, &C::LGTrackBar2,
+                                         &C::LGTrackBar3, &C::LGTrackBar4};
+  TLabel* C::*const labels[] = {&C::LGLabel1, &C::LGLabel2, &C::LGLabel3,
+                                     &C::LGLabel4};
+  TRadioGroup* C::*const joins[] = {&C::LGRadioGroup2, &C::LGRadioGroup3,
+                                         &C::LGRadioGroup4};
   for (int k = 1; k <= 4; ++k) {
     // Layers 1 and 3 used, 2 and 4 not; each tick flipped.
     const bool used = k % 2 == 1;
@@ -783,10 +789,10 @@ void MainGenesisTest::BindingTable() {
 
   // Every control the binding knows has a case here.
   for (const Binding::Row& row : Binding::Rows()) {
-    QWidget* bound = row.slider   ? static_cast<QWidget*>(w.*row.slider)
-                     : row.check  ? static_cast<QWidget*>(w.*row.check)
-                     : row.choice ? static_cast<QWidget*>(w.*row.choice)
-                                  : static_cast<QWidget*>(w.*row.edit);
+    QWidget* bound = row.slider   ? static_cast<QWidget*>(Ui(w).*row.slider)
+                     : row.check  ? static_cast<QWidget*>(Ui(w).*row.check)
+                     : row.choice ? static_cast<QWidget*>(Ui(w).*row.choice)
+                                  : static_cast<QWidget*>(Ui(w).*row.edit);
     const bool covered = std::any_of(BindingCaseControls.begin(), BindingCaseControls.end(),
                                      [&](const auto& get) { return get(w) == bound; });
     QVERIFY2(covered, "a bound control without a case");
@@ -799,7 +805,7 @@ void MainGenesisTest::BindingTable() {
   w.CurrentLayer = 2;
   w.AusgebenLandEinzeln();
   QCOMPARE(StateOf(control), c.shown);
-  if (c.label) QCOMPARE((w.*c.label)->Caption(), c.shownLabel);
+  if (c.label) QCOMPARE((Ui(w).*c.label)->Caption(), c.shownLabel);
 
   const UnitPlanet::PlanetRec before = w.Planet;
   MoveTo(control, c.moveTo);
@@ -813,7 +819,7 @@ void MainGenesisTest::BindingTable() {
            qPrintable(QStringLiteral("field %1, expected %2")
                           .arg(c.field(w.Planet), 0, 'g', 17)
                           .arg(c.expected, 0, 'g', 17)));
-  if (c.label) QCOMPARE((w.*c.label)->Caption(), c.movedLabel);
+  if (c.label) QCOMPARE((Ui(w).*c.label)->Caption(), c.movedLabel);
 }
 
 void MainGenesisTest::NumbersUseLocaleSeparator() {
@@ -831,19 +837,19 @@ void MainGenesisTest::NumbersUseLocaleSeparator() {
 void MainGenesisTest::ZoomSequence() {
   Fixture f;
   TForm1& w = f.form;
-  w.SpeedButton8->click();  // "- 3.0" multiplies by 6
+  Ui(w).SpeedButton8->click();  // "- 3.0" multiplies by 6
   QCOMPARE(w.ViewExtent, 144000.0);
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size 144000.00 km"));
-  w.SpeedButton5->click();  // "1:1"
-  w.SpeedButton9->click();  // "- 6.0" multiplies by 3
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size 144000.00 km"));
+  Ui(w).SpeedButton5->click();  // "1:1"
+  Ui(w).SpeedButton9->click();  // "- 6.0" multiplies by 3
   QCOMPARE(w.ViewExtent, 72000.0);
-  w.SpeedButton5->click();
-  w.SpeedButton3->click();  // "- 1.5"
-  w.SpeedButton4->click();  // "+ 1.5"
+  Ui(w).SpeedButton5->click();
+  Ui(w).SpeedButton3->click();  // "- 1.5"
+  Ui(w).SpeedButton4->click();  // "+ 1.5"
   QCOMPARE(w.ViewExtent, 24000.0 * 1.5 * 0.66);
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  23760.00 km"));
-  w.SpeedButton11->click();
-  w.SpeedButton10->click();
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size  23760.00 km"));
+  Ui(w).SpeedButton11->click();
+  Ui(w).SpeedButton10->click();
   QCOMPARE(w.ViewExtent, 24000.0 * 1.5 * 0.66 * 0.33 * 0.166);
 }
 
@@ -854,24 +860,24 @@ void MainGenesisTest::ZoomToInfinityAndZero() {
   // vanishes, the middle pixel is off it and the coordinate label shows the
   // zero vector.
   w.ViewExtent = std::numeric_limits<double>::infinity();
-  w.SpeedButton9->click();  // "- 6.0"
+  Ui(w).SpeedButton9->click();  // "- 6.0"
   QVERIFY(std::isinf(w.ViewExtent));
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size       inf km"));
-  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 0.00000"));
-  QCOMPARE(w.PlanetBild->Picture().pixel(200, 200) & 0xFFFFFF, 0u);
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size       inf km"));
+  QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 0.00000"));
+  QCOMPARE(Ui(w).PlanetBild->Picture().pixel(200, 200) & 0xFFFFFF, 0u);
   // A press on the view then finds no point and leaves the angles alone.
-  QTest::mouseClick(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+  QTest::mouseClick(Ui(w).PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
   QCOMPARE(w.Planet.Neigung, 0.0);
 
   // Zoomed in to an extent of 0: the disc covers the view, every pixel shows
   // the point in the middle.
   w.ViewExtent = 1e-322;
-  for (int i = 0; i < 3; ++i) w.SpeedButton10->click();  // "+ 6.0"
+  for (int i = 0; i < 3; ++i) Ui(w).SpeedButton10->click();  // "+ 6.0"
   QCOMPARE(w.ViewExtent, 0.0);
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size      0.00 km"));
-  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
-  QVERIFY((w.PlanetBild->Picture().pixel(0, 0) & 0xFFFFFF) != 0);
-  QTest::mouseClick(w.PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(10, 390));
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size      0.00 km"));
+  QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
+  QVERIFY((Ui(w).PlanetBild->Picture().pixel(0, 0) & 0xFFFFFF) != 0);
+  QTest::mouseClick(Ui(w).PlanetBild, Qt::LeftButton, Qt::NoModifier, QPoint(10, 390));
   QCOMPARE(w.Planet.Neigung, 0.0);
   QCOMPARE(w.Planet.Schwenkung, 0.0);
   QVERIFY(f.dialogs->errors.isEmpty());
@@ -881,14 +887,14 @@ void MainGenesisTest::TurnByClick() {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
     Fixture f;
     TForm1& w = f.form;
-    QTest::mouseClick(w.PlanetBild, button, Qt::ShiftModifier, QPoint(250, 200));
+    QTest::mouseClick(Ui(w).PlanetBild, button, Qt::ShiftModifier, QPoint(250, 200));
     QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
     QCOMPARE(w.Planet.Schwenkung, 0.0);
     QCOMPARE(w.Planet.Drehung, 0.0);
-    QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.50000, 0.00000, 0.86603"));
+    QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.50000, 0.00000, 0.86603"));
     w.ViewExtent = 50000.0;
-    w.SpeedButton2->click();  // "0°"
-    QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
+    Ui(w).SpeedButton2->click();  // "0°"
+    QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
     QCOMPARE(w.Planet.Neigung, 0.0);
     QCOMPARE(w.ViewExtent, 50000.0);
   }
@@ -899,11 +905,11 @@ void MainGenesisTest::ClickOffDiscOrNearRimKeepsAnglesFinite() {
   TForm1& w = f.form;
   w.Planet.Neigung = 0.3;
   w.Planet.Schwenkung = -0.2;
-  w.Label13->SetCaption(QString());
+  Ui(w).Label13->SetCaption(QString());
   w.PlanetBildMouseDown(Qt::LeftButton, {}, 0, 0);  // off the disc
   QCOMPARE(w.Planet.Neigung, 0.3);
   QCOMPARE(w.Planet.Schwenkung, -0.2);
-  QVERIFY(!w.Label13->Caption().isEmpty());  // drawn again
+  QVERIFY(!Ui(w).Label13->Caption().isEmpty());  // drawn again
   // Presses across the rim of a turned planet.
   w.Planet.Neigung = 1.2;
   w.Planet.Schwenkung = 0.7;
@@ -920,21 +926,21 @@ void MainGenesisTest::ClickOffDiscOrNearRimKeepsAnglesFinite() {
 void MainGenesisTest::NewAfterGrayscale() {
   Fixture f;
   TForm1& w = f.form;
-  const QImage before = w.PlanetBild->Picture().copy();
-  w.CheckBox2->click();
+  const QImage before = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).CheckBox2->click();
   QCOMPARE(w.ShadeMode, 2);
-  QCOMPARE(w.PlanetBild->Picture(), before);  // not drawn again yet
-  w.SpeedButton5->click();
-  QVERIFY(w.PlanetBild->Picture() != before);
-  w.Neu1->trigger();
-  QVERIFY(!w.CheckBox2->Checked());
+  QCOMPARE(Ui(w).PlanetBild->Picture(), before);  // not drawn again yet
+  Ui(w).SpeedButton5->click();
+  QVERIFY(Ui(w).PlanetBild->Picture() != before);
+  Ui(w).Neu1->trigger();
+  QVERIFY(!Ui(w).CheckBox2->Checked());
   QCOMPARE(w.ShadeMode, 1);
 }
 
 void MainGenesisTest::SaveRightAfterStartAsks() {
   Fixture f;
   f.dialogs->fileAnswers.push_back(std::nullopt);  // cancelled
-  f.form.Speichern1->trigger();
+  Ui(f.form).Speichern1->trigger();
   QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
   const FileDialogRequest& r = f.dialogs->requests[0];
   QCOMPARE(r.title, QStringLiteral("Save Planets"));
@@ -961,7 +967,7 @@ void MainGenesisTest::SaveAsOverwrite() {
   WriteAll(name, "keep me\n");
   f.dialogs->fileAnswers.push_back(name);
   f.dialogs->yesNoAnswers.push_back(DialogService::Answer(answer));
-  f.form.Speichernunter1->trigger();
+  Ui(f.form).Speichernunter1->trigger();
   QCOMPARE(f.dialogs->questions, QStringList(QStringLiteral("File %1 overwrite ?").arg(name)));
   QCOMPARE(f.dialogs->questionTitles, QStringList(QStringLiteral("Vendrola")));
   if (!written) {
@@ -972,8 +978,8 @@ void MainGenesisTest::SaveAsOverwrite() {
   QCOMPARE(ReadAll(name).count("\r\n"), 79);
   QCOMPARE(f.form.PlanetFileName, name);
   QCOMPARE(f.form.PlanetFolder, f.dir.path() + QLatin1Char('/'));
-  QCOMPARE(f.form.FileListBox1->count(), 1);
-  QCOMPARE(f.form.FileListBox1->item(0)->text(), QStringLiteral("world.pla"));
+  QCOMPARE(Ui(f.form).FileListBox1->count(), 1);
+  QCOMPARE(Ui(f.form).FileListBox1->item(0)->text(), QStringLiteral("world.pla"));
 }
 
 void MainGenesisTest::OpenAcceptedThenSaveWithoutDialog() {
@@ -984,24 +990,24 @@ void MainGenesisTest::OpenAcceptedThenSaveWithoutDialog() {
   p.Name = "Gaia";
   const QString name = f.Path("gaia.pla");
   UnitPlanet::SavePlanet(name.toStdString(), p);
-  w.SpeedButton8->click();
-  w.PageControl1->setCurrentIndex(1);
-  w.TabControl1->Tabs()->setCurrentIndex(2);
+  Ui(w).SpeedButton8->click();
+  Ui(w).PageControl1->setCurrentIndex(1);
+  Ui(w).TabControl1->Tabs()->setCurrentIndex(2);
   QCOMPARE(w.CurrentLayer, 3);
   f.dialogs->fileAnswers.push_back(name);
-  w.Oeffnen->trigger();
+  Ui(w).Oeffnen->trigger();
   QCOMPARE(f.dialogs->requests.back().title, QString());  // the toolkit's own title
   QCOMPARE(w.Planet.Radius, 15000.0);
   QCOMPARE(w.Planet.Name, std::string("Gaia"));
   QCOMPARE(w.ViewExtent, 24000.0);
   QCOMPARE(w.CurrentLayer, 1);
-  QCOMPARE(w.TabControl1->TabIndex(), 0);
-  QCOMPARE(w.PageControl1->currentIndex(), 0);
+  QCOMPARE(Ui(w).TabControl1->TabIndex(), 0);
+  QCOMPARE(Ui(w).PageControl1->currentIndex(), 0);
   QCOMPARE(w.PlanetFileName, name);
   // "Save" now writes that file without a dialog.
-  w.Radius->SetPosition(1500 + 10);
+  Ui(w).Radius->SetPosition(1500 + 10);
   const std::size_t asked = f.dialogs->requests.size();
-  w.Speichern1->trigger();
+  Ui(w).Speichern1->trigger();
   QCOMPARE(f.dialogs->requests.size(), asked);
   UnitPlanet::PlanetRec back;
   QCOMPARE(UnitPlanet::LoadPlanet(name.toStdString(), back), UnitPlanet::LoadStatus::Accepted);
@@ -1016,7 +1022,11 @@ void MainGenesisTest::RejectedFileKeepsTarget_data() {
   QTest::newRow("short text file") << QByteArray("my notes\nline two\n") << "2 lines";
   QTest::newRow("twelve lines") << QByteArray(12, '\n') << "12 lines";
   QTest::newRow("empty file") << QByteArray("") << "0 lines";
-  QTest::newRow("binary file") << QByteArray("\x7f" "ELF\x02\x01\x00\x00" + QByteArray(40, '\n'), 48)
+  QTest::newRow("binary file") << QByteArray(
+                                      "\x7f"
+                                      "ELF\x02\x01\x00\x00" +
+                                          QByteArray(40, '\n'),
+                                      48)
                                << "binary data";
   QTest::newRow("missing file") << QByteArray("<missing>") << "No such file or directory";
   QTest::newRow("folder") << QByteArray("<folder>") << "Is a directory";
@@ -1034,9 +1044,9 @@ void MainGenesisTest::RejectedFileKeepsTarget() {
     WriteAll(name, content);
   }
   const UnitPlanet::PlanetRec before = w.Planet;
-  w.SpeedButton9->click();
+  Ui(w).SpeedButton9->click();
   f.dialogs->fileAnswers.push_back(name);
-  w.Oeffnen->trigger();
+  Ui(w).Oeffnen->trigger();
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY(f.dialogs->errors[0].contains(name));
   QVERIFY2(f.dialogs->errors[0].contains(reason), qPrintable(f.dialogs->errors[0]));
@@ -1046,7 +1056,7 @@ void MainGenesisTest::RejectedFileKeepsTarget() {
   QCOMPARE(w.ViewExtent, 72000.0);
   // "Save" still asks for a name instead of overwriting the rejected file.
   f.dialogs->fileAnswers.push_back(std::nullopt);
-  w.Speichern1->trigger();
+  Ui(w).Speichern1->trigger();
   QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Save Planets"));
   if (content != "<missing>" && content != "<folder>") QCOMPARE(ReadAll(name), content);
 }
@@ -1057,11 +1067,11 @@ void MainGenesisTest::DoubleClickInFileList() {
   UnitPlanet::PlanetRec p = w.Planet;
   p.Wasseranteil = 0.25;
   UnitPlanet::SavePlanet(f.Path("b.pla").toStdString(), p);
-  w.DirectoryListBox1->SetDirectory(f.dir.path());
-  QCOMPARE(w.FileListBox1->count(), 1);
+  Ui(w).DirectoryListBox1->SetDirectory(f.dir.path());
+  QCOMPARE(Ui(w).FileListBox1->count(), 1);
   w.FileListBox1DblClick();  // nothing selected: nothing happens
   QCOMPARE(w.Planet.Wasseranteil, 0.5);
-  w.FileListBox1->setCurrentRow(0);
+  Ui(w).FileListBox1->setCurrentRow(0);
   w.FileListBox1DblClick();
   QCOMPARE(w.Planet.Wasseranteil, 0.25);
   QCOMPARE(w.PlanetFileName, f.Path("b.pla"));
@@ -1073,12 +1083,12 @@ void MainGenesisTest::WriteErrorIsShownAndStateKept() {
   TForm1& w = f.form;
   const QString name = f.Path("no-such-folder/x.pla");
   f.dialogs->fileAnswers.push_back(name);
-  w.Speichernunter1->trigger();
+  Ui(w).Speichernunter1->trigger();
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY(f.dialogs->errors[0].contains(QStringLiteral("x.pla")));
   QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
   f.dialogs->fileAnswers.push_back(f.Path("no-such-folder/x.ter"));
-  w.N2571->trigger();
+  Ui(w).N2571->trigger();
   QCOMPARE(f.dialogs->errors.size(), 2);
   QCOMPARE(w.TerragenFileName, QStringLiteral("SUntitled.ter"));
   QCOMPARE(w.TerragenFolder, f.dir.path());
@@ -1088,7 +1098,7 @@ void MainGenesisTest::WriteErrorIsShownAndStateKept() {
     if (target.endsWith(QLatin1String("y.bmp"))) WriteAll(f.Path("x.pla"), "not a folder");
     if (QFileInfo::exists(target)) f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
     f.dialogs->fileAnswers.push_back(target);
-    w.N2561->trigger();
+    Ui(w).N2561->trigger();
     QVERIFY2(f.dialogs->errors.last().contains(target), qPrintable(f.dialogs->errors.last()));
   }
   QVERIFY(f.dialogs->errors[2].contains(QStringLiteral("No space left on device")));
@@ -1101,19 +1111,19 @@ void MainGenesisTest::WriteErrorIsShownAndStateKept() {
   UnitPlanet::SavePlanet(old.toStdString(), w.Planet);
   const QByteArray oldBytes = ReadAll(old);
   f.dialogs->fileAnswers.push_back(old);
-  w.Oeffnen->trigger();
+  Ui(w).Oeffnen->trigger();
   QCOMPARE(w.PlanetFileName, old);
   w.Planet.Wasseranteil = 0.25;
   {
     const FileSizeLimit limit(100);
-    w.Speichern1->trigger();
+    Ui(w).Speichern1->trigger();
   }
   QVERIFY2(f.dialogs->errors.last().contains(QStringLiteral("File too large")),
            qPrintable(f.dialogs->errors.last()));
   QCOMPARE(ReadAll(old), oldBytes);
   QCOMPARE(w.PlanetFileName, old);
   QCOMPARE(w.Planet.Wasseranteil, 0.25);
-  w.Speichern1->trigger();  // with room again the save succeeds
+  Ui(w).Speichern1->trigger();  // with room again the save succeeds
   QVERIFY(ReadAll(old) != oldBytes);
 }
 
@@ -1140,8 +1150,8 @@ void MainGenesisTest::ExportEntries() {
   Fixture f;
   TForm1& w = f.form;
   const QHash<QString, QAction*> entries{
-      {"N2561", w.N2561}, {"N5121", w.N5121}, {"N2571", w.N2571},
-      {"N10251", w.N10251}, {"N2572", w.N2572}, {"N5132", w.N5132}};
+      {"N2561", Ui(w).N2561}, {"N5121", Ui(w).N5121}, {"N2571", Ui(w).N2571},
+      {"N10251", Ui(w).N10251}, {"N2572", Ui(w).N2572}, {"N5132", Ui(w).N5132}};
   const QString name = f.Path("export.out");
   f.dialogs->fileAnswers.push_back(name);
   entries.value(entry)->trigger();
@@ -1165,8 +1175,8 @@ void MainGenesisTest::ExportCancelledOrEmptyName() {
   Fixture f;
   f.dialogs->fileAnswers.push_back(std::nullopt);
   f.dialogs->fileAnswers.push_back(QString());
-  f.form.N2561->trigger();
-  f.form.N2561->trigger();
+  Ui(f.form).N2561->trigger();
+  Ui(f.form).N2561->trigger();
   QCOMPARE(f.form.BitmapFileName, QStringLiteral("SUntitled.bmp"));
   QVERIFY(f.form.statusBar()->currentMessage().isEmpty());
   QVERIFY(f.dialogs->errors.isEmpty());
@@ -1177,49 +1187,49 @@ void MainGenesisTest::ExportCancelledOrEmptyName() {
 void MainGenesisTest::DuvadadReadsConnectPage() {
   Fixture f;
   TForm1& w = f.form;
-  w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  Ui(w).CheckBox2->click();  // gray: pictures of one planet compare equal
   // Layer 2 alone, drawn with the connect page.
-  w.LGCheckBox1->click();
-  w.LGCheckBox2->click();
+  Ui(w).LGCheckBox1->click();
+  Ui(w).LGCheckBox2->click();
   QVERIFY(!w.Planet.Layer(2).vorhanden);  // not before "Duvadad"
-  w.SpeedButton1->click();
+  Ui(w).SpeedButton1->click();
   QVERIFY(!w.Planet.Layer(1).vorhanden);
   QVERIFY(w.Planet.Layer(2).vorhanden);
   QCOMPARE(w.Planet.Layer(2).Verknuepfung, 1);
-  const QImage duvadad = w.PlanetBild->Picture().copy();
+  const QImage duvadad = Ui(w).PlanetBild->Picture().copy();
   // The same as drawing layer 2 alone from its tab.
-  w.TabControl1->Tabs()->setCurrentIndex(1);
-  QCOMPARE(w.PlanetBild->Picture(), duvadad);
+  Ui(w).TabControl1->Tabs()->setCurrentIndex(1);
+  QCOMPARE(Ui(w).PlanetBild->Picture(), duvadad);
   // A weight slider reads the whole page too.
-  w.LGCheckBox3->click();
-  w.LGRadioGroup3->Button(1)->click();
-  w.LGTrackBar3->SetPosition(70);
+  Ui(w).LGCheckBox3->click();
+  Ui(w).LGRadioGroup3->Button(1)->click();
+  Ui(w).LGTrackBar3->SetPosition(70);
   QVERIFY(w.Planet.Layer(3).vorhanden);
   QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
   QCOMPARE(w.Planet.Layer(3).Anteil, 0.7);
-  QCOMPARE(w.LGLabel3->Caption(), QStringLiteral("0.70"));
+  QCOMPARE(Ui(w).LGLabel3->Caption(), QStringLiteral("0.70"));
 }
 
 void MainGenesisTest::LayerTabDrawsLayerAlone() {
   Fixture f;
   TForm1& w = f.form;
-  w.CheckBox2->click();  // gray: pictures of one planet compare equal
-  w.SpeedButton5->click();
+  Ui(w).CheckBox2->click();  // gray: pictures of one planet compare equal
+  Ui(w).SpeedButton5->click();
   w.Planet.Layer(3).Typ = 2;
   const auto layers = w.Planet.Layers;
-  const QImage whole = w.PlanetBild->Picture().copy();
-  w.TabControl1->Tabs()->setCurrentIndex(2);
+  const QImage whole = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).TabControl1->Tabs()->setCurrentIndex(2);
   QCOMPARE(w.CurrentLayer, 3);
-  QCOMPARE(w.RadioGroup1->ItemIndex(), 2);
+  QCOMPARE(Ui(w).RadioGroup1->ItemIndex(), 2);
   QVERIFY(w.Planet.Layers == layers);  // put back after the drawing
-  QVERIFY(w.PlanetBild->Picture() != whole);
+  QVERIFY(Ui(w).PlanetBild->Picture() != whole);
   // Drawing the same layer alone by the button gives the same picture.
-  const QImage alone = w.PlanetBild->Picture().copy();
-  w.SPGenesisEinzeln->click();
-  QCOMPARE(w.PlanetBild->Picture(), alone);
+  const QImage alone = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).SPGenesisEinzeln->click();
+  QCOMPARE(Ui(w).PlanetBild->Picture(), alone);
   // Editing on the page writes layer 3 only.
-  w.Noise1Gamma->SetPosition(150);
-  w.CheckBox1->click();
+  Ui(w).Noise1Gamma->SetPosition(150);
+  Ui(w).CheckBox1->click();
   QCOMPARE(w.Planet.Layer(3).Gamma, 1.5);
   QVERIFY(w.Planet.Layer(3).Invertieren);
   QCOMPARE(w.Planet.Layer(1).Gamma, layers[0].Gamma);
@@ -1228,24 +1238,24 @@ void MainGenesisTest::LayerTabDrawsLayerAlone() {
 void MainGenesisTest::RandomSeedButton() {
   Fixture f;
   for (int i = 0; i < 20; ++i) {
-    f.form.SpeedButton6->click();
+    Ui(f.form).SpeedButton6->click();
     const int seed = f.form.Planet.Layer(1).Seed;
     QVERIFY(seed >= 0 && seed <= 16000);
-    QCOMPARE(f.form.Edit1->Text(), FormatNumber("%5d", seed));
-    QCOMPARE(f.form.Edit1->Text().size(), 5);
+    QCOMPARE(Ui(f.form).Edit1->Text(), FormatNumber("%5d", seed));
+    QCOMPARE(Ui(f.form).Edit1->Text().size(), 5);
   }
 }
 
 void MainGenesisTest::RandomPlanetKeepsZoom() {
   Fixture f;
   TForm1& w = f.form;
-  w.SpeedButton9->click();
-  w.SpeedButton7->click();
+  Ui(w).SpeedButton9->click();
+  Ui(w).SpeedButton7->click();
   const UnitPlanet::PlanetRec first = w.Planet;
-  w.SpeedButton7->click();
+  Ui(w).SpeedButton7->click();
   QVERIFY(!(w.Planet == first));
   QCOMPARE(w.ViewExtent, 72000.0);
-  QCOMPARE(w.Radius->Position() * 10.0, w.Planet.Radius);
+  QCOMPARE(Ui(w).Radius->Position() * 10.0, w.Planet.Radius);
 }
 
 void MainGenesisTest::OutOfMemoryIsShown() {
@@ -1254,12 +1264,12 @@ void MainGenesisTest::OutOfMemoryIsShown() {
 #endif
   Fixture f;
   TForm1& w = f.form;
-  const QImage before = w.PlanetBild->Picture().copy();
+  const QImage before = Ui(w).PlanetBild->Picture().copy();
   f.dialogs->fileAnswers.push_back(f.Path("big.bmp"));
   {
     const AddressSpaceLimit limit(32u << 20);
     if (!limit.Active()) QSKIP("cannot limit the address space");
-    w.N20481->trigger();  // needs well over 100 MB
+    Ui(w).N20481->trigger();  // needs well over 100 MB
   }
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY(f.dialogs->errors[0].contains(QStringLiteral("big.bmp")));
@@ -1267,20 +1277,20 @@ void MainGenesisTest::OutOfMemoryIsShown() {
   QCOMPARE(w.BitmapFileName, QStringLiteral("SUntitled.bmp"));
   {
     const AddressSpaceLimit limit(256u << 10);
-    w.SpeedButton5->click();  // the 401 x 401 grid does not fit
+    Ui(w).SpeedButton5->click();  // the 401 x 401 grid does not fit
   }
   // Memory that an earlier test's worker threads freed may stay in their
   // malloc arenas and serve the grid below the limit (seen under a loaded
   // parallel run): the redraw then works. Either way nothing is half done.
   if (f.dialogs->errors.size() == 2) {
-    QCOMPARE(w.PlanetBild->Picture(), before);
+    QCOMPARE(Ui(w).PlanetBild->Picture(), before);
   } else {
     QCOMPARE(f.dialogs->errors.size(), 1);
     qWarning("the redraw found its memory below the limit");
   }
   // The window goes on.
-  w.SpeedButton8->click();
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size 144000.00 km"));
+  Ui(w).SpeedButton8->click();
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size 144000.00 km"));
 }
 
 void MainGenesisTest::ModifiedMark() {
@@ -1288,38 +1298,38 @@ void MainGenesisTest::ModifiedMark() {
   TForm1& w = f.form;
   QVERIFY(!w.PlanetModified());
   QCOMPARE(ShownTitle(w), QStringLiteral("Untitled - Vendrola 05/03/05"));
-  w.Wasser->SetPosition(80);
+  Ui(w).Wasser->SetPosition(80);
   QVERIFY(w.isWindowModified());
   QCOMPARE(ShownTitle(w), QStringLiteral("Untitled* - Vendrola 05/03/05"));
-  w.Wasser->SetPosition(50);  // back to the planet made new
+  Ui(w).Wasser->SetPosition(50);  // back to the planet made new
   QVERIFY(!w.isWindowModified());
   // The name and the angles are part of the planet.
-  w.Edit2->SetText(QStringLiteral("Mond"));
+  Ui(w).Edit2->SetText(QStringLiteral("Mond"));
   QVERIFY(w.isWindowModified());
-  w.Edit2->SetText(QStringLiteral("Erde"));
-  QTest::mouseClick(w.PlanetBild, Qt::LeftButton, {}, QPoint(250, 200));
+  Ui(w).Edit2->SetText(QStringLiteral("Erde"));
+  QTest::mouseClick(Ui(w).PlanetBild, Qt::LeftButton, {}, QPoint(250, 200));
   QVERIFY(w.isWindowModified());
-  w.SpeedButton2->click();  // "0°"
+  Ui(w).SpeedButton2->click();  // "0°"
   QVERIFY(!w.isWindowModified());
   // The zoom and the shading mode are not.
-  w.SpeedButton8->click();
-  w.CheckBox2->click();
+  Ui(w).SpeedButton8->click();
+  Ui(w).CheckBox2->click();
   QVERIFY(!w.isWindowModified());
   // A layer ticked on the connect page is a change before the page is read
   // (by "Duvadad", a weight or a save), and after.
-  w.LGCheckBox2->click();
+  Ui(w).LGCheckBox2->click();
   QVERIFY(w.isWindowModified());
   QVERIFY(!w.Planet.Layer(2).vorhanden);
-  w.SpeedButton1->click();
+  Ui(w).SpeedButton1->click();
   QVERIFY(w.isWindowModified());
   f.dialogs->fileAnswers.push_back(f.Path("saved.pla"));
-  w.Speichern1->trigger();
+  Ui(w).Speichern1->trigger();
   QVERIFY(!w.isWindowModified());
   QCOMPARE(ShownTitle(w), QStringLiteral("saved.pla - Vendrola 05/03/05"));
   // A "[*]" in the file's name is shown as it is.
   f.dialogs->fileAnswers.push_back(f.Path("a[*]b.pla"));
-  w.Speichernunter1->trigger();
-  w.Wasser->SetPosition(30);
+  Ui(w).Speichernunter1->trigger();
+  Ui(w).Wasser->SetPosition(30);
   QCOMPARE(ShownTitle(w), QStringLiteral("a[*]b.pla* - Vendrola 05/03/05"));
 }
 
@@ -1357,19 +1367,19 @@ struct OpenedWorld {
   // with `key` (Enter, or Tab to leave the field).
   void TypeSeed(const QString& text, Qt::Key key) {
     QToolTip::hideText();
-    w.PageControl1->setCurrentIndex(1);
-    w.Edit1->setFocus();
-    w.Edit1->selectAll();
-    QTest::keyClick(w.Edit1, Qt::Key_Backspace);
-    QTest::keyClicks(w.Edit1, text);
-    QTest::keyClick(w.Edit1, key);
+    Ui(w).PageControl1->setCurrentIndex(1);
+    Ui(w).Edit1->setFocus();
+    Ui(w).Edit1->selectAll();
+    QTest::keyClick(Ui(w).Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(Ui(w).Edit1, text);
+    QTest::keyClick(Ui(w).Edit1, key);
   }
 
   // A typed seed was refused: the field shows the seed again, a tool tip
   // says why, and no box came up.
   void SeedRefused(std::int32_t seed, const QString& reason) {
     QCOMPARE(w.Planet.Layer(1).Seed, seed);
-    QCOMPARE(w.Edit1->Text(), FormatNumber("%5d", seed));
+    QCOMPARE(Ui(w).Edit1->Text(), FormatNumber("%5d", seed));
     QTRY_VERIFY(QToolTip::isVisible());
     QVERIFY2(QToolTip::text().contains(reason), qPrintable(QToolTip::text()));
     QVERIFY(f.dialogs->errors.isEmpty() && f.dialogs->questions.isEmpty());
@@ -1381,7 +1391,7 @@ struct OpenedWorld {
   void SaveAsksForName() {
     const std::size_t asked = f.dialogs->requests.size();
     f.dialogs->fileAnswers.push_back(std::nullopt);
-    w.Speichern1->trigger();
+    Ui(w).Speichern1->trigger();
     QCOMPARE(f.dialogs->requests.size(), asked + 1);
     const FileDialogRequest& r = f.dialogs->requests.back();
     QCOMPARE(r.title, QStringLiteral("Save Planets"));
@@ -1389,7 +1399,7 @@ struct OpenedWorld {
     QCOMPARE(ReadAll(world), worldBytes);
     const QString other = f.Path("other.pla");
     f.dialogs->fileAnswers.push_back(other);
-    w.Speichern1->trigger();
+    Ui(w).Speichern1->trigger();
     QCOMPARE(ReadAll(world), worldBytes);
     QCOMPARE(w.PlanetFileName, other);
     QVERIFY(!w.Untitled());
@@ -1408,7 +1418,7 @@ struct WindowCase {
 
 // An export onto an existing file: the question, and the old bytes kept
 // unless the answer is Yes.
-WindowCase ExportOver(const char* name, QAction* TForm1::*entry, const char* file,
+WindowCase ExportOver(const char* name, QAction* TForm1Controls::*entry, const char* file,
                       DialogService::Answer answer, qint64 size,
                       QString TForm1::*fileName) {
   const QString target = QString::fromLatin1(file);
@@ -1417,12 +1427,13 @@ WindowCase ExportOver(const char* name, QAction* TForm1::*entry, const char* fil
             WriteAll(o.f.Path(file), "old bytes\n");
             o.f.dialogs->fileAnswers.push_back(o.f.Path(file));
             o.f.dialogs->yesNoAnswers.push_back(answer);
-            (o.w.*entry)->trigger();
+            (Ui(o.w).*entry)->trigger();
           },
           "world.pla - Vendrola 05/03/05",
           [=](OpenedWorld& o) {
             const QString path = o.f.Path(file);
-            QCOMPARE(o.f.dialogs->questions, QStringList(QStringLiteral("File %1 overwrite ?").arg(path)));
+            QCOMPARE(o.f.dialogs->questions,
+                     QStringList(QStringLiteral("File %1 overwrite ?").arg(path)));
             QVERIFY(o.f.dialogs->errors.isEmpty());
             if (answer != DialogService::Answer::Yes) {
               QCOMPARE(ReadAll(path), QByteArray("old bytes\n"));
@@ -1437,71 +1448,72 @@ WindowCase ExportOver(const char* name, QAction* TForm1::*entry, const char* fil
 
 std::vector<WindowCase> AllWindowCases() {
   using A = DialogService::Answer;
+  using C = TForm1Controls;
   return {
-      {"New, then Save", [](OpenedWorld& o) { o.w.Neu1->trigger(); },
+      {"New, then Save", [](OpenedWorld& o) { Ui(o.w).Neu1->trigger(); },
        "Untitled - Vendrola 05/03/05", [](OpenedWorld& o) { o.SaveAsksForName(); }},
-      {"random planet, then Save", [](OpenedWorld& o) { o.w.SpeedButton7->click(); },
+      {"random planet, then Save", [](OpenedWorld& o) { Ui(o.w).SpeedButton7->click(); },
        "Untitled - Vendrola 05/03/05", [](OpenedWorld& o) { o.SaveAsksForName(); }},
       {"connect page: layer ticked, then Save",
-       [](OpenedWorld& o) { o.w.LGCheckBox2->click(); }, "world.pla* - Vendrola 05/03/05",
+       [](OpenedWorld& o) { Ui(o.w).LGCheckBox2->click(); }, "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
          const std::size_t asked = o.f.dialogs->requests.size();
-         o.w.Speichern1->trigger();
+         Ui(o.w).Speichern1->trigger();
          QCOMPARE(o.f.dialogs->requests.size(), asked);  // its file, no dialog
          QVERIFY(o.Saved(o.world).Layer(2).vorhanden);
          QCOMPARE(ShownTitle(o.w), QStringLiteral("world.pla - Vendrola 05/03/05"));
        }},
       {"connect page: join changed, then New saves it",
-       [](OpenedWorld& o) { o.w.LGRadioGroup3->Button(1)->click(); },
+       [](OpenedWorld& o) { Ui(o.w).LGRadioGroup3->Button(1)->click(); },
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
          o.f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Save);
-         o.w.Neu1->trigger();
+         Ui(o.w).Neu1->trigger();
          QCOMPARE(o.f.dialogs->saveQuestions, 1);
          QCOMPARE(o.Saved(o.world).Layer(3).Verknuepfung, 2);
          QCOMPARE(ShownTitle(o.w), QStringLiteral("Untitled - Vendrola 05/03/05"));
        }},
       {"connect page: tick undone",
        [](OpenedWorld& o) {
-         o.w.LGCheckBox4->click();
-         o.w.LGCheckBox4->click();
+         Ui(o.w).LGCheckBox4->click();
+         Ui(o.w).LGCheckBox4->click();
        },
        "world.pla - Vendrola 05/03/05",
        [](OpenedWorld& o) {
-         o.w.Neu1->trigger();
+         Ui(o.w).Neu1->trigger();
          QCOMPARE(o.f.dialogs->saveQuestions, 0);
        }},
       {"seed typed, Enter", [](OpenedWorld& o) { o.TypeSeed("4711", Qt::Key_Return); },
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
          QCOMPARE(o.w.Planet.Layer(1).Seed, 4711);
-         QCOMPARE(o.w.Edit1->Text(), QStringLiteral(" 4711"));
-         o.w.Speichern1->trigger();
+         QCOMPARE(Ui(o.w).Edit1->Text(), QStringLiteral(" 4711"));
+         Ui(o.w).Speichern1->trigger();
          QCOMPARE(o.Saved(o.world).Layer(1).Seed, 4711);
        }},
       {"seed typed, leaving the field", [](OpenedWorld& o) { o.TypeSeed(" -5 ", Qt::Key_Tab); },
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
          QCOMPARE(o.w.Planet.Layer(1).Seed, -5);
-         QCOMPARE(o.w.Edit1->Text(), QStringLiteral("   -5"));
-         QVERIFY(!o.w.Edit1->hasFocus());
+         QCOMPARE(Ui(o.w).Edit1->Text(), QStringLiteral("   -5"));
+         QVERIFY(!Ui(o.w).Edit1->hasFocus());
        }},
       {"seed typed for layer 3, then tab Layer 1",
        [](OpenedWorld& o) {
-         o.w.PageControl1->setCurrentIndex(1);
-         o.w.TabControl1->Tabs()->setCurrentIndex(2);
-         o.w.Edit1->setFocus();
-         o.w.Edit1->selectAll();
-         QTest::keyClicks(o.w.Edit1, QStringLiteral("99"));
-         QTest::mouseClick(o.w.TabControl1->Tabs(), Qt::LeftButton, {},
-                           o.w.TabControl1->Tabs()->tabRect(0).center());
+         Ui(o.w).PageControl1->setCurrentIndex(1);
+         Ui(o.w).TabControl1->Tabs()->setCurrentIndex(2);
+         Ui(o.w).Edit1->setFocus();
+         Ui(o.w).Edit1->selectAll();
+         QTest::keyClicks(Ui(o.w).Edit1, QStringLiteral("99"));
+         QTest::mouseClick(Ui(o.w).TabControl1->Tabs(), Qt::LeftButton, {},
+                           Ui(o.w).TabControl1->Tabs()->tabRect(0).center());
        },
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
          QCOMPARE(o.w.CurrentLayer, 1);
          QCOMPARE(o.w.Planet.Layer(3).Seed, 99);
          QCOMPARE(o.w.Planet.Layer(1).Seed, 13571);
-         QCOMPARE(o.w.Edit1->Text(), QStringLiteral("13571"));
+         QCOMPARE(Ui(o.w).Edit1->Text(), QStringLiteral("13571"));
        }},
       {"seed typed, not a number", [](OpenedWorld& o) { o.TypeSeed("12ab", Qt::Key_Return); },
        "world.pla - Vendrola 05/03/05",
@@ -1527,37 +1539,37 @@ std::vector<WindowCase> AllWindowCases() {
        [](OpenedWorld& o) { o.SeedRefused(13571, "-2147483648 to 2147483647"); }},
       {"crossed temperatures, saved and reopened",
        [](OpenedWorld& o) {
-         o.w.Temperatur2->SetPosition(40);
-         o.w.Temperatur1->SetPosition(100);
+         Ui(o.w).Temperatur2->SetPosition(40);
+         Ui(o.w).Temperatur1->SetPosition(100);
        },
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
          QCOMPARE(o.w.Planet.MittlereTemperatur, 70.0);
          QCOMPARE(o.w.Planet.TemperaturDifferenz, 60.0);
-         o.w.Speichern1->trigger();
-         o.w.Wasser->SetPosition(10);
+         Ui(o.w).Speichern1->trigger();
+         Ui(o.w).Wasser->SetPosition(10);
          o.f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
          o.w.OpenFile(o.world);
          // The same two temperatures, now in order.
-         QCOMPARE(o.w.Temperatur1->Position(), 40);
-         QCOMPARE(o.w.Temperatur2->Position(), 100);
-         QCOMPARE(o.w.Label2->Caption(), QStringLiteral("Min. Temperature:    40.00°C"));
-         QCOMPARE(o.w.Label3->Caption(), QStringLiteral("Max. Temperature:   100.00°C"));
+         QCOMPARE(Ui(o.w).Temperatur1->Position(), 40);
+         QCOMPARE(Ui(o.w).Temperatur2->Position(), 100);
+         QCOMPARE(Ui(o.w).Label2->Caption(), QStringLiteral("Min. Temperature:    40.00°C"));
+         QCOMPARE(Ui(o.w).Label3->Caption(), QStringLiteral("Max. Temperature:   100.00°C"));
          QCOMPARE(o.w.Planet.MittlereTemperatur, 70.0);
          QCOMPARE(o.w.Planet.TemperaturDifferenz, 60.0);
          QCOMPARE(ShownTitle(o.w), QStringLiteral("world.pla - Vendrola 05/03/05"));
        }},
-      ExportOver("bitmap over a file, No", &TForm1::N2561, "view.bmp", A::No, 0,
+      ExportOver("bitmap over a file, No", &C::N2561, "view.bmp", A::No, 0,
                  &TForm1::BitmapFileName),
-      ExportOver("bitmap over a file, Yes", &TForm1::N2561, "view.bmp", A::Yes,
+      ExportOver("bitmap over a file, Yes", &C::N2561, "view.bmp", A::Yes,
                  54 + 256 * 256 * 3, &TForm1::BitmapFileName),
-      ExportOver("terragen over a file, Cancel", &TForm1::N2571, "view.ter", A::Cancel, 0,
+      ExportOver("terragen over a file, Cancel", &C::N2571, "view.ter", A::Cancel, 0,
                  &TForm1::TerragenFileName),
-      ExportOver("terragen over a file, Yes", &TForm1::N2571, "view.ter", A::Yes,
+      ExportOver("terragen over a file, Yes", &C::N2571, "view.ter", A::Yes,
                  84 + 2 * 257 * 257, &TForm1::TerragenFileName),
-      ExportOver("zentarik over a file, No", &TForm1::N2572, "view.fla", A::No, 0,
+      ExportOver("zentarik over a file, No", &C::N2572, "view.fla", A::No, 0,
                  &TForm1::ZentarikFileName),
-      ExportOver("zentarik over a file, Yes", &TForm1::N2572, "view.fla", A::Yes,
+      ExportOver("zentarik over a file, Yes", &C::N2572, "view.fla", A::Yes,
                  16 + 8 * 257 * 257, &TForm1::ZentarikFileName),
   };
 }
@@ -1598,10 +1610,10 @@ void MainGenesisTest::StartFolders() {
     for (const QString* folder :
          {&w.BitmapFolder, &w.TerragenFolder, &w.ZentarikFolder, &w.MapFolder})
       QCOMPARE(*folder, start);
-    QCOMPARE(QDir(w.DirectoryListBox1->Directory()), QDir(start));
+    QCOMPARE(QDir(Ui(w).DirectoryListBox1->Directory()), QDir(start));
     // The Open dialog lists planet files first.
     dialogs->fileAnswers.push_back(std::nullopt);
-    w.Oeffnen->trigger();
+    Ui(w).Oeffnen->trigger();
     QCOMPARE(dialogs->requests.back().folder, start);
     QVERIFY2(dialogs->requests.back().filter.startsWith(QStringLiteral("Planets (*.pla)|*.pla|")),
              qPrintable(dialogs->requests.back().filter));
@@ -1612,9 +1624,9 @@ void MainGenesisTest::StartFolders() {
   QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("planets")));
   QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("pictures")));
   f.dialogs->fileAnswers.push_back(f.Path("planets/a.pla"));
-  f.form.Speichernunter1->trigger();
+  Ui(f.form).Speichernunter1->trigger();
   f.dialogs->fileAnswers.push_back(f.Path("pictures/a.bmp"));
-  f.form.N2561->trigger();
+  Ui(f.form).N2561->trigger();
   QVERIFY(f.dialogs->errors.isEmpty());
   {
     QTemporaryDir elsewhere;
@@ -1624,9 +1636,9 @@ void MainGenesisTest::StartFolders() {
     QCOMPARE(next.PlanetFolder, f.Path("planets/"));
     QCOMPARE(next.BitmapFolder, f.Path("pictures/"));
     QCOMPARE(next.TerragenFolder, elsewhere.path());
-    QCOMPARE(QDir(next.DirectoryListBox1->Directory()), QDir(f.Path("planets")));
+    QCOMPARE(QDir(Ui(next).DirectoryListBox1->Directory()), QDir(f.Path("planets")));
     dialogs->fileAnswers.push_back(std::nullopt);
-    next.Speichernunter1->trigger();
+    Ui(next).Speichernunter1->trigger();
     QCOMPARE(dialogs->requests.back().folder, f.Path("planets/"));
   }
   // A remembered folder that is gone: the start folder again.
@@ -1667,31 +1679,31 @@ void MainGenesisTest::UnsavedChangesQuestion() {
   UnitPlanet::SavePlanet(other.toStdString(), p);
   w.OpenFile(other);
   f.dialogs->fileAnswers.push_back(mine);
-  w.Speichernunter1->trigger();
+  Ui(w).Speichernunter1->trigger();
   QCOMPARE(w.PlanetFileName, mine);
   if (answer >= 0) {
-    w.Edit2->SetText(QStringLiteral("Changed"));
+    Ui(w).Edit2->SetText(QStringLiteral("Changed"));
     f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer(answer));
   }
   const std::size_t dialogsBefore = f.dialogs->requests.size();
 
   bool closed = false;
   if (command == "New") {
-    w.Neu1->trigger();
+    Ui(w).Neu1->trigger();
   } else if (command == "Open") {
     f.dialogs->fileAnswers.push_back(other);
-    w.Oeffnen->trigger();
+    Ui(w).Oeffnen->trigger();
   } else if (command == "file list") {
     const QList<QListWidgetItem*> items =
-        w.FileListBox1->findItems(QStringLiteral("other.pla"), Qt::MatchExactly);
+        Ui(w).FileListBox1->findItems(QStringLiteral("other.pla"), Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
-    w.FileListBox1->setCurrentItem(items[0]);
-    emit w.FileListBox1->itemDoubleClicked(items[0]);
+    Ui(w).FileListBox1->setCurrentItem(items[0]);
+    emit Ui(w).FileListBox1->itemDoubleClicked(items[0]);
   } else if (command == "Open Recent") {
-    QCOMPARE(w.OpenRecentMenu->actions().size(), 2);
-    w.OpenRecentMenu->actions()[1]->trigger();  // other.pla, the older entry
+    QCOMPARE(Ui(w).OpenRecentMenu->actions().size(), 2);
+    Ui(w).OpenRecentMenu->actions()[1]->trigger();  // other.pla, the older entry
   } else if (command == "Generate Random Planet") {
-    w.SpeedButton7->click();
+    Ui(w).SpeedButton7->click();
   } else {
     closed = w.close();
   }
@@ -1728,10 +1740,10 @@ void MainGenesisTest::SaveCancelledKeepsChanges() {
   // cancels the command as well.
   Fixture f;
   TForm1& w = f.form;
-  w.Wasser->SetPosition(80);
+  Ui(w).Wasser->SetPosition(80);
   f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Save);
   f.dialogs->fileAnswers.push_back(std::nullopt);
-  w.Neu1->trigger();
+  Ui(w).Neu1->trigger();
   QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Save Planets"));
   QCOMPARE(w.Planet.Wasseranteil, 0.8);
   QVERIFY(w.isWindowModified());
@@ -1749,32 +1761,32 @@ void MainGenesisTest::LongNameSurvivesSave() {
   QString name;
   for (int i = 0; i < 100000; ++i) name += QChar(u'a' + i % 26);
   name += QStringLiteral("ä");
-  w.Edit2->SetText(name);
+  Ui(w).Edit2->SetText(name);
   QCOMPARE(QString::fromStdString(w.Planet.Name), name);
   const QString file = f.Path("long.pla");
   f.dialogs->fileAnswers.push_back(file);
-  w.Speichern1->trigger();
+  Ui(w).Speichern1->trigger();
   const QByteArray bytes = ReadAll(file);
   // Read back into the window, and saved again unchanged.
-  w.Edit2->SetText(QStringLiteral("short"));
+  Ui(w).Edit2->SetText(QStringLiteral("short"));
   f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
   w.OpenFile(file);
-  QCOMPARE(w.Edit2->Text(), name);
+  QCOMPARE(Ui(w).Edit2->Text(), name);
   QCOMPARE(QString::fromStdString(w.Planet.Name), name);
-  w.Speichern1->trigger();
+  Ui(w).Speichern1->trigger();
   QCOMPARE(ReadAll(file), bytes);
 }
 
 void MainGenesisTest::ClickOnSelectedTabDrawsLayerAlone() {
   Fixture f;
   TForm1& w = f.form;
-  w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  Ui(w).CheckBox2->click();  // gray: pictures of one planet compare equal
   w.Planet.Layer(2).Seed = 4242;
-  w.LGCheckBox2->click();
-  w.SpeedButton1->click();  // layers 1 and 2
-  const QImage both = w.PlanetBild->Picture().copy();
-  w.PageControl1->setCurrentIndex(1);
-  QTabBar* tabs = w.TabControl1->Tabs();
+  Ui(w).LGCheckBox2->click();
+  Ui(w).SpeedButton1->click();  // layers 1 and 2
+  const QImage both = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).PageControl1->setCurrentIndex(1);
+  QTabBar* tabs = Ui(w).TabControl1->Tabs();
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
   // A right click does nothing; a left click on "Layer 1", already chosen,
   // draws layer 1 alone, once.
@@ -1782,10 +1794,10 @@ void MainGenesisTest::ClickOnSelectedTabDrawsLayerAlone() {
   QCOMPARE(drawn.count(), 0);
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
   QCOMPARE(drawn.count(), 1);
-  const QImage alone = w.PlanetBild->Picture().copy();
+  const QImage alone = Ui(w).PlanetBild->Picture().copy();
   QVERIFY(alone != both);
-  w.SPGenesisEinzeln->click();
-  QCOMPARE(w.PlanetBild->Picture(), alone);
+  Ui(w).SPGenesisEinzeln->click();
+  QCOMPARE(Ui(w).PlanetBild->Picture(), alone);
   // A click on another tab draws that layer once.
   drawn.clear();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
@@ -1796,25 +1808,25 @@ void MainGenesisTest::ClickOnSelectedTabDrawsLayerAlone() {
 void MainGenesisTest::LivePreviewOffDrawsNothing() {
   Fixture f;
   TForm1& w = f.form;
-  QVERIFY(!w.LivePreviewBox->Checked());  // off at the start
-  const QImage before = w.PlanetBild->Picture().copy();
+  QVERIFY(!Ui(w).LivePreviewBox->Checked());  // off at the start
+  const QImage before = Ui(w).PlanetBild->Picture().copy();
   const std::uint64_t draws = w.Rng.Draws();
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
-  w.Wasser->SetPosition(70);
-  w.Noise1Gamma->SetPosition(150);
-  w.CheckBox1->click();
-  w.RadioGroup1->Button(3)->click();
-  w.LGCheckBox2->click();
-  w.LGRadioGroup2->Button(1)->click();
-  w.LGTrackBar1->SetPosition(60);
-  w.CheckBox2->click();
+  Ui(w).Wasser->SetPosition(70);
+  Ui(w).Noise1Gamma->SetPosition(150);
+  Ui(w).CheckBox1->click();
+  Ui(w).RadioGroup1->Button(3)->click();
+  Ui(w).LGCheckBox2->click();
+  Ui(w).LGRadioGroup2->Button(1)->click();
+  Ui(w).LGTrackBar1->SetPosition(60);
+  Ui(w).CheckBox2->click();
   QCOMPARE(DrawingsAfterEvents(drawn), 0);
-  QCOMPARE(w.PlanetBild->Picture(), before);
+  QCOMPARE(Ui(w).PlanetBild->Picture(), before);
   QCOMPARE(w.Rng.Draws(), draws);
-  QCOMPARE(w.Label1->Caption(), QStringLiteral("Water:     0.70%"));
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  QCOMPARE(Ui(w).Label1->Caption(), QStringLiteral("Water:     0.70%"));
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size  24000.00 km"));
   // The seed button takes its one value and draws nothing either.
-  w.SpeedButton6->click();
+  Ui(w).SpeedButton6->click();
   QCOMPARE(DrawingsAfterEvents(drawn), 0);
   QCOMPARE(w.Rng.Draws(), draws + 1);
 }
@@ -1831,57 +1843,57 @@ void MainGenesisTest::LivePreviewOnRedrawsEachChange() {
   Fixture f;
   TForm1& w = f.form;
   const bool toGray = change == 2;
-  if (!toGray) w.CheckBox2->click();  // gray: pictures of one planet compare equal
+  if (!toGray) Ui(w).CheckBox2->click();  // gray: pictures of one planet compare equal
   w.Planet.Layer(2).Seed = 4242;
-  w.LGCheckBox2->click();
-  w.SpeedButton1->click();  // layer 2 present, so its join shows
+  Ui(w).LGCheckBox2->click();
+  Ui(w).SpeedButton1->click();  // layer 2 present, so its join shows
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
-  w.LivePreviewBox->click();
+  Ui(w).LivePreviewBox->click();
   QTRY_COMPARE(drawn.count(), 1);  // ticking it draws the settings as they are
   drawn.clear();
-  const QImage before = w.PlanetBild->Picture().copy();
+  const QImage before = Ui(w).PlanetBild->Picture().copy();
   switch (change) {
-    case 0: w.Radius->SetPosition(900); break;
-    case 1: w.LichtY->SetPosition(-60); break;
-    case 2: w.CheckBox2->click(); break;
-    case 3: w.Noise1Anstieg->SetPosition(400); break;
-    case 4: w.CheckBox1->click(); break;
-    case 5: w.RadioGroup1->Button(5)->click(); break;
-    case 6: w.SpeedButton6->click(); break;
-    case 7: w.LGCheckBox1->click(); break;
-    case 8: w.LGRadioGroup2->Button(1)->click(); break;
-    case 9: w.LGTrackBar2->SetPosition(100); break;
+    case 0: Ui(w).Radius->SetPosition(900); break;
+    case 1: Ui(w).LichtY->SetPosition(-60); break;
+    case 2: Ui(w).CheckBox2->click(); break;
+    case 3: Ui(w).Noise1Anstieg->SetPosition(400); break;
+    case 4: Ui(w).CheckBox1->click(); break;
+    case 5: Ui(w).RadioGroup1->Button(5)->click(); break;
+    case 6: Ui(w).SpeedButton6->click(); break;
+    case 7: Ui(w).LGCheckBox1->click(); break;
+    case 8: Ui(w).LGRadioGroup2->Button(1)->click(); break;
+    case 9: Ui(w).LGTrackBar2->SetPosition(100); break;
   }
   QCOMPARE(drawn.count(), 0);  // not inside the handler
   QTRY_COMPARE(drawn.count(), 1);
   QCOMPARE(DrawingsAfterEvents(drawn), 1);
-  const QImage preview = w.PlanetBild->Picture().copy();
+  const QImage preview = Ui(w).PlanetBild->Picture().copy();
   QVERIFY(preview != before);
   // The picture "Duvadad" draws.
-  w.SpeedButton1->click();
-  QCOMPARE(w.PlanetBild->Picture(), preview);
+  Ui(w).SpeedButton1->click();
+  QCOMPARE(Ui(w).PlanetBild->Picture(), preview);
 }
 
 void MainGenesisTest::LivePreviewCoalesces() {
   Fixture f;
   TForm1& w = f.form;
-  w.CheckBox2->click();
-  w.LivePreviewBox->click();
+  Ui(w).CheckBox2->click();
+  Ui(w).LivePreviewBox->click();
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
   QTRY_COMPARE(drawn.count(), 1);
   drawn.clear();
   // A fast drag: many positions before the window gets back to its events.
-  for (int p = 0; p <= 100; p += 5) w.Wasser->SetPosition(p);
-  for (int p = 0; p <= 100; p += 10) w.LichtX->SetPosition(p);
+  for (int p = 0; p <= 100; p += 5) Ui(w).Wasser->SetPosition(p);
+  for (int p = 0; p <= 100; p += 10) Ui(w).LichtX->SetPosition(p);
   QTRY_COMPARE(drawn.count(), 1);
   QCOMPARE(DrawingsAfterEvents(drawn), 1);
-  const QImage last = w.PlanetBild->Picture().copy();
-  w.SpeedButton1->click();
-  QCOMPARE(w.PlanetBild->Picture(), last);  // the latest positions
+  const QImage last = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).SpeedButton1->click();
+  QCOMPARE(Ui(w).PlanetBild->Picture(), last);  // the latest positions
   // Changes after a preview give one more.
   drawn.clear();
-  w.Wasser->SetPosition(40);
-  w.Wasser->SetPosition(30);
+  Ui(w).Wasser->SetPosition(40);
+  Ui(w).Wasser->SetPosition(30);
   QTRY_COMPARE(drawn.count(), 1);
   QCOMPARE(DrawingsAfterEvents(drawn), 1);
 }
@@ -1889,45 +1901,45 @@ void MainGenesisTest::LivePreviewCoalesces() {
 void MainGenesisTest::LivePreviewKeepsLayerDrawnAlone() {
   Fixture f;
   TForm1& w = f.form;
-  w.CheckBox2->click();
+  Ui(w).CheckBox2->click();
   w.Planet.Layer(2).Seed = 4242;
-  w.LGCheckBox2->click();
-  w.SpeedButton1->click();
-  w.LivePreviewBox->click();
+  Ui(w).LGCheckBox2->click();
+  Ui(w).SpeedButton1->click();
+  Ui(w).LivePreviewBox->click();
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
   QTRY_COMPARE(drawn.count(), 1);
-  const QImage whole = w.PlanetBild->Picture().copy();
+  const QImage whole = Ui(w).PlanetBild->Picture().copy();
   drawn.clear();
   // A change, then "Calculate Landscape Layer" before the preview ran: the
   // layer drawn alone stays.
-  w.Noise1Gamma->SetPosition(120);
-  w.SPGenesisEinzeln->click();
-  const QImage alone = w.PlanetBild->Picture().copy();
+  Ui(w).Noise1Gamma->SetPosition(120);
+  Ui(w).SPGenesisEinzeln->click();
+  const QImage alone = Ui(w).PlanetBild->Picture().copy();
   QCOMPARE(DrawingsAfterEvents(drawn), 1);
-  QCOMPARE(w.PlanetBild->Picture(), alone);
+  QCOMPARE(Ui(w).PlanetBild->Picture(), alone);
   QVERIFY(alone != whole);
 }
 
 void MainGenesisTest::LivePreviewRemembered() {
   {
     Fixture f;
-    QVERIFY(!f.form.LivePreviewBox->Checked());
-    f.form.LivePreviewBox->click();
+    QVERIFY(!Ui(f.form).LivePreviewBox->Checked());
+    Ui(f.form).LivePreviewBox->click();
   }
   QCOMPARE(QSettings().value(QStringLiteral("livePreview")).toBool(), true);
   Fixture f(false);
-  QVERIFY(f.form.LivePreviewBox->Checked());
+  QVERIFY(Ui(f.form).LivePreviewBox->Checked());
   // Taking the remembered state draws nothing by itself.
   QSignalSpy drawn(&f.form, &TForm1::ViewDrawn);
   QCOMPARE(DrawingsAfterEvents(drawn), 0);
-  f.form.LivePreviewBox->click();
+  Ui(f.form).LivePreviewBox->click();
   QCOMPARE(QSettings().value(QStringLiteral("livePreview")).toBool(), false);
 }
 
 void MainGenesisTest::OpenRecent() {
   Fixture f;
   TForm1& w = f.form;
-  QVERIFY(!w.OpenRecentMenu->isEnabled());  // nothing opened yet
+  QVERIFY(!Ui(w).OpenRecentMenu->isEnabled());  // nothing opened yet
   // Ten files opened: the last eight are listed, the newest first.
   QStringList names;
   for (int i = 0; i < 10; ++i) {
@@ -1942,7 +1954,7 @@ void MainGenesisTest::OpenRecent() {
   names.removeAll(f.Path("p7.pla"));
   names.prepend(f.Path("p7.pla"));
   QStringList listed, captions;
-  for (QAction* a : w.OpenRecentMenu->actions()) {
+  for (QAction* a : Ui(w).OpenRecentMenu->actions()) {
     listed << a->toolTip();
     captions << a->text();
   }
@@ -1951,26 +1963,26 @@ void MainGenesisTest::OpenRecent() {
   // Kept for the next run.
   {
     Fixture next(false);
-    QCOMPARE(next.form.OpenRecentMenu->actions().size(), 8);
-    QCOMPARE(next.form.OpenRecentMenu->actions()[1]->toolTip(), names[1]);
+    QCOMPARE(Ui(next.form).OpenRecentMenu->actions().size(), 8);
+    QCOMPARE(Ui(next.form).OpenRecentMenu->actions()[1]->toolTip(), names[1]);
   }
   // An entry opens its planet.
-  w.OpenRecentMenu->actions()[2]->trigger();
+  Ui(w).OpenRecentMenu->actions()[2]->trigger();
   QCOMPARE(w.PlanetFileName, names[2]);
   QCOMPARE(w.Planet.Radius, 3000.0 + 100.0 * 8);
   // A file that is gone: a message, and the entry is dropped.
   QVERIFY(QFile::remove(names[3]));
   const UnitPlanet::PlanetRec before = w.Planet;
-  w.OpenRecentMenu->actions()[3]->trigger();
+  Ui(w).OpenRecentMenu->actions()[3]->trigger();
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY(f.dialogs->errors[0].contains(names[3]));
   QVERIFY(w.Planet == before);
-  QCOMPARE(w.OpenRecentMenu->actions().size(), 7);
-  for (QAction* a : w.OpenRecentMenu->actions()) QVERIFY(a->toolTip() != names[3]);
+  QCOMPARE(Ui(w).OpenRecentMenu->actions().size(), 7);
+  for (QAction* a : Ui(w).OpenRecentMenu->actions()) QVERIFY(a->toolTip() != names[3]);
   // A save puts its file first too.
   f.dialogs->fileAnswers.push_back(f.Path("saved.pla"));
-  w.Speichernunter1->trigger();
-  QCOMPARE(w.OpenRecentMenu->actions().first()->toolTip(), f.Path("saved.pla"));
+  Ui(w).Speichernunter1->trigger();
+  QCOMPARE(Ui(w).OpenRecentMenu->actions().first()->toolTip(), f.Path("saved.pla"));
 }
 
 void MainGenesisTest::Shortcuts() {
@@ -1982,18 +1994,18 @@ void MainGenesisTest::Shortcuts() {
   const struct {
     QAction* action;
     QKeySequence::StandardKey key;
-  } standard[] = {{w.Neu1, QKeySequence::New},
-                  {w.Oeffnen, QKeySequence::Open},
-                  {w.Speichern1, QKeySequence::Save},
-                  {w.Speichernunter1, QKeySequence::SaveAs},
-                  {w.Beenden1, QKeySequence::Quit}};
+  } standard[] = {{Ui(w).Neu1, QKeySequence::New},
+                  {Ui(w).Oeffnen, QKeySequence::Open},
+                  {Ui(w).Speichern1, QKeySequence::Save},
+                  {Ui(w).Speichernunter1, QKeySequence::SaveAs},
+                  {Ui(w).Beenden1, QKeySequence::Quit}};
   for (const auto& s : standard) {
     QVERIFY2(!s.action->shortcut().isEmpty(), qPrintable(s.action->text()));
     const QList<QKeySequence> platform = QKeySequence::keyBindings(s.key);
     if (!platform.isEmpty()) QCOMPARE(s.action->shortcuts(), platform);
   }
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
-  w.SpeedButton1->setFocus();
+  Ui(w).SpeedButton1->setFocus();
   QTest::keyClick(&w, Qt::Key_F5);
   QCOMPARE(drawn.count(), 1);
   QTest::keyClick(&w, Qt::Key_Plus);
@@ -2002,24 +2014,24 @@ void MainGenesisTest::Shortcuts() {
   QCOMPARE(w.ViewExtent, 24000.0);
   QCOMPARE(drawn.count(), 3);
   // A text field keeps the keys typed into it.
-  w.Edit2->setFocus();
-  QTest::keyClicks(w.Edit2, QStringLiteral("+-"));
-  QCOMPARE(w.Edit2->Text(), QStringLiteral("Erde+-"));
+  Ui(w).Edit2->setFocus();
+  QTest::keyClicks(Ui(w).Edit2, QStringLiteral("+-"));
+  QCOMPARE(Ui(w).Edit2->Text(), QStringLiteral("Erde+-"));
   QCOMPARE(w.ViewExtent, 24000.0);
   // The file commands by their keys.
   f.dialogs->fileAnswers.push_back(std::nullopt);
-  QTest::keySequence(&w, w.Speichern1->shortcut());
+  QTest::keySequence(&w, Ui(w).Speichern1->shortcut());
   QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
   f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
-  QTest::keySequence(&w, w.Neu1->shortcut());
+  QTest::keySequence(&w, Ui(w).Neu1->shortcut());
   QCOMPARE(w.Planet.Name, std::string("Erde"));
   QCOMPARE(w.ViewExtent, 24000.0);
   f.dialogs->fileAnswers.push_back(std::nullopt);
-  QTest::keySequence(&w, w.Oeffnen->shortcut());
+  QTest::keySequence(&w, Ui(w).Oeffnen->shortcut());
   f.dialogs->fileAnswers.push_back(std::nullopt);
-  QTest::keySequence(&w, w.Speichernunter1->shortcut());
+  QTest::keySequence(&w, Ui(w).Speichernunter1->shortcut());
   QCOMPARE(f.dialogs->requests.size(), std::size_t{3});
-  QTest::keySequence(&w, w.Beenden1->shortcut());
+  QTest::keySequence(&w, Ui(w).Beenden1->shortcut());
   QTRY_VERIFY(!w.isVisible());
 }
 
@@ -2031,50 +2043,51 @@ void MainGenesisTest::TabReachesEveryButton() {
   // Tab from the drive list round the window once, on each page.
   auto tabRound = [&w] {
     QList<QWidget*> seen;
-    w.DriveComboBox1->setFocus();
+    Ui(w).DriveComboBox1->setFocus();
     for (int i = 0; i < 100; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QWidget* now = QApplication::focusWidget();
-      if (now == w.DriveComboBox1) break;
+      if (now == Ui(w).DriveComboBox1) break;
       seen << now;
     }
     return seen;
   };
   const QList<QWidget*> general = tabRound();
-  QCOMPARE(general.mid(0, 4), QList<QWidget*>({w.DirectoryListBox1, w.FileListBox1,
-                                                 w.PageControl1->tabBar(), w.Edit2}));
-  const QList<QWidget*> viewSide = {w.CheckBox2,    w.LivePreviewBox, w.SpeedButton9,
-                                    w.SpeedButton8, w.SpeedButton3,   w.SpeedButton4,
-                                    w.SpeedButton11, w.SpeedButton10, w.SpeedButton5,
-                                    w.SpeedButton2, w.SpeedButton1};
+  QCOMPARE(general.mid(0, 4), QList<QWidget*>({Ui(w).DirectoryListBox1, Ui(w).FileListBox1,
+                                                 Ui(w).PageControl1->tabBar(), Ui(w).Edit2}));
+  const QList<QWidget*> viewSide = {Ui(w).CheckBox2,    Ui(w).LivePreviewBox, Ui(w).SpeedButton9,
+                                    Ui(w).SpeedButton8, Ui(w).SpeedButton3,   Ui(w).SpeedButton4,
+                                    Ui(w).SpeedButton11, Ui(w).SpeedButton10, Ui(w).SpeedButton5,
+                                    Ui(w).SpeedButton2, Ui(w).SpeedButton1};
   QCOMPARE(general.mid(general.size() - viewSide.size()), viewSide);
-  QVERIFY(general.indexOf(w.Edit2) < general.indexOf(w.Wasser));
-  QVERIFY(general.indexOf(w.LichtZ) < general.indexOf(w.SpeedButton7));
-  QVERIFY(general.indexOf(w.SpeedButton7) < general.indexOf(w.CheckBox2));
-  w.PageControl1->setCurrentIndex(1);
+  QVERIFY(general.indexOf(Ui(w).Edit2) < general.indexOf(Ui(w).Wasser));
+  QVERIFY(general.indexOf(Ui(w).LichtZ) < general.indexOf(Ui(w).SpeedButton7));
+  QVERIFY(general.indexOf(Ui(w).SpeedButton7) < general.indexOf(Ui(w).CheckBox2));
+  Ui(w).PageControl1->setCurrentIndex(1);
   const QList<QWidget*> layer = tabRound();
-  QVERIFY(layer.indexOf(w.SpeedButton6) > layer.indexOf(w.Edit1));
-  QVERIFY(layer.indexOf(w.SPGenesisEinzeln) > layer.indexOf(w.CheckBox1));
-  QVERIFY(layer.indexOf(w.SPGenesisEinzeln) < layer.indexOf(w.CheckBox2));
+  QVERIFY(layer.indexOf(Ui(w).SpeedButton6) > layer.indexOf(Ui(w).Edit1));
+  QVERIFY(layer.indexOf(Ui(w).SPGenesisEinzeln) > layer.indexOf(Ui(w).CheckBox1));
+  QVERIFY(layer.indexOf(Ui(w).SPGenesisEinzeln) < layer.indexOf(Ui(w).CheckBox2));
   // A button reached by Tab shows its focus.
-  w.SpeedButton4->setFocus(Qt::TabFocusReason);
-  const QImage focused = w.SpeedButton1->grab().toImage();
-  w.SpeedButton1->setFocus(Qt::TabFocusReason);
-  QVERIFY(w.SpeedButton1->grab().toImage() != focused);
+  Ui(w).SpeedButton4->setFocus(Qt::TabFocusReason);
+  const QImage focused = Ui(w).SpeedButton1->grab().toImage();
+  Ui(w).SpeedButton1->setFocus(Qt::TabFocusReason);
+  QVERIFY(Ui(w).SpeedButton1->grab().toImage() != focused);
 }
 
 void MainGenesisTest::ToolTips() {
   Fixture f;
   TForm1& w = f.form;
-  QCOMPARE(w.SpeedButton1->toolTip(), QStringLiteral("Draw the planet with the current settings"));
+  QCOMPARE(Ui(w).SpeedButton1->toolTip(),
+           QStringLiteral("Draw the planet with the current settings"));
   // Each zoom button names the factor its click applies to the extent.
   const struct {
     TSpeedButton* button;
     double factor;
     const char* shown;
-  } zooms[] = {{w.SpeedButton9, 3.0, "3.0"},   {w.SpeedButton8, 6.0, "6.0"},
-               {w.SpeedButton3, 1.5, "1.5"},   {w.SpeedButton4, 0.66, "0.66"},
-               {w.SpeedButton11, 0.33, "0.33"}, {w.SpeedButton10, 0.166, "0.166"}};
+  } zooms[] = {{Ui(w).SpeedButton9, 3.0, "3.0"},   {Ui(w).SpeedButton8, 6.0, "6.0"},
+               {Ui(w).SpeedButton3, 1.5, "1.5"},   {Ui(w).SpeedButton4, 0.66, "0.66"},
+               {Ui(w).SpeedButton11, 0.33, "0.33"}, {Ui(w).SpeedButton10, 0.166, "0.166"}};
   for (const auto& z : zooms) {
     w.ViewExtent = 1000.0;
     z.button->click();
@@ -2082,26 +2095,26 @@ void MainGenesisTest::ToolTips() {
     QVERIFY2(z.button->toolTip().contains(QStringLiteral("× ") + z.shown),
              qPrintable(z.button->toolTip()));
   }
-  QVERIFY(!w.SpeedButton5->toolTip().isEmpty());
-  QVERIFY(!w.SpeedButton2->toolTip().isEmpty());
+  QVERIFY(!Ui(w).SpeedButton5->toolTip().isEmpty());
+  QVERIFY(!Ui(w).SpeedButton2->toolTip().isEmpty());
 }
 
 void MainGenesisTest::SizeLabelStaysInside() {
   Fixture f;
   TForm1& w = f.form;
   w.ViewExtent = 1e300;
-  w.SpeedButton5->click();
+  Ui(w).SpeedButton5->click();
   w.ViewExtent = 1.5e300;
-  w.SpeedButton3->click();  // "- 1.5", beyond the zoom-out limit: stays
-  const QString text = w.Label12->Caption();
+  Ui(w).SpeedButton3->click();  // "- 1.5", beyond the zoom-out limit: stays
+  const QString text = Ui(w).Label12->Caption();
   QCOMPARE(text, QStringLiteral("Size ") + FormatNumber("%9.2f", 1.5e300) + QStringLiteral(" km"));
-  QVERIFY(w.Label12->geometry().right() < w.centralWidget()->width());
-  QCOMPARE(w.Label12->toolTip(), text);
+  QVERIFY(Ui(w).Label12->geometry().right() < w.centralWidget()->width());
+  QCOMPARE(Ui(w).Label12->toolTip(), text);
   // Back to a short size: the whole text shows, without a tool tip.
-  w.SpeedButton5->click();
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
-  QVERIFY(w.Label12->toolTip().isEmpty());
-  QCOMPARE(w.Label12->width(), w.Label12->sizeHint().width());
+  Ui(w).SpeedButton5->click();
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  QVERIFY(Ui(w).Label12->toolTip().isEmpty());
+  QCOMPARE(Ui(w).Label12->width(), Ui(w).Label12->sizeHint().width());
 }
 
 // A planet whose large exports take a while: four layers, zoomed in.
@@ -2124,14 +2137,14 @@ class ComputationWatch {
     QObject::connect(&ticker, &QTimer::timeout, &w, [this, &w, meanwhile] {
       if (++ticks == 1) {
         computing = w.Computing();
-        commandsOff = !w.SpeedButton1->isEnabled() && !w.SpeedButton4->isEnabled() &&
-                      !w.PlanetBild->isEnabled() && !w.TabSheet1->isEnabled() &&
-                      !w.N2561->isEnabled() && !w.N20491->isEnabled() &&
-                      !w.Exportieren1->isEnabled() && !w.WholePlanet1->isEnabled() &&
-                      !w.Globe1->isEnabled() &&
-                      !w.Neu1->isEnabled() && !w.Oeffnen->isEnabled() &&
-                      !w.DrawAction->isEnabled();
-        saveOn = w.Speichern1->isEnabled() && w.Speichernunter1->isEnabled();
+        commandsOff = !Ui(w).SpeedButton1->isEnabled() && !Ui(w).SpeedButton4->isEnabled() &&
+                      !Ui(w).PlanetBild->isEnabled() && !Ui(w).TabSheet1->isEnabled() &&
+                      !Ui(w).N2561->isEnabled() && !Ui(w).N20491->isEnabled() &&
+                      !Ui(w).Exportieren1->isEnabled() && !Ui(w).WholePlanet1->isEnabled() &&
+                      !Ui(w).Globe1->isEnabled() &&
+                      !Ui(w).Neu1->isEnabled() && !Ui(w).Oeffnen->isEnabled() &&
+                      !Ui(w).DrawAction->isEnabled();
+        saveOn = Ui(w).Speichern1->isEnabled() && Ui(w).Speichernunter1->isEnabled();
         meanwhile();
       }
       if (ticks == 3) w.CancelComputation();
@@ -2170,23 +2183,24 @@ void MainGenesisTest::FitsLowScreen() {
   QVERIFY(scroll);
   QVERIFY(scroll->viewport()->height() >= scroll->widget()->minimumHeight());
   QVERIFY(scroll->viewport()->width() >= scroll->widget()->minimumWidth());
-  QCOMPARE(w.Wasser->y() < 104, closedUp);
+  QCOMPARE(Ui(w).Wasser->y() < 104, closedUp);
   // Every control stays on its page, and every slider's label above it and
   // clear of it.
-  for (QWidget* page : {w.TabSheet1, w.TabSheet3, static_cast<QWidget*>(w.TabControl1)})
+  for (QWidget* page : {Ui(w).TabSheet1, Ui(w).TabSheet3, static_cast<QWidget*>(Ui(w).TabControl1)})
     for (QWidget* c : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      QVERIFY2(c->geometry().bottom() < w.TabSheet1->height(), qPrintable(c->metaObject()->className()));
+      QVERIFY2(c->geometry().bottom() < Ui(w).TabSheet1->height(),
+               qPrintable(c->metaObject()->className()));
   for (const Binding::Row& row : Binding::Rows()) {
     if (!row.slider) continue;
-    const TLabel* label = w.*row.label;
-    const TTrackBar* slider = w.*row.slider;
+    const TLabel* label = Ui(w).*row.label;
+    const TTrackBar* slider = Ui(w).*row.slider;
     if (row.page == Binding::Page::Connect) continue;  // beside its tick, above the slider
     QVERIFY(label->geometry().bottom() < slider->y());
   }
   // The view takes what is left and keeps its framing: the half-width
   // stands for the extent.
-  QVERIFY(w.PlanetBild->height() >= 300);
-  QVERIFY(w.SpeedButton1->geometry().bottom() < scroll->viewport()->height());
+  QVERIFY(Ui(w).PlanetBild->height() >= 300);
+  QVERIFY(Ui(w).SpeedButton1->geometry().bottom() < scroll->viewport()->height());
 }
 
 void MainGenesisTest::ExportCancelledLeavesNoFile() {
@@ -2201,11 +2215,11 @@ void MainGenesisTest::ExportCancelledLeavesNoFile() {
   {
     // Commands meanwhile do nothing: no drawing, no second export.
     const ComputationWatch watch(w, [&w] {
-      w.DrawAction->trigger();
-      w.N2571->trigger();
-      w.SpeedButton5->click();
+      Ui(w).DrawAction->trigger();
+      Ui(w).N2571->trigger();
+      Ui(w).SpeedButton5->click();
     });
-    w.N20491->trigger();  // Terragen, 2049 points a side
+    Ui(w).N20491->trigger();  // Terragen, 2049 points a side
     QVERIFY(watch.ticks >= 3);
     QVERIFY(watch.computing);
     QVERIFY(watch.commandsOff);
@@ -2221,8 +2235,9 @@ void MainGenesisTest::ExportCancelledLeavesNoFile() {
   QCOMPARE(w.TerragenFileName, QStringLiteral("SUntitled.ter"));
   QVERIFY(f.dialogs->errors.isEmpty());
   // Everything works again.
-  QVERIFY(w.SpeedButton1->isEnabled() && w.N20491->isEnabled() && w.TabSheet1->isEnabled());
-  w.SpeedButton5->click();
+  QVERIFY(Ui(w).SpeedButton1->isEnabled() && Ui(w).N20491->isEnabled() &&
+          Ui(w).TabSheet1->isEnabled());
+  Ui(w).SpeedButton5->click();
   QCOMPARE(drawn.count(), 1);
 }
 
@@ -2237,7 +2252,7 @@ void MainGenesisTest::ColorExportMatchesSynchronous() {
   RandomGenerator same = w.Rng;
   const QString name = f.Path("view.bmp"), direct = f.Path("direct.bmp");
   f.dialogs->fileAnswers.push_back(name);
-  w.N5121->trigger();
+  Ui(w).N5121->trigger();
   QVERIFY(f.dialogs->errors.isEmpty());
   UnitPlanet::ExportBitmap(direct.toStdString(), 511, w.Planet, UnitPlanet::ShadeColor,
                            w.ViewExtent, same, Exec::Execution::Reference());
@@ -2256,7 +2271,7 @@ void MainGenesisTest::CloseDuringExportCancelsIt() {
   bool closed = false;
   QTimer::singleShot(30, &w, [&] { closed = w.close(); });
   f.dialogs->fileAnswers.push_back(name);
-  w.N20492->trigger();
+  Ui(w).N20492->trigger();
   QVERIFY(closed);
   QVERIFY(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   QVERIFY(f.dialogs->errors.isEmpty());
@@ -2296,7 +2311,7 @@ void MainGenesisTest::WholePlanetMaps() {
   const QString name = f.Path("world") + ext;
   f.dialogs->mapAnswers.push_back(choice);
   f.dialogs->fileAnswers.push_back(name);
-  w.WholePlanet1->trigger();
+  Ui(w).WholePlanet1->trigger();
   QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
   QVERIFY(f.dialogs->questions.isEmpty());
   // The dialog starts from the defaults; the save dialog proposes a name
@@ -2343,7 +2358,7 @@ void MainGenesisTest::WholePlanetMaps() {
   QCOMPARE(w.MapChoice, choice);
   QCOMPARE(w.MapFolder, f.dir.path() + QLatin1Char('/'));
   f.dialogs->mapAnswers.push_back(std::nullopt);
-  w.WholePlanet1->trigger();
+  Ui(w).WholePlanet1->trigger();
   QCOMPARE(f.dialogs->mapProposals.back(), choice);
   QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
 }
@@ -2356,7 +2371,7 @@ void MainGenesisTest::WholePlanetProposal() {
   // A save dialog cancelled: no file, but the choice is kept for the next time.
   f.dialogs->mapAnswers.push_back(tif);
   f.dialogs->fileAnswers.push_back(std::nullopt);
-  w.WholePlanet1->trigger();
+  Ui(w).WholePlanet1->trigger();
   QCOMPARE(f.dialogs->requests.back().fileName, QStringLiteral("Erde-map.tif"));
   QCOMPARE(f.dialogs->requests.back().filter,
            QStringLiteral("32-bit float GeoTIFF (*.tif)|*.tif|All Files (*.*)|*.*"));
@@ -2367,7 +2382,7 @@ void MainGenesisTest::WholePlanetProposal() {
   QVERIFY(w.Speichernunter1Click());
   f.dialogs->mapAnswers.push_back(tif);
   f.dialogs->fileAnswers.push_back(std::nullopt);
-  w.WholePlanet1->trigger();
+  Ui(w).WholePlanet1->trigger();
   QCOMPARE(f.dialogs->mapProposals.back(), tif);
   QCOMPARE(f.dialogs->requests.back().fileName, QStringLiteral("Mars-map.tif"));
   QVERIFY(f.dialogs->errors.isEmpty());
@@ -2379,12 +2394,13 @@ void MainGenesisTest::WholePlanetOverwriteQuestion() {
   const MapExportChoice cube =
       Choice(Maps::Kind::Height, Maps::Projection::Cube, 256, 7, Raster::Format::Png16);
   const QString name = f.Path("world.png");
-  for (const char* file : {"world.png", "world_px.png", "world_nz.png"}) WriteAll(f.Path(file), file);
+  for (const char* file : {"world.png", "world_px.png", "world_nz.png"})
+    WriteAll(f.Path(file), file);
   // No: nothing is written; the question names the cube's files that exist.
   f.dialogs->mapAnswers.push_back(cube);
   f.dialogs->fileAnswers.push_back(name);
   f.dialogs->yesNoAnswers.push_back(DialogService::Answer::No);
-  w.WholePlanet1->trigger();
+  Ui(w).WholePlanet1->trigger();
   QCOMPARE(f.dialogs->questions.size(), 1);
   const QString& question = f.dialogs->questions.back();
   QVERIFY2(question.contains(f.Path("world_px.png")) && question.contains(f.Path("world_nz.png")),
@@ -2398,7 +2414,7 @@ void MainGenesisTest::WholePlanetOverwriteQuestion() {
   f.dialogs->mapAnswers.push_back(cube);
   f.dialogs->fileAnswers.push_back(name);
   f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
-  w.WholePlanet1->trigger();
+  Ui(w).WholePlanet1->trigger();
   QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
   QCOMPARE(ReadMap(f.Path("world_px.png")).width, 256);
   QCOMPARE(ReadAll(name), QByteArray("world.png"));
@@ -2411,7 +2427,7 @@ void MainGenesisTest::WholePlanetOverwriteQuestion() {
   f.dialogs->mapAnswers.push_back(equirect);
   f.dialogs->fileAnswers.push_back(name);
   f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Cancel);
-  w.WholePlanet1->trigger();
+  Ui(w).WholePlanet1->trigger();
   QCOMPARE(f.dialogs->questions.back(), QStringLiteral("File %1 overwrite ?").arg(name));
   QCOMPARE(ReadAll(name), QByteArray("world.png"));
 }
@@ -2422,8 +2438,9 @@ void MainGenesisTest::WholePlanetInvalidChoice_data() {
   using F = Raster::Format;
   QTest::addColumn<MapExportChoice>("choice");
   QTest::addColumn<QString>("message");
-  QTest::newRow("odd width") << Choice(K::Height, P::Equirect, 513, std::nullopt, F::Png16)
-                             << "an equirect map is 512 to 65536 cells wide, an even number: not 513";
+  QTest::newRow("odd width")
+      << Choice(K::Height, P::Equirect, 513, std::nullopt, F::Png16)
+      << "an equirect map is 512 to 65536 cells wide, an even number: not 513";
   QTest::newRow("small face") << Choice(K::Height, P::Cube, 255, std::nullopt, F::Png16)
                               << "a cube face is 256 to 16384 cells a side: not 255";
   QTest::newRow("25 octaves") << Choice(K::Height, P::Equirect, 512, 25, F::Png16)
@@ -2434,7 +2451,8 @@ void MainGenesisTest::WholePlanetInvalidChoice_data() {
                                  << "a color map is written as png, not tif";
   QTest::newRow("heights as png") << Choice(K::Height, P::Cube, 256, std::nullopt, F::RgbPng)
                                   << "a height map is written as png16, tif, cog or r16, not png";
-  QTest::newRow("relief heights") << Choice(K::Height, P::Equirect, 512, std::nullopt, F::Png16, true)
+  QTest::newRow("relief heights") << Choice(K::Height, P::Equirect, 512, std::nullopt, F::Png16,
+                                            true)
                                   << "relief shading applies to color maps only";
 }
 
@@ -2443,7 +2461,7 @@ void MainGenesisTest::WholePlanetInvalidChoice() {
   QFETCH(QString, message);
   Fixture f;
   f.dialogs->mapAnswers.push_back(choice);
-  f.form.WholePlanet1->trigger();
+  Ui(f.form).WholePlanet1->trigger();
   // The core's reason, before any file is asked for; the choice is not kept.
   QCOMPARE(f.dialogs->errors, QStringList(QStringLiteral("Cannot make this map:\n") + message));
   QVERIFY(f.dialogs->requests.empty());
@@ -2458,7 +2476,7 @@ void MainGenesisTest::WholePlanetNameOfAnotherFormat() {
   f.dialogs->mapAnswers.push_back(
       Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16));
   f.dialogs->fileAnswers.push_back(f.Path("world.tif"));
-  f.form.WholePlanet1->trigger();
+  Ui(f.form).WholePlanet1->trigger();
   QCOMPARE(f.dialogs->errors,
            QStringList(QStringLiteral("Cannot make this map:\nworld.tif: the extension .tif is "
                                       "of the format tif, not png16")));
@@ -2478,13 +2496,13 @@ void MainGenesisTest::WholePlanetWriteFailure() {
   Fixture f;
   f.dialogs->mapAnswers.push_back(choice);
   f.dialogs->fileAnswers.push_back(f.Path("gone/world.png"));
-  f.form.WholePlanet1->trigger();
+  Ui(f.form).WholePlanet1->trigger();
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY2(f.dialogs->errors.front().startsWith(QStringLiteral("Cannot write ") + f.Path("gone/")),
            qPrintable(f.dialogs->errors.front()));
   QCOMPARE(f.form.MapFolder, f.dir.path());
   QVERIFY(Entries(f.dir.path()).isEmpty());
-  QVERIFY(!f.form.Computing() && f.form.WholePlanet1->isEnabled());
+  QVERIFY(!f.form.Computing() && Ui(f.form).WholePlanet1->isEnabled());
 }
 
 void MainGenesisTest::WholePlanetCancelled_data() {
@@ -2514,10 +2532,10 @@ void MainGenesisTest::WholePlanetCancelled() {
   {
     // Commands meanwhile do nothing: no second map, no drawing.
     const ComputationWatch watch(w, [&w] {
-      w.WholePlanet1->trigger();
-      w.DrawAction->trigger();
+      Ui(w).WholePlanet1->trigger();
+      Ui(w).DrawAction->trigger();
     });
-    w.WholePlanet1->trigger();
+    Ui(w).WholePlanet1->trigger();
     QVERIFY(watch.ticks >= 3);
     QVERIFY(watch.computing);
     QVERIFY(watch.commandsOff);
@@ -2531,7 +2549,7 @@ void MainGenesisTest::WholePlanetCancelled() {
   QCOMPARE(Entries(f.dir.path()), QStringList(old));
   QCOMPARE(ReadAll(f.dir.filePath(old)), QByteArray("old file\n"));
   QCOMPARE(w.MapFolder, f.dir.path());
-  QVERIFY(!w.Computing() && w.WholePlanet1->isEnabled() && w.SpeedButton1->isEnabled());
+  QVERIFY(!w.Computing() && Ui(w).WholePlanet1->isEnabled() && Ui(w).SpeedButton1->isEnabled());
 }
 
 void MainGenesisTest::GlobeExport() {
@@ -2540,7 +2558,7 @@ void MainGenesisTest::GlobeExport() {
   // Written, binary or JSON with its buffer; the name and folder follow
   for (const char* file : {"globe.glb", "globe.gltf"}) {
     f.dialogs->fileAnswers.push_back(f.Path(file));
-    w.Globe1->trigger();
+    Ui(w).Globe1->trigger();
     QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
     QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Export Globe"));
     QCOMPARE(w.GlobeFileName, f.Path(file));
@@ -2556,7 +2574,7 @@ void MainGenesisTest::GlobeExport() {
   WriteAll(f.Path("globe.gltf"), "old file\n");
   f.dialogs->fileAnswers.push_back(f.Path("globe.gltf"));
   f.dialogs->yesNoAnswers.push_back(DialogService::Answer::No);
-  w.Globe1->trigger();
+  Ui(w).Globe1->trigger();
   QCOMPARE(f.dialogs->questions,
            QStringList(QStringLiteral("Files\n%1\n%2\noverwrite ?")
                            .arg(QDir::toNativeSeparators(f.Path("globe.gltf")),
@@ -2569,8 +2587,8 @@ void MainGenesisTest::GlobeExport() {
   f.dialogs->fileAnswers.push_back(f.Path("old.glb"));
   f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
   {
-    const ComputationWatch watch(w, [&w] { w.Globe1->trigger(); });
-    w.Globe1->trigger();
+    const ComputationWatch watch(w, [&w] { Ui(w).Globe1->trigger(); });
+    Ui(w).Globe1->trigger();
     QVERIFY(watch.ticks >= 3);
     QVERIFY(watch.computing);
     QVERIFY(watch.commandsOff);
@@ -2579,7 +2597,7 @@ void MainGenesisTest::GlobeExport() {
   QCOMPARE(ReadAll(f.Path("old.glb")), QByteArray("old file\n"));
   QCOMPARE(Entries(f.dir.path()),
            QStringList({"globe.bin", "globe.glb", "globe.gltf", "old.glb"}));
-  QVERIFY(!w.Computing() && w.Globe1->isEnabled());
+  QVERIFY(!w.Computing() && Ui(w).Globe1->isEnabled());
 }
 
 QTEST_MAIN(MainGenesisTest)
@@ -2591,32 +2609,32 @@ void MainGenesisTest::DragTurnsTheGlobe() {
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
   // The default disc has a radius of 100 pixels: 50 pixels to the right turn
   // the surface by half a radian, and the press starts no turn by a click.
-  Drag(w.PlanetBild, QPointF(200, 200), QPointF(250, 200), 5);
+  Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(250, 200), 5);
   QTRY_COMPARE(drawn.count(), 1);  // one picture for the moves queued together
   QCOMPARE(w.Planet.Neigung, 0.5);
   QCOMPARE(w.Planet.Schwenkung, 0.0);
   QCOMPARE(w.Planet.Drehung, 0.0);
-  QCOMPARE(w.AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 28.65°, 0.00°"));
+  QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 28.65°, 0.00°"));
   QVERIFY(w.isWindowModified());
   // The point in the middle went right: the middle shows what lay left.
-  QCOMPARE(w.Label13->Caption(), QStringLiteral("Coordinates: -0.47943, 0.00000, 0.87758"));
+  QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: -0.47943, 0.00000, 0.87758"));
   // "0°" turns it all back; upward from there is a swing.
-  w.SpeedButton2->click();
-  Drag(w.PlanetBild, QPointF(200, 200), QPointF(200, 170), 3);
+  Ui(w).SpeedButton2->click();
+  Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(200, 170), 3);
   QTRY_COMPARE(drawn.count(), 3);
   QCOMPARE(w.Planet.Schwenkung, 0.3);
   QCOMPARE(w.Planet.Neigung, 0.0);
-  w.SpeedButton2->click();
-  QCOMPARE(w.AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 0.00°, 0.00°"));
+  Ui(w).SpeedButton2->click();
+  QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 0.00°, 0.00°"));
   // A short wobble is a click: the planet turns to the pressed point.
-  Drag(w.PlanetBild, QPointF(250, 200), QPointF(251, 200), 1);
+  Drag(Ui(w).PlanetBild, QPointF(250, 200), QPointF(251, 200), 1);
   QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
   // A drag on a view zoomed out to no disc, or in to one point, turns
   // nothing and keeps the angles finite.
   for (const double extent : {std::numeric_limits<double>::infinity(), 0.0}) {
     w.ViewExtent = extent;
-    w.SpeedButton1->click();
-    Drag(w.PlanetBild, QPointF(100, 100), QPointF(300, 300), 4);
+    Ui(w).SpeedButton1->click();
+    Drag(Ui(w).PlanetBild, QPointF(100, 100), QPointF(300, 300), 4);
     QCoreApplication::processEvents();
     QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
   }
@@ -2649,21 +2667,21 @@ void MainGenesisTest::ZoomKeysAndWheel() {
     for (qsizetype i = 0; i < keys.size(); ++i) {
       const bool in = keys[i] == QLatin1Char('+');
       if (wheel)
-        Wheel(w.PlanetBild, in ? 120 : -120);
+        Wheel(Ui(w).PlanetBild, in ? 120 : -120);
       else
-        (in ? w.ZoomInAction : w.ZoomOutAction)->trigger();
+        (in ? Ui(w).ZoomInAction : Ui(w).ZoomOutAction)->trigger();
       if (i + 1 == half) QCOMPARE(w.ViewExtent, after);
     }
     QCOMPARE(w.ViewExtent, start);
   }
   // Half notches of a fine wheel add up to one step.
   w.ViewExtent = start;
-  Wheel(w.PlanetBild, 60);
+  Wheel(Ui(w).PlanetBild, 60);
   QCOMPARE(w.ViewExtent, start);
-  Wheel(w.PlanetBild, 60);
+  Wheel(Ui(w).PlanetBild, 60);
   QCOMPARE(w.ViewExtent, start / 1.5);
   // The buttons keep their factors.
-  w.SpeedButton4->click();
+  Ui(w).SpeedButton4->click();
   QCOMPARE(w.ViewExtent, start / 1.5 * 0.66);
 }
 
@@ -2674,25 +2692,25 @@ void MainGenesisTest::ZoomOutStopsAtLimit() {
   TForm1& w = f.form;
   const double limit = 16.0 * w.Planet.Radius;
   QCOMPARE(w.MaxZoomOutExtent(), limit);
-  w.SpeedButton8->click();  // "- 3.0": 144000, within the limit
+  Ui(w).SpeedButton8->click();  // "- 3.0": 144000, within the limit
   QCOMPARE(w.ViewExtent, 144000.0);
-  w.SpeedButton8->click();
+  Ui(w).SpeedButton8->click();
   QCOMPARE(w.ViewExtent, limit);
-  w.SpeedButton3->click();
+  Ui(w).SpeedButton3->click();
   QCOMPARE(w.ViewExtent, limit);
-  for (int i = 0; i < 3; ++i) w.ZoomOutAction->trigger();
-  Wheel(w.PlanetBild, -360);
+  for (int i = 0; i < 3; ++i) Ui(w).ZoomOutAction->trigger();
+  Wheel(Ui(w).PlanetBild, -360);
   QCOMPARE(w.ViewExtent, limit);
   // The disc still shows, 25 pixels across.
-  QVERIFY((w.PlanetBild->Picture().pixel(200, 200) & 0xFFFFFF) != 0);
-  w.ZoomInAction->trigger();
-  w.ZoomOutAction->trigger();
+  QVERIFY((Ui(w).PlanetBild->Picture().pixel(200, 200) & 0xFFFFFF) != 0);
+  Ui(w).ZoomInAction->trigger();
+  Ui(w).ZoomOutAction->trigger();
   QCOMPARE(w.ViewExtent, limit);
   w.ViewExtent = 5.0 * limit;
-  w.SpeedButton9->click();
+  Ui(w).SpeedButton9->click();
   QCOMPARE(w.ViewExtent, 5.0 * limit);
   w.ViewExtent = 1e-300;
-  w.ZoomInAction->trigger();
+  Ui(w).ZoomInAction->trigger();
   QCOMPARE(w.ViewExtent, 1e-300 / 1.5);
 }
 
@@ -2701,19 +2719,19 @@ void MainGenesisTest::MapPaneClickTurnsTheView() {
   TForm1& w = f.form;
   w.Planet.Drehung = 0.3;  // kept by the click
   w.AusgebenPlaneten();
-  w.MapPane->resize(256, 128);
+  Ui(w).MapPane->resize(256, 128);
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
   // Places on the back, near a pole and on the near side; the view's middle
   // shows each afterwards, and the angle fields follow.
   const Maps::LonLat places[] = {{-2.1, 0.6}, {2.9, -1.4}, {0.4, 0.1}};
   for (const Maps::LonLat& place : places) {
-    const QPointF at = w.MapPane->PointOf(place);
-    QTest::mouseClick(w.MapPane, Qt::LeftButton, {}, at.toPoint());
+    const QPointF at = Ui(w).MapPane->PointOf(place);
+    QTest::mouseClick(Ui(w).MapPane, Qt::LeftButton, {}, at.toPoint());
     // The place of the pixel clicked, to a fraction of a cell.
-    const std::optional<Maps::LonLat> clicked = w.MapPane->PlaceAt(QPointF(at.toPoint()));
+    const std::optional<Maps::LonLat> clicked = Ui(w).MapPane->PlaceAt(QPointF(at.toPoint()));
     QVERIFY(clicked);
-    const auto middle =
-        w.PlanetBild->SpotAt(QPoint(w.PlanetBild->Width() / 2, w.PlanetBild->Height() / 2));
+    const auto middle = Ui(w).PlanetBild->SpotAt(
+        QPoint(Ui(w).PlanetBild->Width() / 2, Ui(w).PlanetBild->Height() / 2));
     QVERIFY(middle);
     QVERIFY2(std::fabs(middle->lat - clicked->lat) < 1e-9 &&
                  std::fabs(std::remainder(middle->lon - clicked->lon, 2 * M_PI)) < 1e-9,
@@ -2723,16 +2741,16 @@ void MainGenesisTest::MapPaneClickTurnsTheView() {
                             .arg(clicked->lon)
                             .arg(clicked->lat)));
     QCOMPARE(w.Planet.Drehung, 0.3);
-    QVERIFY(w.AnglesLabel->Caption().contains(
+    QVERIFY(Ui(w).AnglesLabel->Caption().contains(
         FormatNumber("%.2f", w.Planet.Neigung * 180 / M_PI + 0.0) + QStringLiteral("°")));
   }
   // One picture per click, and a turn is a change of the planet.
   QCOMPARE(drawn.count(), 3);
   QVERIFY(w.PlanetModified());
   // Off the map (the pane wider than 2:1): nothing.
-  w.MapPane->resize(400, 100);
+  Ui(w).MapPane->resize(400, 100);
   const double neigung = w.Planet.Neigung;
-  QTest::mouseClick(w.MapPane, Qt::LeftButton, {}, QPoint(10, 50));
+  QTest::mouseClick(Ui(w).MapPane, Qt::LeftButton, {}, QPoint(10, 50));
   QCOMPARE(drawn.count(), 3);
   QCOMPARE(w.Planet.Neigung, neigung);
 }
@@ -2740,7 +2758,7 @@ void MainGenesisTest::MapPaneClickTurnsTheView() {
 void MainGenesisTest::MapPaneDropsOutdatedMaps() {
   Fixture f;
   TForm1& w = f.form;
-  TMapPane& pane = *w.MapPane;
+  TMapPane& pane = *Ui(w).MapPane;
   UnitPlanet::PlanetRec first = w.Planet, second = w.Planet;
   second.Wasseranteil = 0.9;
   pane.Request(first, w.Execution);
@@ -2773,13 +2791,13 @@ void MainGenesisTest::MapPaneDropsOutdatedMaps() {
   // The window asks for a map each time the view is drawn, once the pane
   // shows; a drawing made while the last map is still coming outdates it.
   w.show();
-  w.MapDock->show();
+  Ui(w).MapDock->show();
   const int before = pane.LatestRequest();
   w.SpeedButton1Click();
   w.SpeedButton2Click();
   QCOMPARE(pane.LatestRequest(), before + 2);
   QTRY_COMPARE_WITH_TIMEOUT(pane.ShownRequest(), pane.LatestRequest(), 60000);
-  w.MapDock->hide();
+  Ui(w).MapDock->hide();
   w.SpeedButton1Click();
   QCOMPARE(pane.LatestRequest(), before + 2);
 }
@@ -2799,37 +2817,37 @@ void MainGenesisTest::HoverReadout() {
       {{200, 150}, 0.0, std::atan2(0.5, std::hypot(0.0, z)) * 180 / M_PI},
   };
   for (const auto& c : cases) {
-    Hover(w.PlanetBild, QPointF(c.at) + QPointF(0.5, 0.5));
-    const std::optional<double> height = w.PlanetBild->Cache().HeightAt(c.at.y(), c.at.x());
+    Hover(Ui(w).PlanetBild, QPointF(c.at) + QPointF(0.5, 0.5));
+    const std::optional<double> height = Ui(w).PlanetBild->Cache().HeightAt(c.at.y(), c.at.x());
     QVERIFY(height && *height >= 0.0 && *height <= 1.0);
-    QCOMPARE(w.HoverLabel->text(),
+    QCOMPARE(Ui(w).HoverLabel->text(),
              QStringLiteral("Latitude %1°, longitude %2°, height %3")
                  .arg(FormatNumber("%.2f", c.lat), FormatNumber("%.2f", c.lon),
                       FormatNumber("%.3f", *height)));
   }
   // Off the disc, and off the view: nothing.
-  Hover(w.PlanetBild, QPointF(5, 5));
-  QVERIFY(w.HoverLabel->text().isEmpty());
-  Hover(w.PlanetBild, QPointF(200, 200));
-  QVERIFY(!w.HoverLabel->text().isEmpty());
+  Hover(Ui(w).PlanetBild, QPointF(5, 5));
+  QVERIFY(Ui(w).HoverLabel->text().isEmpty());
+  Hover(Ui(w).PlanetBild, QPointF(200, 200));
+  QVERIFY(!Ui(w).HoverLabel->text().isEmpty());
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(w.PlanetBild, &leave);
-  QVERIFY(w.HoverLabel->text().isEmpty());
+  QApplication::sendEvent(Ui(w).PlanetBild, &leave);
+  QVERIFY(Ui(w).HoverLabel->text().isEmpty());
 }
 
 void MainGenesisTest::ViewSaysWhatItShows() {
   Fixture f;
   TForm1& w = f.form;
-  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Whole planet"));
-  w.PageControl1->setCurrentIndex(1);
-  w.TabControl1->Tabs()->setCurrentIndex(1);  // "Layer 2": drawn alone
-  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Layer 2 alone"));
-  w.SpeedButton9->click();  // a zoom draws the whole planet again
-  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Whole planet"));
-  w.SPGenesisEinzeln->click();
-  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Layer 2 alone"));
-  w.SpeedButton1->click();  // "Duvadad"
-  QCOMPARE(w.PlanetBild->Shows(), QStringLiteral("Whole planet"));
+  QCOMPARE(Ui(w).PlanetBild->Shows(), QStringLiteral("Whole planet"));
+  Ui(w).PageControl1->setCurrentIndex(1);
+  Ui(w).TabControl1->Tabs()->setCurrentIndex(1);  // "Layer 2": drawn alone
+  QCOMPARE(Ui(w).PlanetBild->Shows(), QStringLiteral("Layer 2 alone"));
+  Ui(w).SpeedButton9->click();  // a zoom draws the whole planet again
+  QCOMPARE(Ui(w).PlanetBild->Shows(), QStringLiteral("Whole planet"));
+  Ui(w).SPGenesisEinzeln->click();
+  QCOMPARE(Ui(w).PlanetBild->Shows(), QStringLiteral("Layer 2 alone"));
+  Ui(w).SpeedButton1->click();  // "Duvadad"
+  QCOMPARE(Ui(w).PlanetBild->Shows(), QStringLiteral("Whole planet"));
 }
 
 // A larger window gives a larger view with the same framing: the half-width
@@ -2839,32 +2857,32 @@ void MainGenesisTest::ResizeKeepsFraming() {
   TForm1& w = f.form;
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  QWidget* client = w.Panel1->parentWidget();
+  QWidget* client = Ui(w).Panel1->parentWidget();
   QVERIFY(client->width() >= 995 && client->height() >= 661);
   const QSize grow(300, 200);
   w.setMinimumSize(0, 0);
   w.resize(w.size() + QSize(995, 661) - w.centralWidget()->size() + grow);
-  QTRY_COMPARE(w.PlanetBild->size(), QSize(700, 600));
-  QTRY_COMPARE(w.PlanetBild->Picture().size(), QSize(700, 600));
+  QTRY_COMPARE(Ui(w).PlanetBild->size(), QSize(700, 600));
+  QTRY_COMPARE(Ui(w).PlanetBild->Picture().size(), QSize(700, 600));
   QCOMPARE(w.ViewExtent, 24000.0);
-  QCOMPARE(w.Label12->Caption(), QStringLiteral("Size  24000.00 km"));
+  QCOMPARE(Ui(w).Label12->Caption(), QStringLiteral("Size  24000.00 km"));
   // Disc of radius 175 around (350, 300).
-  const QImage& img = w.PlanetBild->Picture();
+  const QImage& img = Ui(w).PlanetBild->Picture();
   QVERIFY((img.pixel(350, 300) & 0xFFFFFF) != 0);
   QVERIFY((img.pixel(350 + 170, 300) & 0xFFFFFF) != 0);
   QCOMPARE(img.pixel(350 + 180, 300) & 0xFFFFFF, 0u);
   QCOMPARE(img.pixel(350, 300 - 180) & 0xFFFFFF, 0u);
   // What lies under the view moved down with it; "Duvadad" spans it.
-  QCOMPARE(w.Label12->pos(), QPoint(582, 24 + 600 + 14));
-  QCOMPARE(w.SpeedButton9->geometry(), QRect(584, 24 + 600 + 134, 48, 32));
-  QCOMPARE(w.SpeedButton1->geometry(), QRect(584, 24 + 600 + 178, 700, 32));
-  QCOMPARE(w.FileListBox1->height(), 500 + 200);
+  QCOMPARE(Ui(w).Label12->pos(), QPoint(582, 24 + 600 + 14));
+  QCOMPARE(Ui(w).SpeedButton9->geometry(), QRect(584, 24 + 600 + 134, 48, 32));
+  QCOMPARE(Ui(w).SpeedButton1->geometry(), QRect(584, 24 + 600 + 178, 700, 32));
+  QCOMPARE(Ui(w).FileListBox1->height(), 500 + 200);
   // A drag turns by the larger disc's radius.
-  Drag(w.PlanetBild, QPointF(350, 300), QPointF(350 + 35, 300), 2);
+  Drag(Ui(w).PlanetBild, QPointF(350, 300), QPointF(350 + 35, 300), 2);
   QTRY_COMPARE(w.Planet.Neigung, 0.2);
   // Back to the design's size, the design's places.
   w.resize(w.size() - grow);
-  QTRY_COMPARE(w.PlanetBild->Picture().size(), QSize(400, 400));
-  QCOMPARE(w.PlanetBild->geometry(), QRect(584, 24, 400, 400));
-  QCOMPARE(w.SpeedButton1->geometry(), QRect(584, 602, 400, 32));
+  QTRY_COMPARE(Ui(w).PlanetBild->Picture().size(), QSize(400, 400));
+  QCOMPARE(Ui(w).PlanetBild->geometry(), QRect(584, 24, 400, 400));
+  QCOMPARE(Ui(w).SpeedButton1->geometry(), QRect(584, 602, 400, 32));
 }
