@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
@@ -31,8 +30,6 @@
 #include "PlanetBinding.h"
 #include "exports/Export.h"
 #include "exports/ExportTable.h"
-#include "formats/FileError.h"
-#include "formats/PlanetFile.h"
 #include "maps/MapGeometry.h"
 #include "maps/Maps.h"
 #include "mesh/Globe.h"
@@ -102,14 +99,6 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-std::string LocalName(const QString& fileName) {
-  return QFile::encodeName(fileName).toStdString();
-}
-
-QString DisplayName(const std::string& fileName) {
-  return QFile::decodeName(QByteArray::fromStdString(fileName));
-}
 
 }  // namespace
 
@@ -302,19 +291,7 @@ void TForm1::TakePendingEdits() {
 
 bool TForm1::MaybeSave() {
   TakePendingEdits();
-  if (!PlanetModified()) return true;
-  const auto answer = dialogs->AskSaveChanges(
-      this, QString::fromLatin1(ProgramTitle),
-      tr("The planet has changed since it was last saved.\nDo you want to save the changes?"));
-  switch (answer) {
-    case DialogService::SaveAnswer::Save:
-      return Speichern1Click();
-    case DialogService::SaveAnswer::Discard:
-      return true;
-    case DialogService::SaveAnswer::Cancel:
-      break;
-  }
-  return false;
+  return document.MaybeSave(PlanetAsShown(), [this] { return Speichern1Click(); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -608,12 +585,6 @@ FileDialogRequest TForm1::Request(const QString& title, const QString& filter,
   return FileDialogRequest{title, filter, ext, folder, fileName};
 }
 
-void TForm1::ShowFileError(const QString& action, const QString& fileName,
-                           const QString& reason) {
-  dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
-                     action.arg(QDir::toNativeSeparators(fileName), reason));
-}
-
 void TForm1::Neu1Click() {
   if (!MaybeSave()) return;
   FormShow();
@@ -672,29 +643,8 @@ void TForm1::ShowRecentFiles() {
 }
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
-  PlanetRec loaded = Planet;
-  UnitPlanet::LoadStatus status;
-  std::string reason;
-  try {
-    status = UnitPlanet::LoadPlanet(LocalName(fileName), loaded, reason);
-  } catch (const FileError& e) {
-    ShowFileError(tr("Cannot read %1:\n%2"), DisplayName(e.Path()),
-                  QString::fromStdString(e.Reason()));
-    return;
-  }
-  switch (status) {
-    case UnitPlanet::LoadStatus::Accepted:
-      break;
-    case UnitPlanet::LoadStatus::CannotOpen:
-      ShowFileError(tr("Cannot open %1:\n%2"), fileName, QString::fromStdString(reason));
-      return;
-    case UnitPlanet::LoadStatus::TooFewLines:
-    case UnitPlanet::LoadStatus::NotText:
-      ShowFileError(tr("%1 was not loaded:\n%2"), fileName, QString::fromStdString(reason));
-      return;
-  }
   // Only a file that was taken becomes the target of the next "Save".
-  Planet = loaded;
+  if (!document.Load(fileName, Planet)) return;
   SetCurrentFile(fileName);
   ViewExtent = StartExtent;
   AusgebenAlles();
@@ -704,13 +654,7 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
 }
 
 bool TForm1::WritePlanet(const QString& fileName) {
-  try {
-    UnitPlanet::SavePlanet(LocalName(fileName), Planet, DecimalSeparator());
-  } catch (const FileError& e) {
-    ShowFileError(tr("Cannot write %1:\n%2"), DisplayName(e.Path()),
-                  QString::fromStdString(e.Reason()));
-    return false;
-  }
+  if (!document.Write(fileName, Planet)) return false;
   MarkUnmodified();
   document.Recent().Add(fileName);
   ShowRecentFiles();

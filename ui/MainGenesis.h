@@ -339,16 +339,18 @@ class TForm1 : public QMainWindow, private TForm1Controls {
   void PreviewNow();
   // The planet now shown becomes the unmodified one.
   void MarkUnmodified();
-  // Asks whether to save changes that the next step would drop; false when
-  // the user cancelled (or the save failed or was cancelled).
+  // Takes the pending edits and asks whether to save changes that the next
+  // step would drop (PlanetDocument::MaybeSave); false when the user
+  // cancelled (or the save failed or was cancelled).
   bool MaybeSave();
   void ShowRecentFiles();
 
-  // Loads a chosen planet file; names change only when the file is taken.
+  // Loads a chosen planet file (PlanetDocument::Load) and shows it; names
+  // change only when the file is taken.
   void LoadChosenPlanet(const QString& fileName);
-  // Writes the planet; false after a reported failure.
+  // Writes the planet (PlanetDocument::Write); false after a reported
+  // failure.
   bool WritePlanet(const QString& fileName);
-  void ShowFileError(const QString& action, const QString& fileName, const QString& reason);
   FileDialogRequest Request(const QString& title, const QString& filter, const QString& ext,
                             const QString& folder, const QString& fileName) const;
 
@@ -380,8 +382,9 @@ class TForm1 : public QMainWindow, private TForm1Controls {
   QString startFolder;
   int seedLayer = 1;  // the layer whose seed the seed field shows
   bool shown = false;
-  // The planet last loaded, saved or made new, the recent files, the title.
-  PlanetDocument document;
+  // The planet last loaded, saved or made new, the recent files, the title,
+  // reading and writing planet files, the unsaved-changes question.
+  PlanetDocument document{this, *dialogs, QStringLiteral("Vendrola")};
   QTimer previewTimer;
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls
