@@ -24,11 +24,12 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 
-# Headers that name things without computing them (a map's request): what
+# Headers that name things without computing them (a map's request and the
+# call that writes it): what
 # they include, followed through every include, reaches no noise, surface or
 # shading header and no GDAL header, so the tool's options and the window's
 # dialogs compile apart from the computation.
-set(LIGHT maps/MapRequest.h)
+set(LIGHT maps/MapRequest.h maps/MapWriting.h)
 set(HEAVY noise surface shading)
 foreach(light IN LISTS LIGHT)
   set(queue ${light})
