@@ -36,7 +36,8 @@
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
-#include "maps/Maps.h"
+#include "maps/MapRequest.h"
+#include "maps/MapWriting.h"
 #include "Interrupts.h"
 #include "mesh/Globe.h"
 

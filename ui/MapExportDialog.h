@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "formats/RasterWriter.h"
-#include "maps/Maps.h"
+#include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 
 class QCheckBox;

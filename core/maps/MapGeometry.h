@@ -30,6 +30,7 @@
 #include <array>
 #include <vector>
 
+#include "maps/MapRequest.h"
 #include "surface/Surface.h"
 
 namespace Maps {
@@ -58,11 +59,6 @@ LonLat LonLatOf(const Vector3D& direction);
 double EquirectLongitude(long long column, int width);
 double EquirectLatitude(long long row, int height);
 
-enum class CubeFace { PosX, NegX, PosY, NegY, PosZ, NegZ };
-inline constexpr std::array<CubeFace, 6> CubeFaces{CubeFace::PosX, CubeFace::NegX,
-                                                   CubeFace::PosY, CubeFace::NegY,
-                                                   CubeFace::PosZ, CubeFace::NegZ};
-
 // "+X", "-X", ... and the file-name suffixes "px", "nx", "py", "ny", "pz", "nz".
 const char* CubeFaceName(CubeFace face);
 const char* CubeFaceSuffix(CubeFace face);
@@ -78,8 +74,6 @@ Vector3D CubeFacePoint(CubeFace face, double s, double t);
 
 // Scales v to unit length (the zero vector stays).
 Vector3D Unit(Vector3D v);
-
-enum class Projection { Equirect, Cube };
 
 // The cells of one grid of a map: an equirectangular map of `width` x
 // width / 2 cells, or one face of `width` x `width` cells of a cube map.

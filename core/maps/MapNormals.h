@@ -40,10 +40,10 @@
 
 #include "formats/RasterMetadata.h"
 #include "maps/MapGeometry.h"
+#include "maps/MapRequest.h"
 
 namespace Maps {
 
-enum class NormalSpace { Tangent, Object };
 const char* NormalSpaceName(NormalSpace space);  // "tangent", "object"
 
 // The exaggeration a normal map takes: 0 (flat) to this.

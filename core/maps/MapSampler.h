@@ -1,0 +1,79 @@
+// The cells of a whole-planet map (MapRequest.h): its heights, colours,
+// masks or normals, a band of rows of a part at a time, the rows in parallel
+// on the execution's threads. Every cell is a function of its place alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "exec/Execution.h"
+#include "formats/RasterWriter.h"
+#include "maps/MapColor.h"
+#include "maps/MapGeometry.h"
+#include "maps/MapHeights.h"
+#include "maps/MapMasks.h"
+#include "maps/MapNormals.h"
+#include "maps/MapRequest.h"
+#include "planet/UnitPlanet.h"
+
+namespace Maps {
+
+// The cells of a map: its heights, its colours, or its masks.
+class MapSampler {
+ public:
+  // Measures the heights' ranges (MapHeights) on the threads of `exec`.
+  MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
+             const Exec::Execution& exec);
+
+  int Octaves() const { return heights_.Octaves(); }
+  const MapHeights& Heights() const { return heights_; }
+
+  // The rows that Fill's loops count in progress for a band of `rows` rows.
+  static long long LoopRows(const MapRequest& request, int rows);
+
+  // Fills the band (rows band.firstRow .. of the part, band.width the part's
+  // width) with heights 0..1, colour bytes or normals (band.rgb or
+  // band.rgb16), the rows in parallel. `passes`
+  // (optional) takes its loops. Throws Exec::Cancelled when cancelled.
+  // Masks: every mask into band.values (as the GeoTIFF's named bands).
+  void Fill(const MapPart& part, Raster::RowBand& band, Exec::RowPasses* passes = nullptr) const;
+  // Masks: mask `mask` (an index of MaskNames) as PNG levels 0..1 into
+  // band.heights and, when band.rgb is given, the albedo colours of the
+  // same cells into it (the colour map of the same seed, in one pass).
+  void FillMask(const MapPart& part, Raster::RowBand& band, int mask,
+                Exec::RowPasses* passes = nullptr) const;
+
+  // A relief map's pixel of any unit direction, as Fill makes it for a cell
+  // of that direction (MapColor.h).
+  UnitPlanet::PixelRGB ReliefPixelAt(const Vector3D& direction) const;
+
+  // A normal map's normal (-1..1, before encoding) of a unit direction on
+  // grid `face` (cube maps), as Fill makes it for a cell of that direction.
+  Vector3D NormalAt(const Vector3D& direction, CubeFace face = CubeFace::PosX) const;
+
+ private:
+  struct ReliefScratch;
+  void FillCells(const MapPart& part, Raster::RowBand& band, int mask,
+                 Exec::RowPasses* passes) const;
+  // The heights of n unit directions and of the points around each
+  // (MapShading::PointsAround) into scratch.h: the directions' first, then
+  // those east, west, north, south of them, n each.
+  void AroundHeights(const double* x, const double* y, const double* z, std::size_t n,
+                     ReliefScratch& scratch) const;
+  // The relief pixels of n unit directions into rgb (3 bytes each).
+  void ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
+                    std::uint8_t* rgb, ReliefScratch& scratch) const;
+  // The normals (-1..1) of n unit directions on grid `face` into xyz (3 each).
+  void Normals(const double* x, const double* y, const double* z, std::size_t n, CubeFace face,
+               double* xyz, ReliefScratch& scratch) const;
+
+  MapRequest request_;
+  UnitPlanet::PlanetRec planet_;
+  Exec::Execution exec_;
+  MapHeights heights_;
+  MapShading shading_;
+  std::optional<MaskScale> masks_;
+  std::optional<NormalSlopes> slopes_;  // normal maps
+};
+
+}  // namespace Maps
