@@ -17,7 +17,7 @@
 // Radius of a vertex of height h (0..1, the maps' heights):
 //   R + exaggeration * (h' - sea) * span,
 // R the planet's radius in metres, span the metres between heights 0 and 1
-// (the planet's range of metres, files/RasterExport.h), sea the sea level
+// (the planet's range of metres, formats/RasterMetadata.h), sea the sea level
 // (the planet's Wasseranteil clamped to 0..1: heights below it are coloured
 // as sea), and h' = max(h, sea) when the sea is drawn as its level (the
 // default), h when it is drawn as its floor: the metres above sea level of
