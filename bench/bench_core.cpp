@@ -45,11 +45,12 @@ BENCHMARK(BM_Noise3);
 // octaves do; scattered points (scattered:1) each fall in a cell of their
 // own, as at the higher octaves.
 void BM_Noise3Row(benchmark::State& state) {
-  Exec::Execution exec;
-  exec.path = static_cast<Exec::SimdPath>(state.range(0));
-  exec.fetch = state.range(2) != 0 ? Exec::GradientFetch::Gathers : Exec::GradientFetch::Loads;
-  exec.bytePermutes = state.range(3) != 0;
-  if (!Exec::PathSupported(exec.path) || (exec.bytePermutes && !Exec::BytePermutesSupported())) {
+  const Exec::Execution exec(
+      static_cast<Exec::SimdPath>(state.range(0)), 1,
+      state.range(2) != 0 ? Exec::GradientFetch::Gathers : Exec::GradientFetch::Loads,
+      state.range(3) != 0);
+  if (!Exec::PathSupported(exec.path()) ||
+      (exec.bytePermutes() && !Exec::BytePermutesSupported())) {
     state.SkipWithError("path not supported by this processor");
     return;
   }
@@ -260,8 +261,8 @@ BENCHMARK(BM_LargeSurface)->Apply(ReferenceAndFast)->Iterations(1);
 // The same surface on the fast path with one thread and with two: how the
 // synthesis scales over the cores.
 void BM_LargeSurfaceThreads(benchmark::State& state) {
-  Exec::Execution exec = Exec::Execution::Best();
-  exec.threads = static_cast<int>(state.range(0));
+  const Exec::Execution exec =
+      Exec::Execution::Best().WithThreads(static_cast<int>(state.range(0)));
   const PlanetRec p = FourLayers();
   for (auto _ : state) {
     SurfaceGrid g = ComputeSurface(p, 2048, 2048, 300.0, exec);

@@ -86,9 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The other spellings of the vector path, and a view cache: a cache filled
   // for the record and then changed to it from another shaping must give the
   // same heights again
-  Exec::Execution other = fast;
-  other.fetch = fast.fetch == Exec::GradientFetch::Loads ? Exec::GradientFetch::Gathers
-                                                         : Exec::GradientFetch::Loads;
+  const Exec::Execution other(fast.path(), fast.threads(),
+                              fast.fetch() == Exec::GradientFetch::Loads
+                                  ? Exec::GradientFetch::Gathers
+                                  : Exec::GradientFetch::Loads,
+                              fast.bytePermutes());
   const SurfaceGrid spelled = ComputeSurface(p, maxX, maxY, extent, other);
   ViewCache cache;
   PlanetRec reshaped = p;

@@ -36,11 +36,48 @@ SimdPath RunnablePath(SimdPath path) {
   return path;
 }
 
-Execution Execution::Reference() { return Execution{SimdPath::Scalar, 1}; }
+SimdPath PathOf(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::Scalar: return SimdPath::Scalar;
+    case Kernel::Avx2: return SimdPath::Avx2;
+    case Kernel::Avx512Loads:
+    case Kernel::Avx512Gathers:
+    case Kernel::Avx512VbmiGathers: return SimdPath::Avx512;
+  }
+  return SimdPath::Scalar;
+}
+
+namespace {
+
+Kernel KernelOf(SimdPath path, GradientFetch fetch, bool bytePermutes) {
+  switch (RunnablePath(path)) {
+    case SimdPath::Scalar: return Kernel::Scalar;
+    case SimdPath::Avx2: return Kernel::Avx2;
+    case SimdPath::Avx512: break;
+  }
+  if (fetch == GradientFetch::Loads) return Kernel::Avx512Loads;
+  return bytePermutes && BytePermutesSupported() ? Kernel::Avx512VbmiGathers
+                                                 : Kernel::Avx512Gathers;
+}
+
+}  // namespace
+
+Execution::Execution(SimdPath path, int threads, GradientFetch fetch, bool bytePermutes)
+    : path_(path),
+      threads_(threads < 1 ? 1 : threads),
+      fetch_(fetch),
+      bytePermutes_(bytePermutes),
+      kernel_(KernelOf(path, fetch, bytePermutes)) {}
+
+Execution Execution::WithThreads(int threads) const {
+  return Execution(path_, threads, fetch_, bytePermutes_);
+}
+
+Execution Execution::Reference() { return Execution(); }
 
 Execution Execution::Best() {
   // OpenMP's default team: one thread per core unless OMP_NUM_THREADS says otherwise
-  return Execution{BestPath(), omp_get_max_threads()};
+  return Execution(BestPath(), omp_get_max_threads());
 }
 
 Execution Execution::FromEnvironment() {

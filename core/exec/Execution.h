@@ -46,14 +46,28 @@ GradientFetch BestGradientFetch();
 // the permutes would only add to the shuffles the loads need.)
 bool BytePermutesSupported();
 
-struct Execution {
-  SimdPath path = SimdPath::Scalar;
-  int threads = 1;  // >= 1; 1 runs everything on the calling thread (less counts as 1)
-  // The choices within the vector paths, for measuring and testing each
-  // spelling on one processor: by default the faster ones this processor
-  // runs.
-  GradientFetch fetch = BestGradientFetch();
-  bool bytePermutes = true;  // with Gathers, where BytePermutesSupported()
+// The vector kernel the noise runs for an execution: the path this processor
+// runs of the one asked for, in the spelling asked for within AVX-512. Loads
+// take their offsets from scalar registers, where the lane-by-lane hashing
+// leaves them; gathers take them from vectors, where the byte permutes leave
+// them.
+enum class Kernel { Scalar, Avx2, Avx512Loads, Avx512Gathers, Avx512VbmiGathers };
+
+// The path a kernel runs on.
+SimdPath PathOf(Kernel kernel);
+
+// How a computation runs, fixed when the value is made: the choices asked
+// for, and the kernel they come to on this processor, chosen then once and
+// not again for every row.
+class Execution {
+ public:
+  // The reference computation: the scalar path on one thread.
+  Execution() = default;
+  // `threads` below 1 counts as 1. The choices within the vector paths are
+  // there for measuring and testing each spelling on one processor: by
+  // default the faster ones this processor runs.
+  Execution(SimdPath path, int threads, GradientFetch fetch = BestGradientFetch(),
+            bool bytePermutes = true);
 
   // The reference computation: the scalar path on one thread.
   static Execution Reference();
@@ -63,7 +77,26 @@ struct Execution {
   // Best(). Read only where a program starts, never inside the core.
   static Execution FromEnvironment();
 
+  // The same choices on `threads` threads.
+  Execution WithThreads(int threads) const;
+
+  SimdPath path() const { return path_; }  // as asked
+  int threads() const { return threads_; }  // >= 1; 1 runs everything on the calling thread
+  GradientFetch fetch() const { return fetch_; }
+  bool bytePermutes() const { return bytePermutes_; }  // with Gathers, where supported
+  // What runs: the kernel, and its path (path() or a narrower one that this
+  // processor has).
+  Kernel kernel() const { return kernel_; }
+  SimdPath runPath() const { return PathOf(kernel_); }
+
   bool operator==(const Execution&) const = default;
+
+ private:
+  SimdPath path_ = SimdPath::Scalar;
+  int threads_ = 1;
+  GradientFetch fetch_ = BestGradientFetch();
+  bool bytePermutes_ = true;
+  Kernel kernel_ = Kernel::Scalar;
 };
 
 // Progress and cancellation of one computation; both optional.

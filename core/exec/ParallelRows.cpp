@@ -88,8 +88,8 @@ class LoopState {
 }  // namespace
 
 int RowWorkers(const Execution& exec, int rowCount, long long cellsPerRow) {
-  if (exec.threads <= 1 || rowCount <= 1) return 1;
-  return static_cast<long long>(rowCount) * cellsPerRow >= ParallelCells ? exec.threads : 1;
+  if (exec.threads() <= 1 || rowCount <= 1) return 1;
+  return static_cast<long long>(rowCount) * cellsPerRow >= ParallelCells ? exec.threads() : 1;
 }
 
 void ParallelRows(const Execution& exec, int rowCount, long long cellsPerRow,

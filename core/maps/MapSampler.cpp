@@ -141,13 +141,12 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
     std::vector<double> x, y, z, xBelow, yBelow, zBelow;
     MapHeights::Scratch heights;
     ReliefScratch relief;
+    std::vector<double> normals;  // x, y, z of a row's cells
   };
   // Relief: the heights of five points a cell
   const long long noiseWork = static_cast<long long>(columns) * heights_.Octaves() *
                               (request_.relief || request_.kind == Kind::Normal ? 5 : 1);
-  std::vector<Scratch> scratch(
-      static_cast<std::size_t>(std::max(Exec::RowWorkers(exec_, rows, noiseWork),
-                                        Exec::RowWorkers(exec_, band.rowCount, columns))));
+  Exec::PerWorker<Scratch> scratch;
   auto directions = [&](Scratch& s, long long row, bool below) {
     std::vector<double>& x = below ? s.xBelow : s.x;
     std::vector<double>& y = below ? s.yBelow : s.y;
@@ -160,8 +159,7 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
   auto next = [&](int loopRows) { return passes != nullptr ? passes->Next(loopRows) : nullptr; };
 
   if (request_.kind == Kind::Height) {
-    Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
-      Scratch& s = scratch[static_cast<std::size_t>(worker)];
+    Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
       directions(s, firstRow + r, false);
       heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
                        band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
@@ -170,10 +168,8 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
   }
 
   if (request_.kind == Kind::Normal) {
-    std::vector<std::vector<double>> normals(scratch.size());
-    Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
-      Scratch& s = scratch[static_cast<std::size_t>(worker)];
-      std::vector<double>& xyz = normals[static_cast<std::size_t>(worker)];
+    Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
+      std::vector<double>& xyz = s.normals;
       xyz.resize(3 * n);
       directions(s, firstRow + r, false);
       Normals(s.x.data(), s.y.data(), s.z.data(), n, part.face, xyz.data(), s.relief);
@@ -190,8 +186,7 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
   }
 
   if (!albedo) {
-    Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
-      Scratch& s = scratch[static_cast<std::size_t>(worker)];
+    Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
       directions(s, firstRow + r, false);
       ReliefPixels(s.x.data(), s.y.data(), s.z.data(), n,
                    band.rgb.data() + static_cast<std::size_t>(r) * n * 3, s.relief);
@@ -200,16 +195,14 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
   }
 
   std::vector<double> heights(static_cast<std::size_t>(rows) * n);
-  Exec::ParallelRows(exec_, rows, noiseWork, [&](int r, int worker) {
-    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+  Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
     directions(s, firstRow + r, false);
     heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
                      heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
   }, next(rows));
 
   const int key = GridKey(request_, part.face);
-  Exec::ParallelRows(exec_, band.rowCount, columns, [&](int r, int worker) {
-    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+  Exec::ParallelRows(exec_, band.rowCount, columns, scratch, [&](int r, Scratch& s) {
     directions(s, firstRow + r, false);
     directions(s, firstRow + r + 1, true);
     const double* h = heights.data() + static_cast<std::size_t>(r) * n;

@@ -223,14 +223,14 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
   d.metadata.push_back({MetadataEquirectWidth, std::to_string(source.width)});
   // The warped cells are the source's heights 0..1, written in the request's units
   if (request.kind == Kind::Height) DescribeHeightUnits(d, planet, request.units);
-  d.compression = MapCompression(request, exec.threads);
+  d.compression = MapCompression(request, exec.threads());
 
   const MapPart part = TilePart(source, CubeFace::PosX, 0, 0);
   long long total = 0;
   ForEachBand(part, [&](int rows) { total += MapSampler::LoopRows(source, rows); });
   Exec::RowPasses passes(control, total);
   std::optional<MapSampler> sampler;
-  Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads),
+  Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads()),
                       [&](Raster::RowBand& band) {
                         if (!sampler) sampler.emplace(source, planet, exec);
                         sampler->Fill(part, band, &passes);
@@ -292,7 +292,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
       const std::string at = place(raster.name);
       try {
         Raster::WriteRaster(
-            at, Describe(planet, request, raster.part, raster.tile, exec.threads, raster.mask),
+            at, Describe(planet, request, raster.part, raster.tile, exec.threads(), raster.mask),
             [&](Raster::RowBand& band) {
               // Made once the first file is reserved
               if (!sampler) sampler.emplace(request, planet, exec);

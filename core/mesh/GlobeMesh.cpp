@@ -81,9 +81,8 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Maps::MapHeights& he
     Maps::MapHeights::Scratch heights;
   };
   const long long noiseWork = static_cast<long long>(ext) * heights.Octaves();
-  std::vector<Scratch> scratch(static_cast<std::size_t>(Exec::RowWorkers(exec, ext, noiseWork)));
-  Exec::ParallelRows(exec, ext, noiseWork, [&](int r, int worker) {
-    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+  Exec::PerWorker<Scratch> scratch;
+  Exec::ParallelRows(exec, ext, noiseWork, scratch, [&](int r, Scratch& s) {
     const auto count = static_cast<std::size_t>(ext);
     s.x.resize(count);
     s.y.resize(count);

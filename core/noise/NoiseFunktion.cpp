@@ -264,37 +264,11 @@ double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
   }
 }
 
-namespace {
-
-// The vector kernel of an execution: the AVX-512 path in the spelling that
-// `exec` asks for, or the AVX2 path, or none (scalar). Loads take their
-// offsets from scalar registers, where the lane-by-lane hashing leaves them;
-// gathers take them from vectors, where the byte permutes leave them.
-enum class Kernel { Scalar, Avx2, Avx512Loads, Avx512Gathers, Avx512VbmiGathers };
-
-Kernel KernelOf(const Exec::Execution& exec) {
-  switch (Exec::RunnablePath(exec.path)) {
-    case Exec::SimdPath::Scalar: return Kernel::Scalar;
-    case Exec::SimdPath::Avx2: return Kernel::Avx2;
-    case Exec::SimdPath::Avx512: break;
-  }
-  if (exec.fetch == Exec::GradientFetch::Loads) return Kernel::Avx512Loads;
-  return exec.bytePermutes && Exec::BytePermutesSupported() ? Kernel::Avx512VbmiGathers
-                                                              : Kernel::Avx512Gathers;
-}
-
-// Execution{path} with this processor's choices within the path.
-Exec::Execution OnPath(Exec::SimdPath path) {
-  Exec::Execution exec;
-  exec.path = path;
-  return exec;
-}
-
-}  // namespace
+using Exec::Kernel;
 
 void Noise3Row(const Exec::Execution& exec, const NoiseTables& tables, const double* x,
                const double* y, const double* z, double* out, std::size_t count) {
-  switch (KernelOf(exec)) {
+  switch (exec.kernel()) {
     case Kernel::Avx512VbmiGathers: Simd::Noise3Avx512Vbmi(tables, x, y, z, out, count); return;
     case Kernel::Avx512Gathers: Simd::Noise3Avx512(tables, true, x, y, z, out, count); return;
     case Kernel::Avx512Loads: Simd::Noise3Avx512(tables, false, x, y, z, out, count); return;
@@ -304,16 +278,11 @@ void Noise3Row(const Exec::Execution& exec, const NoiseTables& tables, const dou
   for (std::size_t i = 0; i < count; ++i) out[i] = Noise3(tables, x[i], y[i], z[i]);
 }
 
-void Noise3Row(Exec::SimdPath path, const NoiseTables& tables, const double* x, const double* y,
-               const double* z, double* out, std::size_t count) {
-  Noise3Row(OnPath(path), tables, x, y, z, out, count);
-}
-
 void FractalNoiseRow(const Exec::Execution& exec, const NoiseTables& tables,
                      const ExponentTables& exps, const UnitPlanet::NoiseRec& layer, int octaves,
                      const double* x, const double* y, const double* z, double* out,
                      std::size_t count) {
-  const Kernel kernel = KernelOf(exec);
+  const Kernel kernel = exec.kernel();
   switch (kernel) {
     case Kernel::Avx512VbmiGathers:
       Simd::FractalNoiseAvx512Vbmi(tables, exps, layer, octaves, x, y, z, out, count);
@@ -331,12 +300,6 @@ void FractalNoiseRow(const Exec::Execution& exec, const NoiseTables& tables,
   for (std::size_t i = 0; i < count; ++i) {
     out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]);
   }
-}
-
-void FractalNoiseRow(Exec::SimdPath path, const NoiseTables& tables, const ExponentTables& exps,
-                     const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
-                     const double* y, const double* z, double* out, std::size_t count) {
-  FractalNoiseRow(OnPath(path), tables, exps, layer, octaves, x, y, z, out, count);
 }
 
 }  // namespace NoiseFunktion

@@ -87,21 +87,16 @@ double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
 
 // out[i] = Noise3(tables, x[i], y[i], z[i]) for i < count, on the path of
 // `exec` (or the next narrower one when this processor lacks it) with its
-// gradient fetch and corner hashing; its threads are not used. The form with
-// a path takes this processor's best choices within it.
+// gradient fetch and corner hashing: the kernel the value chose when it was
+// made. Its threads are not used.
 void Noise3Row(const Exec::Execution& exec, const NoiseTables& tables, const double* x,
                const double* y, const double* z, double* out, std::size_t count);
-void Noise3Row(Exec::SimdPath path, const NoiseTables& tables, const double* x, const double* y,
-               const double* z, double* out, std::size_t count);
 
 // out[i] = FractalNoise(tables, exps, layer, octaves, x[i], y[i], z[i]) for
-// i < count, on `exec` or `path` as for Noise3Row.
+// i < count, on `exec` as for Noise3Row.
 void FractalNoiseRow(const Exec::Execution& exec, const NoiseTables& tables,
                      const ExponentTables& exps, const UnitPlanet::NoiseRec& layer, int octaves,
                      const double* x, const double* y, const double* z, double* out,
                      std::size_t count);
-void FractalNoiseRow(Exec::SimdPath path, const NoiseTables& tables, const ExponentTables& exps,
-                     const UnitPlanet::NoiseRec& layer, int octaves, const double* x,
-                     const double* y, const double* z, double* out, std::size_t count);
 
 }  // namespace NoiseFunktion

@@ -61,7 +61,6 @@ class VectorLight {
         arrays(6 * padded) {}
 
   // False for a default-constructed one, which has no arrays yet.
-  bool Ready() const { return padded != 0; }
 
   // Writes the results of the cells First..Last of row i (meaningless for
   // cells off the disc) to normalZ[0..] and intensity[0..], and their heights
@@ -102,7 +101,7 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
                        double s, RandomGenerator& rng, const Exec::Execution& exec,
                        const Exec::RowControl* control) {
   const int rows = grid.GridMaxY() + 1;
-  const bool vectorLight = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512;
+  const bool vectorLight = exec.runPath() == Exec::SimdPath::Avx512;
   if (!vectorLight) {
     Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i) {
       ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, spans[static_cast<std::size_t>(i)],
@@ -115,15 +114,12 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
     VectorLight vector;
     std::vector<double> normalZ, intensity;
   };
-  std::vector<Scratch> scratch(
-      static_cast<std::size_t>(Exec::RowWorkers(exec, rows, grid.GridMaxX() + 1)));
-  Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i, int worker) {
-    Scratch& w = scratch[static_cast<std::size_t>(worker)];
-    if (w.normalZ.empty()) {
-      w.vector = VectorLight(grid, light, planet, s);
-      w.normalZ.resize(static_cast<std::size_t>(grid.GridMaxX()) + 1);
-      w.intensity.resize(w.normalZ.size());
-    }
+  const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
+  Exec::PerWorker<Scratch> scratch([&] {
+    return Scratch{VectorLight(grid, light, planet, s), std::vector<double>(width),
+                   std::vector<double>(width)};
+  });
+  Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, scratch, [&](int i, Scratch& w) {
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     BlackOutside(grid, pixels, i, span);
     w.vector.Row(grid, i, span, w.normalZ.data(), w.intensity.data());
@@ -162,28 +158,28 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
   const Exec::LargeArray<std::int32_t> integer(total);
 
   // Normals and light
-  const bool vectorLight = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512;
-  std::vector<VectorLight> vectors(
-      vectorLight ? static_cast<std::size_t>(Exec::RowWorkers(exec, rows, rowCells)) : 0);
-  Exec::ParallelRows(exec, rows, rowCells, [&](int i, int worker) {
-    const RowSpan span = spans[static_cast<std::size_t>(i)];
-    const std::size_t base = start[static_cast<std::size_t>(i)];
-    if (vectorLight) {
-      VectorLight& vector = vectors[static_cast<std::size_t>(worker)];
-      if (!vector.Ready()) vector = VectorLight(grid, light, planet, s);
-      vector.Row(grid, i, span, normalZ.get() + base, intensity.get() + base, height.get() + base);
-      return;
-    }
-    for (int j = span.First; j <= span.Last; ++j) {
-      const SurfaceCell& cell = grid(i, j);
-      const std::size_t k = base + static_cast<std::size_t>(j - span.First);
-      height[k] = cell.Height;
-      if (cell.Height == OutsideHeight) continue;
-      const Vector3D normal = CellNormal(grid, i, j, s);
-      normalZ[k] = normal.z;
-      intensity[k] = Intensity(light, planet, cell.Direction, normal);
-    }
-  }, passes.Next());
+  if (exec.runPath() == Exec::SimdPath::Avx512) {
+    Exec::PerWorker<VectorLight> vectors([&] { return VectorLight(grid, light, planet, s); });
+    Exec::ParallelRows(exec, rows, rowCells, vectors, [&](int i, VectorLight& vector) {
+      const std::size_t base = start[static_cast<std::size_t>(i)];
+      vector.Row(grid, i, spans[static_cast<std::size_t>(i)], normalZ.get() + base,
+                 intensity.get() + base, height.get() + base);
+    }, passes.Next());
+  } else {
+    Exec::ParallelRows(exec, rows, rowCells, [&](int i) {
+      const RowSpan span = spans[static_cast<std::size_t>(i)];
+      const std::size_t base = start[static_cast<std::size_t>(i)];
+      for (int j = span.First; j <= span.Last; ++j) {
+        const SurfaceCell& cell = grid(i, j);
+        const std::size_t k = base + static_cast<std::size_t>(j - span.First);
+        height[k] = cell.Height;
+        if (cell.Height == OutsideHeight) continue;
+        const Vector3D normal = CellNormal(grid, i, j, s);
+        normalZ[k] = normal.z;
+        intensity[k] = Intensity(light, planet, cell.Direction, normal);
+      }
+    }, passes.Next());
+  }
 
   // The draws, in row order on one thread; the colours and pixels of each
   // row once its draws are taken, on any worker

@@ -110,20 +110,22 @@ void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
   const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
   const long long rowWork =
       RowCells(grid) * (static_cast<long long>(octaves) * static_cast<long long>(noise.size()) + 1);
-  const std::size_t workers = static_cast<std::size_t>(Exec::RowWorkers(exec, rows, rowWork));
   std::vector<Range> rowRange(noise.size() * static_cast<std::size_t>(rows));
   // Per worker: x, y, z and the results of one row, and the packed columns
-  std::vector<double> points(noise.empty() ? 0 : workers * 4 * width);
-  std::vector<int> columns(noise.empty() ? 0 : workers * width);
-  Exec::ParallelRows(exec, rows, rowWork, [&](int i, int worker) {
+  struct RowPoints {
+    std::vector<double> points;
+    std::vector<int> columns;
+  };
+  Exec::PerWorker<RowPoints> perWorker(
+      [&] { return RowPoints{std::vector<double>(4 * width), std::vector<int>(width)}; });
+  Exec::ParallelRows(exec, rows, rowWork, perWorker, [&](int i, RowPoints& scratch) {
     if (projection != nullptr) spans[static_cast<std::size_t>(i)] = projection->Row(grid, i, clear);
     if (noise.empty()) return;
-    const std::size_t t = static_cast<std::size_t>(worker);
-    double* xs = points.data() + t * 4 * width;
+    double* xs = scratch.points.data();
     double* ys = xs + width;
     double* zs = ys + width;
     double* hs = zs + width;
-    int* cols = columns.data() + t * width;
+    int* cols = scratch.columns.data();
     std::size_t n = 0;
     const RowSpan span = spans[static_cast<std::size_t>(i)];
     for (int j = span.First; j <= span.Last; ++j) {

@@ -83,7 +83,7 @@ SphereProjection::SphereProjection(const SurfaceGrid& grid, const PlanetRec& pla
       r(DiscRadius(cx, planet, extent)),
       // The vector rows handle the finite discs; the others are rare enough
       // for the cell-by-cell loop.
-      vectorRows(Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512 && std::isfinite(r) &&
+      vectorRows(exec.runPath() == Exec::SimdPath::Avx512 && std::isfinite(r) &&
                  std::isfinite(r * r)) {}
 
 RowSpan SphereProjection::Row(SurfaceGrid& grid, int i, bool clear) const {

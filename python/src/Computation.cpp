@@ -32,8 +32,7 @@ Exec::Execution ExecutionOf(const py::object& threads) {
     throw py::value_error("threads: 1 to " + std::to_string(MaxThreads) + ", not " +
                           std::to_string(n));
   }
-  exec.threads = static_cast<int>(n);
-  return exec;
+  return exec.WithThreads(static_cast<int>(n));
 }
 
 void RunComputation(const std::function<void(const Exec::RowControl*)>& work,

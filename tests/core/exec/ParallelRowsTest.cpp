@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,7 +37,7 @@ const Case kCases[] = {
     {"threads below 1", -4, 200, 100, 1},
 };
 
-Execution Threads(int threads) { return Execution{SimdPath::Scalar, threads}; }
+Execution Threads(int threads) { return Execution(SimdPath::Scalar, threads); }
 
 }  // namespace
 
@@ -44,8 +45,10 @@ TEST(Execution, PathsAndThreads) {
   EXPECT_TRUE(Exec::PathSupported(SimdPath::Scalar));
   EXPECT_TRUE(Exec::PathSupported(Exec::BestPath()));
   EXPECT_EQ(Execution::Reference(), (Execution{SimdPath::Scalar, 1}));
-  EXPECT_EQ(Execution::Best().path, Exec::BestPath());
-  EXPECT_GE(Execution::Best().threads, 1);
+  EXPECT_EQ(Execution::Reference(), Execution());
+  EXPECT_EQ(Execution::Best().path(), Exec::BestPath());
+  EXPECT_GE(Execution::Best().threads(), 1);
+  EXPECT_EQ(Threads(-4).threads(), 1);
   // A path the processor lacks runs as the next narrower one it has
   for (SimdPath p : {SimdPath::Scalar, SimdPath::Avx2, SimdPath::Avx512}) {
     const SimdPath runnable = Exec::RunnablePath(p);
@@ -55,6 +58,30 @@ TEST(Execution, PathsAndThreads) {
       EXPECT_EQ(runnable, p);
     }
   }
+}
+
+// The kernel is fixed when the value is made: the path this processor runs,
+// and within AVX-512 one kernel for each spelling it has; other thread
+// counts keep it.
+TEST(Execution, KernelChosenWhenMade) {
+  using Exec::GradientFetch;
+  using Exec::Kernel;
+  std::set<Kernel> avx512Kernels;
+  for (SimdPath p : {SimdPath::Scalar, SimdPath::Avx2, SimdPath::Avx512}) {
+    for (GradientFetch f : {GradientFetch::Loads, GradientFetch::Gathers}) {
+      for (bool permutes : {false, true}) {
+        const Execution e(p, 1, f, permutes);
+        EXPECT_EQ(e.runPath(), Exec::RunnablePath(p));
+        EXPECT_EQ(e.WithThreads(3).kernel(), e.kernel());
+        EXPECT_EQ(e.WithThreads(3).threads(), 3);
+        if (e.runPath() == SimdPath::Avx512) avx512Kernels.insert(e.kernel());
+      }
+    }
+  }
+  if (Exec::PathSupported(SimdPath::Avx512)) {
+    EXPECT_EQ(avx512Kernels.size(), Exec::BytePermutesSupported() ? 3u : 2u);
+  }
+  EXPECT_EQ(Execution(SimdPath::Scalar, 2, GradientFetch::Gathers, true).kernel(), Kernel::Scalar);
 }
 
 TEST(ParallelRows, EveryRowOnceOnTheWorkersOfTheSmallGridRule) {

@@ -389,7 +389,7 @@ TEST(Export, CancelledExportLeavesNoFile) {
   };
   for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
     for (const Exporter& run : exporters) {
-      SCOPED_TRACE(exec.threads);
+      SCOPED_TRACE(exec.threads());
       for (const std::string& target : {old, dir.File("new.bin")}) {
         std::atomic<bool> cancel{false};
         long long last = 0, total = 0;

@@ -28,20 +28,15 @@ std::vector<NamedExecution> FastExecutions() {
   std::vector<NamedExecution> all;
   for (const Exec::GradientFetch fetch : {Exec::GradientFetch::Loads, Exec::GradientFetch::Gathers}) {
     for (const bool permutes : {false, true}) {
-      Exec::Execution e = Exec::Execution::Best();
-      e.threads = std::max(e.threads, 3);
-      e.fetch = fetch;
-      e.bytePermutes = permutes;
+      const Exec::Execution best = Exec::Execution::Best();
+      const Exec::Execution e(best.path(), std::max(best.threads(), 3), fetch, permutes);
       const bool loads = fetch == Exec::GradientFetch::Loads;
       all.push_back({loads ? (permutes ? "loads, permutes" : "loads")
                            : (permutes ? "gathers, permutes" : "gathers"),
                      e});
     }
   }
-  Exec::Execution avx2 = Exec::Execution::Best();
-  avx2.path = Exec::SimdPath::Avx2;
-  avx2.threads = 2;
-  all.push_back({"avx2", avx2});
+  all.push_back({"avx2", Exec::Execution(Exec::SimdPath::Avx2, 2)});
   return all;
 }
 

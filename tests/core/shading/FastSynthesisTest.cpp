@@ -37,11 +37,7 @@ struct Kernel {
 
 std::vector<Kernel> SupportedKernels() {
   auto on = [](SimdPath path, Exec::GradientFetch fetch, bool permutes) {
-    Execution exec;
-    exec.path = path;
-    exec.fetch = fetch;
-    exec.bytePermutes = permutes;
-    return exec;
+    return Execution(path, 1, fetch, permutes);
   };
   using Exec::GradientFetch;
   const Kernel all[] = {
@@ -53,8 +49,8 @@ std::vector<Kernel> SupportedKernels() {
   };
   std::vector<Kernel> kernels;
   for (const Kernel& k : all) {
-    if (!Exec::PathSupported(k.exec.path)) continue;
-    if (k.exec.bytePermutes && !Exec::BytePermutesSupported()) continue;
+    if (!Exec::PathSupported(k.exec.path())) continue;
+    if (k.exec.bytePermutes() && !Exec::BytePermutesSupported()) continue;
     kernels.push_back(k);
   }
   return kernels;
@@ -261,8 +257,7 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
     for (const Kernel& kernel : SupportedKernels()) {
       for (int threads : {1, 2, 3}) {
         SCOPED_TRACE(kernel.name + ", " + std::to_string(threads) + " threads");
-        Execution exec = kernel.exec;
-        exec.threads = threads;
+        const Execution exec = kernel.exec.WithThreads(threads);
         const UnitPlanet::SurfaceGrid got =
             UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent, exec);
         int mismatches = 0;
@@ -337,7 +332,7 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
       const SimdPath best = Exec::BestPath();
       for (const Execution& exec : {Execution{SimdPath::Scalar, 2}, Execution{best, 1},
                                     Execution{best, 2}, Execution{best, 3}}) {
-        SCOPED_TRACE(std::string(PathName(exec.path)) + ", " + std::to_string(exec.threads) +
+        SCOPED_TRACE(std::string(PathName(exec.path())) + ", " + std::to_string(exec.threads()) +
                      " threads");
         Shaded got = shade(exec);
 

@@ -217,7 +217,7 @@ TEST(ComputeView, ProgressReachesItsTotal) {
   for (const PlanetRec& p : {Start(), twoLayers}) {
     for (int mode : {ShadeColor, ShadeGray}) {
       for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
-        SCOPED_TRACE(std::to_string(mode) + ", " + std::to_string(exec.threads) + " threads");
+        SCOPED_TRACE(std::to_string(mode) + ", " + std::to_string(exec.threads()) + " threads");
         long long calls = 0, last = 0, total = -1;
         bool rising = true;
         Exec::RowControl control;

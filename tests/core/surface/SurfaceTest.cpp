@@ -361,7 +361,7 @@ TEST(Heights, LayersOneByOneOnLargeGrids) {
   EXPECT_EQ(SurfacePasses(p, small.max, small.max), small.loops);
   EXPECT_EQ(OctaveCount(large.extent), OctaveCount(small.extent));
   for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
-    SCOPED_TRACE(exec.threads);
+    SCOPED_TRACE(exec.threads());
     long long rows = 0, total = 0;
     Exec::RowControl control;
     control.progress = [&](long long done, long long all) {

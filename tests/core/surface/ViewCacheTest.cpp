@@ -162,7 +162,7 @@ TEST(ViewCache, ChangesRedrawLikeFreshPictures) {
     ViewCache cache;
     View view{FourLayers(), 140, 130, 3000.0};
     for (const Step& step : steps) {
-      SCOPED_TRACE(std::string(step.name) + ", " + std::to_string(exec.threads) + " threads");
+      SCOPED_TRACE(std::string(step.name) + ", " + std::to_string(exec.threads()) + " threads");
       step.change(view);
       const long long before = cache.LayersComputed();
       ExpectSameAsUncached(cache, view, exec);
@@ -203,7 +203,7 @@ TEST(ViewCache, MemoryStaysBounded) {
 // progress counts the loops that run, reaching its total.
 TEST(ViewCache, CancelledPictureAndProgress) {
   for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
-    SCOPED_TRACE(exec.threads);
+    SCOPED_TRACE(exec.threads());
     ViewCache cache;
     View view{FourLayers(), 160, 160, 2000.0};
     ExpectSameAsUncached(cache, view, exec);
