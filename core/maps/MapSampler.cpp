@@ -38,6 +38,14 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
   }
 }
 
+long long MapSampler::PartRows(const MapRequest& request, const MapPart& part) {
+  long long total = 0;
+  for (int first = 0; first < part.height; first += Raster::BandRows) {
+    total += LoopRows(request, std::min(Raster::BandRows, part.height - first));
+  }
+  return total;
+}
+
 long long MapSampler::LoopRows(const MapRequest& r, int rows) {
   // Albedo: the heights of one row more (the lower neighbours), then the
   // pixels; relief: each row's heights and pixels at once

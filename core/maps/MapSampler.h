@@ -28,8 +28,10 @@ class MapSampler {
   int Octaves() const { return heights_.Octaves(); }
   const MapHeights& Heights() const { return heights_; }
 
-  // The rows that Fill's loops count in progress for a band of `rows` rows.
-  static long long LoopRows(const MapRequest& request, int rows);
+  // The rows that the loops of Fill (or FillMask) count in progress for the
+  // whole part, filled band by band as the raster writer hands the bands
+  // (Raster::BandRows rows each, the last one shorter).
+  static long long PartRows(const MapRequest& request, const MapPart& part);
 
   // Fills the band (rows band.firstRow .. of the part, band.width the part's
   // width) with heights 0..1, colour bytes or normals (band.rgb or
@@ -53,6 +55,8 @@ class MapSampler {
 
  private:
   struct ReliefScratch;
+  // The rows of the loops for a band of `rows` rows.
+  static long long LoopRows(const MapRequest& request, int rows);
   void FillCells(const MapPart& part, Raster::RowBand& band, int mask,
                  Exec::RowPasses* passes) const;
   // The heights of n unit directions and of the points around each

@@ -183,14 +183,6 @@ void CheckTile(const std::string& name, const Raster::RasterDescription& expecte
   }
 }
 
-// Rows of a part, band by band, as the raster writer pulls them.
-template <class Band>
-void ForEachBand(const MapPart& part, Band&& band) {
-  for (int first = 0; first < part.height; first += Raster::BandRows) {
-    band(std::min(Raster::BandRows, part.height - first));
-  }
-}
-
 }  // namespace
 
 namespace {
@@ -226,9 +218,7 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
   d.compression = MapCompression(request, exec.threads());
 
   const MapPart part = TilePart(source, CubeFace::PosX, 0, 0);
-  long long total = 0;
-  ForEachBand(part, [&](int rows) { total += MapSampler::LoopRows(source, rows); });
-  Exec::RowPasses passes(control, total);
+  Exec::RowPasses passes(control, MapSampler::PartRows(source, part));
   std::optional<MapSampler> sampler;
   Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads()),
                       [&](Raster::RowBand& band) {
@@ -281,7 +271,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
   std::optional<MapSampler> sampler;
   long long total = 0;
   for (const MapPlan::Raster& raster : plan.rasters) {
-    ForEachBand(raster.part, [&](int rows) { total += MapSampler::LoopRows(request, rows); });
+    total += MapSampler::PartRows(request, raster.part);
   }
   Exec::RowPasses passes(control, total);
 

@@ -265,13 +265,10 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   const int w = request.textureWidth;
   const Maps::MapRequest textures = TextureRequest(request);
   const Maps::MapRequest normalTextures = NormalRequest(request);
-  long long total = 6 * FaceLoopRows(n);
-  for (int first = 0; first < w; first += Raster::BandRows) {
-    const int rows = std::min(Raster::BandRows, w - first);
-    total += 6 * (Maps::MapSampler::LoopRows(textures, rows) +
-                  Maps::MapSampler::LoopRows(normalTextures, rows));
-  }
-  Exec::RowPasses passes(control, total);
+  const Maps::MapPart facePart{CubeFace::PosX, 0, 0, w, w};
+  Exec::RowPasses passes(control, 6 * (Maps::MapSampler::PartRows(textures, facePart) +
+                                       Maps::MapSampler::PartRows(normalTextures, facePart) +
+                                       FaceLoopRows(n)));
 
   // The colour textures, one PNG per face, the roughness textures after
   // them, computed with the colours (the face's water mask is kept

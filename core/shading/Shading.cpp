@@ -225,25 +225,35 @@ PixelBuffer::PixelBuffer(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(grid
 
 namespace {
 
-// The row loops of Shade: the split colour shading takes two, the others one.
-int ShadePasses(int gridMaxX, int gridMaxY, int shadeMode, const Exec::Execution& exec) {
-  const bool split = Exec::RowWorkers(exec, gridMaxY + 1, gridMaxX + 1) > 1;
-  return split && shadeMode == ShadeColor ? 2 : 1;
+// How Shade goes through a grid of the given last indices, decided before it
+// runs: rows in order on one thread, or shared by the workers (the colours
+// then in two loops). What it runs and its progress counts, GridMaxY + 1
+// rows a loop.
+struct ShadePlan {
+  bool shared = false;
+  bool color = false;
+  int Loops() const { return shared && color ? 2 : 1; }
+};
+
+ShadePlan PlanShade(int gridMaxX, int gridMaxY, int shadeMode, const Exec::Execution& exec) {
+  return ShadePlan{Exec::RowWorkers(exec, gridMaxY + 1, gridMaxX + 1) > 1,
+                   shadeMode == ShadeColor};
 }
 
-// ShadeSurface, with the grid's VisibleSpans when the caller has them
-// already (null: found here when needed). Takes ShadePasses() of `passes`.
+// ShadeSurface as `plan` says, with the grid's VisibleSpans when the caller
+// has them already (null: found here when needed). Takes the plan's loops
+// of `passes`.
 void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, PixelBuffer& pixels,
-           const PlanetRec& planet, int shadeMode, double extent, RandomGenerator& rng,
-           const Exec::Execution& exec, Exec::RowPasses& passes) {
+           const PlanetRec& planet, int shadeMode, const ShadePlan& plan, double extent,
+           RandomGenerator& rng, const Exec::Execution& exec, Exec::RowPasses& passes) {
   const LightSetup light = MakeLight(planet, extent);
   const double s = 0.001 * extent / 24000.0;
   const int rows = grid.GridMaxY() + 1;
-  if (Exec::RowWorkers(exec, rows, grid.GridMaxX() + 1) > 1) {
+  if (plan.shared) {
     const std::vector<RowSpan> found = knownSpans != nullptr ? std::vector<RowSpan>{}
                                                              : VisibleSpans(grid, exec);
     const std::vector<RowSpan>& spans = knownSpans != nullptr ? *knownSpans : found;
-    if (shadeMode == ShadeColor) {
+    if (plan.color) {
       ShadeColorParallel(grid, spans, pixels, planet, light, s, rng, exec, passes);
     } else {
       ShadeGrayParallel(grid, spans, pixels, planet, light, s, rng, exec, passes.Next());
@@ -263,29 +273,30 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
                   int shadeMode, double extent, RandomGenerator& rng,
                   const Exec::Execution& exec) {
   Exec::RowPasses passes(nullptr, grid.GridMaxY() + 1, 1);
-  Shade(grid, nullptr, pixels, planet, shadeMode, extent, rng, exec, passes);
+  Shade(grid, nullptr, pixels, planet, shadeMode,
+        PlanShade(grid.GridMaxX(), grid.GridMaxY(), shadeMode, exec), extent, rng, exec, passes);
 }
 
 PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
                         double extent, RandomGenerator& rng, const Exec::Execution& exec,
                         const Exec::RowControl* control, ViewCache* cache) {
+  // The plans of the surface and the shading first: the progress counts
+  // the loops they then run
   PixelBuffer pixels(gridMaxX, gridMaxY);
-  const int shadePasses = ShadePasses(gridMaxX, gridMaxY, shadeMode, exec);
+  const ShadePlan shading = PlanShade(gridMaxX, gridMaxY, shadeMode, exec);
   if (cache != nullptr) {
-    Exec::RowPasses passes(
-        control, gridMaxY + 1,
-        CachedSurfacePasses(*cache, planet, gridMaxX, gridMaxY, extent) + shadePasses);
-    const CachedSurface surface =
-        PrepareSurface(*cache, planet, gridMaxX, gridMaxY, extent, exec, &passes);
-    Shade(surface.grid, &surface.spans, pixels, planet, shadeMode, extent, rng, exec, passes);
+    const CachedSurfacePlan plan = PlanCachedSurface(*cache, planet, gridMaxX, gridMaxY, extent);
+    Exec::RowPasses passes(control, gridMaxY + 1, plan.Loops() + shading.Loops());
+    const CachedSurface surface = PrepareSurface(*cache, plan, planet, exec, &passes);
+    Shade(surface.grid, &surface.spans, pixels, planet, shadeMode, shading, extent, rng, exec,
+          passes);
     return pixels;
   }
-  Exec::RowPasses passes(control, gridMaxY + 1,
-                         SurfacePasses(planet, gridMaxX, gridMaxY) + shadePasses);
+  const SurfacePlan plan = PlanSurface(planet, gridMaxX, gridMaxY);
+  Exec::RowPasses passes(control, gridMaxY + 1, plan.Loops() + shading.Loops());
   std::vector<RowSpan> spans;
-  const SurfaceGrid grid =
-      ComputeSurface(planet, gridMaxX, gridMaxY, extent, exec, &passes, spans);
-  Shade(grid, &spans, pixels, planet, shadeMode, extent, rng, exec, passes);
+  const SurfaceGrid grid = ComputeSurface(planet, plan, extent, exec, &passes, spans);
+  Shade(grid, &spans, pixels, planet, shadeMode, shading, extent, rng, exec, passes);
   return pixels;
 }
 

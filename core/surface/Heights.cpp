@@ -47,9 +47,9 @@ struct OwnLayers {
   std::vector<LayerPass> passes;
   bool oneByOne = false;
 
-  OwnLayers(const SurfaceGrid& grid, const PlanetRec& planet) {
+  OwnLayers(const SurfaceGrid& grid, const PlanetRec& planet, const SurfacePlan& plan) {
     const std::size_t size = BufferSize(grid);
-    oneByOne = LayersOneByOne(PresentLayers(planet), size);
+    oneByOne = plan.oneByOne;
     for (const NoiseRec& layer : planet.Layers) {
       if (!layer.vorhanden) continue;
       if (!oneByOne || buffers.empty()) buffers.emplace_back(size);
@@ -222,21 +222,29 @@ int OctaveCount(double extent) {
   return static_cast<int>(v);
 }
 
-int SurfacePasses(const PlanetRec& planet, int gridMaxX, int gridMaxY) {
+SurfacePlan PlanSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY) {
+  // The buffers' size (BufferSize); indices that no grid has plan the rule
   const std::size_t size =
-      static_cast<std::size_t>(gridMaxY + 1) * static_cast<std::size_t>(gridMaxX + 2);
-  const int present = PresentLayers(planet);
-  return LayersOneByOne(present, size) ? 2 * present + 1 : 3;
+      gridMaxX < 0 || gridMaxY < 0
+          ? 0
+          : static_cast<std::size_t>(gridMaxY + 1) * static_cast<std::size_t>(gridMaxX + 2);
+  SurfacePlan plan;
+  plan.gridMaxX = gridMaxX;
+  plan.gridMaxY = gridMaxY;
+  plan.present = PresentLayers(planet);
+  plan.oneByOne = LayersOneByOne(plan.present, size);
+  return plan;
 }
 
 namespace {
 
 // PrepareSurface, clearing each row first when `clear` (a grid made with
 // SurfaceGrid::RowsUncleared).
-std::vector<RowSpan> Prepare(SurfaceGrid& grid, const PlanetRec& planet, double extent,
-                             const Exec::Execution& exec, Exec::RowPasses* passes, bool clear) {
+std::vector<RowSpan> Prepare(SurfaceGrid& grid, const PlanetRec& planet, const SurfacePlan& plan,
+                             double extent, const Exec::Execution& exec, Exec::RowPasses* passes,
+                             bool clear) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(grid.GridMaxY()) + 1);
-  OwnLayers layers(grid, planet);
+  OwnLayers layers(grid, planet, plan);
   const SphereProjection projection(grid, planet, extent, exec);
   layers.Compute(grid, spans, &projection, clear, OctaveCount(extent), exec, passes);
   return spans;
@@ -246,13 +254,14 @@ std::vector<RowSpan> Prepare(SurfaceGrid& grid, const PlanetRec& planet, double 
 
 std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
                                     const Exec::Execution& exec, Exec::RowPasses* passes) {
-  return Prepare(grid, planet, extent, exec, passes, false);
+  return Prepare(grid, planet, PlanSurface(planet, grid.GridMaxX(), grid.GridMaxY()), extent, exec,
+                 passes, false);
 }
 
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
                    const std::vector<RowSpan>& spans, const Exec::Execution& exec,
                    Exec::RowPasses* passes) {
-  OwnLayers layers(grid, planet);
+  OwnLayers layers(grid, planet, PlanSurface(planet, grid.GridMaxX(), grid.GridMaxY()));
   std::vector<RowSpan> rowSpans = spans;
   layers.Compute(grid, rowSpans, nullptr, false, octaves, exec, passes);
 }
@@ -260,17 +269,18 @@ void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
 SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
                            const Exec::Execution& exec, const Exec::RowControl* control) {
   CheckGridIndices(gridMaxX, gridMaxY, "surface grid");
-  Exec::RowPasses passes(control, gridMaxY + 1, SurfacePasses(planet, gridMaxX, gridMaxY));
+  const SurfacePlan plan = PlanSurface(planet, gridMaxX, gridMaxY);
+  Exec::RowPasses passes(control, gridMaxY + 1, plan.Loops());
   std::vector<RowSpan> spans;
-  return ComputeSurface(planet, gridMaxX, gridMaxY, extent, exec, &passes, spans);
+  return ComputeSurface(planet, plan, extent, exec, &passes, spans);
 }
 
-SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
+SurfaceGrid ComputeSurface(const PlanetRec& planet, const SurfacePlan& plan, double extent,
                            const Exec::Execution& exec, Exec::RowPasses* passes,
                            std::vector<RowSpan>& spans) {
   // Each row is cleared as it is projected
-  SurfaceGrid grid(gridMaxX, gridMaxY, SurfaceGrid::RowsUncleared{});
-  spans = Prepare(grid, planet, extent, exec, passes, true);
+  SurfaceGrid grid(plan.gridMaxX, plan.gridMaxY, SurfaceGrid::RowsUncleared{});
+  spans = Prepare(grid, planet, plan, extent, exec, passes, true);
   return grid;
 }
 

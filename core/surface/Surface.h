@@ -149,19 +149,26 @@ void TurnToCentre(PlanetRec& planet, const Vector3D& d);
 // Octave count for an extent: (24000 / extent)^0.75 rounded, within 7..24.
 int OctaveCount(double extent);
 
-// The row loops over a grid of the given last indices that PrepareSurface
-// runs for the planet: what its progress counts, GridMaxY + 1 rows each.
-// Three as a rule: the projection with every layer's noise, the shaping and
-// combination of the layers, the scaling. Grids so large that more than two
-// layers' values would take over 64 MiB have their layers computed and
-// combined one by one instead, in two loops per layer and the scaling.
-int SurfacePasses(const PlanetRec& planet, int gridMaxX, int gridMaxY);
+// The row loops that the synthesis of a grid of the given last indices runs
+// for a planet, decided before any runs: what the synthesis then runs and
+// its progress counts, GridMaxY + 1 rows a loop. Three as a rule: the
+// projection with every layer's noise, the shaping and combination of the
+// layers, the scaling. Grids so large that more than two layers' values
+// would take over 64 MiB have their layers computed and combined one by one
+// instead, in two loops per layer and the scaling.
+struct SurfacePlan {
+  int gridMaxX = 0, gridMaxY = 0;
+  int present = 0;        // the layers that take part
+  bool oneByOne = false;  // their values computed and combined one after another
+  int Loops() const { return oneByOne ? 2 * present + 1 : 3; }
+};
+SurfacePlan PlanSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY);
 
 // Projects the sphere and synthesizes the heights: afterwards every visible
 // cell's Height lies in [0, 1] and every other cell's is OutsideHeight.
 // Returns VisibleSpans of the finished grid (the heights move no cell on or
 // off the disc), so that the shading need not scan for them again. `passes`
-// (optional) takes SurfacePasses() of its loops.
+// (optional) takes the loops of PlanSurface() for the grid.
 std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, double extent,
                                     const Exec::Execution& exec,
                                     Exec::RowPasses* passes = nullptr);
@@ -170,7 +177,8 @@ std::vector<RowSpan> PrepareSurface(SurfaceGrid& grid, const PlanetRec& planet, 
 // 0..1: for each layer its fractal on the visible cells, normalized to its
 // range, shaped (Gamma), cut and inverted, then added to (Verknuepfung 1) or
 // multiplied into (2) the running heights. `spans`: the grid's VisibleSpans
-// (or wider spans). `passes` (optional) takes SurfacePasses() of its loops.
+// (or wider spans). `passes` (optional) takes the loops of PlanSurface()
+// for the grid.
 void CombineLayers(SurfaceGrid& grid, const PlanetRec& planet, int octaves,
                    const std::vector<RowSpan>& spans, const Exec::Execution& exec,
                    Exec::RowPasses* passes = nullptr);
@@ -181,10 +189,11 @@ SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, 
                            const Exec::Execution& exec,
                            const Exec::RowControl* control = nullptr);
 
-// The same for a road that goes on with the grid (the shading): `passes`
-// (optional) takes SurfacePasses() of its loops, and `spans` receives the
-// grid's VisibleSpans.
-SurfaceGrid ComputeSurface(const PlanetRec& planet, int gridMaxX, int gridMaxY, double extent,
+// The same for a road that goes on with the grid (the shading): the grid
+// that `plan` (PlanSurface for the planet) describes, made as it says;
+// `passes` (optional) takes its loops, and `spans` receives the grid's
+// VisibleSpans.
+SurfaceGrid ComputeSurface(const PlanetRec& planet, const SurfacePlan& plan, double extent,
                            const Exec::Execution& exec, Exec::RowPasses* passes,
                            std::vector<RowSpan>& spans);
 

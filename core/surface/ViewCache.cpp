@@ -93,26 +93,14 @@ struct ViewCacheAccess {
     return true;
   }
 
-  // What a view needs done.
-  struct Plan {
-    bool regrid = false;   // a grid of another size
-    bool project = false;  // the projection
-    std::array<bool, LayerCount> compute{};  // the noise of present layers
-    bool combine = false;  // the shaping, combination and scaling
-
-    bool Evaluate() const {
-      if (project) return true;
-      for (bool c : compute) {
-        if (c) return true;
-      }
-      return false;
-    }
-    int Passes() const { return (Evaluate() ? 1 : 0) + (combine ? 2 : 0); }
-  };
+  using Plan = CachedSurfacePlan;
 
   static Plan MakePlan(const ViewCache& cache, const PlanetRec& planet, int maxX, int maxY,
                        double extent) {
     Plan plan;
+    plan.gridMaxX = maxX;
+    plan.gridMaxY = maxY;
+    plan.extent = extent;
     plan.regrid = !cache.grid || cache.grid->GridMaxX() != maxX || cache.grid->GridMaxY() != maxY;
     plan.project = plan.regrid || cache.projected != Geometry(planet, maxX, maxY, extent);
     const int octaves = OctaveCount(extent);
@@ -126,11 +114,11 @@ struct ViewCacheAccess {
     return plan;
   }
 
-  static CachedSurface Prepare(ViewCache& cache, const PlanetRec& planet, int maxX, int maxY,
-                               double extent, const Exec::Execution& exec,
-                               Exec::RowPasses* passes) {
+  static CachedSurface Prepare(ViewCache& cache, const Plan& plan, const PlanetRec& planet,
+                               const Exec::Execution& exec, Exec::RowPasses* passes) {
+    const int maxX = plan.gridMaxX, maxY = plan.gridMaxY;
+    const double extent = plan.extent;
     CheckGridIndices(maxX, maxY, "surface grid");
-    const Plan plan = MakePlan(cache, planet, maxX, maxY, extent);
     const int octaves = OctaveCount(extent);
     if (plan.regrid) {
       // Another size: every buffer goes before the new ones are made
@@ -193,15 +181,31 @@ struct ViewCacheAccess {
   }
 };
 
-int CachedSurfacePasses(const ViewCache& cache, const PlanetRec& planet, int gridMaxX,
-                        int gridMaxY, double extent) {
-  return ViewCacheAccess::MakePlan(cache, planet, gridMaxX, gridMaxY, extent).Passes();
+bool CachedSurfacePlan::Evaluate() const {
+  if (project) return true;
+  for (bool c : compute) {
+    if (c) return true;
+  }
+  return false;
+}
+
+CachedSurfacePlan PlanCachedSurface(const ViewCache& cache, const PlanetRec& planet, int gridMaxX,
+                                    int gridMaxY, double extent) {
+  return ViewCacheAccess::MakePlan(cache, planet, gridMaxX, gridMaxY, extent);
 }
 
 CachedSurface PrepareSurface(ViewCache& cache, const PlanetRec& planet, int gridMaxX,
                              int gridMaxY, double extent, const Exec::Execution& exec,
                              Exec::RowPasses* passes) {
-  return ViewCacheAccess::Prepare(cache, planet, gridMaxX, gridMaxY, extent, exec, passes);
+  return ViewCacheAccess::Prepare(
+      cache, ViewCacheAccess::MakePlan(cache, planet, gridMaxX, gridMaxY, extent), planet, exec,
+      passes);
+}
+
+CachedSurface PrepareSurface(ViewCache& cache, const CachedSurfacePlan& plan,
+                             const PlanetRec& planet, const Exec::Execution& exec,
+                             Exec::RowPasses* passes) {
+  return ViewCacheAccess::Prepare(cache, plan, planet, exec, passes);
 }
 
 }  // namespace UnitPlanet

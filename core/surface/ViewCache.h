@@ -103,17 +103,36 @@ struct CachedSurface {
   const std::vector<RowSpan>& spans;
 };
 
-// The row loops that PrepareSurface(cache, ...) will run for this view: 0
-// when the cache holds its surface already.
-int CachedSurfacePasses(const ViewCache& cache, const PlanetRec& planet, int gridMaxX,
-                        int gridMaxY, double extent);
+// What PrepareSurface(cache, ...) does for a view, decided from what the
+// cache holds before anything runs: what it then runs, and what its progress
+// counts, GridMaxY + 1 rows a loop.
+struct CachedSurfacePlan {
+  int gridMaxX = 0, gridMaxY = 0;
+  double extent = 0.0;
+  bool regrid = false;   // a grid of another size
+  bool project = false;  // the projection
+  std::array<bool, LayerCount> compute{};  // the noise of present layers
+  bool combine = false;  // the shaping, combination and scaling
+
+  // Whether the projection or any layer's noise runs (one loop)
+  bool Evaluate() const;
+  // 0 when the cache holds the view's surface already
+  int Loops() const { return (Evaluate() ? 1 : 0) + (combine ? 2 : 0); }
+};
+CachedSurfacePlan PlanCachedSurface(const ViewCache& cache, const PlanetRec& planet, int gridMaxX,
+                                    int gridMaxY, double extent);
 
 // ComputeSurface through a cache: the grid of the given last indices, with
 // every visible cell's Height in [0, 1], computing only what the cache does
-// not hold. `passes` (optional) takes CachedSurfacePasses() of its loops.
-// Throws as ComputeSurface does.
+// not hold. `passes` (optional) takes the loops of its plan. Throws as
+// ComputeSurface does.
 CachedSurface PrepareSurface(ViewCache& cache, const PlanetRec& planet, int gridMaxX,
                              int gridMaxY, double extent, const Exec::Execution& exec,
+                             Exec::RowPasses* passes = nullptr);
+// The same as `plan` says: a plan made for this cache and planet since the
+// cache was last used.
+CachedSurface PrepareSurface(ViewCache& cache, const CachedSurfacePlan& plan,
+                             const PlanetRec& planet, const Exec::Execution& exec,
                              Exec::RowPasses* passes = nullptr);
 
 }  // namespace UnitPlanet

@@ -211,13 +211,9 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
   RunComputation([&, planet](const Exec::RowControl* control) {
     // Band by band as the raster writer pulls them, so that the colours'
     // working heights stay bounded by a band
-    long long total = 0;
-    for (int first = 0; first < shape.height; first += Raster::BandRows) {
-      total += Maps::MapSampler::LoopRows(request,
-                                          std::min(Raster::BandRows, shape.height - first));
-    }
-    total *= static_cast<long long>(faces.size());
-    Exec::RowPasses passes(control, total);
+    const long long partRows = Maps::MapSampler::PartRows(
+        request, Maps::TilePart(request, faces.front(), i, j));
+    Exec::RowPasses passes(control, partRows * static_cast<long long>(faces.size()));
     const Maps::MapSampler sampler(request, planet, exec);
     std::vector<float> values;  // masks: one band of rows, mask after mask
     for (std::size_t f = 0; f < faces.size(); ++f) {

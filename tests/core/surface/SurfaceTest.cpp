@@ -357,8 +357,8 @@ TEST(Heights, LayersOneByOneOnLargeGrids) {
     int loops;
   };
   const Size large{1500, 24000.0, 9}, small{150, 2400.0, 3};
-  EXPECT_EQ(SurfacePasses(p, large.max, large.max), large.loops);
-  EXPECT_EQ(SurfacePasses(p, small.max, small.max), small.loops);
+  EXPECT_EQ(PlanSurface(p, large.max, large.max).Loops(), large.loops);
+  EXPECT_EQ(PlanSurface(p, small.max, small.max).Loops(), small.loops);
   EXPECT_EQ(OctaveCount(large.extent), OctaveCount(small.extent));
   for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
     SCOPED_TRACE(exec.threads());

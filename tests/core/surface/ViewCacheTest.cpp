@@ -85,7 +85,7 @@ void ExpectSameAsUncached(ViewCache& cache, const View& v, const Exec::Execution
   }
   EXPECT_EQ(mismatches, 0);
   // The cache holds this view's surface now: preparing it again computes nothing
-  EXPECT_EQ(CachedSurfacePasses(cache, v.planet, v.maxX, v.maxY, v.extent), 0);
+  EXPECT_EQ(PlanCachedSurface(cache, v.planet, v.maxX, v.maxY, v.extent).Loops(), 0);
   const CachedSurface kept = PrepareSurface(cache, v.planet, v.maxX, v.maxY, v.extent, exec);
   ExpectSameSurface(kept.grid, ComputeSurface(v.planet, v.maxX, v.maxY, v.extent,
                                               Exec::Execution::Reference()));
