@@ -223,3 +223,38 @@ TEST(RowPasses, ProgressOverSeveralLoops) {
   Exec::RowPasses none(nullptr, 150, 3);
   EXPECT_EQ(none.Next(), nullptr);
 }
+
+// Each worker has its own scratch, made on its own thread at most once and
+// kept for the computation's next loop; a small grid makes one, on the
+// calling thread.
+TEST(PerWorker, EachWorkerItsOwnScratchKeptOverLoops) {
+  struct Scratch {
+    std::thread::id owner = std::this_thread::get_id();
+    long long rows = 0;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> made{0};
+    Exec::PerWorker<Scratch> perWorker([&] {
+      ++made;
+      return Scratch{};
+    });
+    std::atomic<long long> rows{0};
+    std::atomic<bool> foreign{false};
+    for (int loop = 0; loop < 2; ++loop) {
+      Exec::ParallelRows(Threads(c.threads), c.rows, c.cells, perWorker, [&](int, Scratch& s) {
+        if (s.owner != std::this_thread::get_id()) foreign = true;
+        ++s.rows;
+        ++rows;
+      });
+    }
+    EXPECT_FALSE(foreign);
+    EXPECT_EQ(rows.load(), 2LL * c.rows);
+    EXPECT_LE(made.load(), c.rows > 0 ? c.workers : 0);
+    if (c.workers == 1 && c.rows > 0) {
+      EXPECT_EQ(made.load(), 1);
+      EXPECT_EQ(perWorker.At(0).rows, 2LL * c.rows);
+      EXPECT_EQ(perWorker.At(0).owner, std::this_thread::get_id());
+    }
+  }
+}
