@@ -1,5 +1,7 @@
 #include "DialogService.h"
 
+#include "MapExportDialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -80,9 +82,8 @@ void QtDialogService::ShowError(QWidget* parent, const QString& title, const QSt
   QMessageBox::warning(parent, title, text);
 }
 
-std::optional<MapExportChoice> QtDialogService::AskMapExport(QWidget* parent,
-                                                             const UnitPlanet::PlanetRec& planet,
-                                                             const MapExportChoice& proposal) {
+std::optional<Maps::MapRequest> QtDialogService::AskMapExport(
+    QWidget* parent, const UnitPlanet::PlanetRec& planet, const Maps::MapRequest& proposal) {
   MapExportDialog dialog(planet, proposal, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Choice();

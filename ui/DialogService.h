@@ -6,7 +6,8 @@
 
 #include <optional>
 
-#include "MapExportDialog.h"
+#include "maps/MapRequest.h"
+#include "planet/UnitPlanet.h"
 
 class QWidget;
 
@@ -37,9 +38,9 @@ class DialogService {
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
   // The map of the whole planet to make ("Export Whole Planet…"), starting
   // from `proposal`; nothing when the dialog was cancelled.
-  virtual std::optional<MapExportChoice> AskMapExport(QWidget* parent,
-                                                      const UnitPlanet::PlanetRec& planet,
-                                                      const MapExportChoice& proposal) = 0;
+  virtual std::optional<Maps::MapRequest> AskMapExport(QWidget* parent,
+                                                       const UnitPlanet::PlanetRec& planet,
+                                                       const Maps::MapRequest& proposal) = 0;
 };
 
 // Qt's file dialogs and message boxes.
@@ -50,8 +51,8 @@ class QtDialogService : public DialogService {
   Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
   SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
-  std::optional<MapExportChoice> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
-                                              const MapExportChoice& proposal) override;
+  std::optional<Maps::MapRequest> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
+                                               const Maps::MapRequest& proposal) override;
 };
 
 // "Planets (*.pla)|*.pla|All Files|*.*" as Qt name filters: one entry per

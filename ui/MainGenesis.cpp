@@ -792,26 +792,26 @@ void TForm1::ZentarikClick(int n) {
 }
 
 void TForm1::WholePlanetClick() {
-  const std::optional<MapExportChoice> choice = dialogs->AskMapExport(this, Planet, MapChoice);
+  const std::optional<Maps::MapRequest> choice = dialogs->AskMapExport(this, Planet, MapChoice);
   if (!choice) return;
-  const QString problem = MapChoiceProblem(*choice);
+  const Maps::MapRequest& request = *choice;
+  const QString problem = MapChoiceProblem(request);
   if (!problem.isEmpty()) {
     dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
                        tr("Cannot make this map:\n%1").arg(problem));
     return;
   }
   // The next dialog starts from this choice, whatever becomes of the file.
-  MapChoice = *choice;
+  MapChoice = request;
+  const Raster::Format format = Maps::MapFormat(request);
   const QString planetFile = Untitled() ? QString() : PlanetFileName;
   const auto chosen = dialogs->GetSaveFileName(
-      this, Request(tr("Export Whole Planet"), MapFilter(choice->format),
-                    QLatin1Char('*') + MapExtension(choice->format), MapFolder,
-                    ProposedMapName(planetFile, QString::fromStdString(Planet.Name),
-                                    choice->format)));
+      this, Request(tr("Export Whole Planet"), MapFilter(format),
+                    QLatin1Char('*') + MapExtension(format), MapFolder,
+                    ProposedMapName(planetFile, QString::fromStdString(Planet.Name), format)));
   if (!chosen || chosen->isEmpty()) return;
   const QString name = *chosen;
   const std::string local = LocalName(name);
-  const Maps::MapRequest request = MapRequestOf(*choice);
   // A name typed with another format's extension gets no file of this one
   try {
     Maps::FormatForName(local, request.kind, request.format);
@@ -827,12 +827,13 @@ void TForm1::WholePlanetClick() {
   if (!ConfirmOverwrite(files)) return;
 
   // The worker gets a copy of the planet; a map draws nothing from the
-  // generator (its speckle is a hash of the cell).
+  // generator (its speckle is a hash of the cell). Rows 0: the progress
+  // counts the rows of the map's loops, as the core reports them.
   const PlanetRec planet = Planet;
   QElapsedTimer clock;
   clock.start();
   const WorkOutcome outcome = jobs.Run(
-      tr("Exporting %1").arg(QFileInfo(name).fileName()), MapRows(*choice),
+      tr("Exporting %1").arg(QFileInfo(name).fileName()), 0,
       [&, planet](const Exec::RowControl& control) {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });

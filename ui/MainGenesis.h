@@ -166,7 +166,7 @@ class TForm1 : public QMainWindow, private TForm1Controls {
   QString ZentarikFileName, ZentarikFolder;
   // "Export Whole Planet…": the dialog's last choice and the start folder of
   // its save dialog (the folder of the last map written).
-  MapExportChoice MapChoice;
+  Maps::MapRequest MapChoice = DefaultMapChoice();
   QString MapFolder;
   // "Export Globe…": the last globe written and its folder.
   QString GlobeFileName, GlobeFolder;
