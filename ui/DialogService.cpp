@@ -4,8 +4,27 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+
+QString ProgramTitle() { return QStringLiteral("Vendrola"); }
+
+void DialogService::ShowFileError(QWidget* parent, const QString& action,
+                                  const QString& fileName, const QString& reason) {
+  ShowError(parent, ProgramTitle(), action.arg(QDir::toNativeSeparators(fileName), reason));
+}
+
+bool DialogService::ConfirmOverwrite(QWidget* parent, const QStringList& names) {
+  QStringList existing;
+  for (const QString& name : names)
+    if (QFileInfo::exists(name)) existing << QDir::toNativeSeparators(name);
+  if (existing.isEmpty()) return true;
+  const QString question = existing.size() == 1
+                               ? tr("File %1 overwrite ?").arg(existing.first())
+                               : tr("Files\n%1\noverwrite ?").arg(existing.join('\n'));
+  return AskYesNoCancel(parent, ProgramTitle(), question) == Answer::Yes;
+}
 
 QStringList NameFilters(const QString& filter) {
   QStringList result;

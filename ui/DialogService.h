@@ -2,7 +2,9 @@
 // tests can answer them.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,7 +24,12 @@ struct FileDialogRequest {
   QString fileName;  // proposed name
 };
 
+// The title of the window's messages, questions and progress dialog.
+QString ProgramTitle();
+
 class DialogService {
+  Q_DECLARE_TR_FUNCTIONS(DialogService)
+
  public:
   enum class Answer { Yes, No, Cancel };
   enum class SaveAnswer { Save, Discard, Cancel };
@@ -41,6 +48,14 @@ class DialogService {
   virtual std::optional<Maps::MapRequest> AskMapExport(QWidget* parent,
                                                        const UnitPlanet::PlanetRec& planet,
                                                        const Maps::MapRequest& proposal) = 0;
+
+  // A file's failure told under ProgramTitle(): `action` ("Cannot write
+  // %1:\n%2") with the file's name (native separators) and the reason.
+  void ShowFileError(QWidget* parent, const QString& action, const QString& fileName,
+                     const QString& reason);
+  // Whether the files of `names` that exist may be replaced: asks when any
+  // exists; true when none does or the answer is Yes.
+  bool ConfirmOverwrite(QWidget* parent, const QStringList& names);
 };
 
 // Qt's file dialogs and message boxes.

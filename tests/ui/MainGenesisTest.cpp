@@ -56,6 +56,7 @@ class FakeDialogs : public DialogService {
   QStringList questionTitles;
   int saveQuestions = 0;
   QStringList errors;
+  QStringList errorTitles;
 
   std::optional<QString> GetOpenFileName(QWidget*, const FileDialogRequest& r) override {
     return Next(r);
@@ -85,7 +86,10 @@ class FakeDialogs : public DialogService {
     saveAnswers.pop_front();
     return a;
   }
-  void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
+  void ShowError(QWidget*, const QString& title, const QString& text) override {
+    errors << text;
+    errorTitles << title;
+  }
   std::deque<std::optional<Maps::MapRequest>> mapAnswers;
   std::vector<Maps::MapRequest> mapProposals;
   std::optional<Maps::MapRequest> AskMapExport(QWidget*, const UnitPlanet::PlanetRec&,
@@ -1060,6 +1064,7 @@ void MainGenesisTest::RejectedFileKeepsTarget() {
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY(f.dialogs->errors[0].contains(name));
   QVERIFY2(f.dialogs->errors[0].contains(reason), qPrintable(f.dialogs->errors[0]));
+  QCOMPARE(f.dialogs->errorTitles, QStringList(QStringLiteral("Vendrola")));
   QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
   QCOMPARE(w.PlanetFolder, f.dir.path());
   QVERIFY(w.Planet == before);
@@ -1113,6 +1118,8 @@ void MainGenesisTest::WriteErrorIsShownAndStateKept() {
   }
   QVERIFY(f.dialogs->errors[2].contains(QStringLiteral("No space left on device")));
   QVERIFY(f.dialogs->errors[3].contains(QStringLiteral("Not a directory")));
+  // Planet files and exports tell their failures under the program's title.
+  QCOMPARE(f.dialogs->errorTitles, QStringList(4, QStringLiteral("Vendrola")));
   QCOMPARE(w.BitmapFileName, QStringLiteral("SUntitled.bmp"));
 
   // "Save" of an opened file that fails midway (files may not grow beyond a
