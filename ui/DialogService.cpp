@@ -1,9 +1,30 @@
 #include "DialogService.h"
 
+#include "MapExportDialog.h"
+
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+
+QString ProgramTitle() { return QStringLiteral("Vendrola"); }
+
+void DialogService::ShowFileError(QWidget* parent, const QString& action,
+                                  const QString& fileName, const QString& reason) {
+  ShowError(parent, ProgramTitle(), action.arg(QDir::toNativeSeparators(fileName), reason));
+}
+
+bool DialogService::ConfirmOverwrite(QWidget* parent, const QStringList& names) {
+  QStringList existing;
+  for (const QString& name : names)
+    if (QFileInfo::exists(name)) existing << QDir::toNativeSeparators(name);
+  if (existing.isEmpty()) return true;
+  const QString question = existing.size() == 1
+                               ? tr("File %1 overwrite ?").arg(existing.first())
+                               : tr("Files\n%1\noverwrite ?").arg(existing.join('\n'));
+  return AskYesNoCancel(parent, ProgramTitle(), question) == Answer::Yes;
+}
 
 QStringList NameFilters(const QString& filter) {
   QStringList result;
@@ -80,9 +101,8 @@ void QtDialogService::ShowError(QWidget* parent, const QString& title, const QSt
   QMessageBox::warning(parent, title, text);
 }
 
-std::optional<MapExportChoice> QtDialogService::AskMapExport(QWidget* parent,
-                                                             const UnitPlanet::PlanetRec& planet,
-                                                             const MapExportChoice& proposal) {
+std::optional<Maps::MapRequest> QtDialogService::AskMapExport(
+    QWidget* parent, const UnitPlanet::PlanetRec& planet, const Maps::MapRequest& proposal) {
   MapExportDialog dialog(planet, proposal, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Choice();

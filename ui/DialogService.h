@@ -2,11 +2,14 @@
 // tests can answer them.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-#include "MapExportDialog.h"
+#include "maps/MapRequest.h"
+#include "planet/UnitPlanet.h"
 
 class QWidget;
 
@@ -21,7 +24,12 @@ struct FileDialogRequest {
   QString fileName;  // proposed name
 };
 
+// The title of the window's messages, questions and progress dialog.
+QString ProgramTitle();
+
 class DialogService {
+  Q_DECLARE_TR_FUNCTIONS(DialogService)
+
  public:
   enum class Answer { Yes, No, Cancel };
   enum class SaveAnswer { Save, Discard, Cancel };
@@ -37,9 +45,17 @@ class DialogService {
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
   // The map of the whole planet to make ("Export Whole Planet…"), starting
   // from `proposal`; nothing when the dialog was cancelled.
-  virtual std::optional<MapExportChoice> AskMapExport(QWidget* parent,
-                                                      const UnitPlanet::PlanetRec& planet,
-                                                      const MapExportChoice& proposal) = 0;
+  virtual std::optional<Maps::MapRequest> AskMapExport(QWidget* parent,
+                                                       const UnitPlanet::PlanetRec& planet,
+                                                       const Maps::MapRequest& proposal) = 0;
+
+  // A file's failure told under ProgramTitle(): `action` ("Cannot write
+  // %1:\n%2") with the file's name (native separators) and the reason.
+  void ShowFileError(QWidget* parent, const QString& action, const QString& fileName,
+                     const QString& reason);
+  // Whether the files of `names` that exist may be replaced: asks when any
+  // exists; true when none does or the answer is Yes.
+  bool ConfirmOverwrite(QWidget* parent, const QStringList& names);
 };
 
 // Qt's file dialogs and message boxes.
@@ -50,8 +66,8 @@ class QtDialogService : public DialogService {
   Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
   SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
-  std::optional<MapExportChoice> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
-                                              const MapExportChoice& proposal) override;
+  std::optional<Maps::MapRequest> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
+                                               const Maps::MapRequest& proposal) override;
 };
 
 // "Planets (*.pla)|*.pla|All Files|*.*" as Qt name filters: one entry per

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <thread>
 
+#include "DialogService.h"
+
 namespace {
 
 // Work that ends sooner shows no dialog at all.
@@ -82,7 +84,7 @@ WorkOutcome RunWithProgress(QWidget* parent, const QString& what, long long rows
   control.cancel = &cancel;
 
   QProgressDialog dialog(what, Tr("Cancel"), 0, 0, parent);
-  dialog.setWindowTitle(QStringLiteral("Vendrola"));
+  dialog.setWindowTitle(ProgramTitle());
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
   dialog.setMinimumDuration(ShowAfterMs);

@@ -48,9 +48,7 @@ constexpr double StartExtent = 24000.0;
 constexpr double ZoomKeyFactor = 1.5;
 // The largest extent a zoom-out reaches, in radii of the planet.
 constexpr double MaxExtentRadii = 16.0;
-const char* const ProgramTitle = "Vendrola";
 const QString LivePreviewKey = QStringLiteral("livePreview");
-const QString PlanetFilter = QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*");
 
 // The dialogs' folder variables and the settings keys that keep them
 // between runs.
@@ -213,7 +211,7 @@ void TForm1::AusgebenPlaneten() {
     lastDrawMs = clock.elapsed();
     ShowOnMap();
   } catch (const std::bad_alloc&) {
-    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+    dialogs->ShowError(this, ProgramTitle(),
                        tr("Not enough memory to draw the planet."));
     return;
   }
@@ -284,9 +282,10 @@ void TForm1::SetCurrentFile(const QString& fileName) {
   setWindowTitle(PlanetDocument::Title(fileName));
 }
 
-void TForm1::TakePendingEdits() {
+const PlanetRec& TForm1::TakePendingEdits() {
   Edit1Exit();
   AuslesenLandGesamt();
+  return Planet;
 }
 
 bool TForm1::MaybeSave() {
@@ -593,11 +592,7 @@ void TForm1::Neu1Click() {
 }
 
 void TForm1::OeffnenClick() {
-  if (!MaybeSave()) return;
-  const auto chosen =
-      dialogs->GetOpenFileName(this, Request({}, PlanetFilter, {}, PlanetFolder, PlanetFileName));
-  if (!chosen) return;
-  LoadChosenPlanet(*chosen);
+  if (MaybeSave()) document.Open();
 }
 
 void TForm1::FileListBox1DblClick() {
@@ -609,7 +604,7 @@ void TForm1::FileListBox1DblClick() {
 
 void TForm1::OpenRecentClick(const QString& fileName) {
   if (!QFileInfo::exists(fileName)) {
-    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+    dialogs->ShowError(this, ProgramTitle(),
                        tr("%1 no longer exists and was removed from the recent files.")
                            .arg(QDir::toNativeSeparators(fileName)));
     document.Recent().Remove(fileName);
@@ -653,34 +648,18 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
   ShowRecentFiles();
 }
 
-bool TForm1::WritePlanet(const QString& fileName) {
-  if (!document.Write(fileName, Planet)) return false;
+void TForm1::PlanetWritten(const QString& fileName, bool named) {
   MarkUnmodified();
-  document.Recent().Add(fileName);
   ShowRecentFiles();
-  return true;
-}
-
-bool TForm1::Speichern1Click() {
-  TakePendingEdits();
-  if (!Untitled()) return WritePlanet(PlanetFileName);
-  return Speichernunter1Click();
-}
-
-bool TForm1::Speichernunter1Click() {
-  TakePendingEdits();
-  const auto chosen = dialogs->GetSaveFileName(
-      this, Request(QStringLiteral("Save Planets"), PlanetFilter, QStringLiteral("*.pla"),
-                    PlanetFolder, PlanetFileName));
-  if (!chosen) return false;
-  const QString& name = *chosen;
-  if (!ConfirmOverwrite({name})) return false;
-  if (!WritePlanet(name)) return false;
-  SetCurrentFile(name);
+  if (!named) return;
+  SetCurrentFile(fileName);
   DirectoryListBox1->SetDirectory(PlanetFolder);
   FileListBox1->Update();
-  return true;
 }
+
+bool TForm1::Speichern1Click() { return document.Save(); }
+
+bool TForm1::Speichernunter1Click() { return document.SaveAs(); }
 
 void TForm1::RunExport(
     const ExportDialog& dialog, int n, QString& fileName, QString& folder,
@@ -692,7 +671,7 @@ void TForm1::RunExport(
   if (!chosen) return;
   const QString name = *chosen;
   if (name.isEmpty()) return;
-  if (!ConfirmOverwrite(filesOf ? filesOf(name) : QStringList{name})) return;
+  if (!dialogs->ConfirmOverwrite(this, filesOf ? filesOf(name) : QStringList{name})) return;
   const std::string local = LocalName(name);
   QElapsedTimer clock;
   clock.start();
@@ -704,18 +683,6 @@ void TForm1::RunExport(
   // The names follow a confirmed dialog once the file is written.
   fileName = name;
   UseFolderOf(folder, name);
-}
-
-bool TForm1::ConfirmOverwrite(const QStringList& names) {
-  QStringList existing;
-  for (const QString& name : names)
-    if (QFileInfo::exists(name)) existing << QDir::toNativeSeparators(name);
-  if (existing.isEmpty()) return true;
-  const QString question = existing.size() == 1
-                               ? tr("File %1 overwrite ?").arg(existing.first())
-                               : tr("Files\n%1\noverwrite ?").arg(existing.join('\n'));
-  return dialogs->AskYesNoCancel(this, QString::fromLatin1(ProgramTitle), question) ==
-         DialogService::Answer::Yes;
 }
 
 void TForm1::RecallFolders() {
@@ -792,31 +759,31 @@ void TForm1::ZentarikClick(int n) {
 }
 
 void TForm1::WholePlanetClick() {
-  const std::optional<MapExportChoice> choice = dialogs->AskMapExport(this, Planet, MapChoice);
+  const std::optional<Maps::MapRequest> choice = dialogs->AskMapExport(this, Planet, MapChoice);
   if (!choice) return;
-  const QString problem = MapChoiceProblem(*choice);
+  const Maps::MapRequest& request = *choice;
+  const QString problem = MapChoiceProblem(request);
   if (!problem.isEmpty()) {
-    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+    dialogs->ShowError(this, ProgramTitle(),
                        tr("Cannot make this map:\n%1").arg(problem));
     return;
   }
   // The next dialog starts from this choice, whatever becomes of the file.
-  MapChoice = *choice;
+  MapChoice = request;
+  const Raster::Format format = Maps::MapFormat(request);
   const QString planetFile = Untitled() ? QString() : PlanetFileName;
   const auto chosen = dialogs->GetSaveFileName(
-      this, Request(tr("Export Whole Planet"), MapFilter(choice->format),
-                    QLatin1Char('*') + MapExtension(choice->format), MapFolder,
-                    ProposedMapName(planetFile, QString::fromStdString(Planet.Name),
-                                    choice->format)));
+      this, Request(tr("Export Whole Planet"), MapFilter(format),
+                    QLatin1Char('*') + MapExtension(format), MapFolder,
+                    ProposedMapName(planetFile, QString::fromStdString(Planet.Name), format)));
   if (!chosen || chosen->isEmpty()) return;
   const QString name = *chosen;
   const std::string local = LocalName(name);
-  const Maps::MapRequest request = MapRequestOf(*choice);
   // A name typed with another format's extension gets no file of this one
   try {
     Maps::FormatForName(local, request.kind, request.format);
   } catch (const std::invalid_argument& e) {
-    dialogs->ShowError(this, QString::fromLatin1(ProgramTitle),
+    dialogs->ShowError(this, ProgramTitle(),
                        tr("Cannot make this map:\n%1").arg(QString::fromUtf8(e.what())));
     return;
   }
@@ -824,15 +791,16 @@ void TForm1::WholePlanetClick() {
   // A cube map is six files: the question names those that exist.
   QStringList files;
   for (const std::string& file : Maps::MapFiles(local, request)) files << DisplayName(file);
-  if (!ConfirmOverwrite(files)) return;
+  if (!dialogs->ConfirmOverwrite(this, files)) return;
 
   // The worker gets a copy of the planet; a map draws nothing from the
-  // generator (its speckle is a hash of the cell).
+  // generator (its speckle is a hash of the cell). Rows 0: the progress
+  // counts the rows of the map's loops, as the core reports them.
   const PlanetRec planet = Planet;
   QElapsedTimer clock;
   clock.start();
   const WorkOutcome outcome = jobs.Run(
-      tr("Exporting %1").arg(QFileInfo(name).fileName()), MapRows(*choice),
+      tr("Exporting %1").arg(QFileInfo(name).fileName()), 0,
       [&, planet](const Exec::RowControl& control) {
         Maps::WriteMap(local, request, planet, Execution, &control);
       });

@@ -141,7 +141,7 @@ struct TForm1Controls {
   QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
 };
 
-class TForm1 : public QMainWindow, private TForm1Controls {
+class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow {
   Q_OBJECT
 
  public:
@@ -166,7 +166,7 @@ class TForm1 : public QMainWindow, private TForm1Controls {
   QString ZentarikFileName, ZentarikFolder;
   // "Export Whole Planet…": the dialog's last choice and the start folder of
   // its save dialog (the folder of the last map written).
-  MapExportChoice MapChoice;
+  Maps::MapRequest MapChoice = DefaultMapChoice();
   QString MapFolder;
   // "Export Globe…": the last globe written and its folder.
   QString GlobeFileName, GlobeFolder;
@@ -250,7 +250,7 @@ class TForm1 : public QMainWindow, private TForm1Controls {
   // the connect page counts as the page shows it, read or not.
   bool PlanetModified() const;
   // Whether "Save" asks for a name (after the start, New or a random planet).
-  bool Untitled() const;
+  bool Untitled() const override;
   // The largest extent a zoom-out reaches, 16 radii: the whole disc small
   // in the view (its diameter a sixteenth of the view's width). An extent
   // already beyond it stays where it is; zooming in has no limit.
@@ -324,11 +324,9 @@ class TForm1 : public QMainWindow, private TForm1Controls {
   // The planet with the connect page read, as a save would write it.
   UnitPlanet::PlanetRec PlanetAsShown() const;
   // What the user set but the planet does not hold yet (the connect page, a
-  // typed seed) goes into the planet before it is saved or dropped.
-  void TakePendingEdits();
-  // Whether the files of `names` that exist may be replaced: asks when any
-  // exists; true when none does or the answer is Yes.
-  bool ConfirmOverwrite(const QStringList& names);
+  // typed seed) goes into the planet before it is saved or dropped; returns
+  // the planet.
+  const UnitPlanet::PlanetRec& TakePendingEdits() override;
   // The folder variables from the settings (a remembered folder that still
   // exists, else the start folder).
   void RecallFolders();
@@ -347,10 +345,11 @@ class TForm1 : public QMainWindow, private TForm1Controls {
 
   // Loads a chosen planet file (PlanetDocument::Load) and shows it; names
   // change only when the file is taken.
-  void LoadChosenPlanet(const QString& fileName);
-  // Writes the planet (PlanetDocument::Write); false after a reported
-  // failure.
-  bool WritePlanet(const QString& fileName);
+  void LoadChosenPlanet(const QString& fileName) override;
+  // The planet written by "Save" or "Save as" counts as unmodified; a name
+  // just chosen becomes the current file and the folder lists show its
+  // folder.
+  void PlanetWritten(const QString& fileName, bool named) override;
   FileDialogRequest Request(const QString& title, const QString& filter, const QString& ext,
                             const QString& folder, const QString& fileName) const;
 
@@ -378,13 +377,14 @@ class TForm1 : public QMainWindow, private TForm1Controls {
 
   std::unique_ptr<DialogService> dialogs;
   // Exports and maps off the window's thread (after `dialogs`, which it uses).
-  WindowJobs jobs{this, *dialogs, QStringLiteral("Vendrola")};
+  WindowJobs jobs{this, *dialogs};
   QString startFolder;
   int seedLayer = 1;  // the layer whose seed the seed field shows
   bool shown = false;
   // The planet last loaded, saved or made new, the recent files, the title,
-  // reading and writing planet files, the unsaved-changes question.
-  PlanetDocument document{this, *dialogs, QStringLiteral("Vendrola")};
+  // "Open", "Save" and "Save as", reading and writing planet files, the
+  // unsaved-changes question.
+  PlanetDocument document{this, *this, *dialogs, PlanetFileName, PlanetFolder};
   QTimer previewTimer;
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls

@@ -68,29 +68,22 @@ QString FileStem(const QString& name) {
 
 }  // namespace
 
-Maps::MapRequest MapRequestOf(const MapExportChoice& choice) {
+Maps::MapRequest DefaultMapChoice() {
   Maps::MapRequest r;
-  r.kind = choice.kind;
-  r.projection = choice.projection;
-  r.width = choice.width;
-  r.octaves = choice.octaves;
-  r.format = choice.format;
-  r.relief = choice.relief;
+  r.kind = Maps::Kind::Height;
+  r.projection = Maps::Projection::Equirect;
+  r.width = DefaultEquirectWidth;
+  r.format = Raster::Format::Png16;
   return r;
 }
 
-QString MapChoiceProblem(const MapExportChoice& choice) {
+QString MapChoiceProblem(const Maps::MapRequest& request) {
   try {
-    Maps::CheckMapRequest(MapRequestOf(choice));
+    Maps::CheckMapRequest(request);
   } catch (const std::invalid_argument& e) {
     return QString::fromUtf8(e.what());
   }
   return {};
-}
-
-long long MapRows(const MapExportChoice& choice) {
-  if (choice.projection == Maps::Projection::Cube) return 6LL * choice.width;
-  return choice.width / 2;
 }
 
 QString MapExtension(Raster::Format format) {
@@ -124,9 +117,10 @@ QString ProposedMapName(const QString& planetFile, const QString& planetName,
 }
 
 MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
-                                 const MapExportChoice& proposal, QWidget* parent)
+                                 const Maps::MapRequest& proposal, QWidget* parent)
     : QDialog(parent),
       mapPlanet(planet),
+      proposed(proposal),
       otherSize(proposal.projection == Maps::Projection::Equirect ? DefaultCubeSide
                                                                  : DefaultEquirectWidth),
       shownProjection(proposal.projection) {
@@ -172,7 +166,8 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   KindBox->setCurrentIndex(KindBox->findData(static_cast<int>(proposal.kind)));
   ProjectionBox->setCurrentIndex(ProjectionBox->findData(static_cast<int>(proposal.projection)));
   KindChanged();
-  FormatBox->setCurrentIndex(std::max(0, FormatBox->findData(static_cast<int>(proposal.format))));
+  FormatBox->setCurrentIndex(
+      std::max(0, FormatBox->findData(static_cast<int>(Maps::MapFormat(proposal)))));
   ReliefBox->setChecked(proposal.relief);
   ProjectionChanged();  // the projection's range, then its size
   SizeBox->setValue(proposal.width);
@@ -194,11 +189,12 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-MapExportChoice MapExportDialog::Choice() const {
-  MapExportChoice c;
+Maps::MapRequest MapExportDialog::Choice() const {
+  Maps::MapRequest c = proposed;
   c.kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
   c.projection = static_cast<Maps::Projection>(ProjectionBox->currentData().toInt());
   c.width = SizeBox->value();
+  c.octaves.reset();
   if (OctavesBox->value() > 0) c.octaves = OctavesBox->value();
   c.format = static_cast<Raster::Format>(FormatBox->currentData().toInt());
   c.relief = c.kind == Maps::Kind::Color && ReliefBox->isChecked();
@@ -256,13 +252,13 @@ void MapExportDialog::ProjectionChanged() {
 }
 
 void MapExportDialog::Update() {
-  const MapExportChoice c = Choice();
+  const Maps::MapRequest c = Choice();
   if (c.projection == Maps::Projection::Equirect)
     SizeInfo->setText(Tr("%1 × %2 cells").arg(c.width).arg(c.width / 2));
   else
     SizeInfo->setText(Tr("six faces of %1 × %1 cells").arg(c.width));
   OctavesBox->setSpecialValueText(
-      Tr("auto (%1)").arg(Maps::DefaultOctaves(mapPlanet, MapRequestOf(c))));
+      Tr("auto (%1)").arg(Maps::DefaultOctaves(mapPlanet, c)));
   const QString problem = MapChoiceProblem(c);
   ProblemLabel->setText(problem.left(1).toUpper() + problem.mid(1));
   ProblemLabel->setVisible(!problem.isEmpty());

@@ -1,5 +1,5 @@
 // The dialog of "Export Whole Planet…": what map of the whole planet to make
-// (Maps.h), before the file is chosen.
+// (maps/MapRequest.h), before the file is chosen.
 //
 // It offers the kind (heights, colours or masks), the projection (equirectangular or
 // cube map), the size (the equirectangular width or the cube face side, in
@@ -31,34 +31,18 @@ class QDialogButtonBox;
 class QLabel;
 class QSpinBox;
 
-// What the dialog chose. Defaults: a height map 4096 wide as png16, octaves
-// auto.
-struct MapExportChoice {
-  Maps::Kind kind = Maps::Kind::Height;
-  Maps::Projection projection = Maps::Projection::Equirect;
-  int width = 4096;                 // equirectangular width, or cube face side
-  std::optional<int> octaves;       // none: DefaultOctaves
-  Raster::Format format = Raster::Format::Png16;
-  bool relief = false;              // colour only
-
-  bool operator==(const MapExportChoice&) const = default;
-};
-
 // The sizes each projection starts with: 4096 × 2048 cells, or six faces of
 // 1024 × 1024 (the same cells at the equator).
 inline constexpr int DefaultEquirectWidth = 4096;
 inline constexpr int DefaultCubeSide = 1024;
 
-// The core's request for the choice (one tile, the default speckle seed).
-Maps::MapRequest MapRequestOf(const MapExportChoice& choice);
+// What the window proposes before any choice: a height map 4096 wide as
+// png16, octaves auto, one tile, the default speckle seed.
+Maps::MapRequest DefaultMapChoice();
 
-// Why the core would refuse the choice (CheckMapRequest's message); empty
+// Why the core would refuse the request (CheckMapRequest's message); empty
 // when it would make the map.
-QString MapChoiceProblem(const MapExportChoice& choice);
-
-// The rows of every raster of the map: the equirectangular height, or six
-// faces' sides; what the progress dialog counts.
-long long MapRows(const MapExportChoice& choice);
+QString MapChoiceProblem(const Maps::MapRequest& request);
 
 // ".png", ".tif" or ".r16".
 QString MapExtension(Raster::Format format);
@@ -81,11 +65,13 @@ class MapExportDialog : public QDialog {
 
  public:
   // Starts with `proposal`; `planet` gives the automatic octave count.
-  MapExportDialog(const UnitPlanet::PlanetRec& planet, const MapExportChoice& proposal,
+  MapExportDialog(const UnitPlanet::PlanetRec& planet, const Maps::MapRequest& proposal,
                   QWidget* parent = nullptr);
 
-  // The choice the fields show.
-  MapExportChoice Choice() const;
+  // The proposal with the fields' choice: kind, projection, size, format
+  // (always named), relief and octaves; what the dialog does not show stays
+  // as proposed.
+  Maps::MapRequest Choice() const;
 
   QComboBox* KindBox;
   QComboBox* ProjectionBox;
@@ -103,6 +89,7 @@ class MapExportDialog : public QDialog {
   void Update();
 
   UnitPlanet::PlanetRec mapPlanet;
+  Maps::MapRequest proposed;
   // The size of the projection not shown, kept for a switch back.
   int otherSize;
   Maps::Projection shownProjection;

@@ -1,6 +1,5 @@
 #include "PlanetDocument.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +11,7 @@ namespace {
 
 // The window's caption, after the name of the planet file.
 const char* const WindowCaption = "Vendrola 05/03/05";
+const QString PlanetFilter = QStringLiteral("Planets (*.pla)|*.pla|All Files (*.*)|*.*");
 
 }  // namespace
 
@@ -23,8 +23,40 @@ QString DisplayName(const std::string& fileName) {
   return QFile::decodeName(QByteArray::fromStdString(fileName));
 }
 
-PlanetDocument::PlanetDocument(QWidget* w, DialogService& d, const QString& t)
-    : window(w), dialogs(d), title(t) {}
+PlanetDocument::PlanetDocument(QWidget* p, PlanetWindow& w, DialogService& d,
+                               const QString& name, const QString& f)
+    : parent(p), window(w), dialogs(d), currentFile(name), folder(f) {}
+
+void PlanetDocument::Open() {
+  const auto chosen =
+      dialogs.GetOpenFileName(parent, FileDialogRequest{{}, PlanetFilter, {}, folder, currentFile});
+  if (chosen) window.LoadChosenPlanet(*chosen);
+}
+
+bool PlanetDocument::Save() {
+  const UnitPlanet::PlanetRec& planet = window.TakePendingEdits();
+  if (window.Untitled()) return SaveAs();
+  return WriteAndTell(currentFile, planet, false);
+}
+
+bool PlanetDocument::SaveAs() {
+  const UnitPlanet::PlanetRec& planet = window.TakePendingEdits();
+  const auto chosen = dialogs.GetSaveFileName(
+      parent, FileDialogRequest{QStringLiteral("Save Planets"), PlanetFilter,
+                                QStringLiteral("*.pla"), folder, currentFile});
+  if (!chosen) return false;
+  const QString name = *chosen;
+  if (!dialogs.ConfirmOverwrite(parent, {name})) return false;
+  return WriteAndTell(name, planet, true);
+}
+
+bool PlanetDocument::WriteAndTell(const QString& name, const UnitPlanet::PlanetRec& planet,
+                                  bool named) {
+  if (!Write(name, planet)) return false;
+  recent.Add(name);
+  window.PlanetWritten(name, named);
+  return true;
+}
 
 QString PlanetDocument::Title(const QString& fileName) {
   QString title = fileName.isEmpty() ? tr("Untitled") : QFileInfo(fileName).fileName();
@@ -37,7 +69,7 @@ bool PlanetDocument::MaybeSave(const UnitPlanet::PlanetRec& shown,
                                const std::function<bool()>& save) {
   if (!Modified(shown)) return true;
   const auto answer = dialogs.AskSaveChanges(
-      window, title,
+      parent, ProgramTitle(),
       tr("The planet has changed since it was last saved.\nDo you want to save the changes?"));
   switch (answer) {
     case DialogService::SaveAnswer::Save:
@@ -50,44 +82,41 @@ bool PlanetDocument::MaybeSave(const UnitPlanet::PlanetRec& shown,
   return false;
 }
 
-bool PlanetDocument::Load(const QString& fileName, UnitPlanet::PlanetRec& planet) {
+bool PlanetDocument::Load(const QString& name, UnitPlanet::PlanetRec& planet) {
   UnitPlanet::PlanetRec loaded = planet;
   UnitPlanet::LoadStatus status;
   std::string reason;
   try {
-    status = UnitPlanet::LoadPlanet(LocalName(fileName), loaded, reason);
+    status = UnitPlanet::LoadPlanet(LocalName(name), loaded, reason);
   } catch (const FileError& e) {
-    ShowFileError(tr("Cannot read %1:\n%2"), DisplayName(e.Path()),
-                  QString::fromStdString(e.Reason()));
+    dialogs.ShowFileError(parent, tr("Cannot read %1:\n%2"), DisplayName(e.Path()),
+                          QString::fromStdString(e.Reason()));
     return false;
   }
   switch (status) {
     case UnitPlanet::LoadStatus::Accepted:
       break;
     case UnitPlanet::LoadStatus::CannotOpen:
-      ShowFileError(tr("Cannot open %1:\n%2"), fileName, QString::fromStdString(reason));
+      dialogs.ShowFileError(parent, tr("Cannot open %1:\n%2"), name,
+                            QString::fromStdString(reason));
       return false;
     case UnitPlanet::LoadStatus::TooFewLines:
     case UnitPlanet::LoadStatus::NotText:
-      ShowFileError(tr("%1 was not loaded:\n%2"), fileName, QString::fromStdString(reason));
+      dialogs.ShowFileError(parent, tr("%1 was not loaded:\n%2"), name,
+                            QString::fromStdString(reason));
       return false;
   }
   planet = loaded;
   return true;
 }
 
-bool PlanetDocument::Write(const QString& fileName, const UnitPlanet::PlanetRec& planet) {
+bool PlanetDocument::Write(const QString& name, const UnitPlanet::PlanetRec& planet) {
   try {
-    UnitPlanet::SavePlanet(LocalName(fileName), planet, DecimalSeparator());
+    UnitPlanet::SavePlanet(LocalName(name), planet, DecimalSeparator());
   } catch (const FileError& e) {
-    ShowFileError(tr("Cannot write %1:\n%2"), DisplayName(e.Path()),
-                  QString::fromStdString(e.Reason()));
+    dialogs.ShowFileError(parent, tr("Cannot write %1:\n%2"), DisplayName(e.Path()),
+                          QString::fromStdString(e.Reason()));
     return false;
   }
   return true;
-}
-
-void PlanetDocument::ShowFileError(const QString& action, const QString& fileName,
-                                   const QString& reason) {
-  dialogs.ShowError(window, title, action.arg(QDir::toNativeSeparators(fileName), reason));
 }

@@ -1,8 +1,9 @@
 // The planet as a document: the planet as it was last loaded, saved or made
 // new (what counts as unmodified), the planet files opened or saved last,
-// the window title that names the file, reading and writing planet files
-// with their failures told in message boxes, and the question whether to
-// save changes that a step would drop.
+// the window title that names the file, "Open", "Save" and "Save as" with
+// their dialogs, reading and writing planet files with their failures told
+// in message boxes, and the question whether to save changes that a step
+// would drop.
 #pragma once
 
 #include <QCoreApplication>
@@ -17,12 +18,46 @@
 
 class QWidget;
 
+// The window that shows the document's planet, as "Open", "Save" and "Save
+// as" need it.
+class PlanetWindow {
+ public:
+  virtual ~PlanetWindow() = default;
+  // What the user set but the planet does not hold yet (a typed seed, the
+  // connect page) goes into the planet; returns the planet a save writes.
+  virtual const UnitPlanet::PlanetRec& TakePendingEdits() = 0;
+  // Whether "Save" asks for a name: no planet file is the current one.
+  virtual bool Untitled() const = 0;
+  // Reads the planet file `fileName` (PlanetDocument::Load) and shows its
+  // planet.
+  virtual void LoadChosenPlanet(const QString& fileName) = 0;
+  // The planet was written to `fileName` (and the recent files name it): it
+  // counts as unmodified now; `named`: under a name just chosen, which
+  // becomes the current file.
+  virtual void PlanetWritten(const QString& fileName, bool named) = 0;
+};
+
 class PlanetDocument {
   Q_DECLARE_TR_FUNCTIONS(PlanetDocument)
 
  public:
-  // `window` parents the question and the messages; `title` is their title.
-  PlanetDocument(QWidget* window, DialogService& dialogs, const QString& title);
+  // `window` shows the planet; `parent` (the same window) parents the
+  // dialogs, the question and the messages. `fileName` (the current planet
+  // file, unless the window is Untitled) and `folder` (the start folder of
+  // the file dialogs) are the window's, which keeps the folder in its
+  // settings; the dialogs propose them as they stand.
+  PlanetDocument(QWidget* parent, PlanetWindow& window, DialogService& dialogs,
+                 const QString& fileName, const QString& folder);
+
+  // "Open": asks for a planet file and has the window load it. Unsaved
+  // changes are the caller's to deal with first (MaybeSave).
+  void Open();
+  // "Save": the planet written to the current file, or, untitled, as "Save
+  // as" does; true when it was written.
+  bool Save();
+  // "Save as": asks for a name (and whether to replace a file of that name)
+  // and writes the planet there; true when it was written.
+  bool SaveAs();
 
   // `shown` (the planet as the window shows it) becomes the unmodified one.
   void MarkUnmodified(const UnitPlanet::PlanetRec& shown) { unmodified = shown; }
@@ -49,11 +84,15 @@ class PlanetDocument {
   static QString Title(const QString& fileName);
 
  private:
-  void ShowFileError(const QString& action, const QString& fileName, const QString& reason);
+  // Writes the planet to `fileName`, adds it to the recent files and tells
+  // the window; false after a reported failure.
+  bool WriteAndTell(const QString& fileName, const UnitPlanet::PlanetRec& planet, bool named);
 
-  QWidget* window;
+  QWidget* parent;
+  PlanetWindow& window;
   DialogService& dialogs;
-  QString title;
+  const QString& currentFile;
+  const QString& folder;
   UnitPlanet::PlanetRec unmodified;
   RecentFiles recent;
 };

@@ -12,8 +12,7 @@
 #include "NumberFormat.h"
 #include "formats/FileError.h"
 
-WindowJobs::WindowJobs(QMainWindow* w, DialogService& d, const QString& t)
-    : window(w), dialogs(d), title(t) {}
+WindowJobs::WindowJobs(QMainWindow* w, DialogService& d) : window(w), dialogs(d) {}
 
 WorkOutcome WindowJobs::Run(const QString& what, long long rows,
                             const std::function<void(const Exec::RowControl&)>& work) {
@@ -25,11 +24,6 @@ WorkOutcome WindowJobs::Run(const QString& what, long long rows,
   computing = false;
   if (OnComputing) OnComputing(false);
   return outcome;
-}
-
-void WindowJobs::ShowError(const QString& action, const QString& fileName,
-                           const QString& reason) {
-  dialogs.ShowError(window, title, action.arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 bool WindowJobs::Written(const WorkOutcome& outcome, const QString& name) {
@@ -44,13 +38,14 @@ bool WindowJobs::Written(const WorkOutcome& outcome, const QString& name) {
   try {
     std::rethrow_exception(outcome.error);
   } catch (const FileError& e) {
-    ShowError(tr("Cannot write %1:\n%2"),
-              QFile::decodeName(QByteArray::fromStdString(e.Path())),
-              QString::fromStdString(e.Reason()));
+    dialogs.ShowFileError(window, tr("Cannot write %1:\n%2"),
+                          QFile::decodeName(QByteArray::fromStdString(e.Path())),
+                          QString::fromStdString(e.Reason()));
   } catch (const std::bad_alloc&) {
-    ShowError(tr("Cannot export %1:\n%2"), name, tr("Not enough memory."));
+    dialogs.ShowFileError(window, tr("Cannot export %1:\n%2"), name, tr("Not enough memory."));
   } catch (const std::exception& e) {
-    ShowError(tr("Cannot export %1:\n%2"), name, QString::fromLocal8Bit(e.what()));
+    dialogs.ShowFileError(window, tr("Cannot export %1:\n%2"), name,
+                          QString::fromLocal8Bit(e.what()));
   }
   return false;
 }

@@ -26,8 +26,8 @@ class WindowJobs {
 
  public:
   // `window` parents the progress dialog and the messages, and its status
-  // line tells of written files; `title` is the messages' title.
-  WindowJobs(QMainWindow* window, DialogService& dialogs, const QString& title);
+  // line tells of written files.
+  WindowJobs(QMainWindow* window, DialogService& dialogs);
 
   bool Computing() const { return computing; }
   // Asks the job that runs to stop, as its Cancel button does.
@@ -46,11 +46,8 @@ class WindowJobs {
   std::function<void(bool on)> OnComputing;
 
  private:
-  void ShowError(const QString& action, const QString& fileName, const QString& reason);
-
   QMainWindow* window;
   DialogService& dialogs;
-  QString title;
   bool computing = false;
   std::atomic<bool> cancel{false};
 };

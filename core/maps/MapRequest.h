@@ -137,6 +137,8 @@ struct MapRequest {
   // tools that refuse another body; the planet's radius in
   // MetadataRadius.
   bool earthCrs = false;
+
+  bool operator==(const MapRequest&) const = default;
 };
 
 // Metadata of an equirect map labelled EPSG:4326: the planet's radius in

@@ -114,11 +114,11 @@ py::array_t<double> Surface(const PlanetRec& planet, int size, double extent,
 // --- Maps
 
 // The request of the arguments, checked as the tool checks its options.
-Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projection, int width,
-                              const std::optional<int>& octaves,
-                              const std::optional<std::string>& format, bool relief,
-                              const py::object& seed, const Pair& tiles, const Pair& tile,
-                              bool mosaic) {
+Maps::MapRequest RequestFromArguments(const std::string& kind, const std::string& projection,
+                                      int width, const std::optional<int>& octaves,
+                                      const std::optional<std::string>& format, bool relief,
+                                      const py::object& seed, const Pair& tiles, const Pair& tile,
+                                      bool mosaic) {
   Maps::MapRequest r;
   if (kind != "height" && kind != "color" && kind != "masks" && kind != "normal") {
     throw py::value_error("kind: '" + kind + "' is not height, color, masks or normal");
@@ -163,15 +163,15 @@ Maps::MapRequest MapRequestOf(const std::string& kind, const std::string& projec
 }
 
 // A normal map's request: the options of `vendrola-cli map normal`.
-Maps::MapRequest NormalRequestOf(const std::string& projection, int width,
-                                 const std::optional<int>& octaves, double exaggeration,
-                                 const std::string& space, bool directX, bool seaFloor,
-                                 const Pair& tiles, const Pair& tile) {
+Maps::MapRequest NormalRequestFromArguments(const std::string& projection, int width,
+                                            const std::optional<int>& octaves, double exaggeration,
+                                            const std::string& space, bool directX, bool seaFloor,
+                                            const Pair& tiles, const Pair& tile) {
   if (space != "tangent" && space != "object") {
     throw py::value_error("space: '" + space + "' is not tangent or object");
   }
-  Maps::MapRequest r = MapRequestOf("normal", projection, width, octaves, std::nullopt, false,
-                                    py::none(), tiles, tile, false);
+  Maps::MapRequest r = RequestFromArguments("normal", projection, width, octaves, std::nullopt,
+                                            false, py::none(), tiles, tile, false);
   r.exaggeration = exaggeration;
   r.space = space == "object" ? Maps::NormalSpace::Object : Maps::NormalSpace::Tangent;
   r.directX = directX;
@@ -293,8 +293,8 @@ with --size SIZE (ter, fla, png16, tif, r16); size 1..2050 points.)");
          const std::optional<int>& octaves, const Pair& tiles, const Pair& tile,
          const py::object& threads, const py::object& progress) {
         return MapArray(planet,
-                        MapRequestOf("height", projection, width, octaves, std::nullopt, false,
-                                     py::none(), tiles, tile, false),
+                        RequestFromArguments("height", projection, width, octaves, std::nullopt,
+                                             false, py::none(), tiles, tile, false),
                         threads, progress);
       },
       py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
@@ -313,8 +313,8 @@ values as float32, its png16 and r16 round(65535 h).)");
          const Pair& tiles, const Pair& tile, const py::object& threads,
          const py::object& progress) {
         return MapArray(planet,
-                        MapRequestOf("color", projection, width, octaves, std::nullopt, relief,
-                                     seed, tiles, tile, false),
+                        RequestFromArguments("color", projection, width, octaves, std::nullopt,
+                                             relief, seed, tiles, tile, false),
                         threads, progress);
       },
       py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
@@ -330,8 +330,8 @@ of ice, snow and rock. The pixels of `vendrola-cli map color`.)");
          const std::optional<int>& octaves, const py::object& seed,
          const std::optional<std::pair<double, double>>& relief_m, const Pair& tiles,
          const Pair& tile, const py::object& threads, const py::object& progress) {
-        Maps::MapRequest request = MapRequestOf("masks", projection, width, octaves,
-                                                std::nullopt, false, seed, tiles, tile, false);
+        Maps::MapRequest request = RequestFromArguments(
+            "masks", projection, width, octaves, std::nullopt, false, seed, tiles, tile, false);
         if (relief_m) {
           request.units.range = UnitPlanet::ReliefRange{relief_m->first, relief_m->second};
           Maps::CheckMapRequest(request);
@@ -358,8 +358,8 @@ range relief_m=(LOW, HIGH) (by default from the radius). The bands of
          bool directX, bool seaFloor, const Pair& tiles, const Pair& tile,
          const py::object& threads, const py::object& progress) {
         return MapArray(planet,
-                        NormalRequestOf(projection, width, octaves, exaggeration, space, directX,
-                                        seaFloor, tiles, tile),
+                        NormalRequestFromArguments(projection, width, octaves, exaggeration, space,
+                                                   directX, seaFloor, tiles, tile),
                         threads, progress);
       },
       py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
@@ -379,8 +379,8 @@ pixels of `vendrola-cli map normal` written as png.)");
          const Pair& tiles, const Pair& tile, bool mosaic, const py::object& threads,
          const py::object& progress) {
         const std::string name = PathArgument(path);
-        const Maps::MapRequest request = MapRequestOf(kind, projection, width, octaves, format,
-                                                      relief, seed, tiles, tile, mosaic);
+        const Maps::MapRequest request = RequestFromArguments(
+            kind, projection, width, octaves, format, relief, seed, tiles, tile, mosaic);
         const Exec::Execution exec = ExecutionOf(threads);
         RunComputation([&, planet](const Exec::RowControl* control) {
           Maps::WriteMap(name, request, planet, exec, control);
@@ -403,8 +403,8 @@ before. map_files names the files written.)");
          int width, const std::optional<int>& octaves, const std::optional<std::string>& format,
          bool relief, const py::object& seed, const Pair& tiles, const Pair& tile, bool mosaic) {
         return Maps::MapFiles(PathArgument(path),
-                              MapRequestOf(kind, projection, width, octaves, format, relief, seed,
-                                           tiles, tile, mosaic));
+                              RequestFromArguments(kind, projection, width, octaves, format,
+                                                   relief, seed, tiles, tile, mosaic));
       },
       py::arg("path"), py::arg("kind"), py::arg("projection"), py::arg("width"), py::kw_only(),
       py::arg("octaves") = py::none(), py::arg("format") = py::none(),

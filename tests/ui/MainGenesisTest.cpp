@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -54,6 +56,7 @@ class FakeDialogs : public DialogService {
   QStringList questionTitles;
   int saveQuestions = 0;
   QStringList errors;
+  QStringList errorTitles;
 
   std::optional<QString> GetOpenFileName(QWidget*, const FileDialogRequest& r) override {
     return Next(r);
@@ -83,17 +86,20 @@ class FakeDialogs : public DialogService {
     saveAnswers.pop_front();
     return a;
   }
-  void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
-  std::deque<std::optional<MapExportChoice>> mapAnswers;
-  std::vector<MapExportChoice> mapProposals;
-  std::optional<MapExportChoice> AskMapExport(QWidget*, const UnitPlanet::PlanetRec&,
-                                              const MapExportChoice& proposal) override {
+  void ShowError(QWidget*, const QString& title, const QString& text) override {
+    errors << text;
+    errorTitles << title;
+  }
+  std::deque<std::optional<Maps::MapRequest>> mapAnswers;
+  std::vector<Maps::MapRequest> mapProposals;
+  std::optional<Maps::MapRequest> AskMapExport(QWidget*, const UnitPlanet::PlanetRec&,
+                                               const Maps::MapRequest& proposal) override {
     mapProposals.push_back(proposal);
     if (mapAnswers.empty()) {
       qWarning("unexpected map dialog");
       return std::nullopt;
     }
-    const std::optional<MapExportChoice> a = mapAnswers.front();
+    const std::optional<Maps::MapRequest> a = mapAnswers.front();
     mapAnswers.pop_front();
     return a;
   }
@@ -239,14 +245,21 @@ QStringList Entries(const QString& folder) {
                                 QDir::Name);
 }
 
-MapExportChoice Choice(Maps::Kind kind, Maps::Projection projection, int width,
-                       std::optional<int> octaves, Raster::Format format, bool relief = false) {
-  return {kind, projection, width, octaves, format, relief};
+Maps::MapRequest Choice(Maps::Kind kind, Maps::Projection projection, int width,
+                        std::optional<int> octaves, Raster::Format format, bool relief = false) {
+  Maps::MapRequest r;
+  r.kind = kind;
+  r.projection = projection;
+  r.width = width;
+  r.octaves = octaves;
+  r.format = format;
+  r.relief = relief;
+  return r;
 }
 
 }  // namespace
 
-Q_DECLARE_METATYPE(MapExportChoice)
+Q_DECLARE_METATYPE(Maps::MapRequest)
 
 class MainGenesisTest : public QObject {
   Q_OBJECT
@@ -337,6 +350,7 @@ class MainGenesisTest : public QObject {
   void WholePlanetWriteFailure();
   void WholePlanetCancelled_data();
   void WholePlanetCancelled();
+  void WholePlanetProgressOfCoreRows();
   void GlobeExport();
 };
 
@@ -1050,6 +1064,7 @@ void MainGenesisTest::RejectedFileKeepsTarget() {
   QCOMPARE(f.dialogs->errors.size(), 1);
   QVERIFY(f.dialogs->errors[0].contains(name));
   QVERIFY2(f.dialogs->errors[0].contains(reason), qPrintable(f.dialogs->errors[0]));
+  QCOMPARE(f.dialogs->errorTitles, QStringList(QStringLiteral("Vendrola")));
   QCOMPARE(w.PlanetFileName, QStringLiteral("SUntitled.pla"));
   QCOMPARE(w.PlanetFolder, f.dir.path());
   QVERIFY(w.Planet == before);
@@ -1103,6 +1118,8 @@ void MainGenesisTest::WriteErrorIsShownAndStateKept() {
   }
   QVERIFY(f.dialogs->errors[2].contains(QStringLiteral("No space left on device")));
   QVERIFY(f.dialogs->errors[3].contains(QStringLiteral("Not a directory")));
+  // Planet files and exports tell their failures under the program's title.
+  QCOMPARE(f.dialogs->errorTitles, QStringList(4, QStringLiteral("Vendrola")));
   QCOMPARE(w.BitmapFileName, QStringLiteral("SUntitled.bmp"));
 
   // "Save" of an opened file that fails midway (files may not grow beyond a
@@ -2281,7 +2298,7 @@ void MainGenesisTest::WholePlanetMaps_data() {
   using K = Maps::Kind;
   using P = Maps::Projection;
   using F = Raster::Format;
-  QTest::addColumn<MapExportChoice>("choice");
+  QTest::addColumn<Maps::MapRequest>("choice");
   QTest::addColumn<int>("files");
   QTest::addColumn<int>("bands");
   QTest::addColumn<int>("type");
@@ -2301,13 +2318,13 @@ void MainGenesisTest::WholePlanetMaps_data() {
 }
 
 void MainGenesisTest::WholePlanetMaps() {
-  QFETCH(MapExportChoice, choice);
+  QFETCH(Maps::MapRequest, choice);
   QFETCH(int, files);
   QFETCH(int, bands);
   QFETCH(int, type);
   Fixture f;
   TForm1& w = f.form;
-  const QString ext = MapExtension(choice.format);
+  const QString ext = MapExtension(*choice.format);
   const QString name = f.Path("world") + ext;
   f.dialogs->mapAnswers.push_back(choice);
   f.dialogs->fileAnswers.push_back(name);
@@ -2316,14 +2333,14 @@ void MainGenesisTest::WholePlanetMaps() {
   QVERIFY(f.dialogs->questions.isEmpty());
   // The dialog starts from the defaults; the save dialog proposes a name
   // after the (untitled) planet's name in the program folder.
-  QCOMPARE(f.dialogs->mapProposals.front(), MapExportChoice());
+  QCOMPARE(f.dialogs->mapProposals.front(), DefaultMapChoice());
   const FileDialogRequest& r = f.dialogs->requests.back();
   QCOMPARE(r.title, QStringLiteral("Export Whole Planet"));
   QCOMPARE(r.fileName, QStringLiteral("Erde-map") + ext);
   QCOMPARE(r.folder, f.dir.path());
   QCOMPARE(r.defaultExtension, QLatin1Char('*') + ext);
 
-  const Maps::MapRequest request = MapRequestOf(choice);
+  const Maps::MapRequest& request = choice;
   const std::vector<std::string> made = Maps::MapFiles(name.toStdString(), request);
   QCOMPARE(int(made.size()), files);
   qint64 bytes = 0;
@@ -2339,7 +2356,7 @@ void MainGenesisTest::WholePlanetMaps() {
   const QString octaves =
       QString::number(choice.octaves.value_or(Maps::DefaultOctaves(w.Planet, request)));
   for (std::string file : made) {
-    if (choice.format == Raster::Format::Raw16) file = Raster::Raw16HeaderName(file);
+    if (*choice.format == Raster::Format::Raw16) file = Raster::Raw16HeaderName(file);
     const MapRaster m = ReadMap(QString::fromStdString(file));
     QVERIFY2(m.width > 0, file.c_str());
     QCOMPARE(m.width, choice.width);
@@ -2366,7 +2383,7 @@ void MainGenesisTest::WholePlanetMaps() {
 void MainGenesisTest::WholePlanetProposal() {
   Fixture f;
   TForm1& w = f.form;
-  const MapExportChoice tif =
+  const Maps::MapRequest tif =
       Choice(Maps::Kind::Height, Maps::Projection::Equirect, 1024, 10, Raster::Format::Float32Tiff);
   // A save dialog cancelled: no file, but the choice is kept for the next time.
   f.dialogs->mapAnswers.push_back(tif);
@@ -2391,7 +2408,7 @@ void MainGenesisTest::WholePlanetProposal() {
 void MainGenesisTest::WholePlanetOverwriteQuestion() {
   Fixture f;
   TForm1& w = f.form;
-  const MapExportChoice cube =
+  const Maps::MapRequest cube =
       Choice(Maps::Kind::Height, Maps::Projection::Cube, 256, 7, Raster::Format::Png16);
   const QString name = f.Path("world.png");
   for (const char* file : {"world.png", "world_px.png", "world_nz.png"})
@@ -2422,7 +2439,7 @@ void MainGenesisTest::WholePlanetOverwriteQuestion() {
   QCOMPARE(Entries(f.dir.path()).size(), 13);
   QVERIFY(QFileInfo::exists(f.Path("world_px.png.aux.xml")));
   // One file: the question of the other exports.
-  const MapExportChoice equirect =
+  const Maps::MapRequest equirect =
       Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16);
   f.dialogs->mapAnswers.push_back(equirect);
   f.dialogs->fileAnswers.push_back(name);
@@ -2436,7 +2453,7 @@ void MainGenesisTest::WholePlanetInvalidChoice_data() {
   using K = Maps::Kind;
   using P = Maps::Projection;
   using F = Raster::Format;
-  QTest::addColumn<MapExportChoice>("choice");
+  QTest::addColumn<Maps::MapRequest>("choice");
   QTest::addColumn<QString>("message");
   QTest::newRow("odd width")
       << Choice(K::Height, P::Equirect, 513, std::nullopt, F::Png16)
@@ -2457,7 +2474,7 @@ void MainGenesisTest::WholePlanetInvalidChoice_data() {
 }
 
 void MainGenesisTest::WholePlanetInvalidChoice() {
-  QFETCH(MapExportChoice, choice);
+  QFETCH(Maps::MapRequest, choice);
   QFETCH(QString, message);
   Fixture f;
   f.dialogs->mapAnswers.push_back(choice);
@@ -2465,7 +2482,7 @@ void MainGenesisTest::WholePlanetInvalidChoice() {
   // The core's reason, before any file is asked for; the choice is not kept.
   QCOMPARE(f.dialogs->errors, QStringList(QStringLiteral("Cannot make this map:\n") + message));
   QVERIFY(f.dialogs->requests.empty());
-  QCOMPARE(f.form.MapChoice, MapExportChoice());
+  QCOMPARE(f.form.MapChoice, DefaultMapChoice());
   QVERIFY(Entries(f.dir.path()).isEmpty());
 }
 
@@ -2484,7 +2501,7 @@ void MainGenesisTest::WholePlanetNameOfAnotherFormat() {
 }
 
 void MainGenesisTest::WholePlanetWriteFailure_data() {
-  QTest::addColumn<MapExportChoice>("choice");
+  QTest::addColumn<Maps::MapRequest>("choice");
   QTest::newRow("equirect")
       << Choice(Maps::Kind::Height, Maps::Projection::Equirect, 512, 7, Raster::Format::Png16);
   QTest::newRow("cube") << Choice(Maps::Kind::Color, Maps::Projection::Cube, 256, 7,
@@ -2492,7 +2509,7 @@ void MainGenesisTest::WholePlanetWriteFailure_data() {
 }
 
 void MainGenesisTest::WholePlanetWriteFailure() {
-  QFETCH(MapExportChoice, choice);
+  QFETCH(Maps::MapRequest, choice);
   Fixture f;
   f.dialogs->mapAnswers.push_back(choice);
   f.dialogs->fileAnswers.push_back(f.Path("gone/world.png"));
@@ -2506,7 +2523,7 @@ void MainGenesisTest::WholePlanetWriteFailure() {
 }
 
 void MainGenesisTest::WholePlanetCancelled_data() {
-  QTest::addColumn<MapExportChoice>("choice");
+  QTest::addColumn<Maps::MapRequest>("choice");
   QTest::addColumn<QString>("old");  // a file of the map that exists before
   // Large enough that the export is still running when the test cancels it.
   QTest::newRow("equirect tif") << Choice(Maps::Kind::Height, Maps::Projection::Equirect, 8192,
@@ -2518,12 +2535,12 @@ void MainGenesisTest::WholePlanetCancelled_data() {
 }
 
 void MainGenesisTest::WholePlanetCancelled() {
-  QFETCH(MapExportChoice, choice);
+  QFETCH(Maps::MapRequest, choice);
   QFETCH(QString, old);
   Fixture f;
   TForm1& w = f.form;
   MakeSlow(w);
-  const QString name = f.Path("world") + MapExtension(choice.format);
+  const QString name = f.Path("world") + MapExtension(*choice.format);
   WriteAll(f.dir.filePath(old), "old file\n");
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
   f.dialogs->mapAnswers.push_back(choice);
@@ -2550,6 +2567,38 @@ void MainGenesisTest::WholePlanetCancelled() {
   QCOMPARE(ReadAll(f.dir.filePath(old)), QByteArray("old file\n"));
   QCOMPARE(w.MapFolder, f.dir.path());
   QVERIFY(!w.Computing() && Ui(w).WholePlanet1->isEnabled() && Ui(w).SpeedButton1->isEnabled());
+}
+
+void MainGenesisTest::WholePlanetProgressOfCoreRows() {
+  // The progress dialog counts the rows the core reports for the map's loops
+  // (an albedo map passes over its heights and its colours), not a count of
+  // the window's own.
+  Fixture f;
+  TForm1& w = f.form;
+  MakeSlow(w);
+  QString label;
+  int maximum = 0;
+  QTimer watch;
+  watch.setInterval(50);
+  connect(&watch, &QTimer::timeout, this, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QProgressDialog*>(top);
+      if (!dialog || !dialog->isVisible() || !dialog->labelText().contains("rows done")) continue;
+      label = dialog->labelText();
+      maximum = dialog->maximum();
+      watch.stop();
+      w.CancelComputation();
+    }
+  });
+  watch.start();
+  f.dialogs->mapAnswers.push_back(
+      Choice(Maps::Kind::Color, Maps::Projection::Cube, 2048, 24, Raster::Format::RgbPng));
+  f.dialogs->fileAnswers.push_back(f.Path("world.png"));
+  Ui(w).WholePlanet1->trigger();
+  QVERIFY2(maximum > 0, qPrintable(label));
+  QVERIFY2(label.contains(QStringLiteral(" of %1 rows done\n").arg(maximum)), qPrintable(label));
+  QVERIFY(f.dialogs->errors.isEmpty());
+  QVERIFY(Entries(f.dir.path()).isEmpty());
 }
 
 void MainGenesisTest::GlobeExport() {

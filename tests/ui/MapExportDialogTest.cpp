@@ -1,5 +1,5 @@
-// The dialog of "Export Whole Planet…" and the names and rows it gives the
-// window.
+// The dialog of "Export Whole Planet…", the window's first proposal and the
+// names and filters the dialog's choice gives the window.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include "MapExportDialog.h"
 #include "planet/Random.h"
 
-Q_DECLARE_METATYPE(MapExportChoice)
+Q_DECLARE_METATYPE(Maps::MapRequest)
 
 namespace {
 
@@ -25,8 +25,16 @@ UnitPlanet::PlanetRec StartPlanet() {
   return p;
 }
 
-QString AutoText(const UnitPlanet::PlanetRec& planet, const MapExportChoice& c) {
-  return QStringLiteral("auto (%1)").arg(Maps::DefaultOctaves(planet, MapRequestOf(c)));
+QString AutoText(const UnitPlanet::PlanetRec& planet, const Maps::MapRequest& r) {
+  return QStringLiteral("auto (%1)").arg(Maps::DefaultOctaves(planet, r));
+}
+
+// The window's first proposal as `change` leaves it.
+template <typename Change>
+Maps::MapRequest Proposal(Change change) {
+  Maps::MapRequest r = DefaultMapChoice();
+  change(r);
+  return r;
 }
 
 QList<Raster::Format> Formats(const MapExportDialog& d) {
@@ -48,7 +56,7 @@ class MapExportDialogTest : public QObject {
  private slots:
   void ProposedNames_data();
   void ProposedNames();
-  void RowsAndFilters();
+  void DefaultsAndFilters();
   void ShowsProposal_data();
   void ShowsProposal();
   void FormatsFollowKind();
@@ -87,12 +95,18 @@ void MapExportDialogTest::ProposedNames() {
   QCOMPARE(ProposedMapName(planetFile, planetName, static_cast<Raster::Format>(format)), name);
 }
 
-void MapExportDialogTest::RowsAndFilters() {
-  MapExportChoice c;
-  QCOMPARE(MapRows(c), 2048);
-  c.projection = Maps::Projection::Cube;
-  c.width = 1024;
-  QCOMPARE(MapRows(c), 6 * 1024);
+void MapExportDialogTest::DefaultsAndFilters() {
+  // The window's first proposal: heights 4096 wide as png16, octaves auto,
+  // every other field the core's default.
+  const Maps::MapRequest d = DefaultMapChoice();
+  Maps::MapRequest expected;
+  expected.width = 4096;
+  expected.format = Raster::Format::Png16;
+  QCOMPARE(d, expected);
+  QCOMPARE(d.kind, Maps::Kind::Height);
+  QCOMPARE(d.projection, Maps::Projection::Equirect);
+  QCOMPARE(d.octaves, std::nullopt);
+  QVERIFY(MapChoiceProblem(d).isEmpty());
   QCOMPARE(MapFilter(Raster::Format::Png16),
            QStringLiteral("16-bit PNG (*.png)|*.png|All Files (*.*)|*.*"));
   QCOMPARE(MapFilter(Raster::Format::Raw16),
@@ -102,20 +116,39 @@ void MapExportDialogTest::RowsAndFilters() {
 }
 
 void MapExportDialogTest::ShowsProposal_data() {
-  QTest::addColumn<MapExportChoice>("proposal");
-  QTest::newRow("defaults") << MapExportChoice();
+  QTest::addColumn<Maps::MapRequest>("proposal");
+  QTest::newRow("defaults") << DefaultMapChoice();
   QTest::newRow("heights tif, 9 octaves")
-      << MapExportChoice{Maps::Kind::Height, Maps::Projection::Equirect, 65536, 9,
-                         Raster::Format::Float32Tiff, false};
-  QTest::newRow("cube r16") << MapExportChoice{Maps::Kind::Height, Maps::Projection::Cube, 256,
-                                               std::nullopt, Raster::Format::Raw16, false};
-  QTest::newRow("cube colour relief")
-      << MapExportChoice{Maps::Kind::Color, Maps::Projection::Cube, 16384, 24,
-                         Raster::Format::RgbPng, true};
+      << Proposal([](Maps::MapRequest& r) {
+           r.width = 65536;
+           r.octaves = 9;
+           r.format = Raster::Format::Float32Tiff;
+         });
+  QTest::newRow("cube r16") << Proposal([](Maps::MapRequest& r) {
+    r.projection = Maps::Projection::Cube;
+    r.width = 256;
+    r.format = Raster::Format::Raw16;
+  });
+  QTest::newRow("cube colour relief") << Proposal([](Maps::MapRequest& r) {
+    r.kind = Maps::Kind::Color;
+    r.projection = Maps::Projection::Cube;
+    r.width = 16384;
+    r.octaves = 24;
+    r.format = Raster::Format::RgbPng;
+    r.relief = true;
+  });
+  // What the dialog does not show stays as proposed.
+  QTest::newRow("colour, own seed and tiles") << Proposal([](Maps::MapRequest& r) {
+    r.kind = Maps::Kind::Color;
+    r.width = 1024;
+    r.format = Raster::Format::RgbPng;
+    r.seed = 77;
+    r.tilesX = 2;
+  });
 }
 
 void MapExportDialogTest::ShowsProposal() {
-  QFETCH(MapExportChoice, proposal);
+  QFETCH(Maps::MapRequest, proposal);
   const UnitPlanet::PlanetRec planet = StartPlanet();
   const MapExportDialog d(planet, proposal);
   QCOMPARE(d.Choice(), proposal);
@@ -124,7 +157,7 @@ void MapExportDialogTest::ShowsProposal() {
 }
 
 void MapExportDialogTest::FormatsFollowKind() {
-  MapExportDialog d(StartPlanet(), MapExportChoice());
+  MapExportDialog d(StartPlanet(), DefaultMapChoice());
   using F = Raster::Format;
   QCOMPARE(Formats(d), QList<F>({F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16}));
   QVERIFY(!d.ReliefBox->isEnabled());
@@ -162,7 +195,7 @@ void MapExportDialogTest::FormatsFollowKind() {
 
 void MapExportDialogTest::EachProjectionKeepsItsSize() {
   const UnitPlanet::PlanetRec planet = StartPlanet();
-  MapExportDialog d(planet, MapExportChoice());
+  MapExportDialog d(planet, DefaultMapChoice());
   QCOMPARE(d.SizeBox->value(), DefaultEquirectWidth);
   QCOMPARE(d.SizeInfo->text(), QStringLiteral("4096 × 2048 cells"));
   d.ProjectionBox->setCurrentIndex(1);
@@ -182,7 +215,7 @@ void MapExportDialogTest::EachProjectionKeepsItsSize() {
 
 void MapExportDialogTest::OctavesAutoOrNumber() {
   const UnitPlanet::PlanetRec planet = StartPlanet();
-  MapExportDialog d(planet, MapExportChoice());
+  MapExportDialog d(planet, DefaultMapChoice());
   QCOMPARE(d.Choice().octaves, std::nullopt);
   // The automatic count follows the size.
   const QString small = AutoText(planet, d.Choice());
@@ -198,7 +231,7 @@ void MapExportDialogTest::OctavesAutoOrNumber() {
 }
 
 void MapExportDialogTest::RefusedChoiceCannotBeAccepted() {
-  MapExportDialog d(StartPlanet(), MapExportChoice());
+  MapExportDialog d(StartPlanet(), DefaultMapChoice());
   d.show();
   QVERIFY(!d.ProblemLabel->isVisible());
   d.SizeBox->setValue(4097);  // typed: the arrows keep it even
@@ -243,7 +276,7 @@ void MapExportDialogTest::RefusedChoiceCannotBeAccepted() {
 }
 
 void MapExportDialogTest::MnemonicsReachFields() {
-  const MapExportDialog d(StartPlanet(), MapExportChoice());
+  const MapExportDialog d(StartPlanet(), DefaultMapChoice());
   QStringList keys;
   for (const QLabel* label : d.findChildren<QLabel*>()) {
     const qsizetype amp = label->text().indexOf('&');
@@ -261,8 +294,12 @@ void MapExportDialogTest::ServiceRunsDialog() {
   // shown, cancelled nothing.
   QtDialogService service;
   const UnitPlanet::PlanetRec planet = StartPlanet();
-  const MapExportChoice proposal{Maps::Kind::Color, Maps::Projection::Cube, 512, 8,
-                                 Raster::Format::RgbPng, true};
+  const Maps::MapRequest proposal = Proposal([](Maps::MapRequest& r) {
+    r.projection = Maps::Projection::Cube;
+    r.width = 512;
+    r.octaves = 8;
+    r.format = Raster::Format::Raw16;
+  });
   for (const bool accept : {true, false}) {
     QTimer poll;
     poll.setInterval(10);
@@ -277,9 +314,10 @@ void MapExportDialogTest::ServiceRunsDialog() {
       }
     });
     poll.start();
-    const std::optional<MapExportChoice> chosen = service.AskMapExport(nullptr, planet, proposal);
+    const std::optional<Maps::MapRequest> chosen =
+        service.AskMapExport(nullptr, planet, proposal);
     if (accept) {
-      MapExportChoice expected = proposal;
+      Maps::MapRequest expected = proposal;
       expected.width = 1024;
       QCOMPARE(chosen, expected);
     } else {
