@@ -127,7 +127,7 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   setWindowTitle(Tr("Export Whole Planet"));
 
   KindBox = new QComboBox(this);
-  KindBox->addItem(Tr("Heights (0..1)"), static_cast<int>(Maps::Kind::Height));
+  KindBox->addItem(Tr("Heights (metres)"), static_cast<int>(Maps::Kind::Height));
   KindBox->addItem(Tr("Colors"), static_cast<int>(Maps::Kind::Color));
   KindBox->addItem(Tr("Masks (water, ice, rock, …)"), static_cast<int>(Maps::Kind::Masks));
   ProjectionBox = new QComboBox(this);
