@@ -84,7 +84,7 @@ BENCHMARK(BM_Noise3Row)
     });
 
 void BM_FractalNoise(benchmark::State& state) {
-  NoiseRec layer = Start().Layer(1);
+  NoiseRec layer = Start().NumberedLayer(1);
   layer.Typ = static_cast<int>(state.range(0));
   const int octaves = static_cast<int>(state.range(1));
   NoiseFunktion::NoiseTables t;
@@ -153,9 +153,9 @@ BENCHMARK(BM_SmallView)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMicro
 PlanetRec FourLayers() {
   PlanetRec p = Start();
   for (int k = 1; k <= 4; ++k) {
-    p.Layer(k).vorhanden = true;
-    p.Layer(k).Typ = k;
-    p.Layer(k).Seed = 1000 + k;
+    p.NumberedLayer(k).vorhanden = true;
+    p.NumberedLayer(k).Typ = k;
+    p.NumberedLayer(k).Seed = 1000 + k;
   }
   return p;
 }
@@ -196,13 +196,13 @@ void ZoomedRedraw(benchmark::State& state, Change change) {
 
 // Only the shaping changes (the Gamma slider): no noise is computed.
 void BM_ZoomedRedrawReshaped(benchmark::State& state) {
-  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.Layer(2).Gamma = flip ? 1.3 : 0.8; });
+  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.NumberedLayer(2).Gamma = flip ? 1.3 : 0.8; });
 }
 BENCHMARK(BM_ZoomedRedrawReshaped)->Apply(ReferenceAndFast);
 
 // One layer's noise changes (its seed): that layer alone is computed again.
 void BM_ZoomedRedrawOneLayer(benchmark::State& state) {
-  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.Layer(3).Seed = flip ? 77 : 78; });
+  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.NumberedLayer(3).Seed = flip ? 77 : 78; });
 }
 BENCHMARK(BM_ZoomedRedrawOneLayer)->Apply(ReferenceAndFast);
 

@@ -30,7 +30,7 @@ MapHeights::MapHeights(const PlanetRec& planet, int octaves, const Exec::Executi
     : octaves_(octaves), layers_(LayerCount) {
   for (int k = 1; k <= LayerCount; ++k) {
     Layer& layer = layers_[static_cast<std::size_t>(k - 1)];
-    layer.rec = planet.Layer(k);
+    layer.rec = planet.NumberedLayer(k);
     NoiseFunktion::InitNoise(layer.tables, layer.rec);
     NoiseFunktion::InitExponents(layer.exps, layer.rec);
   }

@@ -58,8 +58,8 @@ struct PlanetRec {
   double LichtZ = 0.0;
 
   // Layer k, numbered 1..4.
-  NoiseRec& Layer(int k) { return Layers.at(static_cast<std::size_t>(k - 1)); }
-  const NoiseRec& Layer(int k) const { return Layers.at(static_cast<std::size_t>(k - 1)); }
+  NoiseRec& NumberedLayer(int k) { return Layers.at(static_cast<std::size_t>(k - 1)); }
+  const NoiseRec& NumberedLayer(int k) const { return Layers.at(static_cast<std::size_t>(k - 1)); }
 
   bool operator==(const PlanetRec&) const = default;
 };

@@ -213,7 +213,7 @@ TEST(Shading, ExtremeRecordsShadeWithoutFault) {
 // of layers and the threads (the split colour shading has a pass more).
 TEST(ComputeView, ProgressReachesItsTotal) {
   PlanetRec twoLayers = Start();
-  twoLayers.Layer(3).vorhanden = true;
+  twoLayers.NumberedLayer(3).vorhanden = true;
   for (const PlanetRec& p : {Start(), twoLayers}) {
     for (int mode : {ShadeColor, ShadeGray}) {
       for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
