@@ -20,6 +20,7 @@
 #include "exec/Execution.h"
 #include "formats/FileError.h"
 #include "planet/UnitPlanet.h"
+#include "shading/ShadeMode.h"
 
 class AtomicFileWriter;
 class RandomGenerator;

@@ -28,6 +28,7 @@
 #include "formats/RasterMetadata.h"
 #include "formats/RasterWriter.h"
 #include "planet/UnitPlanet.h"
+#include "shading/ShadeMode.h"
 
 class RandomGenerator;
 

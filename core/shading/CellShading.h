@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "planet/Numerics.h"
+#include "shading/ShadeMode.h"
 #include "surface/Surface.h"
 
 class RandomGenerator;
