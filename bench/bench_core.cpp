@@ -116,7 +116,7 @@ void BM_DefaultView(benchmark::State& state) {
   const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 24000.0, rng, exec);
+    PixelBuffer px = ComputeView(p, 400, 400, ShadeMode::Color, 24000.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -131,7 +131,7 @@ void BM_DefaultViewShading(benchmark::State& state) {
   PixelBuffer px(400, 400);
   RandomGenerator rng(1);
   for (auto _ : state) {
-    ShadeSurface(g, px, p, ShadeColor, 24000.0, rng, exec);
+    ShadeSurface(g, px, p, ShadeMode::Color, 24000.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -144,7 +144,7 @@ void BM_SmallView(benchmark::State& state) {
   const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 32, 32, ShadeColor, 3000.0, rng, exec);
+    PixelBuffer px = ComputeView(p, 32, 32, ShadeMode::Color, 3000.0, rng, exec);
     benchmark::DoNotOptimize(px(16, 16));
   }
 }
@@ -166,7 +166,7 @@ void BM_ZoomedView(benchmark::State& state) {
   const PlanetRec p = FourLayers();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec);
+    PixelBuffer px = ComputeView(p, 400, 400, ShadeMode::Color, 300.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -183,13 +183,13 @@ void ZoomedRedraw(benchmark::State& state, Change change) {
   PlanetRec p = FourLayers();
   ViewCache cache;
   RandomGenerator rng(1);
-  ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
+  ComputeView(p, 400, 400, ShadeMode::Color, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
     change(p, flip);
     PixelBuffer px =
-        ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
+        ComputeView(p, 400, 400, ShadeMode::Color, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -219,7 +219,7 @@ void BM_DragTurnDefaultView(benchmark::State& state) {
   RandomGenerator rng(1);
   for (auto _ : state) {
     TurnByDrag(p, 0.01, 0.004);
-    PixelBuffer px = ComputeView(p, side, side, ShadeColor, 24000.0, rng, exec, nullptr, &cache);
+    PixelBuffer px = ComputeView(p, side, side, ShadeMode::Color, 24000.0, rng, exec, nullptr, &cache);
     benchmark::DoNotOptimize(px(side / 2, side / 2));
   }
 }

@@ -312,7 +312,7 @@ int RunRender(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   const int side = static_cast<int>(size);
   AtomicFileWriter out(o.out);  // reserved first, as the exports do
   const PixelBuffer pixels =
-      ComputeView(planet, side, side, o.gray ? ShadeGray : ShadeColor, extent, rng, exec, control);
+      ComputeView(planet, side, side, o.gray ? ShadeMode::Gray : ShadeMode::Color, extent, rng, exec, control);
   WriteBitmap(out, pixels, side, side);
   return 0;
 }

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double extent = AnyDouble(in);
   const int maxX = in.ConsumeIntegralInRange<int>(0, 32);
   const int maxY = in.ConsumeIntegralInRange<int>(0, 32);
-  const int shadeMode = in.ConsumeBool() ? ShadeColor : ShadeGray;
+  const ShadeMode shadeMode = in.ConsumeBool() ? ShadeMode::Color : ShadeMode::Gray;
 
   const SurfaceGrid reference =
       ComputeSurface(p, maxX, maxY, extent, Exec::Execution::Reference());

@@ -154,8 +154,8 @@ void TForm1::FormShow() {
   UnitPlanet::DefaultPlanet(Planet, Rng);
   ViewExtent = StartExtent;
   CurrentLayer = 1;
-  ShadeMode = UnitPlanet::ShadeColor;
-  CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeColor);
+  ShadeMode = UnitPlanet::ShadeMode::Color;
+  CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeMode::Color);
   AusgebenAlles();
   MarkUnmodified();
 }
@@ -188,7 +188,7 @@ void TForm1::LichtXChange() { Binding::Write(*this, &TForm1::LichtXChange); }
 void TForm1::Edit2Exit() { Binding::Write(*this, &TForm1::Edit2Exit); }
 
 void TForm1::CheckBox2Click() {
-  ShadeMode = CheckBox2->Checked() ? UnitPlanet::ShadeGray : UnitPlanet::ShadeColor;
+  ShadeMode = CheckBox2->Checked() ? UnitPlanet::ShadeMode::Gray : UnitPlanet::ShadeMode::Color;
 }
 
 void TForm1::AusgebenPlaneten() {
@@ -766,7 +766,7 @@ void TForm1::ExportView(const ExportDialog& dialog, const char* formatName, int 
   UnitPlanet::ViewRequest view;
   view.lastIndex = n;
   view.extent = ViewExtent;
-  view.gray = ShadeMode == UnitPlanet::ShadeGray;
+  view.gray = ShadeMode == UnitPlanet::ShadeMode::Gray;
   RunExport(dialog, n, fileName, folder,
             [&, format, planet, view](const std::string& name, const Exec::RowControl& control) {
               format->write(name, planet, view, Rng, Execution, &control);

@@ -10,7 +10,7 @@ namespace UnitPlanet {
 
 namespace {
 
-int ShadeModeOf(const ViewRequest& v) { return v.gray ? ShadeGray : ShadeColor; }
+ShadeMode ShadeModeOf(const ViewRequest& v) { return v.gray ? ShadeMode::Gray : ShadeMode::Color; }
 
 void WriteBmp(const std::string& file, const PlanetRec& planet, const ViewRequest& v,
               RandomGenerator& rng, const Exec::Execution& exec, const Exec::RowControl* control) {

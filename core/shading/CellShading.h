@@ -28,10 +28,6 @@ struct ColorRGB {
   double r = 0.0, g = 0.0, b = 0.0;
 };
 
-// Shading modes.
-inline constexpr int ShadeColor = 1;
-inline constexpr int ShadeGray = 2;
-
 // Land colors by temperature: five bands between six limits (degrees C).
 struct LandColorEntry {
   double Limit, r, g, b;

@@ -29,7 +29,7 @@ void BlackOutside(const SurfaceGrid& grid, PixelBuffer& pixels, int i, RowSpan s
 // Row i of the plain pass, left to right, drawing as it goes. The pixels
 // outside columns first..last are black; inside them each cell is checked.
 void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-              int shadeMode, const LightSetup& light, double s, int i, RowSpan span,
+              ShadeMode shadeMode, const LightSetup& light, double s, int i, RowSpan span,
               RandomGenerator& rng) {
   BlackOutside(grid, pixels, i, span);
   ColorRGB color;
@@ -40,7 +40,7 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
       continue;
     }
     const Vector3D normal = CellNormal(grid, i, j, s);
-    if (shadeMode == ShadeColor) {
+    if (shadeMode == ShadeMode::Color) {
       SurfaceColor(planet, cell.Direction, normal, cell.Height, color, rng);
     } else {
       GrayColor(planet, cell.Direction, normal, cell.Height, color);
@@ -105,7 +105,7 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
   const bool vectorLight = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512;
   if (!vectorLight) {
     Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i) {
-      ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, spans[static_cast<std::size_t>(i)],
+      ShadeRow(grid, pixels, planet, ShadeMode::Gray, light, s, i, spans[static_cast<std::size_t>(i)],
                rng);
     }, control);
     return;
@@ -230,15 +230,15 @@ PixelBuffer::PixelBuffer(int gridMaxX, int gridMaxY) : maxX(gridMaxX), maxY(grid
 namespace {
 
 // The row loops of Shade: the split colour shading takes two, the others one.
-int ShadePasses(int gridMaxX, int gridMaxY, int shadeMode, const Exec::Execution& exec) {
+int ShadePasses(int gridMaxX, int gridMaxY, ShadeMode shadeMode, const Exec::Execution& exec) {
   const bool split = Exec::RowWorkers(exec, gridMaxY + 1, gridMaxX + 1) > 1;
-  return split && shadeMode == ShadeColor ? 2 : 1;
+  return split && shadeMode == ShadeMode::Color ? 2 : 1;
 }
 
 // ShadeSurface, with the grid's VisibleSpans when the caller has them
 // already (null: found here when needed). Takes ShadePasses() of `passes`.
 void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, PixelBuffer& pixels,
-           const PlanetRec& planet, int shadeMode, double extent, RandomGenerator& rng,
+           const PlanetRec& planet, ShadeMode shadeMode, double extent, RandomGenerator& rng,
            const Exec::Execution& exec, Exec::RowPasses& passes) {
   const LightSetup light = MakeLight(planet, extent);
   const double s = 0.001 * extent / 24000.0;
@@ -247,7 +247,7 @@ void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, Pixe
     const std::vector<RowSpan> found = knownSpans != nullptr ? std::vector<RowSpan>{}
                                                              : VisibleSpans(grid, exec);
     const std::vector<RowSpan>& spans = knownSpans != nullptr ? *knownSpans : found;
-    if (shadeMode == ShadeColor) {
+    if (shadeMode == ShadeMode::Color) {
       ShadeColorParallel(grid, spans, pixels, planet, light, s, rng, exec, passes);
     } else {
       ShadeGrayParallel(grid, spans, pixels, planet, light, s, rng, exec, passes.Next());
@@ -264,13 +264,13 @@ void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, Pixe
 }  // namespace
 
 void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                  int shadeMode, double extent, RandomGenerator& rng,
+                  ShadeMode shadeMode, double extent, RandomGenerator& rng,
                   const Exec::Execution& exec) {
   Exec::RowPasses passes(nullptr, grid.GridMaxY() + 1, 1);
   Shade(grid, nullptr, pixels, planet, shadeMode, extent, rng, exec, passes);
 }
 
-PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
+PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, ShadeMode shadeMode,
                         double extent, RandomGenerator& rng, const Exec::Execution& exec,
                         const Exec::RowControl* control, ViewCache* cache) {
   PixelBuffer pixels(gridMaxX, gridMaxY);

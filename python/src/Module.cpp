@@ -71,7 +71,7 @@ py::array_t<std::uint8_t> View(const PlanetRec& planet, int size, double extent,
     UnitPlanet::DefaultPlanet(start, rng);
     // A grid one larger than the picture, its top-left part shown
     const UnitPlanet::PixelBuffer pixels =
-        UnitPlanet::ComputeView(planet, size, size, gray ? UnitPlanet::ShadeGray : UnitPlanet::ShadeColor,
+        UnitPlanet::ComputeView(planet, size, size, gray ? UnitPlanet::ShadeMode::Gray : UnitPlanet::ShadeMode::Color,
                                 extent, rng, exec, control);
     for (int i = 0; i < size; ++i) {
       std::uint8_t* row = data + static_cast<std::size_t>(i) * static_cast<std::size_t>(size) * 3;

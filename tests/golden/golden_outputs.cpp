@@ -119,9 +119,9 @@ struct Output {
   // Color BMP (its own generator, seed 11), gray BMP, .ter and .fla.
   void Exports(const std::string& stem, const PlanetRec& p, double extent) {
     RandomGenerator color(11);
-    ExportBitmap(Path(stem + "-color.bmp"), 32, p, ShadeColor, extent, color, exec);
+    ExportBitmap(Path(stem + "-color.bmp"), 32, p, ShadeMode::Color, extent, color, exec);
     RandomGenerator gray(11);
-    ExportBitmap(Path(stem + "-gray.bmp"), 32, p, ShadeGray, extent, gray, exec);
+    ExportBitmap(Path(stem + "-gray.bmp"), 32, p, ShadeMode::Gray, extent, gray, exec);
     ExportTerragen(Path(stem + ".ter"), 16, p, extent, exec);
     ExportZentarik(Path(stem + ".fla"), 16, p, extent, exec);
   }
@@ -165,11 +165,11 @@ struct Output {
   void CachedRedraw(const std::string& name, PlanetRec p, double extent) {
     ViewCache cache;
     RandomGenerator rng(11);
-    ComputeView(p, 32, 32, ShadeColor, extent, rng, exec, nullptr, &cache);
+    ComputeView(p, 32, 32, ShadeMode::Color, extent, rng, exec, nullptr, &cache);
     p.NumberedLayer(1).Gamma *= 1.5;
     p.NumberedLayer(2).SchnittU = 0.1;
     p.NumberedLayer(2).SchnittO = 0.8;
-    const PixelBuffer pixels = ComputeView(p, 32, 32, ShadeColor, extent, rng, exec, nullptr, &cache);
+    const PixelBuffer pixels = ComputeView(p, 32, 32, ShadeMode::Color, extent, rng, exec, nullptr, &cache);
     std::vector<char> rgb;
     for (int i = 0; i <= pixels.GridMaxY(); ++i) {
       for (int j = 0; j <= pixels.GridMaxX(); ++j) {

@@ -415,7 +415,7 @@ void MainGenesisTest::StartUpState() {
   TForm1& w = f.form;
   QCOMPARE(w.ViewExtent, 24000.0);
   QCOMPARE(w.CurrentLayer, 1);
-  QCOMPARE(w.ShadeMode, 1);
+  QCOMPARE(w.ShadeMode, UnitPlanet::ShadeMode::Color);
   QVERIFY(!Ui(w).CheckBox2->Checked());
   QCOMPARE(Ui(w).PageControl1->currentIndex(), 0);
   QCOMPARE(Ui(w).TabControl1->TabIndex(), 0);
@@ -928,13 +928,13 @@ void MainGenesisTest::NewAfterGrayscale() {
   TForm1& w = f.form;
   const QImage before = Ui(w).PlanetBild->Picture().copy();
   Ui(w).CheckBox2->click();
-  QCOMPARE(w.ShadeMode, 2);
+  QCOMPARE(w.ShadeMode, UnitPlanet::ShadeMode::Gray);
   QCOMPARE(Ui(w).PlanetBild->Picture(), before);  // not drawn again yet
   Ui(w).SpeedButton5->click();
   QVERIFY(Ui(w).PlanetBild->Picture() != before);
   Ui(w).Neu1->trigger();
   QVERIFY(!Ui(w).CheckBox2->Checked());
-  QCOMPARE(w.ShadeMode, 1);
+  QCOMPARE(w.ShadeMode, UnitPlanet::ShadeMode::Color);
 }
 
 void MainGenesisTest::SaveRightAfterStartAsks() {
@@ -2254,7 +2254,7 @@ void MainGenesisTest::ColorExportMatchesSynchronous() {
   f.dialogs->fileAnswers.push_back(name);
   Ui(w).N5121->trigger();
   QVERIFY(f.dialogs->errors.isEmpty());
-  UnitPlanet::ExportBitmap(direct.toStdString(), 511, w.Planet, UnitPlanet::ShadeColor,
+  UnitPlanet::ExportBitmap(direct.toStdString(), 511, w.Planet, UnitPlanet::ShadeMode::Color,
                            w.ViewExtent, same, Exec::Execution::Reference());
   QCOMPARE(ReadAll(name).size(), qsizetype{54 + 512 * 512 * 3});
   QVERIFY(ReadAll(name) == ReadAll(direct));

@@ -317,8 +317,8 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
   for (const SurfaceCase& c : cases) {
     const UnitPlanet::SurfaceGrid grid =
         UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent, Execution::Reference());
-    for (int mode : {UnitPlanet::ShadeColor, UnitPlanet::ShadeGray}) {
-      SCOPED_TRACE(std::string(c.name) + (mode == UnitPlanet::ShadeColor ? ", colour" : ", gray"));
+    for (UnitPlanet::ShadeMode mode : {UnitPlanet::ShadeMode::Color, UnitPlanet::ShadeMode::Gray}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == UnitPlanet::ShadeMode::Color ? ", colour" : ", gray"));
       // The grid above shaded, and the whole view computed, each with its
       // own generator
       struct Shaded {

@@ -41,7 +41,7 @@ struct View {
   PlanetRec planet;
   int maxX, maxY;
   double extent;
-  int shadeMode = ShadeColor;
+  ShadeMode shadeMode = ShadeMode::Color;
 };
 
 // Heights (and directions) of two grids, bit for bit.
@@ -122,7 +122,7 @@ TEST(ViewCache, ChangesRedrawLikeFreshPictures) {
          v.planet.LichtX = 0.4;
          v.planet.Ambient = 0.3;
        }, 0},
-      {"gray", [](View& v) { v.shadeMode = ShadeGray; }, 0},
+      {"gray", [](View& v) { v.shadeMode = ShadeMode::Gray; }, 0},
       {"name", [](View& v) { v.planet.Name = "Mars"; }, 0},
       {"offset of type 1, which ignores it", [](View& v) { v.planet.NumberedLayer(1).Offset = 3.0; }, 0},
       {"layer 3 off", [](View& v) { v.planet.NumberedLayer(3).vorhanden = false; }, 0},
@@ -134,7 +134,7 @@ TEST(ViewCache, ChangesRedrawLikeFreshPictures) {
       {"anstieg", [](View& v) { v.planet.NumberedLayer(3).Anstieg = 2.2; }, 1},
       {"offset of type 4", [](View& v) { v.planet.NumberedLayer(4).Offset = 0.1; }, 1},
       {"fractal dimension", [](View& v) { v.planet.NumberedLayer(4).FracDim = 0.8; }, 1},
-      {"colour again", [](View& v) { v.shadeMode = ShadeColor; }, 0},
+      {"colour again", [](View& v) { v.shadeMode = ShadeMode::Color; }, 0},
       {"extent: more octaves", [](View& v) { v.extent = 1000.0; }, 4},
       {"radius", [](View& v) { v.planet.Radius = 9000.0; }, 4},
       {"drehung", [](View& v) { v.planet.Drehung = 0.7; }, 4},
@@ -178,7 +178,7 @@ TEST(ViewCache, MemoryStaysBounded) {
   ViewCache cache;
   EXPECT_EQ(cache.BufferBytes(), 0u);
   RandomGenerator rng(2);
-  ComputeView(four, 400, 400, ShadeColor, 24000.0, rng, testexec::Fast(), nullptr, &cache);
+  ComputeView(four, 400, 400, ShadeMode::Color, 24000.0, rng, testexec::Fast(), nullptr, &cache);
   const std::size_t grid = 402u * 402u * sizeof(SurfaceCell);
   const std::size_t buffer = 401u * 402u * sizeof(double);
   EXPECT_GE(cache.BufferBytes(), grid + 5 * buffer);
@@ -187,11 +187,11 @@ TEST(ViewCache, MemoryStaysBounded) {
 
   PlanetRec one = four;
   for (int k = 2; k <= LayerCount; ++k) one.NumberedLayer(k).vorhanden = false;
-  ComputeView(one, 400, 400, ShadeColor, 24000.0, rng, testexec::Fast(), nullptr, &cache);
+  ComputeView(one, 400, 400, ShadeMode::Color, 24000.0, rng, testexec::Fast(), nullptr, &cache);
   EXPECT_LE(cache.BufferBytes(), grid + 2 * buffer + 401 * sizeof(RowSpan));
 
   // A smaller view: the buffers of the old size are gone
-  ComputeView(four, 100, 80, ShadeColor, 24000.0, rng, testexec::Fast(), nullptr, &cache);
+  ComputeView(four, 100, 80, ShadeMode::Color, 24000.0, rng, testexec::Fast(), nullptr, &cache);
   EXPECT_LE(cache.BufferBytes(), 82u * 102u * sizeof(SurfaceCell) + 5u * 81u * 102u * 8u +
                                      81 * sizeof(RowSpan));
   cache.Clear();
