@@ -766,7 +766,7 @@ void TForm1::ExportView(const ExportDialog& dialog, const char* formatName, int 
   UnitPlanet::ViewRequest view;
   view.lastIndex = n;
   view.extent = ViewExtent;
-  view.gray = ShadeMode == UnitPlanet::ShadeMode::Gray;
+  view.shadeMode = ShadeMode;
   RunExport(dialog, n, fileName, folder,
             [&, format, planet, view](const std::string& name, const Exec::RowControl& control) {
               format->write(name, planet, view, Rng, Execution, &control);

@@ -105,8 +105,8 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
   const bool vectorLight = Exec::RunnablePath(exec.path) == Exec::SimdPath::Avx512;
   if (!vectorLight) {
     Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i) {
-      ShadeRow(grid, pixels, planet, ShadeMode::Gray, light, s, i, spans[static_cast<std::size_t>(i)],
-               rng);
+      ShadeRow(grid, pixels, planet, ShadeMode::Gray, light, s, i,
+               spans[static_cast<std::size_t>(i)], rng);
     }, control);
     return;
   }
