@@ -101,8 +101,8 @@ void MapHeights::Heights(const Exec::Execution& exec, const double* x, const dou
   for (std::size_t i = 0; i < n; ++i) out[i] = stretch_(started ? scratch.running[i] : 0.0);
 }
 
-double MapHeights::RawLayer(int k, const Vector3D& direction) const {
-  const Layer& layer = layers_.at(static_cast<std::size_t>(k - 1));
+double MapHeights::RawLayer(int n, const Vector3D& direction) const {
+  const Layer& layer = layers_.at(static_cast<std::size_t>(n - 1));
   return NoiseFunktion::FractalNoise(layer.tables, layer.exps, layer.rec, octaves_,
                                      direction.x + 0.5, direction.y + 0.5, direction.z);
 }
