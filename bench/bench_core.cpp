@@ -85,7 +85,7 @@ BENCHMARK(BM_Noise3Row)
     });
 
 void BM_FractalNoise(benchmark::State& state) {
-  NoiseRec layer = Start().Layer(1);
+  NoiseRec layer = Start().NumberedLayer(1);
   layer.Typ = static_cast<int>(state.range(0));
   const int octaves = static_cast<int>(state.range(1));
   NoiseFunktion::NoiseTables t;
@@ -117,7 +117,7 @@ void BM_DefaultView(benchmark::State& state) {
   const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 24000.0, rng, exec);
+    PixelBuffer px = ComputeView(p, 400, 400, ShadeMode::Color, 24000.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -132,7 +132,7 @@ void BM_DefaultViewShading(benchmark::State& state) {
   PixelBuffer px(400, 400);
   RandomGenerator rng(1);
   for (auto _ : state) {
-    ShadeSurface(g, px, p, ShadeColor, 24000.0, rng, exec);
+    ShadeSurface(g, px, p, ShadeMode::Color, 24000.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -145,7 +145,7 @@ void BM_SmallView(benchmark::State& state) {
   const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 32, 32, ShadeColor, 3000.0, rng, exec);
+    PixelBuffer px = ComputeView(p, 32, 32, ShadeMode::Color, 3000.0, rng, exec);
     benchmark::DoNotOptimize(px(16, 16));
   }
 }
@@ -154,9 +154,9 @@ BENCHMARK(BM_SmallView)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMicro
 PlanetRec FourLayers() {
   PlanetRec p = Start();
   for (int k = 1; k <= 4; ++k) {
-    p.Layer(k).vorhanden = true;
-    p.Layer(k).Typ = k;
-    p.Layer(k).Seed = 1000 + k;
+    p.NumberedLayer(k).vorhanden = true;
+    p.NumberedLayer(k).Typ = k;
+    p.NumberedLayer(k).Seed = 1000 + k;
   }
   return p;
 }
@@ -167,7 +167,7 @@ void BM_ZoomedView(benchmark::State& state) {
   const PlanetRec p = FourLayers();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec);
+    PixelBuffer px = ComputeView(p, 400, 400, ShadeMode::Color, 300.0, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
@@ -184,26 +184,26 @@ void ZoomedRedraw(benchmark::State& state, Change change) {
   PlanetRec p = FourLayers();
   ViewCache cache;
   RandomGenerator rng(1);
-  ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
+  ComputeView(p, 400, 400, ShadeMode::Color, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
     change(p, flip);
     PixelBuffer px =
-        ComputeView(p, 400, 400, ShadeColor, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
+        ComputeView(p, 400, 400, ShadeMode::Color, 300.0, rng, exec, nullptr, cached ? &cache : nullptr);
     benchmark::DoNotOptimize(px(200, 200));
   }
 }
 
 // Only the shaping changes (the Gamma slider): no noise is computed.
 void BM_ZoomedRedrawReshaped(benchmark::State& state) {
-  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.Layer(2).Gamma = flip ? 1.3 : 0.8; });
+  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.NumberedLayer(2).Gamma = flip ? 1.3 : 0.8; });
 }
 BENCHMARK(BM_ZoomedRedrawReshaped)->Apply(ReferenceAndFast);
 
 // One layer's noise changes (its seed): that layer alone is computed again.
 void BM_ZoomedRedrawOneLayer(benchmark::State& state) {
-  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.Layer(3).Seed = flip ? 77 : 78; });
+  ZoomedRedraw(state, [](PlanetRec& p, bool flip) { p.NumberedLayer(3).Seed = flip ? 77 : 78; });
 }
 BENCHMARK(BM_ZoomedRedrawOneLayer)->Apply(ReferenceAndFast);
 
@@ -220,7 +220,7 @@ void BM_DragTurnDefaultView(benchmark::State& state) {
   RandomGenerator rng(1);
   for (auto _ : state) {
     TurnByDrag(p, 0.01, 0.004);
-    PixelBuffer px = ComputeView(p, side, side, ShadeColor, 24000.0, rng, exec, nullptr, &cache);
+    PixelBuffer px = ComputeView(p, side, side, ShadeMode::Color, 24000.0, rng, exec, nullptr, &cache);
     benchmark::DoNotOptimize(px(side / 2, side / 2));
   }
 }

@@ -98,7 +98,7 @@ void BM_ViewColorPerCell(benchmark::State& state) {
   const PlanetRec p = testplanets::Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeColor, ViewExtent, rng, exec);
+    PixelBuffer px = ComputeView(p, 400, 400, ShadeMode::Color, ViewExtent, rng, exec);
     benchmark::DoNotOptimize(px(200, 200));
   }
   state.SetItemsProcessed(state.iterations() * DiscCells(p));

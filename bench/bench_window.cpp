@@ -75,9 +75,9 @@ void BM_WindowLivePreviewShaping(benchmark::State& state) {
   Window win(state);
   TForm1& w = win.form;
   for (int k = 1; k <= 4; ++k) {
-    w.Planet.Layer(k).vorhanden = true;
-    w.Planet.Layer(k).Typ = k;
-    w.Planet.Layer(k).Seed = 1000 + k;
+    w.Planet.NumberedLayer(k).vorhanden = true;
+    w.Planet.NumberedLayer(k).Typ = k;
+    w.Planet.NumberedLayer(k).Seed = 1000 + k;
   }
   w.AusgebenAlles();
   w.ViewExtent = 300.0;

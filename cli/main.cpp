@@ -201,6 +201,9 @@ ReliefRange ParseReliefRange(const std::string& text) {
   return r;
 }
 
+// The shading that --gray asks for.
+ShadeMode ShadeModeOf(const Options& o) { return o.gray ? ShadeMode::Gray : ShadeMode::Color; }
+
 // The heights' units that --units and --relief-m ask for.
 HeightUnits HeightUnitsOf(const Options& o) {
   HeightUnits units;
@@ -290,7 +293,7 @@ int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   ViewRequest view;
   view.lastIndex = static_cast<int>(size) - 1;
   view.extent = extent;
-  view.gray = o.gray;
+  view.shadeMode = ShadeModeOf(o);
   view.units = HeightUnitsOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
@@ -312,7 +315,7 @@ int RunRender(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   const int side = static_cast<int>(size);
   AtomicFileWriter out(o.out);  // reserved first, as the exports do
   const PixelBuffer pixels =
-      ComputeView(planet, side, side, o.gray ? ShadeGray : ShadeColor, extent, rng, exec, control);
+      ComputeView(planet, side, side, ShadeModeOf(o), extent, rng, exec, control);
   WriteBitmap(out, pixels, side, side);
   return 0;
 }

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double extent = AnyDouble(in);
   const int maxX = in.ConsumeIntegralInRange<int>(0, 32);
   const int maxY = in.ConsumeIntegralInRange<int>(0, 32);
-  const int shadeMode = in.ConsumeBool() ? ShadeColor : ShadeGray;
+  const ShadeMode shadeMode = in.ConsumeBool() ? ShadeMode::Color : ShadeMode::Gray;
 
   const SurfaceGrid reference =
       ComputeSurface(p, maxX, maxY, extent, Exec::Execution::Reference());
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SurfaceGrid spelled = ComputeSurface(p, maxX, maxY, extent, other);
   ViewCache cache;
   PlanetRec reshaped = p;
-  reshaped.Layer(1).Gamma = reshaped.Layer(1).Gamma == 2.0 ? 0.5 : 2.0;
-  reshaped.Layer(2).vorhanden = !reshaped.Layer(2).vorhanden;
+  reshaped.NumberedLayer(1).Gamma = reshaped.NumberedLayer(1).Gamma == 2.0 ? 0.5 : 2.0;
+  reshaped.NumberedLayer(2).vorhanden = !reshaped.NumberedLayer(2).vorhanden;
   PrepareSurface(cache, reshaped, maxX, maxY, extent, fast);
   const CachedSurface cached = PrepareSurface(cache, p, maxX, maxY, extent, fast);
   for (int i = 0; i <= maxY; ++i)

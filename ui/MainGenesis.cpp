@@ -152,8 +152,8 @@ void TForm1::FormShow() {
   UnitPlanet::DefaultPlanet(Planet, Rng);
   ViewExtent = StartExtent;
   CurrentLayer = 1;
-  ShadeMode = UnitPlanet::ShadeColor;
-  CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeColor);
+  ShadeMode = UnitPlanet::ShadeMode::Color;
+  CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeMode::Color);
   AusgebenAlles();
   MarkUnmodified();
 }
@@ -186,7 +186,7 @@ void TForm1::LichtXChange() { Binding::Write(*this, &TForm1::LichtXChange); }
 void TForm1::Edit2Exit() { Binding::Write(*this, &TForm1::Edit2Exit); }
 
 void TForm1::CheckBox2Click() {
-  ShadeMode = CheckBox2->Checked() ? UnitPlanet::ShadeGray : UnitPlanet::ShadeColor;
+  ShadeMode = CheckBox2->Checked() ? UnitPlanet::ShadeMode::Gray : UnitPlanet::ShadeMode::Color;
 }
 
 void TForm1::AusgebenPlaneten() {
@@ -329,7 +329,7 @@ void TForm1::RadioGroup1Click() { Binding::Write(*this, &TForm1::RadioGroup1Clic
 void TForm1::Edit1Exit() {
   // Only what the user typed counts: text the program set is the seed.
   if (!Edit1->isModified()) return;
-  std::int32_t& seed = Planet.Layer(seedLayer).Seed;
+  std::int32_t& seed = Planet.NumberedLayer(seedLayer).Seed;
   const TypedSeed typed = ReadTypedSeed(Edit1->Text());
   const bool changed = typed.value && *typed.value != seed;
   if (typed.value) {
@@ -348,9 +348,9 @@ void TForm1::Edit1Exit() {
 
 void TForm1::SpeedButton6Click() {
   const double r = Numerics::RoundHalfEven(Rng.NextReal() * 16000.0);
-  Planet.Layer(CurrentLayer).Seed = static_cast<std::int32_t>(r);
+  Planet.NumberedLayer(CurrentLayer).Seed = static_cast<std::int32_t>(r);
   seedLayer = CurrentLayer;
-  Edit1->SetText(FormatNumber("%5d", static_cast<int>(Planet.Layer(CurrentLayer).Seed)));
+  Edit1->SetText(FormatNumber("%5d", static_cast<int>(Planet.NumberedLayer(CurrentLayer).Seed)));
 }
 
 void TForm1::CheckBox1Click() { Binding::Write(*this, &TForm1::CheckBox1Click); }
@@ -362,8 +362,8 @@ void TForm1::SPGenesisEinzelnClick() {
   // Draw the current layer alone, then put the layers back.
   const auto saved = Planet.Layers;
   for (int k = 1; k <= UnitPlanet::LayerCount; ++k) {
-    Planet.Layer(k).vorhanden = (k == CurrentLayer);
-    Planet.Layer(k).Verknuepfung = 1;
+    Planet.NumberedLayer(k).vorhanden = (k == CurrentLayer);
+    Planet.NumberedLayer(k).Verknuepfung = 1;
   }
   aloneLayer = CurrentLayer;
   AusgebenPlaneten();
@@ -733,7 +733,7 @@ void TForm1::ExportView(const ExportDialog& dialog, const char* formatName, int 
   UnitPlanet::ViewRequest view;
   view.lastIndex = n;
   view.extent = ViewExtent;
-  view.gray = ShadeMode == UnitPlanet::ShadeGray;
+  view.shadeMode = ShadeMode;
   RunExport(dialog, n, fileName, folder,
             [&, format, planet, view](const std::string& name, const Exec::RowControl& control) {
               format->write(name, planet, view, Rng, Execution, &control);

@@ -159,7 +159,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   UnitPlanet::PlanetRec Planet;
   double ViewExtent = 24000.0;
   int CurrentLayer = 1;
-  int ShadeMode = UnitPlanet::ShadeColor;
+  UnitPlanet::ShadeMode ShadeMode = UnitPlanet::ShadeMode::Color;
   QString PlanetFileName, PlanetFolder;
   QString BitmapFileName, BitmapFolder;
   QString TerragenFileName, TerragenFolder;

@@ -150,7 +150,7 @@ template <class Planet>
 auto* LayerOf(Planet& planet, const Row& row, int currentLayer) {
   return row.record == OfPlanet
              ? nullptr
-             : &planet.Layer(row.record == OfCurrentLayer ? currentLayer : row.record);
+             : &planet.NumberedLayer(row.record == OfCurrentLayer ? currentLayer : row.record);
 }
 
 // The row's field of `planet` as a number (a tick as 0 or 1).

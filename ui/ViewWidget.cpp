@@ -49,8 +49,8 @@ std::uint32_t* TPlanetView::ScanLine(int r) {
   return reinterpret_cast<std::uint32_t*>(picture.scanLine(r));
 }
 
-void TPlanetView::Render(const UnitPlanet::PlanetRec& planet, int shadeMode, double extent,
-                         RandomGenerator& rng, const Exec::Execution& exec,
+void TPlanetView::Render(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeMode shadeMode,
+                         double extent, RandomGenerator& rng, const Exec::Execution& exec,
                          const QString& what) {
   if (picture.size() != PictureSizeWanted()) PrepareImage();
   UnitPlanet::RenderPlanet(*this, planet, shadeMode, extent, rng, exec, &cache);

@@ -43,7 +43,7 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   // Draws `planet` (RenderPlanet through the view's cache) at the view's
   // size; `shows` names what the picture shows. Throws std::bad_alloc, with
   // the picture as it was.
-  void Render(const UnitPlanet::PlanetRec& planet, int shadeMode, double extent,
+  void Render(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeMode shadeMode, double extent,
               RandomGenerator& rng, const Exec::Execution& exec, const QString& shows);
   // Draws the last picture again at the view's size; false when nothing was
   // drawn yet. Throws as Render does.
@@ -96,7 +96,7 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   UnitPlanet::ViewCache cache;
   // The last picture drawn.
   std::optional<UnitPlanet::PlanetRec> drawn;
-  int drawnShadeMode = UnitPlanet::ShadeColor;
+  UnitPlanet::ShadeMode drawnShadeMode = UnitPlanet::ShadeMode::Color;
   double drawnExtent = 0.0;
   QString shows;
   // The press being held: where it was, where the pointer was last seen,

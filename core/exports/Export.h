@@ -20,6 +20,7 @@
 #include "exec/Execution.h"
 #include "formats/FileError.h"
 #include "planet/UnitPlanet.h"
+#include "shading/ShadeMode.h"
 
 class AtomicFileWriter;
 class RandomGenerator;
@@ -30,7 +31,7 @@ class PixelBuffer;
 
 // 24-bit bottom-up BMP; the window offers N = 255, 511, 1023, 2047. Shading
 // draws from `rng` exactly as the window's picture does.
-void ExportBitmap(const std::string& fileName, int n, const PlanetRec& planet, int shadeMode,
+void ExportBitmap(const std::string& fileName, int n, const PlanetRec& planet, ShadeMode shadeMode,
                   double extent, RandomGenerator& rng, const Exec::Execution& exec,
                   const Exec::RowControl* control = nullptr);
 

@@ -90,7 +90,7 @@ void WriteBitmap(AtomicFileWriter& out, const PixelBuffer& pixels, int width, in
   out.Commit();
 }
 
-void ExportBitmap(const std::string& fileName, int n, const PlanetRec& planet, int shadeMode,
+void ExportBitmap(const std::string& fileName, int n, const PlanetRec& planet, ShadeMode shadeMode,
                   double extent, RandomGenerator& rng, const Exec::Execution& exec,
                   const Exec::RowControl* control) {
   CheckExportLastIndex(n);

@@ -4,17 +4,14 @@
 
 #include "exports/Export.h"
 #include "exports/RasterExport.h"
-#include "shading/CellShading.h"
 
 namespace UnitPlanet {
 
 namespace {
 
-int ShadeModeOf(const ViewRequest& v) { return v.gray ? ShadeGray : ShadeColor; }
-
 void WriteBmp(const std::string& file, const PlanetRec& planet, const ViewRequest& v,
               RandomGenerator& rng, const Exec::Execution& exec, const Exec::RowControl* control) {
-  ExportBitmap(file, v.lastIndex, planet, ShadeModeOf(v), v.extent, rng, exec, control);
+  ExportBitmap(file, v.lastIndex, planet, v.shadeMode, v.extent, rng, exec, control);
 }
 
 void WriteTer(const std::string& file, const PlanetRec& planet, const ViewRequest& v,
@@ -35,7 +32,7 @@ void WriteHeights(const std::string& file, const PlanetRec& planet, const ViewRe
 
 void WritePng(const std::string& file, const PlanetRec& planet, const ViewRequest& v,
               RandomGenerator& rng, const Exec::Execution& exec, const Exec::RowControl* control) {
-  ExportColorRaster(file, v.lastIndex, planet, ShadeModeOf(v), v.extent, rng, exec, control);
+  ExportColorRaster(file, v.lastIndex, planet, v.shadeMode, v.extent, rng, exec, control);
 }
 
 // Pictures take the bitmap's sizes (powers of two in the window), heights

@@ -12,6 +12,7 @@
 #include "exec/Execution.h"
 #include "formats/RasterMetadata.h"
 #include "planet/UnitPlanet.h"
+#include "shading/ShadeMode.h"
 
 class RandomGenerator;
 
@@ -20,10 +21,10 @@ namespace UnitPlanet {
 // One view to export: its framing, its size and how it is shaded or which
 // unit its heights take.
 struct ViewRequest {
-  int lastIndex = 256;        // N: the file has N + 1 points (pixels) a side
-  double extent = 24000.0;    // km, what the view's half-width stands for
-  bool gray = false;          // pictures: shaded in gray instead of colour
-  HeightUnits units;          // heights of the raster formats (png16, tif, r16)
+  int lastIndex = 256;                     // N: the file has N + 1 points (pixels) a side
+  double extent = 24000.0;                 // km, what the view's half-width stands for
+  ShadeMode shadeMode = ShadeMode::Color;  // pictures: in colour or gray
+  HeightUnits units;                       // heights of the raster formats (png16, tif, r16)
   bool operator==(const ViewRequest&) const = default;
 };
 

@@ -125,11 +125,11 @@ void ExportHeightRaster(const std::string& fileName, int n, const PlanetRec& pla
 }
 
 void ExportColorRaster(const std::string& fileName, int n, const PlanetRec& planet,
-                       int shadeMode, double extent, RandomGenerator& rng,
+                       ShadeMode shadeMode, double extent, RandomGenerator& rng,
                        const Exec::Execution& exec, const Exec::RowControl* control) {
   CheckExportLastIndex(n);
   Raster::RasterDescription d = ViewRaster(n, planet, extent, Raster::Format::RgbPng);
-  d.metadata.push_back({MetadataShading, shadeMode == ShadeGray ? "gray" : "color"});
+  d.metadata.push_back({MetadataShading, shadeMode == ShadeMode::Gray ? "gray" : "color"});
   std::optional<PixelBuffer> pixels;
   std::optional<SurfaceGrid> disc;
   Raster::WriteRaster(fileName, d, [&](Raster::RowBand& b) {

@@ -28,6 +28,7 @@
 #include "formats/RasterMetadata.h"
 #include "formats/RasterWriter.h"
 #include "planet/UnitPlanet.h"
+#include "shading/ShadeMode.h"
 
 class RandomGenerator;
 
@@ -72,7 +73,7 @@ void ExportHeightRaster(const std::string& fileName, int n, const PlanetRec& pla
 // draws from `rng` exactly as ExportBitmap does, so both give the same
 // pixels.
 void ExportColorRaster(const std::string& fileName, int n, const PlanetRec& planet,
-                       int shadeMode, double extent, RandomGenerator& rng,
+                       ShadeMode shadeMode, double extent, RandomGenerator& rng,
                        const Exec::Execution& exec, const Exec::RowControl* control = nullptr);
 
 }  // namespace UnitPlanet

@@ -103,7 +103,7 @@ std::string FormatPlanet(const PlanetRec& p, char decimalSeparator) {
   w.General("LichtY", w.F(p.LichtY, 8, 6));
   w.General("LichtZ", w.F(p.LichtZ, 8, 6));
   for (int k = 1; k <= LayerCount; ++k) {
-    const NoiseRec& l = p.Layer(k);
+    const NoiseRec& l = p.NumberedLayer(k);
     w.Line("");
     w.Line(std::string("Noise: \t") + static_cast<char>('0' + k) + "\t");
     w.Layer("vorhanden", k, PlanetWriter::Bool(l.vorhanden));
@@ -185,7 +185,7 @@ void ReadPlanetLine(std::string line, PlanetRec& p) {
     if (first != l.key) continue;
     const std::int32_t k = NextInt(line);
     if (k < 1 || k > LayerCount) return;
-    NoiseRec& layer = p.Layer(k);
+    NoiseRec& layer = p.NumberedLayer(k);
     if (l.real) {
       layer.*l.real = NextReal(line);
     } else if (l.integer) {

@@ -30,7 +30,7 @@ MapHeights::MapHeights(const PlanetRec& planet, int octaves, const Exec::Executi
     : octaves_(octaves), layers_(LayerCount) {
   for (int k = 1; k <= LayerCount; ++k) {
     Layer& layer = layers_[static_cast<std::size_t>(k - 1)];
-    layer.rec = planet.Layer(k);
+    layer.rec = planet.NumberedLayer(k);
     NoiseFunktion::InitNoise(layer.tables, layer.rec);
     NoiseFunktion::InitExponents(layer.exps, layer.rec);
   }
@@ -101,8 +101,8 @@ void MapHeights::Heights(const Exec::Execution& exec, const double* x, const dou
   for (std::size_t i = 0; i < n; ++i) out[i] = stretch_(started ? scratch.running[i] : 0.0);
 }
 
-double MapHeights::RawLayer(int k, const Vector3D& direction) const {
-  const Layer& layer = layers_.at(static_cast<std::size_t>(k - 1));
+double MapHeights::RawLayer(int n, const Vector3D& direction) const {
+  const Layer& layer = layers_.at(static_cast<std::size_t>(n - 1));
   return NoiseFunktion::FractalNoise(layer.tables, layer.exps, layer.rec, octaves_,
                                      direction.x + 0.5, direction.y + 0.5, direction.z);
 }

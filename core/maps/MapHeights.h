@@ -51,14 +51,15 @@ class MapHeights {
   void Heights(const Exec::Execution& exec, const double* x, const double* y,
                const double* z, double* out, std::size_t n, Scratch& scratch) const;
 
-  // The raw fractal of layer k (1..4, present or not) at a direction:
-  // FractalNoise at (x + 0.5, y + 0.5, z), the value a view's cell of that
-  // direction gets before any shaping.
-  double RawLayer(int k, const UnitPlanet::Vector3D& direction) const;
+  // The raw fractal of layer number n (1..4, as NumberedLayer; present or
+  // not) at a direction: FractalNoise at (x + 0.5, y + 0.5, z), the value a
+  // view's cell of that direction gets before any shaping.
+  double RawLayer(int n, const UnitPlanet::Vector3D& direction) const;
 
-  // The raw range of layer k measured on the reference sampling (lo 1000
-  // and hi -1000 for a layer that is not present), and the running heights'.
-  UnitPlanet::Range LayerRange(int k) const { return layers_[static_cast<std::size_t>(k - 1)].raw; }
+  // The raw range of layer number n measured on the reference sampling (lo
+  // 1000 and hi -1000 for a layer that is not present), and the running
+  // heights'.
+  UnitPlanet::Range LayerRange(int n) const { return layers_[static_cast<std::size_t>(n - 1)].raw; }
   UnitPlanet::Range RunningRange() const { return running_; }
 
  private:

@@ -162,14 +162,14 @@ void InitExponents(ExponentTables& exps, const UnitPlanet::NoiseRec& layer) {
   }
 }
 
-double FBm(const NoiseTables& tables, const ExponentTables& exps, int octaves, int mode,
+double FBm(const NoiseTables& tables, const ExponentTables& exps, int octaves, FBmMode mode,
            double x, double y, double z) {
   const int n = OctaveLimit(octaves);
   double sum = 0.0;
   for (int k = 1; k <= n; ++k) {
     const double up = exps.ExponentUp[k];
     const double term = Noise3(tables, x * up, y * up, z * up) * exps.ExponentDown[k];
-    sum += (mode == 2) ? std::fabs(term) : term;
+    sum += (mode == FBmMode::SumOfMagnitudes) ? std::fabs(term) : term;
   }
   return sum;
 }
@@ -254,8 +254,8 @@ double RidgedMultiFractal(const NoiseTables& tables, const ExponentTables& exps,
 double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
                     const UnitPlanet::NoiseRec& layer, int octaves, double x, double y, double z) {
   switch (layer.Typ) {
-    case 0: return FBm(tables, exps, octaves, 1, x, y, z);
-    case 1: return FBm(tables, exps, octaves, 2, x, y, z);
+    case 0: return FBm(tables, exps, octaves, FBmMode::Sum, x, y, z);
+    case 1: return FBm(tables, exps, octaves, FBmMode::SumOfMagnitudes, x, y, z);
     case 2: return MultiFractal(tables, exps, octaves, layer.Anstieg, layer.Offset, x, y, z);
     case 3: return HeteroTerrain(tables, exps, octaves, layer.Anstieg, layer.Offset, x, y, z);
     case 4: return HybridMultiFractal(tables, exps, octaves, layer.Anstieg, layer.Offset, x, y, z);

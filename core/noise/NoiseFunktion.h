@@ -66,9 +66,13 @@ double Noise3(const NoiseTables& tables, double x, double y, double z);
 
 void InitExponents(ExponentTables& exps, const UnitPlanet::NoiseRec& layer);
 
+// What FBm adds up: the octaves' terms (mode 1, landscape type 0) or their
+// magnitudes (mode 2, type 1).
+enum class FBmMode { Sum = 1, SumOfMagnitudes = 2 };
+
 // The landscape types. `octaves` above 24 is treated as 24; 0 or less runs
-// no octave loop. Mode 1 sums the octaves, mode 2 sums their magnitudes.
-double FBm(const NoiseTables& tables, const ExponentTables& exps, int octaves, int mode,
+// no octave loop.
+double FBm(const NoiseTables& tables, const ExponentTables& exps, int octaves, FBmMode mode,
            double x, double y, double z);
 double MultiFractal(const NoiseTables& tables, const ExponentTables& exps, int octaves,
                     double anstieg, double offset, double x, double y, double z);

@@ -158,12 +158,12 @@ struct Batch {
     int typ, n;
     double anstieg, offset;
 
-    D FBm(int mode, D x, D y, D z, unsigned& slow) const {
+    D FBm(FBmMode mode, D x, D y, D z, unsigned& slow) const {
       D sum = Splat(0.0);
       for (int k = 1; k <= n; ++k) {
         const D up = Splat(exps.ExponentUp[k]);
         const D term = Noise3(tables, x * up, y * up, z * up, slow) * Splat(exps.ExponentDown[k]);
-        sum += (mode == 2) ? Isa::Abs(term) : term;
+        sum += (mode == FBmMode::SumOfMagnitudes) ? Isa::Abs(term) : term;
       }
       return sum;
     }
@@ -250,8 +250,8 @@ struct Batch {
 
     D operator()(D x, D y, D z, unsigned& slow) const {
       switch (typ) {
-        case 0: return FBm(1, x, y, z, slow);
-        case 1: return FBm(2, x, y, z, slow);
+        case 0: return FBm(FBmMode::Sum, x, y, z, slow);
+        case 1: return FBm(FBmMode::SumOfMagnitudes, x, y, z, slow);
         case 2: return MultiFractal(x, y, z, slow);
         case 3: return HeteroTerrain(x, y, z, slow);
         case 4: return HybridMultiFractal(x, y, z, slow);

@@ -21,7 +21,7 @@ void DefaultPlanet(PlanetRec& p, RandomGenerator& rng) {
   p.Neigung = 0.0;
   p.Schwenkung = 0.0;
   for (int k = 1; k <= LayerCount; ++k) {
-    NoiseRec& l = p.Layer(k);
+    NoiseRec& l = p.NumberedLayer(k);
     l.vorhanden = (k == 1);
     l.Anteil = 1.0 / k;
     l.Verknuepfung = 1;
@@ -57,7 +57,7 @@ void RandomPlanet(PlanetRec& p, RandomGenerator& rng) {
 
   // Layers: 9 draws for layer 1, 10 for each of the others.
   for (int k = 1; k <= LayerCount; ++k) {
-    NoiseRec& l = p.Layer(k);
+    NoiseRec& l = p.NumberedLayer(k);
     l.vorhanden = (k == 1) ? true : (rng.NextReal() > 1.0 - 1.0 / k);
     l.Anteil = 1.0 / k;
     l.Verknuepfung = rng.NextInt(1) + 1;  // always 1, but the draw is taken

@@ -57,9 +57,12 @@ struct PlanetRec {
   double LichtY = 0.0;
   double LichtZ = 0.0;
 
-  // Layer k, numbered 1..4.
-  NoiseRec& Layer(int k) { return Layers.at(static_cast<std::size_t>(k - 1)); }
-  const NoiseRec& Layer(int k) const { return Layers.at(static_cast<std::size_t>(k - 1)); }
+  // Layer number n = 1..4, as the user sees it ("Layer 1".."Layer 4") and the
+  // planet file counts it: Layers[n - 1]. Throws std::out_of_range otherwise.
+  NoiseRec& NumberedLayer(int n) { return Layers.at(static_cast<std::size_t>(n - 1)); }
+  const NoiseRec& NumberedLayer(int n) const {
+    return Layers.at(static_cast<std::size_t>(n - 1));
+  }
 
   bool operator==(const PlanetRec&) const = default;
 };

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "planet/Numerics.h"
+#include "shading/ShadeMode.h"
 #include "surface/Surface.h"
 
 class RandomGenerator;
@@ -26,10 +27,6 @@ struct PixelRGB {
 struct ColorRGB {
   double r = 0.0, g = 0.0, b = 0.0;
 };
-
-// Shading modes.
-inline constexpr int ShadeColor = 1;
-inline constexpr int ShadeGray = 2;
 
 // Land colors by temperature: five bands between six limits (degrees C).
 struct LandColorEntry {

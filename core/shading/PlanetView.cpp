@@ -2,7 +2,7 @@
 
 namespace UnitPlanet {
 
-void RenderPlanet(PlanetImage& image, const PlanetRec& planet, int shadeMode, double extent,
+void RenderPlanet(PlanetImage& image, const PlanetRec& planet, ShadeMode shadeMode, double extent,
                   RandomGenerator& rng, const Exec::Execution& exec, ViewCache* cache) {
   const int width = image.Width();
   const int height = image.Height();

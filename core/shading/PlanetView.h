@@ -31,7 +31,7 @@ inline std::uint32_t PackPixel(const PixelRGB& p) {
 // With a `cache` (one per view) only what changed since the last picture is
 // computed again. On failure (std::bad_alloc) the image keeps its previous
 // contents.
-void RenderPlanet(PlanetImage& image, const PlanetRec& planet, int shadeMode, double extent,
+void RenderPlanet(PlanetImage& image, const PlanetRec& planet, ShadeMode shadeMode, double extent,
                   RandomGenerator& rng, const Exec::Execution& exec, ViewCache* cache = nullptr);
 
 }  // namespace UnitPlanet

@@ -29,7 +29,7 @@ void BlackOutside(const SurfaceGrid& grid, PixelBuffer& pixels, int i, RowSpan s
 // Row i of the plain pass, left to right, drawing as it goes. The pixels
 // outside columns first..last are black; inside them each cell is checked.
 void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-              int shadeMode, const LightSetup& light, double s, int i, RowSpan span,
+              ShadeMode shadeMode, const LightSetup& light, double s, int i, RowSpan span,
               RandomGenerator& rng) {
   BlackOutside(grid, pixels, i, span);
   ColorRGB color;
@@ -40,7 +40,7 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
       continue;
     }
     const Vector3D normal = CellNormal(grid, i, j, s);
-    if (shadeMode == ShadeColor) {
+    if (shadeMode == ShadeMode::Color) {
       SurfaceColor(planet, cell.Direction, normal, cell.Height, color, rng);
     } else {
       GrayColor(planet, cell.Direction, normal, cell.Height, color);
@@ -104,8 +104,8 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
   const bool vectorLight = exec.runPath() == Exec::SimdPath::Avx512;
   if (!vectorLight) {
     Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i) {
-      ShadeRow(grid, pixels, planet, ShadeGray, light, s, i, spans[static_cast<std::size_t>(i)],
-               rng);
+      ShadeRow(grid, pixels, planet, ShadeMode::Gray, light, s, i,
+               spans[static_cast<std::size_t>(i)], rng);
     }, control);
     return;
   }
@@ -235,16 +235,17 @@ struct ShadePlan {
   int Loops() const { return shared && color ? 2 : 1; }
 };
 
-ShadePlan PlanShade(int gridMaxX, int gridMaxY, int shadeMode, const Exec::Execution& exec) {
+ShadePlan PlanShade(int gridMaxX, int gridMaxY, ShadeMode shadeMode,
+                    const Exec::Execution& exec) {
   return ShadePlan{Exec::RowWorkers(exec, gridMaxY + 1, gridMaxX + 1) > 1,
-                   shadeMode == ShadeColor};
+                   shadeMode == ShadeMode::Color};
 }
 
 // ShadeSurface as `plan` says, with the grid's VisibleSpans when the caller
 // has them already (null: found here when needed). Takes the plan's loops
 // of `passes`.
 void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, PixelBuffer& pixels,
-           const PlanetRec& planet, int shadeMode, const ShadePlan& plan, double extent,
+           const PlanetRec& planet, ShadeMode shadeMode, const ShadePlan& plan, double extent,
            RandomGenerator& rng, const Exec::Execution& exec, Exec::RowPasses& passes) {
   const LightSetup light = MakeLight(planet, extent);
   const double s = 0.001 * extent / 24000.0;
@@ -270,14 +271,14 @@ void Shade(const SurfaceGrid& grid, const std::vector<RowSpan>* knownSpans, Pixe
 }  // namespace
 
 void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                  int shadeMode, double extent, RandomGenerator& rng,
+                  ShadeMode shadeMode, double extent, RandomGenerator& rng,
                   const Exec::Execution& exec) {
   Exec::RowPasses passes(nullptr, grid.GridMaxY() + 1, 1);
   Shade(grid, nullptr, pixels, planet, shadeMode,
         PlanShade(grid.GridMaxX(), grid.GridMaxY(), shadeMode, exec), extent, rng, exec, passes);
 }
 
-PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
+PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, ShadeMode shadeMode,
                         double extent, RandomGenerator& rng, const Exec::Execution& exec,
                         const Exec::RowControl* control, ViewCache* cache) {
   // The plans of the surface and the shading first: the progress counts

@@ -38,7 +38,7 @@ class PixelBuffer {
 // cells row by row top to bottom, left to right in a row, whatever the
 // threads of `exec`.
 void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& planet,
-                  int shadeMode, double extent, RandomGenerator& rng,
+                  ShadeMode shadeMode, double extent, RandomGenerator& rng,
                   const Exec::Execution& exec);
 
 // The whole road of one picture: reserve a grid of the given last indices,
@@ -48,7 +48,7 @@ void ShadeSurface(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec&
 // pixels and draws. A cancel flag of `control` that becomes true throws
 // Exec::Cancelled; the generator has then drawn an unspecified number of
 // values.
-PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, int shadeMode,
+PixelBuffer ComputeView(const PlanetRec& planet, int gridMaxX, int gridMaxY, ShadeMode shadeMode,
                         double extent, RandomGenerator& rng, const Exec::Execution& exec,
                         const Exec::RowControl* control = nullptr, ViewCache* cache = nullptr);
 

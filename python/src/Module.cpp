@@ -69,10 +69,11 @@ py::array_t<std::uint8_t> View(const PlanetRec& planet, int size, double extent,
     RandomGenerator rng;
     PlanetRec start;
     UnitPlanet::DefaultPlanet(start, rng);
+    const UnitPlanet::ShadeMode shadeMode =
+        gray ? UnitPlanet::ShadeMode::Gray : UnitPlanet::ShadeMode::Color;
     // A grid one larger than the picture, its top-left part shown
     const UnitPlanet::PixelBuffer pixels =
-        UnitPlanet::ComputeView(planet, size, size, gray ? UnitPlanet::ShadeGray : UnitPlanet::ShadeColor,
-                                extent, rng, exec, control);
+        UnitPlanet::ComputeView(planet, size, size, shadeMode, extent, rng, exec, control);
     for (int i = 0; i < size; ++i) {
       std::uint8_t* row = data + static_cast<std::size_t>(i) * static_cast<std::size_t>(size) * 3;
       for (int j = 0; j < size; ++j) {

@@ -255,7 +255,7 @@ NoiseRec& LayerAt(PlanetRec& p, int k) {
   if (k < 1 || k > UnitPlanet::LayerCount) {
     throw py::index_error("layer: 1 to 4, not " + std::to_string(k));
   }
-  return p.Layer(k);
+  return p.NumberedLayer(k);
 }
 
 // A planet file read as the headless tool reads it: into the start planet,

@@ -61,7 +61,7 @@ PlanetRec MixedA() {
   const int types[4] = {0, 1, 2, 3};
   const int joins[4] = {1, 2, 1, 2};
   for (int k = 1; k <= 4; ++k) {
-    NoiseRec& l = p.Layer(k);
+    NoiseRec& l = p.NumberedLayer(k);
     l.vorhanden = true;
     l.Typ = types[k - 1];
     l.Verknuepfung = joins[k - 1];
@@ -71,9 +71,9 @@ PlanetRec MixedA() {
     l.FracDim = 0.8 + 0.1 * k;
     l.Gamma = 0.7 + 0.2 * k;
   }
-  p.Layer(2).Invertieren = true;
-  p.Layer(3).SchnittO = 0.2;  // reversed cuts: upper below lower
-  p.Layer(3).SchnittU = 0.9;
+  p.NumberedLayer(2).Invertieren = true;
+  p.NumberedLayer(3).SchnittO = 0.2;  // reversed cuts: upper below lower
+  p.NumberedLayer(3).SchnittU = 0.9;
   return p;
 }
 
@@ -90,7 +90,7 @@ PlanetRec MixedB() {
   const int types[4] = {4, 5, 0, 2};
   const int joins[4] = {1, 1, 2, 1};
   for (int k = 1; k <= 4; ++k) {
-    NoiseRec& l = p.Layer(k);
+    NoiseRec& l = p.NumberedLayer(k);
     l.vorhanden = true;
     l.Typ = types[k - 1];
     l.Verknuepfung = joins[k - 1];
@@ -102,7 +102,7 @@ PlanetRec MixedB() {
     l.SchnittO = 0.95;
     l.SchnittU = 0.05;
   }
-  p.Layer(3).Invertieren = true;
+  p.NumberedLayer(3).Invertieren = true;
   return p;
 }
 
@@ -119,9 +119,9 @@ struct Output {
   // Color BMP (its own generator, seed 11), gray BMP, .ter and .fla.
   void Exports(const std::string& stem, const PlanetRec& p, double extent) {
     RandomGenerator color(11);
-    ExportBitmap(Path(stem + "-color.bmp"), 32, p, ShadeColor, extent, color, exec);
+    ExportBitmap(Path(stem + "-color.bmp"), 32, p, ShadeMode::Color, extent, color, exec);
     RandomGenerator gray(11);
-    ExportBitmap(Path(stem + "-gray.bmp"), 32, p, ShadeGray, extent, gray, exec);
+    ExportBitmap(Path(stem + "-gray.bmp"), 32, p, ShadeMode::Gray, extent, gray, exec);
     ExportTerragen(Path(stem + ".ter"), 16, p, extent, exec);
     ExportZentarik(Path(stem + ".fla"), 16, p, extent, exec);
   }
@@ -165,11 +165,11 @@ struct Output {
   void CachedRedraw(const std::string& name, PlanetRec p, double extent) {
     ViewCache cache;
     RandomGenerator rng(11);
-    ComputeView(p, 32, 32, ShadeColor, extent, rng, exec, nullptr, &cache);
-    p.Layer(1).Gamma *= 1.5;
-    p.Layer(2).SchnittU = 0.1;
-    p.Layer(2).SchnittO = 0.8;
-    const PixelBuffer pixels = ComputeView(p, 32, 32, ShadeColor, extent, rng, exec, nullptr, &cache);
+    ComputeView(p, 32, 32, ShadeMode::Color, extent, rng, exec, nullptr, &cache);
+    p.NumberedLayer(1).Gamma *= 1.5;
+    p.NumberedLayer(2).SchnittU = 0.1;
+    p.NumberedLayer(2).SchnittO = 0.8;
+    const PixelBuffer pixels = ComputeView(p, 32, 32, ShadeMode::Color, extent, rng, exec, nullptr, &cache);
     std::vector<char> rgb;
     for (int i = 0; i <= pixels.GridMaxY(); ++i) {
       for (int j = 0; j <= pixels.GridMaxX(); ++j) {

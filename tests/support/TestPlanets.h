@@ -30,8 +30,8 @@ inline UnitPlanet::PlanetRec Turned() {
   UnitPlanet::PlanetRec p = Start();
   p.Drehung = 0.6;
   p.Neigung = 0.4;
-  p.Layer(2).vorhanden = true;
-  p.Layer(2).Typ = 3;
+  p.NumberedLayer(2).vorhanden = true;
+  p.NumberedLayer(2).Typ = 3;
   return p;
 }
 

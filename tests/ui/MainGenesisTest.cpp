@@ -429,7 +429,7 @@ void MainGenesisTest::StartUpState() {
   TForm1& w = f.form;
   QCOMPARE(w.ViewExtent, 24000.0);
   QCOMPARE(w.CurrentLayer, 1);
-  QCOMPARE(w.ShadeMode, 1);
+  QCOMPARE(w.ShadeMode, UnitPlanet::ShadeMode::Color);
   QVERIFY(!Ui(w).CheckBox2->Checked());
   QCOMPARE(Ui(w).PageControl1->currentIndex(), 0);
   QCOMPARE(Ui(w).TabControl1->TabIndex(), 0);
@@ -461,7 +461,7 @@ void MainGenesisTest::StartUpState() {
     QCOMPARE(checks[k]->Checked(), ticked[k]);
     QCOMPARE(weights[k]->Position(), positions[k]);
     QCOMPARE(labels[k]->Caption(), QString::fromLatin1(texts[k]));
-    QCOMPARE(w.Planet.Layer(k + 1).Anteil, anteil[k]);
+    QCOMPARE(w.Planet.NumberedLayer(k + 1).Anteil, anteil[k]);
   }
   for (TRadioGroup* g : {Ui(w).LGRadioGroup2, Ui(w).LGRadioGroup3, Ui(w).LGRadioGroup4})
     QCOMPARE(g->ItemIndex(), 0);
@@ -581,7 +581,7 @@ void MainGenesisTest::LightAndAmbient() {
 void MainGenesisTest::LayerWriteBack() {
   Fixture f;
   TForm1& w = f.form;
-  UnitPlanet::NoiseRec& layer = w.Planet.Layer(1);
+  UnitPlanet::NoiseRec& layer = w.Planet.NumberedLayer(1);
   layer.Anstieg = 12.0;
   layer.Gamma = 0.0;
   layer.Offset = std::numeric_limits<double>::quiet_NaN();
@@ -605,14 +605,14 @@ void MainGenesisTest::LayerWriteBack() {
   w.Edit1Exit();
   QCOMPARE(layer.Seed, 42);
   // Joins of 0 and 7 show as none and "*", and read back as 0 and 2.
-  w.Planet.Layer(2).Verknuepfung = 0;
-  w.Planet.Layer(3).Verknuepfung = 7;
+  w.Planet.NumberedLayer(2).Verknuepfung = 0;
+  w.Planet.NumberedLayer(3).Verknuepfung = 7;
   w.AusgebenLandGesamt();
   QCOMPARE(Ui(w).LGRadioGroup2->ItemIndex(), -1);
   QCOMPARE(Ui(w).LGRadioGroup3->ItemIndex(), 1);
   w.AuslesenLandGesamt();
-  QCOMPARE(w.Planet.Layer(2).Verknuepfung, 0);
-  QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
+  QCOMPARE(w.Planet.NumberedLayer(2).Verknuepfung, 0);
+  QCOMPARE(w.Planet.NumberedLayer(3).Verknuepfung, 2);
 }
 
 // One control of the binding: a planet shown, the control moved as a user
@@ -675,8 +675,8 @@ void MainGenesisTest::BindingTable_data() {
   using P = UnitPlanet::PlanetRec;
   using C = TForm1Controls;
   // The layer page shows layer 2 here, so that a field of the wrong layer shows.
-  auto layer = [](P& p) -> UnitPlanet::NoiseRec& { return p.Layer(2); };
-  auto of = [](const P& p) -> const UnitPlanet::NoiseRec& { return p.Layer(2); };
+  auto layer = [](P& p) -> UnitPlanet::NoiseRec& { return p.NumberedLayer(2); };
+  auto of = [](const P& p) -> const UnitPlanet::NoiseRec& { return p.NumberedLayer(2); };
   QTest::addColumn<BindingCase>("c");
   QTest::newRow("Wasser") << BindingCase{
       Control_(&C::Wasser), [](P& p) { p.Wasseranteil = 0.5; }, "50", &C::Label1,
@@ -779,20 +779,20 @@ void MainGenesisTest::BindingTable_data() {
     // Layers 1 and 3 used, 2 and 4 not; each tick flipped.
     const bool used = k % 2 == 1;
     QTest::addRow("LGCheckBox%d", k) << BindingCase{
-        Control_(checks[k - 1]), [k, used](P& p) { p.Layer(k).vorhanden = used; },
+        Control_(checks[k - 1]), [k, used](P& p) { p.NumberedLayer(k).vorhanden = used; },
         used ? "1" : "0", nullptr, "", used ? "0" : "1", true,
-        [k](const P& p) { return p.Layer(k).vorhanden; }, used ? 0.0 : 1.0, ""};
+        [k](const P& p) { return p.NumberedLayer(k).vorhanden; }, used ? 0.0 : 1.0, ""};
     // Shown at 10 k, which every weight's change reads back.
     const QString shownLabel = FormatNumber("%4.2f", 0.1 * k);
     QTest::addRow("LGTrackBar%d", k) << BindingCase{
-        Control_(weights[k - 1]), [k](P& p) { p.Layer(k).Anteil = 0.1 * k + 0.003; },
+        Control_(weights[k - 1]), [k](P& p) { p.NumberedLayer(k).Anteil = 0.1 * k + 0.003; },
         QString::number(10 * k), labels[k - 1], shownLabel, "70", false,
-        [k](const P& p) { return p.Layer(k).Anteil; }, 0.7, "0.70"};
+        [k](const P& p) { return p.NumberedLayer(k).Anteil; }, 0.7, "0.70"};
   }
   for (int k = 2; k <= 4; ++k)
     QTest::addRow("LGRadioGroup%d", k) << BindingCase{
-        Control_(joins[k - 2]), [k](P& p) { p.Layer(k).Verknuepfung = 2; }, "1", nullptr, "",
-        "0", true, [k](const P& p) { return p.Layer(k).Verknuepfung; }, 1, ""};
+        Control_(joins[k - 2]), [k](P& p) { p.NumberedLayer(k).Verknuepfung = 2; }, "1", nullptr, "",
+        "0", true, [k](const P& p) { return p.NumberedLayer(k).Verknuepfung; }, 1, ""};
 }
 
 void MainGenesisTest::BindingTable() {
@@ -942,13 +942,13 @@ void MainGenesisTest::NewAfterGrayscale() {
   TForm1& w = f.form;
   const QImage before = Ui(w).PlanetBild->Picture().copy();
   Ui(w).CheckBox2->click();
-  QCOMPARE(w.ShadeMode, 2);
+  QCOMPARE(w.ShadeMode, UnitPlanet::ShadeMode::Gray);
   QCOMPARE(Ui(w).PlanetBild->Picture(), before);  // not drawn again yet
   Ui(w).SpeedButton5->click();
   QVERIFY(Ui(w).PlanetBild->Picture() != before);
   Ui(w).Neu1->trigger();
   QVERIFY(!Ui(w).CheckBox2->Checked());
-  QCOMPARE(w.ShadeMode, 1);
+  QCOMPARE(w.ShadeMode, UnitPlanet::ShadeMode::Color);
 }
 
 void MainGenesisTest::SaveRightAfterStartAsks() {
@@ -1208,11 +1208,11 @@ void MainGenesisTest::DuvadadReadsConnectPage() {
   // Layer 2 alone, drawn with the connect page.
   Ui(w).LGCheckBox1->click();
   Ui(w).LGCheckBox2->click();
-  QVERIFY(!w.Planet.Layer(2).vorhanden);  // not before "Duvadad"
+  QVERIFY(!w.Planet.NumberedLayer(2).vorhanden);  // not before "Duvadad"
   Ui(w).SpeedButton1->click();
-  QVERIFY(!w.Planet.Layer(1).vorhanden);
-  QVERIFY(w.Planet.Layer(2).vorhanden);
-  QCOMPARE(w.Planet.Layer(2).Verknuepfung, 1);
+  QVERIFY(!w.Planet.NumberedLayer(1).vorhanden);
+  QVERIFY(w.Planet.NumberedLayer(2).vorhanden);
+  QCOMPARE(w.Planet.NumberedLayer(2).Verknuepfung, 1);
   const QImage duvadad = Ui(w).PlanetBild->Picture().copy();
   // The same as drawing layer 2 alone from its tab.
   Ui(w).TabControl1->Tabs()->setCurrentIndex(1);
@@ -1221,9 +1221,9 @@ void MainGenesisTest::DuvadadReadsConnectPage() {
   Ui(w).LGCheckBox3->click();
   Ui(w).LGRadioGroup3->Button(1)->click();
   Ui(w).LGTrackBar3->SetPosition(70);
-  QVERIFY(w.Planet.Layer(3).vorhanden);
-  QCOMPARE(w.Planet.Layer(3).Verknuepfung, 2);
-  QCOMPARE(w.Planet.Layer(3).Anteil, 0.7);
+  QVERIFY(w.Planet.NumberedLayer(3).vorhanden);
+  QCOMPARE(w.Planet.NumberedLayer(3).Verknuepfung, 2);
+  QCOMPARE(w.Planet.NumberedLayer(3).Anteil, 0.7);
   QCOMPARE(Ui(w).LGLabel3->Caption(), QStringLiteral("0.70"));
 }
 
@@ -1232,7 +1232,7 @@ void MainGenesisTest::LayerTabDrawsLayerAlone() {
   TForm1& w = f.form;
   Ui(w).CheckBox2->click();  // gray: pictures of one planet compare equal
   Ui(w).SpeedButton5->click();
-  w.Planet.Layer(3).Typ = 2;
+  w.Planet.NumberedLayer(3).Typ = 2;
   const auto layers = w.Planet.Layers;
   const QImage whole = Ui(w).PlanetBild->Picture().copy();
   Ui(w).TabControl1->Tabs()->setCurrentIndex(2);
@@ -1247,16 +1247,16 @@ void MainGenesisTest::LayerTabDrawsLayerAlone() {
   // Editing on the page writes layer 3 only.
   Ui(w).Noise1Gamma->SetPosition(150);
   Ui(w).CheckBox1->click();
-  QCOMPARE(w.Planet.Layer(3).Gamma, 1.5);
-  QVERIFY(w.Planet.Layer(3).Invertieren);
-  QCOMPARE(w.Planet.Layer(1).Gamma, layers[0].Gamma);
+  QCOMPARE(w.Planet.NumberedLayer(3).Gamma, 1.5);
+  QVERIFY(w.Planet.NumberedLayer(3).Invertieren);
+  QCOMPARE(w.Planet.NumberedLayer(1).Gamma, layers[0].Gamma);
 }
 
 void MainGenesisTest::RandomSeedButton() {
   Fixture f;
   for (int i = 0; i < 20; ++i) {
     Ui(f.form).SpeedButton6->click();
-    const int seed = f.form.Planet.Layer(1).Seed;
+    const int seed = f.form.Planet.NumberedLayer(1).Seed;
     QVERIFY(seed >= 0 && seed <= 16000);
     QCOMPARE(Ui(f.form).Edit1->Text(), FormatNumber("%5d", seed));
     QCOMPARE(Ui(f.form).Edit1->Text().size(), 5);
@@ -1336,7 +1336,7 @@ void MainGenesisTest::ModifiedMark() {
   // (by "Duvadad", a weight or a save), and after.
   Ui(w).LGCheckBox2->click();
   QVERIFY(w.isWindowModified());
-  QVERIFY(!w.Planet.Layer(2).vorhanden);
+  QVERIFY(!w.Planet.NumberedLayer(2).vorhanden);
   Ui(w).SpeedButton1->click();
   QVERIFY(w.isWindowModified());
   f.dialogs->fileAnswers.push_back(f.Path("saved.pla"));
@@ -1395,7 +1395,7 @@ struct OpenedWorld {
   // A typed seed was refused: the field shows the seed again, a tool tip
   // says why, and no box came up.
   void SeedRefused(std::int32_t seed, const QString& reason) {
-    QCOMPARE(w.Planet.Layer(1).Seed, seed);
+    QCOMPARE(w.Planet.NumberedLayer(1).Seed, seed);
     QCOMPARE(Ui(w).Edit1->Text(), FormatNumber("%5d", seed));
     QTRY_VERIFY(QToolTip::isVisible());
     QVERIFY2(QToolTip::text().contains(reason), qPrintable(QToolTip::text()));
@@ -1422,7 +1422,7 @@ struct OpenedWorld {
     QVERIFY(!w.Untitled());
     QCOMPARE(ShownTitle(w), QStringLiteral("other.pla - Vendrola 05/03/05"));
     QCOMPARE(Saved(other).Radius, w.Planet.Radius);
-    QCOMPARE(Saved(other).Layer(1).Seed, w.Planet.Layer(1).Seed);
+    QCOMPARE(Saved(other).NumberedLayer(1).Seed, w.Planet.NumberedLayer(1).Seed);
   }
 };
 
@@ -1477,7 +1477,7 @@ std::vector<WindowCase> AllWindowCases() {
          const std::size_t asked = o.f.dialogs->requests.size();
          Ui(o.w).Speichern1->trigger();
          QCOMPARE(o.f.dialogs->requests.size(), asked);  // its file, no dialog
-         QVERIFY(o.Saved(o.world).Layer(2).vorhanden);
+         QVERIFY(o.Saved(o.world).NumberedLayer(2).vorhanden);
          QCOMPARE(ShownTitle(o.w), QStringLiteral("world.pla - Vendrola 05/03/05"));
        }},
       {"connect page: join changed, then New saves it",
@@ -1487,7 +1487,7 @@ std::vector<WindowCase> AllWindowCases() {
          o.f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Save);
          Ui(o.w).Neu1->trigger();
          QCOMPARE(o.f.dialogs->saveQuestions, 1);
-         QCOMPARE(o.Saved(o.world).Layer(3).Verknuepfung, 2);
+         QCOMPARE(o.Saved(o.world).NumberedLayer(3).Verknuepfung, 2);
          QCOMPARE(ShownTitle(o.w), QStringLiteral("Untitled - Vendrola 05/03/05"));
        }},
       {"connect page: tick undone",
@@ -1503,15 +1503,15 @@ std::vector<WindowCase> AllWindowCases() {
       {"seed typed, Enter", [](OpenedWorld& o) { o.TypeSeed("4711", Qt::Key_Return); },
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
-         QCOMPARE(o.w.Planet.Layer(1).Seed, 4711);
+         QCOMPARE(o.w.Planet.NumberedLayer(1).Seed, 4711);
          QCOMPARE(Ui(o.w).Edit1->Text(), QStringLiteral(" 4711"));
          Ui(o.w).Speichern1->trigger();
-         QCOMPARE(o.Saved(o.world).Layer(1).Seed, 4711);
+         QCOMPARE(o.Saved(o.world).NumberedLayer(1).Seed, 4711);
        }},
       {"seed typed, leaving the field", [](OpenedWorld& o) { o.TypeSeed(" -5 ", Qt::Key_Tab); },
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
-         QCOMPARE(o.w.Planet.Layer(1).Seed, -5);
+         QCOMPARE(o.w.Planet.NumberedLayer(1).Seed, -5);
          QCOMPARE(Ui(o.w).Edit1->Text(), QStringLiteral("   -5"));
          QVERIFY(!Ui(o.w).Edit1->hasFocus());
        }},
@@ -1528,8 +1528,8 @@ std::vector<WindowCase> AllWindowCases() {
        "world.pla* - Vendrola 05/03/05",
        [](OpenedWorld& o) {
          QCOMPARE(o.w.CurrentLayer, 1);
-         QCOMPARE(o.w.Planet.Layer(3).Seed, 99);
-         QCOMPARE(o.w.Planet.Layer(1).Seed, 13571);
+         QCOMPARE(o.w.Planet.NumberedLayer(3).Seed, 99);
+         QCOMPARE(o.w.Planet.NumberedLayer(1).Seed, 13571);
          QCOMPARE(Ui(o.w).Edit1->Text(), QStringLiteral("13571"));
        }},
       {"seed typed, not a number", [](OpenedWorld& o) { o.TypeSeed("12ab", Qt::Key_Return); },
@@ -1798,7 +1798,7 @@ void MainGenesisTest::ClickOnSelectedTabDrawsLayerAlone() {
   Fixture f;
   TForm1& w = f.form;
   Ui(w).CheckBox2->click();  // gray: pictures of one planet compare equal
-  w.Planet.Layer(2).Seed = 4242;
+  w.Planet.NumberedLayer(2).Seed = 4242;
   Ui(w).LGCheckBox2->click();
   Ui(w).SpeedButton1->click();  // layers 1 and 2
   const QImage both = Ui(w).PlanetBild->Picture().copy();
@@ -1861,7 +1861,7 @@ void MainGenesisTest::LivePreviewOnRedrawsEachChange() {
   TForm1& w = f.form;
   const bool toGray = change == 2;
   if (!toGray) Ui(w).CheckBox2->click();  // gray: pictures of one planet compare equal
-  w.Planet.Layer(2).Seed = 4242;
+  w.Planet.NumberedLayer(2).Seed = 4242;
   Ui(w).LGCheckBox2->click();
   Ui(w).SpeedButton1->click();  // layer 2 present, so its join shows
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
@@ -1919,7 +1919,7 @@ void MainGenesisTest::LivePreviewKeepsLayerDrawnAlone() {
   Fixture f;
   TForm1& w = f.form;
   Ui(w).CheckBox2->click();
-  w.Planet.Layer(2).Seed = 4242;
+  w.Planet.NumberedLayer(2).Seed = 4242;
   Ui(w).LGCheckBox2->click();
   Ui(w).SpeedButton1->click();
   Ui(w).LivePreviewBox->click();
@@ -2137,9 +2137,9 @@ void MainGenesisTest::SizeLabelStaysInside() {
 // A planet whose large exports take a while: four layers, zoomed in.
 void MakeSlow(TForm1& w) {
   for (int k = 1; k <= 4; ++k) {
-    w.Planet.Layer(k).vorhanden = true;
-    w.Planet.Layer(k).Typ = k;
-    w.Planet.Layer(k).Seed = 1000 + k;
+    w.Planet.NumberedLayer(k).vorhanden = true;
+    w.Planet.NumberedLayer(k).Typ = k;
+    w.Planet.NumberedLayer(k).Seed = 1000 + k;
   }
   w.ViewExtent = 300.0;
 }
@@ -2271,7 +2271,7 @@ void MainGenesisTest::ColorExportMatchesSynchronous() {
   f.dialogs->fileAnswers.push_back(name);
   Ui(w).N5121->trigger();
   QVERIFY(f.dialogs->errors.isEmpty());
-  UnitPlanet::ExportBitmap(direct.toStdString(), 511, w.Planet, UnitPlanet::ShadeColor,
+  UnitPlanet::ExportBitmap(direct.toStdString(), 511, w.Planet, UnitPlanet::ShadeMode::Color,
                            w.ViewExtent, same, Exec::Execution::Reference());
   QCOMPARE(ReadAll(name).size(), qsizetype{54 + 512 * 512 * 3});
   QVERIFY(ReadAll(name) == ReadAll(direct));

@@ -77,7 +77,7 @@ TEST(ExportBitmap, RowsBottomUpWithPadding) {
   for (int n : {15, 16, 17, 18, 255, 256}) {
     SCOPED_TRACE(n);
     const std::string file = dir.File("v.bmp");
-    for (int mode : {ShadeColor, ShadeGray}) {
+    for (ShadeMode mode : {ShadeMode::Color, ShadeMode::Gray}) {
       RandomGenerator rng(9);
       ExportBitmap(file, n, Turned(), mode, FullExtent, rng, testexec::Fast());
       RandomGenerator same(9);
@@ -106,7 +106,7 @@ TEST(ExportBitmap, RowsBottomUpWithPadding) {
       const PixelRGB last{b[lastAt + 2], b[lastAt + 1], b[lastAt]};
       EXPECT_EQ(first, px(n, 0));
       EXPECT_EQ(last, px(0, n));
-      if (mode == ShadeGray) {
+      if (mode == ShadeMode::Gray) {
         EXPECT_FALSE(px(n, 0) == px(0, 0) && px(0, n) == px(n, n) && px(n, 0) == px(0, n));
       }
     }
@@ -116,7 +116,7 @@ TEST(ExportBitmap, RowsBottomUpWithPadding) {
 TEST(ExportBitmap, OffDiscPixelsAreBlack) {
   TempDir dir;
   RandomGenerator rng;
-  ExportBitmap(dir.File("v.bmp"), 255, Start(), ShadeColor, DiscExtent, rng, testexec::Fast());
+  ExportBitmap(dir.File("v.bmp"), 255, Start(), ShadeMode::Color, DiscExtent, rng, testexec::Fast());
   const std::vector<std::uint8_t> b = ReadBytes(dir.File("v.bmp"));
   ASSERT_EQ(b.size(), 196662u);
   for (std::size_t k = 54; k < 54 + 3 * 10; ++k) EXPECT_EQ(b[k], 0);  // bottom-left corner
@@ -303,7 +303,7 @@ TEST(Export, SizesOutsideTheGridAreRejectedBeforeAnyFile) {
   RandomGenerator rng;
   for (int n : {0, -1, 2050, 100000}) {
     SCOPED_TRACE(n);
-    EXPECT_THROW(ExportBitmap(file, n, Start(), ShadeColor, DiscExtent, rng, testexec::Fast()),
+    EXPECT_THROW(ExportBitmap(file, n, Start(), ShadeMode::Color, DiscExtent, rng, testexec::Fast()),
                  std::invalid_argument);
     EXPECT_THROW(ExportTerragen(file, n, Start(), DiscExtent, testexec::Fast()),
                  std::invalid_argument);
@@ -324,7 +324,7 @@ TEST(Export, FailuresNameTheFileAndKeepTheOldOne) {
   using Exporter = std::function<void(const std::string&)>;
   const Exporter exporters[] = {
       [&](const std::string& f) {
-        ExportBitmap(f, 255, Start(), ShadeColor, DiscExtent, rng, testexec::Fast());
+        ExportBitmap(f, 255, Start(), ShadeMode::Color, DiscExtent, rng, testexec::Fast());
       },
       [&](const std::string& f) { ExportTerragen(f, 256, Start(), DiscExtent, testexec::Fast()); },
       [&](const std::string& f) { ExportZentarik(f, 256, Start(), DiscExtent, testexec::Fast()); },
@@ -378,7 +378,7 @@ TEST(Export, CancelledExportLeavesNoFile) {
                                       const Exec::RowControl*)>;
   const Exporter exporters[] = {
       [&](const std::string& f, const Exec::Execution& exec, const Exec::RowControl* control) {
-        ExportBitmap(f, 255, Start(), ShadeColor, DiscExtent, rng, exec, control);
+        ExportBitmap(f, 255, Start(), ShadeMode::Color, DiscExtent, rng, exec, control);
       },
       [&](const std::string& f, const Exec::Execution& exec, const Exec::RowControl* control) {
         ExportTerragen(f, 256, Start(), DiscExtent, exec, control);

@@ -178,8 +178,8 @@ TEST(RasterExport, ColorIsTheBitmapsPictureWithAlphaOffTheDisc) {
   TempDir dir;
   const PlanetRec planet = Turned();
   const SurfaceGrid grid = ComputeSurface(planet, N, N, Extent, testexec::Fast());
-  for (const int mode : {ShadeColor, ShadeGray}) {
-    SCOPED_TRACE(mode);
+  for (const ShadeMode mode : {ShadeMode::Color, ShadeMode::Gray}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     RandomGenerator viewRng(7), exportRng(7);
     const PixelBuffer pixels = ComputeView(planet, N, N, mode, Extent, viewRng, testexec::Fast());
     const std::string file = dir.File("v.png");
@@ -190,7 +190,7 @@ TEST(RasterExport, ColorIsTheBitmapsPictureWithAlphaOffTheDisc) {
     ASSERT_TRUE(ds);
     ASSERT_EQ(ds->GetRasterCount(), 4);
     EXPECT_EQ(ds->GetRasterBand(4)->GetColorInterpretation(), GCI_AlphaBand);
-    EXPECT_EQ(Metadata(*ds, MetadataShading), mode == ShadeGray ? "gray" : "color");
+    EXPECT_EQ(Metadata(*ds, MetadataShading), mode == ShadeMode::Gray ? "gray" : "color");
     std::vector<std::vector<std::uint8_t>> bands;
     for (int b = 1; b <= 4; ++b) bands.push_back(ReadBand<std::uint8_t>(*ds, b, GDT_Byte));
     int bad = 0;
@@ -218,7 +218,7 @@ TEST(RasterExport, MetadataSaysHowToMakeTheFileAgain) {
     const std::string file = dir.File(std::string("m.") + Raster::FormatName(format));
     RandomGenerator rng;
     if (Raster::IsColor(format)) {
-      ExportColorRaster(file, 16, planet, ShadeColor, extent, rng, testexec::Fast());
+      ExportColorRaster(file, 16, planet, ShadeMode::Color, extent, rng, testexec::Fast());
     } else {
       ExportHeightRaster(file, 16, planet, extent, format, testexec::Fast());
     }
@@ -249,7 +249,7 @@ TEST(RasterExport, WrongKindOrSizeTouchesNoFile) {
     SCOPED_TRACE(n);
     EXPECT_THROW(ExportHeightRaster(file, n, Turned(), Extent, Raster::Format::Float32Tiff, testexec::Fast()),
                  std::invalid_argument);
-    EXPECT_THROW(ExportColorRaster(file, n, Turned(), ShadeColor, Extent, rng, testexec::Fast()),
+    EXPECT_THROW(ExportColorRaster(file, n, Turned(), ShadeMode::Color, Extent, rng, testexec::Fast()),
                  std::invalid_argument);
   }
   EXPECT_EQ(ReadText(file), "OLD");
@@ -292,7 +292,7 @@ TEST(RasterExport, GeoreferencedAsTheOrthographicViewOfItsCentre) {
       const std::string file = dir.File(std::string("g.") + Raster::FormatName(format));
       RandomGenerator rng;
       if (Raster::IsColor(format)) {
-        ExportColorRaster(file, N, planet, ShadeColor, extent, rng, testexec::Fast());
+        ExportColorRaster(file, N, planet, ShadeMode::Color, extent, rng, testexec::Fast());
       } else {
         ExportHeightRaster(file, N, planet, extent, format, testexec::Fast());
       }

@@ -26,7 +26,7 @@ PlanetRec Start() { return testplanets::StartFixedLight(); }
 // the 4 decimals of its format.
 PlanetRec StartReloaded() {
   PlanetRec p = Start();
-  p.Layer(3).Anteil = 0.3333;
+  p.NumberedLayer(3).Anteil = 0.3333;
   return p;
 }
 
@@ -40,8 +40,8 @@ PlanetRec Other() {
   p.LichtY = 0.25;
   p.LichtZ = -2.0;
   p.Drehung = 1.0;
-  p.Layer(2).vorhanden = true;
-  p.Layer(3).Invertieren = true;
+  p.NumberedLayer(2).vorhanden = true;
+  p.NumberedLayer(3).Invertieren = true;
   return p;
 }
 
@@ -142,8 +142,8 @@ TEST(PlanetFile, NumberFormatsLikePrintfWithTiesToEven) {
   p.MittlereTemperatur = -20.5;
   p.Stadium = -3;
   p.System = 123;
-  p.Layer(1).Seed = 1234567;
-  p.Layer(1).Typ = 12;
+  p.NumberedLayer(1).Seed = 1234567;
+  p.NumberedLayer(1).Typ = 12;
   p.LichtX = 0.1234565;  // below the half in binary: down
   const std::string text = FormatPlanet(p, ',');
   EXPECT_EQ(LineOf(text, "Drehung:"), "Drehung: \t    0,12");
@@ -180,10 +180,10 @@ TEST(PlanetFile, RoundTrip) {
     q.Neigung = -2.718;
     q.Schwenkung = 3.14159;
     q.LichtX = 0.1234567;
-    q.Layer(3).vorhanden = true;
-    q.Layer(4).Invertieren = true;
-    q.Layer(2).Seed = 15999;
-    q.Layer(2).Typ = 5;
+    q.NumberedLayer(3).vorhanden = true;
+    q.NumberedLayer(4).Invertieren = true;
+    q.NumberedLayer(2).Seed = 15999;
+    q.NumberedLayer(2).Typ = 5;
     q.Glanz = 0.7;
     SavePlanet(file, q, sep);
     p = Other();
@@ -193,13 +193,13 @@ TEST(PlanetFile, RoundTrip) {
     EXPECT_EQ(p.Neigung, -2.72);
     EXPECT_EQ(p.Schwenkung, 3.14);
     EXPECT_EQ(p.LichtX, 0.123457);  // the light keeps 6
-    EXPECT_TRUE(p.Layer(3).vorhanden);
-    EXPECT_TRUE(p.Layer(4).Invertieren);
-    EXPECT_FALSE(p.Layer(3).Invertieren);
-    EXPECT_EQ(p.Layer(2).Seed, 15999);
-    EXPECT_EQ(p.Layer(2).Typ, 5);
+    EXPECT_TRUE(p.NumberedLayer(3).vorhanden);
+    EXPECT_TRUE(p.NumberedLayer(4).Invertieren);
+    EXPECT_FALSE(p.NumberedLayer(3).Invertieren);
+    EXPECT_EQ(p.NumberedLayer(2).Seed, 15999);
+    EXPECT_EQ(p.NumberedLayer(2).Typ, 5);
     EXPECT_EQ(p.Glanz, 0.7);
-    EXPECT_EQ(p.Layer(3).Anteil, 0.3333);
+    EXPECT_EQ(p.NumberedLayer(3).Anteil, 0.3333);
   }
 }
 
@@ -257,21 +257,21 @@ TEST(PlanetFile, ReaderCases) {
       {"Name: \t   ", [](PlanetRec&) {}},
       {"Name: \t" + std::string(300, ' ') + "Lang" + std::string(300, ' '),
        [](PlanetRec& p) { p.Name = "Lang"; }},
-      {"vorhanden: \t2\t1", [](PlanetRec& p) { p.Layer(2).vorhanden = true; }},
-      {"vorhanden: \t2\t2", [](PlanetRec& p) { p.Layer(2).vorhanden = false; }},
+      {"vorhanden: \t2\t1", [](PlanetRec& p) { p.NumberedLayer(2).vorhanden = true; }},
+      {"vorhanden: \t2\t2", [](PlanetRec& p) { p.NumberedLayer(2).vorhanden = false; }},
       {"vorhanden: \t5\t1", [](PlanetRec&) {}},  // layer number out of range
       {"vorhanden: \t0\t1", [](PlanetRec&) {}},
       {"vorhanden: \t-1\t1", [](PlanetRec&) {}},
       {"vorhanden: \t4294967297\t1", [](PlanetRec&) {}},  // no wrap to layer 1
-      {"Invertieren: \t3\t1", [](PlanetRec& p) { p.Layer(3).Invertieren = true; }},
-      {"Invertieren: \t3\tja", [](PlanetRec& p) { p.Layer(3).Invertieren = false; }},
-      {"Typ: \t4\t7", [](PlanetRec& p) { p.Layer(4).Typ = 7; }},
-      {"Verknuepfung: \t1\t    3", [](PlanetRec& p) { p.Layer(1).Verknuepfung = 3; }},
-      {"Seed: \t1\t-5", [](PlanetRec& p) { p.Layer(1).Seed = -5; }},
-      {"Anteil: \t2\t0,25", [](PlanetRec& p) { p.Layer(2).Anteil = 0.25; }},
-      {"SchnittU: \t1\t0.1", [](PlanetRec& p) { p.Layer(1).SchnittU = 0.1; }},
-      {"SchnittO: \t1\t0.9", [](PlanetRec& p) { p.Layer(1).SchnittO = 0.9; }},
-      {"Gamma: \t1\t", [](PlanetRec& p) { p.Layer(1).Gamma = 0.0; }},
+      {"Invertieren: \t3\t1", [](PlanetRec& p) { p.NumberedLayer(3).Invertieren = true; }},
+      {"Invertieren: \t3\tja", [](PlanetRec& p) { p.NumberedLayer(3).Invertieren = false; }},
+      {"Typ: \t4\t7", [](PlanetRec& p) { p.NumberedLayer(4).Typ = 7; }},
+      {"Verknuepfung: \t1\t    3", [](PlanetRec& p) { p.NumberedLayer(1).Verknuepfung = 3; }},
+      {"Seed: \t1\t-5", [](PlanetRec& p) { p.NumberedLayer(1).Seed = -5; }},
+      {"Anteil: \t2\t0,25", [](PlanetRec& p) { p.NumberedLayer(2).Anteil = 0.25; }},
+      {"SchnittU: \t1\t0.1", [](PlanetRec& p) { p.NumberedLayer(1).SchnittU = 0.1; }},
+      {"SchnittO: \t1\t0.9", [](PlanetRec& p) { p.NumberedLayer(1).SchnittO = 0.9; }},
+      {"Gamma: \t1\t", [](PlanetRec& p) { p.NumberedLayer(1).Gamma = 0.0; }},
       {"Anstieg: \t\t3", [](PlanetRec&) {}},  // empty layer number: 0
       {"Noise: \t1\t", [](PlanetRec&) {}},
       {"Brovens Kugelwerkstattler", [](PlanetRec&) {}},

@@ -37,7 +37,7 @@ MapRequest NormalRequest(Projection projection, int width) {
 // A planet without relief: no layer present.
 PlanetRec Flat() {
   PlanetRec p = testplanets::Random(5);
-  for (int k = 1; k <= UnitPlanet::LayerCount; ++k) p.Layer(k).vorhanden = false;
+  for (int k = 1; k <= UnitPlanet::LayerCount; ++k) p.NumberedLayer(k).vorhanden = false;
   return p;
 }
 

@@ -133,7 +133,7 @@ TEST(Maps, ViewCentreHasTheRawValueOfTheMapDirectionOfTheTurnedAxis) {
     planet.Drehung = a.drehung;
     planet.Neigung = a.neigung;
     planet.Schwenkung = a.schwenkung;
-    planet.Layer(1).Typ = 3;
+    planet.NumberedLayer(1).Typ = 3;
     const UnitPlanet::SurfaceGrid view =
         UnitPlanet::ComputeSurface(planet, 400, 400, 24000.0, testexec::Fast());
     const MapHeights map(planet, UnitPlanet::OctaveCount(24000.0), testexec::Fast());
@@ -171,7 +171,7 @@ TEST(Maps, HeightsAreNormalizedOnceForTheWholeSphere) {
   // The ranges depend on the planet and the octaves alone: no layer, one
   // layer, reversed cuts, a multiplied layer
   PlanetRec none = testplanets::Start();
-  none.Layer(1).vorhanden = false;
+  none.NumberedLayer(1).vorhanden = false;
   const Cells flat = FillWhole(Request(Kind::Height, Projection::Equirect, 512), none);
   EXPECT_TRUE(std::all_of(flat.heights.begin(), flat.heights.end(),
                           [](double h) { return h == 0.5; }));  // as a view without layers
@@ -356,7 +356,7 @@ TEST(Maps, ReliefIsLitInThePlanetsFrame) {
   // ambient + diffuse * max(0, light . direction), on every projection and
   // face alike (light in a face's own frame would light each face evenly)
   PlanetRec planet = testplanets::Start();
-  planet.Layer(1).vorhanden = false;
+  planet.NumberedLayer(1).vorhanden = false;
   planet.Wasseranteil = 0.0;
   planet.MittlereTemperatur = 20.0;
   planet.TemperaturDifferenz = 10.0;
@@ -526,7 +526,7 @@ TEST(Maps, LargerMapAveragedDownLooksTheSame) {
     const MapSampler smallSampler(small, planet, testexec::Fast());
     const MapSampler largeSampler(large, planet, testexec::Fast());
     for (const auto& [i, j] : {std::pair(5, 7), std::pair(11, 0)}) {  // the equator, a pole
-      SCOPED_TRACE(testing::Message() << planet.Layer(1).Typ << " tile " << i << "," << j);
+      SCOPED_TRACE(testing::Message() << planet.NumberedLayer(1).Typ << " tile " << i << "," << j);
       const Cells a = Fill(smallSampler, small, TilePart(small, CubeFace::PosX, i, j));
       const Cells b = Fill(largeSampler, large, TilePart(large, CubeFace::PosX, i, j));
       ASSERT_EQ(b.width, 4 * a.width);

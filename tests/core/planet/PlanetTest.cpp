@@ -25,10 +25,10 @@ TEST(Planet, DefaultPlanetValuesAndOneDraw) {
   EXPECT_EQ(p.x, 5.0);
   const double anteil[] = {1.0, 0.5, 1.0 / 3.0, 0.25};
   for (int k = 1; k <= 4; ++k) {
-    EXPECT_EQ(p.Layer(k).vorhanden, k == 1);
-    EXPECT_EQ(p.Layer(k).Anteil, anteil[k - 1]);
-    EXPECT_EQ(p.Layer(k).Seed, 13571);
-    EXPECT_EQ(p.Layer(k).SchnittO, 1.0);
+    EXPECT_EQ(p.NumberedLayer(k).vorhanden, k == 1);
+    EXPECT_EQ(p.NumberedLayer(k).Anteil, anteil[k - 1]);
+    EXPECT_EQ(p.NumberedLayer(k).Seed, 13571);
+    EXPECT_EQ(p.NumberedLayer(k).SchnittO, 1.0);
   }
 }
 
@@ -44,17 +44,17 @@ TEST(Planet, RandomPlanetDrawsFortySevenValues) {
     EXPECT_EQ(p.Glanz, 0.7);
     EXPECT_EQ(p.x, 0.0);
     EXPECT_EQ(p.LichtX, -1.0);
-    EXPECT_TRUE(p.Layer(1).vorhanden);
+    EXPECT_TRUE(p.NumberedLayer(1).vorhanden);
     EXPECT_GE(p.Radius, 2000.0);
     EXPECT_LT(p.Radius, 20000.0);
     EXPECT_EQ(std::fmod(p.Einwohner, 6000.0), 0.0);
     for (int k = 1; k <= 4; ++k) {
-      EXPECT_EQ(p.Layer(k).Verknuepfung, 1);
-      EXPECT_FALSE(p.Layer(k).Invertieren);
-      EXPECT_GE(p.Layer(k).Typ, 0);
-      EXPECT_LE(p.Layer(k).Typ, 5);
-      EXPECT_GT(p.Layer(k).SchnittO, 0.8);
-      EXPECT_LT(p.Layer(k).Seed, 16000);
+      EXPECT_EQ(p.NumberedLayer(k).Verknuepfung, 1);
+      EXPECT_FALSE(p.NumberedLayer(k).Invertieren);
+      EXPECT_GE(p.NumberedLayer(k).Typ, 0);
+      EXPECT_LE(p.NumberedLayer(k).Typ, 5);
+      EXPECT_GT(p.NumberedLayer(k).SchnittO, 0.8);
+      EXPECT_LT(p.NumberedLayer(k).Seed, 16000);
     }
   }
   // Same generator state, same planet.

@@ -192,7 +192,7 @@ using testplanets::Start;
 PlanetRec Mixed(int firstType) {
   PlanetRec p = Start();
   for (int k = 1; k <= UnitPlanet::LayerCount; ++k) {
-    NoiseRec& l = p.Layer(k);
+    NoiseRec& l = p.NumberedLayer(k);
     l.vorhanden = true;
     l.Typ = (firstType + k - 1) % 6;
     l.Seed = 900 + 17 * k;
@@ -231,19 +231,19 @@ TEST(FastSynthesis, HeightsMatchReferenceForEveryPathAndThreadCount) {
       {"types 2-5, 11 octaves", Mixed(2), 1000.0, 37, 52},
       {"types 4-1, every cell on the disc", Mixed(4), 3000.0, 45, 45},
       {"anstieg 6 and 7: past 2^51 and 2^63", With(Mixed(1), [](PlanetRec& p) {
-         p.Layer(1).Anstieg = 6.0;
-         p.Layer(2).Anstieg = 7.0;
-         p.Layer(3).Anstieg = 6.5;
+         p.NumberedLayer(1).Anstieg = 6.0;
+         p.NumberedLayer(2).Anstieg = 7.0;
+         p.NumberedLayer(3).Anstieg = 6.5;
        }), 300.0, 40, 40},
       {"negative and huge anstieg", With(Mixed(3), [](PlanetRec& p) {
-         p.Layer(1).Anstieg = -3.0;
-         p.Layer(2).Anstieg = 1e200;
-         p.Layer(4).Anstieg = 1e30;
+         p.NumberedLayer(1).Anstieg = -3.0;
+         p.NumberedLayer(2).Anstieg = 1e200;
+         p.NumberedLayer(4).Anstieg = 1e30;
        }), 300.0, 40, 40},
       {"nan and infinite records", With(Mixed(0), [](PlanetRec& p) {
-         p.Layer(2).Offset = kNaN;
-         p.Layer(3).Anteil = kInf;
-         p.Layer(4).Gamma = -2.0;
+         p.NumberedLayer(2).Offset = kNaN;
+         p.NumberedLayer(3).Anteil = kInf;
+         p.NumberedLayer(4).Gamma = -2.0;
          p.Drehung = 1e300;
        }), 300.0, 30, 30},
       {"single row", Mixed(5), 300.0, 200, 0},
@@ -312,8 +312,8 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
   for (const SurfaceCase& c : cases) {
     const UnitPlanet::SurfaceGrid grid =
         UnitPlanet::ComputeSurface(c.planet, c.maxX, c.maxY, c.extent, Execution::Reference());
-    for (int mode : {UnitPlanet::ShadeColor, UnitPlanet::ShadeGray}) {
-      SCOPED_TRACE(std::string(c.name) + (mode == UnitPlanet::ShadeColor ? ", colour" : ", gray"));
+    for (UnitPlanet::ShadeMode mode : {UnitPlanet::ShadeMode::Color, UnitPlanet::ShadeMode::Gray}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == UnitPlanet::ShadeMode::Color ? ", colour" : ", gray"));
       // The grid above shaded, and the whole view computed, each with its
       // own generator
       struct Shaded {

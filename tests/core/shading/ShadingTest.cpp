@@ -132,13 +132,13 @@ TEST(Shading, PassRules) {
   // Gray mode draws nothing; off-disc pixels are black.
   RandomGenerator rng(11);
   PixelBuffer gray(40, 40);
-  ShadeSurface(g, gray, p, ShadeGray, 24000, rng, testexec::Fast());
+  ShadeSurface(g, gray, p, ShadeMode::Gray, 24000, rng, testexec::Fast());
   EXPECT_EQ(rng.Draws(), 0u);
   EXPECT_EQ(gray(0, 0), (PixelRGB{0, 0, 0}));
 
   // Colour mode draws one or two values per visible cell and none elsewhere.
   PixelBuffer color(40, 40);
-  ShadeSurface(g, color, p, ShadeColor, 24000, rng, testexec::Fast());
+  ShadeSurface(g, color, p, ShadeMode::Color, 24000, rng, testexec::Fast());
   EXPECT_GE(rng.Draws(), static_cast<std::uint64_t>(visible));
   EXPECT_LE(rng.Draws(), static_cast<std::uint64_t>(2 * visible));
 
@@ -161,7 +161,7 @@ TEST(Shading, LastColumnReadsSpareNeighbourAsHeightZero) {
   PrepareSurface(g, p, 24000, testexec::Fast());
   RandomGenerator rng(1);
   PixelBuffer px(8, 8);
-  ShadeSurface(g, px, p, ShadeGray, 24000, rng, testexec::Fast());
+  ShadeSurface(g, px, p, ShadeMode::Gray, 24000, rng, testexec::Fast());
   const double s = 0.001;
   Vector3D n = SlopeNormal(g(4, 8 + 0).Height, 0.0, g(4, 8).Height, s);
   n.y = -((g(5, 8).Height - g(4, 8).Height) / 10.0) * s;
@@ -182,7 +182,7 @@ TEST(PlanetView, PackAndRender) {
     void Repaint() override { ++repaints; }
   } image;
   RandomGenerator rng(2);
-  RenderPlanet(image, Start(), ShadeColor, 24000, rng, testexec::Fast());
+  RenderPlanet(image, Start(), ShadeMode::Color, 24000, rng, testexec::Fast());
   EXPECT_EQ(image.repaints, 1);
   // Disc of radius 100 around pixel (200, 200).
   for (int r = 0; r < 400; ++r)
@@ -203,7 +203,7 @@ TEST(Shading, ExtremeRecordsShadeWithoutFault) {
     p.LichtX = inf;
     p.Wasseranteil = -0.01;
     RandomGenerator rng(3);
-    const PixelBuffer px = ComputeView(p, 16, 16, ShadeColor, extent, rng, testexec::Fast());
+    const PixelBuffer px = ComputeView(p, 16, 16, ShadeMode::Color, extent, rng, testexec::Fast());
     EXPECT_EQ(px.GridMaxX(), 16);
   }
 }
@@ -213,11 +213,12 @@ TEST(Shading, ExtremeRecordsShadeWithoutFault) {
 // of layers and the threads (the split colour shading has a pass more).
 TEST(ComputeView, ProgressReachesItsTotal) {
   PlanetRec twoLayers = Start();
-  twoLayers.Layer(3).vorhanden = true;
+  twoLayers.NumberedLayer(3).vorhanden = true;
   for (const PlanetRec& p : {Start(), twoLayers}) {
-    for (int mode : {ShadeColor, ShadeGray}) {
+    for (ShadeMode mode : {ShadeMode::Color, ShadeMode::Gray}) {
       for (const Exec::Execution& exec : {Exec::Execution::Reference(), testexec::Fast()}) {
-        SCOPED_TRACE(std::to_string(mode) + ", " + std::to_string(exec.threads()) + " threads");
+        SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + ", " +
+                     std::to_string(exec.threads()) + " threads");
         long long calls = 0, last = 0, total = -1;
         bool rising = true;
         Exec::RowControl control;

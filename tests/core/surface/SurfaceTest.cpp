@@ -135,7 +135,7 @@ TEST(Heights, CombinationRules) {
 
   // No layer present: every visible cell 0.5.
   PlanetRec none = base;
-  none.Layer(1).vorhanden = false;
+  none.NumberedLayer(1).vorhanden = false;
   SurfaceGrid g = heights(none);
   EXPECT_EQ(g(20, 20).Height, 0.5);
   EXPECT_EQ(g(0, 0).Height, OutsideHeight);
@@ -155,33 +155,33 @@ TEST(Heights, CombinationRules) {
   // Layer 1 multiplied in gives 0 everywhere, hence 0.5... no: hi == lo == 0
   // gives scale 1 and lo 0, so every cell stays 0.
   PlanetRec mul = base;
-  mul.Layer(1).Verknuepfung = 2;
+  mul.NumberedLayer(1).Verknuepfung = 2;
   g = heights(mul);
   EXPECT_EQ(g(20, 20).Height, 0.0);
 
   // Cuts swapped turn the layer upside down like Invertieren does.
   PlanetRec swapped = base;
-  swapped.Layer(1).SchnittU = 1.0;
-  swapped.Layer(1).SchnittO = 0.0;
+  swapped.NumberedLayer(1).SchnittU = 1.0;
+  swapped.NumberedLayer(1).SchnittO = 0.0;
   PlanetRec inverted = base;
-  inverted.Layer(1).Invertieren = true;
+  inverted.NumberedLayer(1).Invertieren = true;
   const SurfaceGrid a = heights(swapped), b = heights(inverted);
   for (int i = 0; i <= 40; ++i)
     for (int j = 0; j <= 40; ++j) EXPECT_EQ(a(i, j).Height, b(i, j).Height);
 
   // Gamma 0 makes the layer constant 1: a single constant layer ends at 1.
   PlanetRec flat = base;
-  flat.Layer(1).Gamma = 0.0;
+  flat.NumberedLayer(1).Gamma = 0.0;
   g = heights(flat);
   EXPECT_EQ(g(20, 20).Height, 1.0);
 }
 
 TEST(Heights, TwoAddedLayersUseRunningRange) {
   PlanetRec p = Start();
-  p.Layer(2).vorhanden = true;
-  p.Layer(2).Anteil = 1.0;
-  p.Layer(2).Seed = 777;
-  p.Layer(1).Anteil = 1.0;
+  p.NumberedLayer(2).vorhanden = true;
+  p.NumberedLayer(2).Anteil = 1.0;
+  p.NumberedLayer(2).Seed = 777;
+  p.NumberedLayer(1).Anteil = 1.0;
   const SurfaceGrid g = ComputeSurface(p, 30, 30, 24000.0, testexec::Fast());
 
   // Reference from the layers alone: each layer's fractal on the visible
@@ -191,8 +191,8 @@ TEST(Heights, TwoAddedLayersUseRunningRange) {
   auto layer = [&](int k) {
     NoiseFunktion::NoiseTables t;
     NoiseFunktion::ExponentTables e;
-    NoiseFunktion::InitNoise(t, p.Layer(k));
-    NoiseFunktion::InitExponents(e, p.Layer(k));
+    NoiseFunktion::InitNoise(t, p.NumberedLayer(k));
+    NoiseFunktion::InitExponents(e, p.NumberedLayer(k));
     std::vector<double> v(31 * 31, 0.0);
     double lo = 1000, hi = -1000;
     for (int i = 0; i <= 30; ++i)
@@ -200,7 +200,7 @@ TEST(Heights, TwoAddedLayersUseRunningRange) {
         if (proj(i, j).Height == OutsideHeight) continue;
         const Vector3D d = proj(i, j).Direction;
         const double raw =
-            NoiseFunktion::FractalNoise(t, e, p.Layer(k), 7, d.x + 0.5, d.y + 0.5, d.z);
+            NoiseFunktion::FractalNoise(t, e, p.NumberedLayer(k), 7, d.x + 0.5, d.y + 0.5, d.z);
         v[static_cast<std::size_t>(i * 31 + j)] = raw;
         lo = std::min(lo, raw);
         hi = std::max(hi, raw);
@@ -238,16 +238,16 @@ TEST(Heights, ExtremeRecordsGiveValidHeights) {
     double extent;
   };
   const Case cases[] = {
-      {"zero anstieg", [](PlanetRec& p) { p.Layer(1).Anstieg = 0; }, 300},
-      {"negative anstieg", [](PlanetRec& p) { p.Layer(1).Anstieg = -2.5; p.Layer(1).FracDim = 0.7; }, 300},
-      {"huge anstieg", [](PlanetRec& p) { p.Layer(1).Anstieg = 1e200; p.Layer(1).Typ = 3; }, 300},
-      {"infinite fracdim", [](PlanetRec& p) { p.Layer(1).FracDim = kInf; }, 300},
-      {"negative gamma", [](PlanetRec& p) { p.Layer(1).Gamma = -2; }, 24000},
-      {"kNaN gamma", [](PlanetRec& p) { p.Layer(1).Gamma = kNaN; }, 24000},
-      {"equal cuts", [](PlanetRec& p) { p.Layer(1).SchnittO = 0.4; p.Layer(1).SchnittU = 0.4; }, 24000},
-      {"kNaN cut", [](PlanetRec& p) { p.Layer(1).SchnittO = kNaN; }, 24000},
-      {"infinite share", [](PlanetRec& p) { p.Layer(1).Anteil = kInf; }, 24000},
-      {"share -99", [](PlanetRec& p) { p.Layer(1).Anteil = -99; p.Layer(1).Gamma = 0; }, 24000},
+      {"zero anstieg", [](PlanetRec& p) { p.NumberedLayer(1).Anstieg = 0; }, 300},
+      {"negative anstieg", [](PlanetRec& p) { p.NumberedLayer(1).Anstieg = -2.5; p.NumberedLayer(1).FracDim = 0.7; }, 300},
+      {"huge anstieg", [](PlanetRec& p) { p.NumberedLayer(1).Anstieg = 1e200; p.NumberedLayer(1).Typ = 3; }, 300},
+      {"infinite fracdim", [](PlanetRec& p) { p.NumberedLayer(1).FracDim = kInf; }, 300},
+      {"negative gamma", [](PlanetRec& p) { p.NumberedLayer(1).Gamma = -2; }, 24000},
+      {"kNaN gamma", [](PlanetRec& p) { p.NumberedLayer(1).Gamma = kNaN; }, 24000},
+      {"equal cuts", [](PlanetRec& p) { p.NumberedLayer(1).SchnittO = 0.4; p.NumberedLayer(1).SchnittU = 0.4; }, 24000},
+      {"kNaN cut", [](PlanetRec& p) { p.NumberedLayer(1).SchnittO = kNaN; }, 24000},
+      {"infinite share", [](PlanetRec& p) { p.NumberedLayer(1).Anteil = kInf; }, 24000},
+      {"share -99", [](PlanetRec& p) { p.NumberedLayer(1).Anteil = -99; p.NumberedLayer(1).Gamma = 0; }, 24000},
       {"huge radius", [](PlanetRec& p) { p.Radius = 1e300; }, 24000},
       {"infinite radius", [](PlanetRec& p) { p.Radius = kInf; }, 24000},
       {"kNaN radius", [](PlanetRec& p) { p.Radius = kNaN; }, 24000},
@@ -283,10 +283,10 @@ TEST(Heights, SingleVisibleCellIsClampedNoise) {
   // hi == lo again the final height is that value.
   NoiseFunktion::NoiseTables t;
   NoiseFunktion::ExponentTables e;
-  NoiseFunktion::InitNoise(t, p.Layer(1));
-  NoiseFunktion::InitExponents(e, p.Layer(1));
+  NoiseFunktion::InitNoise(t, p.NumberedLayer(1));
+  NoiseFunktion::InitExponents(e, p.NumberedLayer(1));
   const Vector3D d = g(20, 20).Direction;
-  const double h = NoiseFunktion::FractalNoise(t, e, p.Layer(1), 7, d.x + 0.5, d.y + 0.5, d.z);
+  const double h = NoiseFunktion::FractalNoise(t, e, p.NumberedLayer(1), 7, d.x + 0.5, d.y + 0.5, d.z);
   EXPECT_EQ(g(20, 20).Height, std::clamp(h, 0.0, 1.0));
 }
 
@@ -311,7 +311,7 @@ TEST(Heights, PreparedSpansAreThoseOfTheFinishedGrid) {
       {"zoomed, wide area", [](PlanetRec&) {}, 300, 130, 300},
       {"disc beyond the grid", [](PlanetRec& p) { p.Radius = 30000.0; }, 200, 200, 24000},
       {"one visible cell", [](PlanetRec& p) { p.Radius = 1.0; }, 140, 140, 24000},
-      {"share -99", [](PlanetRec& p) { p.Layer(1).Anteil = -99; p.Layer(1).Gamma = 0; }, 160, 160, 24000},
+      {"share -99", [](PlanetRec& p) { p.NumberedLayer(1).Anteil = -99; p.NumberedLayer(1).Gamma = 0; }, 160, 160, 24000},
       {"no layer", [](PlanetRec& p) { for (auto& l : p.Layers) l.vorhanden = false; }, 160, 160, 24000},
       {"extent zero", [](PlanetRec&) {}, 130, 130, 0},
       {"kNaN radius", [](PlanetRec& p) { p.Radius = kNaN; }, 130, 130, 24000},
@@ -345,11 +345,11 @@ TEST(Heights, LayersOneByOneOnLargeGrids) {
   p.Radius = 1500.0;  // a disc of radius 46.875 cells on both grids
   p.Neigung = 0.7;
   for (int k = 1; k <= LayerCount; ++k) {
-    p.Layer(k).vorhanden = true;
-    p.Layer(k).Typ = k + 1;
-    p.Layer(k).Seed = 40 + k;
-    p.Layer(k).Verknuepfung = k == 2 ? 2 : 1;
-    p.Layer(k).Gamma = 0.5 + 0.25 * k;
+    p.NumberedLayer(k).vorhanden = true;
+    p.NumberedLayer(k).Typ = k + 1;
+    p.NumberedLayer(k).Seed = 40 + k;
+    p.NumberedLayer(k).Verknuepfung = k == 2 ? 2 : 1;
+    p.NumberedLayer(k).Gamma = 0.5 + 0.25 * k;
   }
   struct Size {
     int max;

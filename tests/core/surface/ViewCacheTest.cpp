@@ -24,7 +24,7 @@ namespace {
 PlanetRec FourLayers() {
   PlanetRec p = testplanets::Start();
   for (int k = 1; k <= LayerCount; ++k) {
-    NoiseRec& l = p.Layer(k);
+    NoiseRec& l = p.NumberedLayer(k);
     l.vorhanden = true;
     l.Typ = k;  // 1..4
     l.Seed = 700 + 31 * k;
@@ -41,7 +41,7 @@ struct View {
   PlanetRec planet;
   int maxX, maxY;
   double extent;
-  int shadeMode = ShadeColor;
+  ShadeMode shadeMode = ShadeMode::Color;
 };
 
 // Heights (and directions) of two grids, bit for bit.
@@ -105,14 +105,14 @@ TEST(ViewCache, ChangesRedrawLikeFreshPictures) {
   const Step steps[] = {
       {"first picture", [](View&) {}, 4},
       {"same view again", [](View&) {}, 0},
-      {"share", [](View& v) { v.planet.Layer(2).Anteil = 0.8; }, 0},
-      {"gamma", [](View& v) { v.planet.Layer(1).Gamma = 1.7; }, 0},
+      {"share", [](View& v) { v.planet.NumberedLayer(2).Anteil = 0.8; }, 0},
+      {"gamma", [](View& v) { v.planet.NumberedLayer(1).Gamma = 1.7; }, 0},
       {"cuts", [](View& v) {
-         v.planet.Layer(3).SchnittU = 0.2;
-         v.planet.Layer(3).SchnittO = 0.9;
+         v.planet.NumberedLayer(3).SchnittU = 0.2;
+         v.planet.NumberedLayer(3).SchnittO = 0.9;
        }, 0},
-      {"invert", [](View& v) { v.planet.Layer(4).Invertieren = true; }, 0},
-      {"combination", [](View& v) { v.planet.Layer(2).Verknuepfung = 2; }, 0},
+      {"invert", [](View& v) { v.planet.NumberedLayer(4).Invertieren = true; }, 0},
+      {"combination", [](View& v) { v.planet.NumberedLayer(2).Verknuepfung = 2; }, 0},
       {"water", [](View& v) { v.planet.Wasseranteil = 0.3; }, 0},
       {"temperatures", [](View& v) {
          v.planet.MittlereTemperatur = -20.0;
@@ -122,19 +122,19 @@ TEST(ViewCache, ChangesRedrawLikeFreshPictures) {
          v.planet.LichtX = 0.4;
          v.planet.Ambient = 0.3;
        }, 0},
-      {"gray", [](View& v) { v.shadeMode = ShadeGray; }, 0},
+      {"gray", [](View& v) { v.shadeMode = ShadeMode::Gray; }, 0},
       {"name", [](View& v) { v.planet.Name = "Mars"; }, 0},
-      {"offset of type 1, which ignores it", [](View& v) { v.planet.Layer(1).Offset = 3.0; }, 0},
-      {"layer 3 off", [](View& v) { v.planet.Layer(3).vorhanden = false; }, 0},
+      {"offset of type 1, which ignores it", [](View& v) { v.planet.NumberedLayer(1).Offset = 3.0; }, 0},
+      {"layer 3 off", [](View& v) { v.planet.NumberedLayer(3).vorhanden = false; }, 0},
       {"layer 3 on again: its buffer was freed", [](View& v) {
-         v.planet.Layer(3).vorhanden = true;
+         v.planet.NumberedLayer(3).vorhanden = true;
        }, 1},
-      {"seed", [](View& v) { v.planet.Layer(2).Seed = 99; }, 1},
-      {"type", [](View& v) { v.planet.Layer(1).Typ = 5; }, 1},
-      {"anstieg", [](View& v) { v.planet.Layer(3).Anstieg = 2.2; }, 1},
-      {"offset of type 4", [](View& v) { v.planet.Layer(4).Offset = 0.1; }, 1},
-      {"fractal dimension", [](View& v) { v.planet.Layer(4).FracDim = 0.8; }, 1},
-      {"colour again", [](View& v) { v.shadeMode = ShadeColor; }, 0},
+      {"seed", [](View& v) { v.planet.NumberedLayer(2).Seed = 99; }, 1},
+      {"type", [](View& v) { v.planet.NumberedLayer(1).Typ = 5; }, 1},
+      {"anstieg", [](View& v) { v.planet.NumberedLayer(3).Anstieg = 2.2; }, 1},
+      {"offset of type 4", [](View& v) { v.planet.NumberedLayer(4).Offset = 0.1; }, 1},
+      {"fractal dimension", [](View& v) { v.planet.NumberedLayer(4).FracDim = 0.8; }, 1},
+      {"colour again", [](View& v) { v.shadeMode = ShadeMode::Color; }, 0},
       {"extent: more octaves", [](View& v) { v.extent = 1000.0; }, 4},
       {"radius", [](View& v) { v.planet.Radius = 9000.0; }, 4},
       {"drehung", [](View& v) { v.planet.Drehung = 0.7; }, 4},
@@ -146,12 +146,12 @@ TEST(ViewCache, ChangesRedrawLikeFreshPictures) {
        }, 4},
       {"disc partly off the grid", [](View& v) { v.extent = 9000.0; }, 4},
       {"share -99 and gamma 0", [](View& v) {
-         v.planet.Layer(1).Anteil = -99.0;
-         v.planet.Layer(1).Gamma = 0.0;
+         v.planet.NumberedLayer(1).Anteil = -99.0;
+         v.planet.NumberedLayer(1).Gamma = 0.0;
        }, 0},
       {"layer 2 off and layer 1 nan offset", [](View& v) {
-         v.planet.Layer(2).vorhanden = false;
-         v.planet.Layer(1).Offset = std::numeric_limits<double>::quiet_NaN();
+         v.planet.NumberedLayer(2).vorhanden = false;
+         v.planet.NumberedLayer(1).Offset = std::numeric_limits<double>::quiet_NaN();
        }, 1},
       {"nan offset again", [](View&) {}, 0},
       {"no layer", [](View& v) {
@@ -178,7 +178,7 @@ TEST(ViewCache, MemoryStaysBounded) {
   ViewCache cache;
   EXPECT_EQ(cache.BufferBytes(), 0u);
   RandomGenerator rng(2);
-  ComputeView(four, 400, 400, ShadeColor, 24000.0, rng, testexec::Fast(), nullptr, &cache);
+  ComputeView(four, 400, 400, ShadeMode::Color, 24000.0, rng, testexec::Fast(), nullptr, &cache);
   const std::size_t grid = 402u * 402u * sizeof(SurfaceCell);
   const std::size_t buffer = 401u * 402u * sizeof(double);
   EXPECT_GE(cache.BufferBytes(), grid + 5 * buffer);
@@ -186,12 +186,12 @@ TEST(ViewCache, MemoryStaysBounded) {
   EXPECT_LE(cache.BufferBytes(), 16u << 20);
 
   PlanetRec one = four;
-  for (int k = 2; k <= LayerCount; ++k) one.Layer(k).vorhanden = false;
-  ComputeView(one, 400, 400, ShadeColor, 24000.0, rng, testexec::Fast(), nullptr, &cache);
+  for (int k = 2; k <= LayerCount; ++k) one.NumberedLayer(k).vorhanden = false;
+  ComputeView(one, 400, 400, ShadeMode::Color, 24000.0, rng, testexec::Fast(), nullptr, &cache);
   EXPECT_LE(cache.BufferBytes(), grid + 2 * buffer + 401 * sizeof(RowSpan));
 
   // A smaller view: the buffers of the old size are gone
-  ComputeView(four, 100, 80, ShadeColor, 24000.0, rng, testexec::Fast(), nullptr, &cache);
+  ComputeView(four, 100, 80, ShadeMode::Color, 24000.0, rng, testexec::Fast(), nullptr, &cache);
   EXPECT_LE(cache.BufferBytes(), 82u * 102u * sizeof(SurfaceCell) + 5u * 81u * 102u * 8u +
                                      81 * sizeof(RowSpan));
   cache.Clear();
@@ -210,7 +210,7 @@ TEST(ViewCache, CancelledPictureAndProgress) {
 
     for (int cancelAt : {40, 200}) {
       // A new seed (noise of one layer) or a new angle (projection and all noise)
-      view.planet.Layer(2).Seed += 1;
+      view.planet.NumberedLayer(2).Seed += 1;
       if (cancelAt == 200) view.planet.Drehung += 0.25;
       std::atomic<bool> cancel{false};
       Exec::RowControl control;
@@ -226,7 +226,7 @@ TEST(ViewCache, CancelledPictureAndProgress) {
     }
 
     // Gamma only: the shaping, the scaling and the shading count
-    view.planet.Layer(1).Gamma = 0.5;
+    view.planet.NumberedLayer(1).Gamma = 0.5;
     long long last = 0, total = -1, calls = 0;
     bool rising = true;
     Exec::RowControl control;
