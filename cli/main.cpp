@@ -449,9 +449,15 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
 
 int RunMesh(const Options& o, const Exec::Execution& exec) {
   Globe::GlobeRequest request;
-  if (!o.subdivisions.empty()) request.subdivisions = ParseWhole(o.subdivisions, "--subdivisions");
+  if (!o.subdivisions.empty()) {
+    request.subdivisions = WholeInt(o.subdivisions, "--subdivisions", Globe::MinSubdivisions,
+                                    Globe::MaxSubdivisions);
+  }
   if (!o.exaggeration.empty()) request.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
-  if (!o.textureWidth.empty()) request.textureWidth = ParseWhole(o.textureWidth, "--texture-width");
+  if (!o.textureWidth.empty()) {
+    request.textureWidth = WholeInt(o.textureWidth, "--texture-width", Globe::MinTextureWidth,
+                                    Globe::MaxTextureWidth);
+  }
   request.sea = o.sea == "floor" ? Globe::Sea::Floor : Globe::Sea::Level;
   if (!o.reliefRange.empty()) request.relief = ParseReliefRange(o.reliefRange);
   try {

@@ -196,6 +196,9 @@ bad "not of --tile" map height p.pla x --projection equirect --width 512 --tiles
 bad "x_0_0.png" map height p.pla x.png --projection equirect --width 512 --tiles 2,2 --mosaic
 bad "subdivisions: 1 to 8192 a face edge, not 0" mesh p.pla x.glb --subdivisions 0
 bad "--subdivisions: '1e3' is not a whole number" mesh p.pla x.glb --subdivisions 1e3
+# Beyond an int: refused, not wrapped to a small count
+bad "--subdivisions: 4294967297 is out of range: 1 to 8192" mesh p.pla x.glb --subdivisions 4294967297
+bad "--texture-width: 4294967552 is out of range: 256 to 16384" mesh p.pla x.glb --texture-width 4294967552
 bad "exaggeration: 0 to 100, not 101" mesh p.pla x.glb --exaggeration 101
 bad "exaggeration: 0 to 100, not -1" mesh p.pla x.glb --exaggeration -1
 bad "--exaggeration: 'nan' is not a number" mesh p.pla x.glb --exaggeration nan
