@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -94,6 +95,15 @@ int WholeInt(const std::string& text, const std::string& option, long long lo, l
 }
 
 long long ParseSize(const std::string& text) { return ParseWhole(text, "--size"); }
+
+// A whole number for a field of int whose range the core checks: one that no
+// int holds comes back as the nearest one it holds, outside every such range,
+// so that the check refuses it instead of meeting a wrapped value.
+int SaturatedInt(const std::string& text, const std::string& option) {
+  return static_cast<int>(std::clamp<long long>(ParseWhole(text, option),
+                                                std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
 
 // Two whole numbers "A,B", each lo..hi.
 std::pair<int, int> ParsePair(const std::string& text, const std::string& option,
@@ -425,11 +435,11 @@ Maps::MapRequest MapRequestOf(const Options& o) {
                      r.format == Raster::Format::Rgb16Png;
     if (!o.level.empty()) {
       if (png) throw UsageError("--level applies to tif and cog; a PNG takes --png-level");
-      r.level = ParseWhole(o.level, "--level");
+      r.level = SaturatedInt(o.level, "--level");
     }
     if (!o.pngLevel.empty()) {
       if (!png) throw UsageError("--png-level applies to png16 and png");
-      r.level = ParseWhole(o.pngLevel, "--png-level");
+      r.level = SaturatedInt(o.pngLevel, "--png-level");
     }
     Maps::CheckMapRequest(r);
   } catch (const std::invalid_argument& e) {

@@ -170,6 +170,7 @@ bad "cog lzw takes no compression level" map height p.pla x.tif --projection equ
 bad "--level applies to tif and cog; a PNG takes --png-level" map height p.pla x.png --projection equirect --width 512 --level 3
 bad "--png-level applies to png16 and png" map height p.pla x.r16 --projection equirect --width 512 --png-level 3
 bad "png compression levels are 1 to 9, not 0" map color p.pla x.png --projection equirect --width 512 --png-level 0
+bad "tif zstd compression levels are 1 to 22, not 2147483647" map height p.pla x.tif --projection equirect --width 512 --compress zstd --level 4294967302
 bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
 bad "--sea-floor applies to --relief colours and normal maps only" map color p.pla x --projection equirect --width 512 --sea-floor
 bad "--seed applies to color and masks maps only" map height p.pla x --projection equirect --width 512 --seed 3
