@@ -56,10 +56,7 @@ class MapHeights {
   // view's cell of that direction gets before any shaping.
   double RawLayer(int n, const UnitPlanet::Vector3D& direction) const;
 
-  // The raw range of layer number n measured on the reference sampling (lo
-  // 1000 and hi -1000 for a layer that is not present), and the running
-  // heights'.
-  UnitPlanet::Range LayerRange(int n) const { return layers_[static_cast<std::size_t>(n - 1)].raw; }
+  // The running heights' range measured on the reference sampling.
   UnitPlanet::Range RunningRange() const { return running_; }
 
  private:
