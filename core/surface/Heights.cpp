@@ -112,12 +112,15 @@ void EvaluateLayers(SurfaceGrid& grid, std::vector<RowSpan>& spans,
       RowCells(grid) * (static_cast<long long>(octaves) * static_cast<long long>(noise.size()) + 1);
   std::vector<Range> rowRange(noise.size() * static_cast<std::size_t>(rows));
   // Per worker: x, y, z and the results of one row, and the packed columns
+  // (none for a projection without noise)
   struct RowPoints {
     std::vector<double> points;
     std::vector<int> columns;
   };
-  Exec::PerWorker<RowPoints> perWorker(
-      [&] { return RowPoints{std::vector<double>(4 * width), std::vector<int>(width)}; });
+  const std::size_t scratchWidth = noise.empty() ? 0 : width;
+  Exec::PerWorker<RowPoints> perWorker([&] {
+    return RowPoints{std::vector<double>(4 * scratchWidth), std::vector<int>(scratchWidth)};
+  });
   Exec::ParallelRows(exec, rows, rowWork, perWorker, [&](int i, RowPoints& scratch) {
     if (projection != nullptr) spans[static_cast<std::size_t>(i)] = projection->Row(grid, i, clear);
     if (noise.empty()) return;
