@@ -9,13 +9,14 @@
 # written: the status is 1, with the difference, when the document is not
 # what the tool says (the CTest docs.cli_help runs that).
 set -euo pipefail
-cd "$(dirname "$0")/.."
 check=0
 if [[ ${1-} == --check ]]; then
   check=1
   shift
 fi
-cli=${1:-build/release/cli/vendrola-cli}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cli=$(realpath -m -- "${1:-$top/build/release/cli/vendrola-cli}")
+cd "$top"
 doc=docs/cli.md
 [[ -x $cli ]] || { echo "make-cli-doc.sh: no tool at $cli (build it first)" >&2; exit 1; }
 work=$(mktemp -d)
