@@ -43,8 +43,12 @@ import -window root "$3"
 kill "$app"
 wait "$app" 2> /dev/null || true
 EOF
-HOME=$work QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
-  bash "$work/shoot.sh" "$app" "$work/start.pla" "$work/screen.png"
+# A home of its own: the settings start empty and the folder list shows
+# the planet in the documents folder
+mkdir -p "$work/home/Documents"
+cp "$work/start.pla" "$work/home/Documents/start.pla"
+HOME=$work/home QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
+  bash "$work/shoot.sh" "$app" "$work/home/Documents/start.pla" "$work/screen.png"
 convert "$work/screen.png" -trim +repage -resize 900x "$work/window.png"
 small "$work/window.png" "$out/window.png"
 
