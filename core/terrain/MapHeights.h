@@ -1,6 +1,6 @@
-// The heights of the whole planet, as its maps, globes and drainage take
-// them: the view's layers at any unit direction, normalized once for the
-// whole sphere.
+// The heights of the whole planet, as its maps and globes take them: the
+// view's layers at any unit direction, normalized once for the whole
+// sphere.
 //
 // A direction's height is made as a view makes a cell's: each present
 // layer's fractal at (x + 0.5, y + 0.5, z), shaped (range, Gamma, cuts,
