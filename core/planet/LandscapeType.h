@@ -34,9 +34,6 @@ inline constexpr std::array<LandscapeTypeRow, LandscapeTypeCount> LandscapeTypes
     {LandscapeType::RidgedMultiFractal, "Ridged Multifractal"},
 }};
 
-// True for the numbers of the types above.
-constexpr bool IsLandscapeType(std::int32_t typ) { return typ >= 0 && typ < LandscapeTypeCount; }
-
 // The types that read the layer's Offset (2..4 as an offset, 5 as the ridge
 // level); the others never do.
 constexpr bool ReadsOffset(std::int32_t typ) {
