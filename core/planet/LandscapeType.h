@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace UnitPlanet {
@@ -33,6 +34,14 @@ inline constexpr std::array<LandscapeTypeRow, LandscapeTypeCount> LandscapeTypes
     {LandscapeType::HybridMultiFractal, "Hybrid Multifractal"},
     {LandscapeType::RidgedMultiFractal, "Ridged Multifractal"},
 }};
+static_assert(
+    [] {
+      for (int k = 0; k < LandscapeTypeCount; ++k) {
+        if (static_cast<int>(LandscapeTypes[static_cast<std::size_t>(k)].type) != k) return false;
+      }
+      return true;
+    }(),
+    "row k of LandscapeTypes is type k, the window's button k");
 
 // The types that read the layer's Offset (2..4 as an offset, 5 as the ridge
 // level); the others never do.
