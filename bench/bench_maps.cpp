@@ -18,6 +18,7 @@
 #include "maps/Maps.h"
 #include "planet/Random.h"
 #include "shading/Shading.h"
+#include "terrain/MapHeights.h"
 
 using namespace UnitPlanet;
 
@@ -119,7 +120,7 @@ void BM_MapNormalization(benchmark::State& state) {
   const Exec::Execution exec = Exec::Execution::Best();
   const PlanetRec p = testplanets::Start();
   for (auto _ : state) {
-    const Maps::MapHeights heights(p, static_cast<int>(state.range(0)), exec);
+    const Terrain::MapHeights heights(p, static_cast<int>(state.range(0)), exec);
     benchmark::DoNotOptimize(heights.RunningRange().hi);
   }
 }

@@ -37,6 +37,7 @@
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
+#include "terrain/Relief.h"
 #include "maps/MapRequest.h"
 #include "maps/MapWriting.h"
 #include "Interrupts.h"
@@ -45,6 +46,7 @@
 namespace {
 
 using namespace UnitPlanet;
+using namespace Terrain;
 
 constexpr const char* Program = "vendrola-cli";
 

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 
+#include "planet/LandscapeType.h"
+
 namespace {
 
 // The client area below the menu at the design's size: 995 x 661 of the
@@ -389,12 +391,11 @@ void TForm1::BuildLayerPage() {
   TabControl1->OnEnter = Command(&TForm1::TabControl1Enter);
   QWidget* on = TabControl1;
 
-  RadioGroup1 = new TRadioGroup(
-      QStringLiteral("Typ of Landscape"),
-      {QStringLiteral("Standard"), QStringLiteral("|Standard|"), QStringLiteral("Multi Fractal"),
-       QStringLiteral("Hetero Terrain"), QStringLiteral("Hybrid Multifractal"),
-       QStringLiteral("Ridged Multifractal")},
-      2, on);
+  QStringList landscapeTypes;  // item k chooses type k
+  for (const UnitPlanet::LandscapeTypeRow& row : UnitPlanet::LandscapeTypes) {
+    landscapeTypes.append(QString::fromLatin1(row.name));
+  }
+  RadioGroup1 = new TRadioGroup(QStringLiteral("Typ of Landscape"), landscapeTypes, 2, on);
   RadioGroup1->setGeometry(8, 32, 396, 111);
   RadioGroup1->OnClick = Edit(&TForm1::RadioGroup1Click);
   Label11 = new TLabel(QStringLiteral("Seed:"), on);

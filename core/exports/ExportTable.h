@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "exec/Execution.h"
-#include "formats/RasterMetadata.h"
 #include "planet/UnitPlanet.h"
 #include "shading/ShadeMode.h"
+#include "terrain/Relief.h"
 
 class RandomGenerator;
 
@@ -24,7 +24,7 @@ struct ViewRequest {
   int lastIndex = 256;                     // N: the file has N + 1 points (pixels) a side
   double extent = 24000.0;                 // km, what the view's half-width stands for
   ShadeMode shadeMode = ShadeMode::Color;  // pictures: in colour or gray
-  HeightUnits units;                       // heights of the raster formats (png16, tif, r16)
+  Terrain::HeightUnits units;              // heights of the raster formats (png16, tif, r16)
   bool operator==(const ViewRequest&) const = default;
 };
 

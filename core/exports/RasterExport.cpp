@@ -10,10 +10,21 @@
 
 #include "exports/Export.h"
 #include "formats/PlanetFile.h"
+#include "formats/RasterMetadata.h"
 #include "shading/Shading.h"
 #include "surface/Surface.h"
+#include "terrain/HeightMetadata.h"
 
 namespace UnitPlanet {
+
+using Raster::MetadataExtent;
+using Raster::MetadataOctaves;
+using Raster::MetadataPlanet;
+using Raster::MetadataProjection;
+using Raster::MetadataShading;
+using Raster::ShortestText;
+using Terrain::DescribeHeightUnits;
+using Terrain::HeightUnits;
 
 static_assert(Raster::FloatNoData == OutsideHeight,
               "the float GeoTIFF's nodata is the grid's mark of a cell off the disc");

@@ -8,10 +8,10 @@
 // picture of the bitmap export (ComputeView), top row first. Cells off the
 // planet's disc are nodata in the height formats and alpha 0 in the colour
 // PNG. Every file carries the planet's parameters as metadata (the keys
-// of formats/RasterMetadata.h), so that it says how to make it again, and is
-// georeferenced as what it shows (ViewPlace): PNGs and the raw file keep that
-// in the ".aux.xml" or the header beside them, the pixels are those of a
-// file without it.
+// of formats/RasterMetadata.h and terrain/HeightMetadata.h), so that it
+// says how to make it again, and is georeferenced as what it shows
+// (ViewPlace): PNGs and the raw file keep that in the ".aux.xml" or the
+// header beside them, the pixels are those of a file without it.
 //
 // The files are reserved before the computation, so an unwritable target
 // fails at once. Failures throw as the other exports do: FileError for the
@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "exec/Execution.h"
-#include "formats/RasterMetadata.h"
 #include "formats/RasterWriter.h"
 #include "planet/UnitPlanet.h"
 #include "shading/ShadeMode.h"
+#include "terrain/Relief.h"
 
 class RandomGenerator;
 
@@ -67,7 +67,7 @@ std::vector<Raster::MetadataItem> ViewMetadata(const PlanetRec& planet, double e
 void ExportHeightRaster(const std::string& fileName, int n, const PlanetRec& planet,
                         double extent, Raster::Format format, const Exec::Execution& exec,
                         const Exec::RowControl* control = nullptr,
-                        const HeightUnits& units = {});
+                        const Terrain::HeightUnits& units = {});
 
 // The shaded picture as an RGB PNG with alpha; N as for the bitmap. Shading
 // draws from `rng` exactly as ExportBitmap does, so both give the same

@@ -8,6 +8,7 @@
 namespace Maps {
 
 using namespace UnitPlanet;
+using namespace Terrain;
 
 namespace {
 

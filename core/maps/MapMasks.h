@@ -27,8 +27,8 @@
 
 #include <array>
 
-#include "formats/RasterMetadata.h"
 #include "maps/MapColor.h"
+#include "terrain/Relief.h"
 
 namespace Maps {
 
@@ -41,7 +41,7 @@ class MaskScale {
  public:
   // range: the planet's heights in metres (UnitsRange); cellAngle the
   // angle between two cells on the equator (radians).
-  MaskScale(const UnitPlanet::PlanetRec& planet, const UnitPlanet::ReliefRange& range,
+  MaskScale(const UnitPlanet::PlanetRec& planet, const Terrain::ReliefRange& range,
             double cellAngle);
 
   // The seven values of a cell of height h (0..1).

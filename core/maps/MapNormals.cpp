@@ -9,6 +9,7 @@
 namespace Maps {
 
 using namespace UnitPlanet;
+using namespace Terrain;
 
 namespace {
 

@@ -38,9 +38,9 @@
 
 #include <cstdint>
 
-#include "formats/RasterMetadata.h"
 #include "maps/MapGeometry.h"
 #include "maps/MapRequest.h"
+#include "terrain/Relief.h"
 
 namespace Maps {
 
@@ -56,7 +56,7 @@ class NormalSlopes {
   // seaLevel: the sea's height 0..1; cellAngle: the map's cell angle
   // (radians), the angle between the points east and west of a direction;
   // exaggeration >= 0.
-  NormalSlopes(const UnitPlanet::ReliefRange& range, double radius, double seaLevel,
+  NormalSlopes(const Terrain::ReliefRange& range, double radius, double seaLevel,
                double cellAngle, double exaggeration, bool seaFloor);
 
   // The unit normal (east, north, up) from the heights 0..1 east, west,

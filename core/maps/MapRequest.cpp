@@ -8,6 +8,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "formats/RasterMetadata.h"
 #include "maps/MapColor.h"
 #include "maps/MapGeometry.h"
 #include "maps/MapMasks.h"
@@ -16,6 +17,8 @@
 namespace Maps {
 
 using namespace UnitPlanet;
+using namespace Terrain;
+using Raster::ShortestText;
 namespace fs = std::filesystem;
 
 int GridWidth(const MapRequest& r) { return r.width; }

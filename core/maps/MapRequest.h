@@ -3,7 +3,7 @@
 // a cell, so the tool's options and the window's dialog include only this.
 //
 // Kinds: height (metres above sea level, or 0..1 as a view's heights;
-// formats png16, tif, cog, r16; formats/RasterMetadata.h) and
+// formats png16, tif, cog, r16; terrain/Relief.h) and
 // color (8-bit RGB, format png): the view's colour rules, unlit (albedo, for
 // texturing) or as lit relief (MapColor.h); masks (the albedo colour map's
 // decisions as numbers, MapMasks.h): one float GeoTIFF of named bands (tif
@@ -33,7 +33,7 @@
 //   equirectangular map and each png16 of heights in metres NAME.png.aux.xml
 //   (the georeferencing, the heights' scale, offset and unit).
 // Every file carries metadata saying how to make it again (the keys below
-// and those of formats/RasterMetadata.h).
+// and those of formats/RasterMetadata.h and terrain/HeightMetadata.h).
 #pragma once
 
 #include <array>
@@ -43,10 +43,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats/RasterMetadata.h"
 #include "formats/RasterWriter.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "terrain/Relief.h"
 
 namespace Maps {
 
@@ -116,9 +116,9 @@ struct MapRequest {
   // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
   bool mosaicOnly = false;
   // Heights: metres above sea level over the planet's range (by default
-  // from its radius) or 0..1 (formats/RasterMetadata.h). Normals: the range
+  // from its radius) or 0..1 (terrain/Relief.h). Normals: the range
   // of their metres (always metres).
-  UnitPlanet::HeightUnits units;
+  Terrain::HeightUnits units;
   // tif and cog: the codec (none: MapCodec's) and its level (none: for zstd
   // in a tif TiffFastLevel, else GDAL's: deflate 6, zstd 9); png16 and png:
   // the deflate level, by default zlib's 6, or PngFastLevel for maps wider

@@ -10,6 +10,7 @@
 namespace Maps {
 
 using namespace UnitPlanet;
+using namespace Terrain;
 
 namespace {
 

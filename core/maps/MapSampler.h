@@ -10,11 +10,11 @@
 #include "formats/RasterWriter.h"
 #include "maps/MapColor.h"
 #include "maps/MapGeometry.h"
-#include "maps/MapHeights.h"
 #include "maps/MapMasks.h"
 #include "maps/MapNormals.h"
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
+#include "terrain/MapHeights.h"
 
 namespace Maps {
 
@@ -26,7 +26,7 @@ class MapSampler {
              const Exec::Execution& exec);
 
   int Octaves() const { return heights_.Octaves(); }
-  const MapHeights& Heights() const { return heights_; }
+  const Terrain::MapHeights& Heights() const { return heights_; }
 
   // The rows that the loops of Fill (or FillMask) count in progress for the
   // whole part, filled band by band as the raster writer hands the bands
@@ -74,7 +74,7 @@ class MapSampler {
   MapRequest request_;
   UnitPlanet::PlanetRec planet_;
   Exec::Execution exec_;
-  MapHeights heights_;
+  Terrain::MapHeights heights_;
   MapShading shading_;
   std::optional<MaskScale> masks_;
   std::optional<NormalSlopes> slopes_;  // normal maps

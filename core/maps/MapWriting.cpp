@@ -14,10 +14,17 @@
 #include "formats/RasterMetadata.h"
 #include "formats/StagingFolder.h"
 #include "maps/MapSampler.h"
+#include "terrain/HeightMetadata.h"
 
 namespace Maps {
 
 using namespace UnitPlanet;
+using namespace Terrain;
+using Raster::MetadataOctaves;
+using Raster::MetadataPlanet;
+using Raster::MetadataProjection;
+using Raster::MetadataShading;
+using Raster::ShortestText;
 namespace fs = std::filesystem;
 
 namespace {

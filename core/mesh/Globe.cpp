@@ -26,6 +26,7 @@
 namespace Globe {
 
 using namespace UnitPlanet;
+using namespace Terrain;
 using Maps::CubeFace;
 namespace fs = std::filesystem;
 

@@ -25,7 +25,7 @@
 //
 // The heights are those of the cube colour map at its default octaves, so
 // the coast of the texture and the coast of the mesh agree; in metres above
-// sea level over the planet's range of metres (formats/RasterMetadata.h,
+// sea level over the planet's range of metres (terrain/Relief.h,
 // `relief` or by default from its radius), as the maps' heights.
 //
 // The asset's extras hold the planet: {"planet": NAME, "pla": the ".pla"
@@ -46,9 +46,9 @@
 #include <optional>
 
 #include "exec/Execution.h"
-#include "formats/RasterMetadata.h"
 #include "mesh/GlobeMesh.h"
 #include "planet/UnitPlanet.h"
+#include "terrain/Relief.h"
 
 namespace Globe {
 
@@ -74,8 +74,8 @@ struct GlobeRequest {
   Sea sea = Sea::Level;
   int textureWidth = 1024;
   // The metres of heights 0 and 1; none: the planet's default
-  // (UnitPlanet::DefaultReliefRange)
-  std::optional<UnitPlanet::ReliefRange> relief;
+  // (Terrain::DefaultReliefRange)
+  std::optional<Terrain::ReliefRange> relief;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

@@ -64,7 +64,7 @@ std::vector<std::uint32_t> FaceIndices(CubeFace face, int n) {
   return indices;
 }
 
-void MakeFace(CubeFace face, int n, int textureWidth, const Maps::MapHeights& heights,
+void MakeFace(CubeFace face, int n, int textureWidth, const Terrain::MapHeights& heights,
               const Relief& relief, const Exec::Execution& exec, FaceMesh& out,
               Exec::RowPasses* passes, bool sphereNormals) {
   const int side = n + 1;
@@ -78,7 +78,7 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Maps::MapHeights& he
   // Positions of the extended grid, in the mesh's frame, in double
   struct Scratch {
     std::vector<double> x, y, z, h;
-    Maps::MapHeights::Scratch heights;
+    Terrain::MapHeights::Scratch heights;
   };
   const long long noiseWork = static_cast<long long>(ext) * heights.Octaves();
   Exec::PerWorker<Scratch> scratch;

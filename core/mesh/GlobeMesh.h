@@ -17,7 +17,7 @@
 // Radius of a vertex of height h (0..1, the maps' heights):
 //   R + exaggeration * (h' - sea) * span,
 // R the planet's radius in metres, span the metres between heights 0 and 1
-// (the planet's range of metres, formats/RasterMetadata.h), sea the sea level
+// (the planet's range of metres, terrain/Relief.h), sea the sea level
 // (the planet's Wasseranteil clamped to 0..1: heights below it are coloured
 // as sea), and h' = max(h, sea) when the sea is drawn as its level (the
 // default), h when it is drawn as its floor: the metres above sea level of
@@ -46,7 +46,7 @@
 
 #include "exec/Execution.h"
 #include "maps/MapGeometry.h"
-#include "maps/MapHeights.h"
+#include "terrain/MapHeights.h"
 
 namespace Globe {
 
@@ -90,7 +90,7 @@ inline long long FaceLoopRows(int subdivisions) { return 2LL * subdivisions + 4;
 // normal texture's tangents (see the top of the file). Throws
 // Exec::Cancelled when cancelled.
 void MakeFace(Maps::CubeFace face, int subdivisions, int textureWidth,
-              const Maps::MapHeights& heights, const Relief& relief,
+              const Terrain::MapHeights& heights, const Relief& relief,
               const Exec::Execution& exec, FaceMesh& out, Exec::RowPasses* passes = nullptr,
               bool sphereNormals = false);
 

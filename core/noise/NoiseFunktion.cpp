@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "noise/NoiseFunktionSimd.h"
+#include "planet/LandscapeType.h"
 #include "planet/Numerics.h"
 
 namespace NoiseFunktion {
@@ -253,15 +254,22 @@ double RidgedMultiFractal(const NoiseTables& tables, const ExponentTables& exps,
 
 double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
                     const UnitPlanet::NoiseRec& layer, int octaves, double x, double y, double z) {
-  switch (layer.Typ) {
-    case 0: return FBm(tables, exps, octaves, FBmMode::Sum, x, y, z);
-    case 1: return FBm(tables, exps, octaves, FBmMode::SumOfMagnitudes, x, y, z);
-    case 2: return MultiFractal(tables, exps, octaves, layer.Anstieg, layer.Offset, x, y, z);
-    case 3: return HeteroTerrain(tables, exps, octaves, layer.Anstieg, layer.Offset, x, y, z);
-    case 4: return HybridMultiFractal(tables, exps, octaves, layer.Anstieg, layer.Offset, x, y, z);
-    case 5: return RidgedMultiFractal(tables, exps, octaves, layer.Anstieg, layer.Offset, x, y, z);
-    default: return 0.0;
+  using UnitPlanet::LandscapeType;
+  const double anstieg = layer.Anstieg, offset = layer.Offset;
+  switch (static_cast<LandscapeType>(layer.Typ)) {
+    case LandscapeType::Standard: return FBm(tables, exps, octaves, FBmMode::Sum, x, y, z);
+    case LandscapeType::StandardMagnitudes:
+      return FBm(tables, exps, octaves, FBmMode::SumOfMagnitudes, x, y, z);
+    case LandscapeType::MultiFractal:
+      return MultiFractal(tables, exps, octaves, anstieg, offset, x, y, z);
+    case LandscapeType::HeteroTerrain:
+      return HeteroTerrain(tables, exps, octaves, anstieg, offset, x, y, z);
+    case LandscapeType::HybridMultiFractal:
+      return HybridMultiFractal(tables, exps, octaves, anstieg, offset, x, y, z);
+    case LandscapeType::RidgedMultiFractal:
+      return RidgedMultiFractal(tables, exps, octaves, anstieg, offset, x, y, z);
   }
+  return 0.0;  // a number of no type
 }
 
 using Exec::Kernel;

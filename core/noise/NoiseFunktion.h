@@ -83,7 +83,8 @@ double HybridMultiFractal(const NoiseTables& tables, const ExponentTables& exps,
 double RidgedMultiFractal(const NoiseTables& tables, const ExponentTables& exps, int octaves,
                           double anstieg, double offset, double x, double y, double z);
 
-// Dispatch by layer.Typ (0..5); any other type gives 0.0 without noise.
+// Dispatch by layer.Typ (LandscapeType, 0..5); any other number gives 0.0
+// without noise.
 double FractalNoise(const NoiseTables& tables, const ExponentTables& exps,
                     const UnitPlanet::NoiseRec& layer, int octaves, double x, double y, double z);
 

@@ -1,3 +1,4 @@
+#include "planet/LandscapeType.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 
@@ -61,7 +62,7 @@ void RandomPlanet(PlanetRec& p, RandomGenerator& rng) {
     l.vorhanden = (k == 1) ? true : (rng.NextReal() > 1.0 - 1.0 / k);
     l.Anteil = 1.0 / k;
     l.Verknuepfung = rng.NextInt(1) + 1;  // always 1, but the draw is taken
-    l.Typ = rng.NextInt(6);
+    l.Typ = rng.NextInt(LandscapeTypeCount);
     l.Anstieg = rng.NextReal() + 1.5;
     l.Offset = rng.NextReal() * 0.25 + 0.25;
     l.FracDim = rng.NextReal() * 0.5 + 0.75;

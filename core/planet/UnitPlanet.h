@@ -19,7 +19,7 @@ struct NoiseRec {
   bool vorhanden = false;       // the layer takes part
   double Anteil = 0.0;          // weight when joining the others
   std::int32_t Verknuepfung = 0;  // 1 "+", 2 "*"; other values leave the heights alone
-  std::int32_t Typ = 0;         // landscape type 0..5; others give 0
+  std::int32_t Typ = 0;         // landscape type 0..5 (LandscapeType.h); others give 0
   std::int32_t Seed = 0;        // seed of the noise tables
   double Anstieg = 0.0;         // lacunarity: frequency factor per octave
   double Offset = 0.0;          // offset of types 2..4, ridge level of type 5

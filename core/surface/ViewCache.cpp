@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "planet/LandscapeType.h"
 #include "surface/HeightPasses.h"
 
 namespace UnitPlanet {
@@ -57,7 +58,7 @@ struct ViewCacheAccess {
   // What a layer's raw values depend on besides the projection.
   static NoiseKey Noise(const NoiseRec& layer, int octaves) {
     // The types 0 and 1 (and the types without noise) never read Offset
-    const bool offsetRead = layer.Typ >= 2 && layer.Typ <= 5;
+    const bool offsetRead = ReadsOffset(layer.Typ);
     return NoiseKey{layer.Seed,          layer.Typ,         octaves,
                     Bits(layer.Anstieg), offsetRead ? Bits(layer.Offset) : 0,
                     Bits(layer.FracDim)};

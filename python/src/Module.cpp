@@ -33,6 +33,7 @@
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
 #include "surface/Surface.h"
+#include "terrain/Relief.h"
 
 namespace VendrolaPython {
 
@@ -334,7 +335,7 @@ of ice, snow and rock. The pixels of `vendrola-cli map color`.)");
         Maps::MapRequest request = RequestFromArguments(
             "masks", projection, width, octaves, std::nullopt, false, seed, tiles, tile, false);
         if (relief_m) {
-          request.units.range = UnitPlanet::ReliefRange{relief_m->first, relief_m->second};
+          request.units.range = Terrain::ReliefRange{relief_m->first, relief_m->second};
           Maps::CheckMapRequest(request);
         }
         return py::make_tuple(MapArray(planet, request, threads, progress), MaskNameTuple());

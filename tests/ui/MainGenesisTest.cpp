@@ -35,6 +35,7 @@
 #include "MainGenesis.h"
 #include "exports/Export.h"
 #include "formats/PlanetFile.h"
+#include "formats/RasterMetadata.h"
 #include "exports/RasterExport.h"
 #include "maps/Maps.h"
 
@@ -233,8 +234,8 @@ MapRaster ReadMap(const QString& file) {
     return QString::fromUtf8(GDALGetMetadataItem(ds, key, nullptr));
   };
   m.kind = item(Maps::MetadataKind);
-  m.projection = item(UnitPlanet::MetadataProjection);
-  m.octaves = item(UnitPlanet::MetadataOctaves);
+  m.projection = item(Raster::MetadataProjection);
+  m.octaves = item(Raster::MetadataOctaves);
   GDALClose(ds);
   return m;
 }

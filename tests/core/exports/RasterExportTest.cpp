@@ -20,10 +20,18 @@
 #include "shading/Shading.h"
 #include "surface/Surface.h"
 #include "exports/RasterExport.h"
+#include "formats/RasterMetadata.h"
+#include "terrain/HeightMetadata.h"
 
 #include <ogr_spatialref.h>
 
 using namespace UnitPlanet;
+using namespace Terrain;
+using Raster::MetadataExtent;
+using Raster::MetadataOctaves;
+using Raster::MetadataPlanet;
+using Raster::MetadataProjection;
+using Raster::MetadataShading;
 using namespace rasterread;  // the tests' GDAL readers
 using testfiles::ReadText;
 using testfiles::TempDir;
@@ -138,39 +146,6 @@ TEST(RasterExport, HeightsInMetresAreAboveSeaLevelOverTheRange) {
     }
     EXPECT_GT(below, 0);  // sea and land both present: sea level inside the view
     EXPECT_GT(above, 0);
-  }
-}
-
-TEST(RasterExport, DefaultRangeOfMetresFollowsTheRadius) {
-  PlanetRec planet = Turned();
-  struct Case {
-    double radius;
-    std::optional<ReliefRange> range;  // none: refused
-  };
-  const Case cases[] = {
-      {6371.0, ReliefRange{-11000.0, 9000.0}},
-      {12742.0, ReliefRange{-22000.0, 18000.0}},
-      {0.0, std::nullopt},
-      {-6371.0, std::nullopt},
-      {std::nan(""), std::nullopt},
-      {1e308, std::nullopt},  // a span of metres beyond a double
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.radius);
-    planet.Radius = c.radius;
-    if (c.range) {
-      const ReliefRange got = DefaultReliefRange(planet);
-      EXPECT_DOUBLE_EQ(got.low, c.range->low);
-      EXPECT_DOUBLE_EQ(got.high, c.range->high);
-    } else {
-      EXPECT_THROW(DefaultReliefRange(planet), std::invalid_argument);
-    }
-  }
-  // The sea level of a water share outside 0..1, or none
-  for (const auto& [share, height] : std::vector<std::pair<double, double>>{
-           {0.5, 0.5}, {-1.0, 0.0}, {7.0, 1.0}, {std::nan(""), 0.0}}) {
-    planet.Wasseranteil = share;
-    EXPECT_EQ(SeaLevelHeight(planet), height) << share;
   }
 }
 

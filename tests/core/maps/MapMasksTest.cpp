@@ -140,9 +140,9 @@ TEST(MapMasks, TemperatureAndSlope) {
   planet.TemperaturDifferenz = 60.0;
   TempDir dir;
   MapRequest r = Request(Kind::Masks, Projection::Equirect, 512);
-  r.units.range = UnitPlanet::ReliefRange{-11000.0, 9000.0};
+  r.units.range = Terrain::ReliefRange{-11000.0, 9000.0};
   WriteMap(dir.File("m.tif"), r, planet, testexec::Fast());
-  r.units.range = UnitPlanet::ReliefRange{-22000.0, 18000.0};  // twice the span
+  r.units.range = Terrain::ReliefRange{-22000.0, 18000.0};  // twice the span
   WriteMap(dir.File("steep.tif"), r, planet, testexec::Fast());
   const Bands m = ReadMasks(dir.File("m.tif"));
   const Bands steep = ReadMasks(dir.File("steep.tif"));
@@ -181,8 +181,8 @@ TEST(MapMasks, PngsHoldOneMaskEach) {
   WriteMap(dir.File("m.png"), r, planet, testexec::Fast());
   const Bands m = ReadMasks(dir.File("m.tif"));
   ASSERT_EQ(m.values.size(), std::size_t(MaskCount));
-  const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
-  const double deepest = UnitPlanet::SeaLevelHeight(planet) * (range.high - range.low);
+  const Terrain::ReliefRange range = Terrain::DefaultReliefRange(planet);
+  const double deepest = Terrain::SeaLevelHeight(planet) * (range.high - range.low);
   for (int k = 0; k < MaskCount; ++k) {
     SCOPED_TRACE(MaskNames[k]);
     const DatasetPtr png = Open(expected[k]);

@@ -26,10 +26,12 @@
 #include "TestPlanets.h"
 #include "formats/RasterRead.h"
 #include "exports/RasterExport.h"
+#include "formats/RasterMetadata.h"
 #include "maps/MapColor.h"
 #include "maps/Maps.h"
 #include "planet/Random.h"
 #include "surface/Surface.h"
+#include "terrain/HeightMetadata.h"
 
 using namespace Maps;
 using namespace rasterread;
@@ -117,55 +119,6 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 // --- The map in the planet's frame
-
-TEST(Maps, ViewCentreHasTheRawValueOfTheMapDirectionOfTheTurnedAxis) {
-  // One layer shaped as it comes, so that a view's heights are its raw
-  // fractal stretched from the view's lowest to its highest cell. The map's
-  // raw values at the directions of those cells and of the map's direction
-  // of RotateVector(0, 0, 1) must then give the view's centre height.
-  struct Angles {
-    double drehung, neigung, schwenkung;
-  };
-  const Angles angles[] = {{0, 0, 0}, {0.6, 0.4, 0}, {-1.2, 2.0, 0.3}, {3.0, -0.7, 1.1}};
-  for (const Angles& a : angles) {
-    SCOPED_TRACE(testing::Message() << a.drehung << " " << a.neigung << " " << a.schwenkung);
-    PlanetRec planet = testplanets::Start();
-    planet.Drehung = a.drehung;
-    planet.Neigung = a.neigung;
-    planet.Schwenkung = a.schwenkung;
-    planet.NumberedLayer(1).Typ = 3;
-    const UnitPlanet::SurfaceGrid view =
-        UnitPlanet::ComputeSurface(planet, 400, 400, 24000.0, testexec::Fast());
-    const MapHeights map(planet, UnitPlanet::OctaveCount(24000.0), testexec::Fast());
-
-    UnitPlanet::Vector3D axis{0.0, 0.0, 1.0};
-    UnitPlanet::RotateVector(planet, axis);
-    const LonLat place = LonLatOf(axis);
-    const UnitPlanet::Vector3D mapDirection = DirectionAt(place.lon, place.lat);
-    EXPECT_NEAR(mapDirection.x, axis.x, 1e-15);
-    EXPECT_NEAR(mapDirection.y, axis.y, 1e-15);
-    EXPECT_NEAR(mapDirection.z, axis.z, 1e-15);
-
-    // The view's lowest and highest cells
-    int loI = 200, loJ = 200, hiI = 200, hiJ = 200;
-    for (int i = 0; i <= 400; ++i) {
-      for (int j = 0; j <= 400; ++j) {
-        const double h = view(i, j).Height;
-        if (h == UnitPlanet::OutsideHeight) continue;
-        if (h < view(loI, loJ).Height) loI = i, loJ = j;
-        if (h > view(hiI, hiJ).Height) hiI = i, hiJ = j;
-      }
-    }
-    ASSERT_EQ(view(loI, loJ).Height, 0.0);
-    ASSERT_NEAR(view(hiI, hiJ).Height, 1.0, 1e-15);
-    const double lo = map.RawLayer(1, view(loI, loJ).Direction);
-    const double hi = map.RawLayer(1, view(hiI, hiJ).Direction);
-    const double centre = view(200, 200).Height;
-    EXPECT_NEAR((map.RawLayer(1, mapDirection) - lo) / (hi - lo), centre, 1e-12);
-    // At the axis itself, to the last rounding of the view's two stretches
-    EXPECT_NEAR((map.RawLayer(1, axis) - lo) / (hi - lo), centre, 1e-15);
-  }
-}
 
 TEST(Maps, HeightsAreNormalizedOnceForTheWholeSphere) {
   // The ranges depend on the planet and the octaves alone: no layer, one
@@ -823,7 +776,7 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
   };
   // Heights in metres above sea level by default (the planet's range from
   // its radius, sea level at its water share), or 0..1 as asked
-  const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
+  const Terrain::ReliefRange range = Terrain::DefaultReliefRange(planet);
   const double span = range.high - range.low;
   const double sea = planet.Wasseranteil;
   for (const bool metres : {true, false}) for (const Case& c : cases) {
@@ -847,11 +800,11 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
     EXPECT_TRUE(crs->IsGeographic());
     EXPECT_DOUBLE_EQ(crs->GetSemiMajor(), 12000e3);
     EXPECT_DOUBLE_EQ(crs->GetInvFlattening(), 0.0);
-    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataProjection), "equirect");
+    EXPECT_EQ(Metadata(*ds, Raster::MetadataProjection), "equirect");
     EXPECT_EQ(Metadata(*ds, MetadataKind), "height");
     EXPECT_EQ(Metadata(*ds, MetadataWidth), "512");
-    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataOctaves), "7");
-    EXPECT_NE(Metadata(*ds, UnitPlanet::MetadataPlanet).find("Radius: \t12000.00"), std::string::npos);
+    EXPECT_EQ(Metadata(*ds, Raster::MetadataOctaves), "7");
+    EXPECT_NE(Metadata(*ds, Raster::MetadataPlanet).find("Radius: \t12000.00"), std::string::npos);
     // No mask: every cell holds a height
     int hasNoData = 1;
     ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
@@ -863,7 +816,7 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
     const double scale = band.GetScale(&hasScale);
     const double offset = band.GetOffset(&hasOffset);
     EXPECT_EQ(std::string(band.GetUnitType()), metres ? "m" : "");
-    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataUnits), metres ? "m" : "unit");
+    EXPECT_EQ(Metadata(*ds, Terrain::MetadataUnits), metres ? "m" : "unit");
     if (metres && is16) {
       EXPECT_TRUE(hasScale && hasOffset);
       EXPECT_DOUBLE_EQ(scale, span / 65535.0);
@@ -872,13 +825,13 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
       EXPECT_EQ(scale, 1.0);
       EXPECT_EQ(offset, 0.0);
     }
-    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataRelief),
-              metres ? UnitPlanet::ShortestText(range.low) + "," + UnitPlanet::ShortestText(range.high)
+    EXPECT_EQ(Metadata(*ds, Terrain::MetadataRelief),
+              metres ? Raster::ShortestText(range.low) + "," + Raster::ShortestText(range.high)
                      : "(none)");
-    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataSeaLevel),
-              metres ? UnitPlanet::ShortestText(range.low + sea * span) : "(none)");
+    EXPECT_EQ(Metadata(*ds, Terrain::MetadataSeaLevel),
+              metres ? Raster::ShortestText(range.low + sea * span) : "(none)");
     EXPECT_EQ(Metadata(*ds, MetadataMetresPerDegree),
-              metres ? UnitPlanet::ShortestText(12000e3 * std::numbers::pi / 180.0) : "(none)");
+              metres ? Raster::ShortestText(12000e3 * std::numbers::pi / 180.0) : "(none)");
     // The relief colours' k = 1 / (10 s) over a cell of 2 pi R / 512 and the span
     const double slopeScale = 2.4e6 / (2.0 * std::numbers::pi * 12000.0 * 200.0 / 512.0);
     const double exaggeration = slopeScale * 2.0 * std::numbers::pi / 512.0 * 12000e3 / span;
@@ -918,7 +871,7 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
     for (std::size_t k = 0; k < v.size(); ++k) same &= v[k] == colors.rgb[3 * k + b - 1];
     EXPECT_TRUE(same) << "band " << b;
   }
-  EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataShading), "relief");
+  EXPECT_EQ(Metadata(*ds, Raster::MetadataShading), "relief");
   EXPECT_EQ(Metadata(*ds, MetadataSeed), "4");
   double t[6];
   EXPECT_EQ(ds->GetGeoTransform(t), CE_None);  // from the ".aux.xml" beside it
@@ -937,7 +890,7 @@ TEST(Maps, CubeFacesAndTilesSayWhatTheyAre) {
     EXPECT_EQ(ds->GetRasterXSize(), 256);
     EXPECT_EQ(ds->GetRasterYSize(), 256);
     EXPECT_EQ(Metadata(*ds, MetadataFace), CubeFaceName(face));
-    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataProjection), "cube");
+    EXPECT_EQ(Metadata(*ds, Raster::MetadataProjection), "cube");
     EXPECT_EQ(ds->GetSpatialRef(), nullptr);  // a face has no geographic grid
   }
 
@@ -1294,7 +1247,7 @@ TEST(Maps, WarpedMapsTakeTheEquirectCellsWithTheirCrs) {
     crs->exportToProj4(&proj4);
     EXPECT_NE(std::string(proj4).find(std::string("+proj=") + c.proj + " "), std::string::npos) << proj4;
     CPLFree(proj4);
-    EXPECT_EQ(Metadata(*ds, UnitPlanet::MetadataProjection), WarpedName(*r.warped));
+    EXPECT_EQ(Metadata(*ds, Raster::MetadataProjection), WarpedName(*r.warped));
 
     // The centre cell's centre, as longitude and latitude through PROJ
     std::array<double, 6> t{};

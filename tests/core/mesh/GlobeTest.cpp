@@ -126,7 +126,7 @@ TEST(Globe, ReadsBackAsDescribed) {
     EXPECT_EQ(m.nodes.at(0).name, planet.Name);
 
     const int n = c.request.subdivisions;
-    const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
+    const Terrain::ReliefRange range = Terrain::DefaultReliefRange(planet);
     const double relief = (range.high - range.low) * c.request.exaggeration;
     const double slack = radius * 1e-6;  // the floats' rounding
     double lowest = 1e300, highest = 0.0;

@@ -1,5 +1,6 @@
-// The heights of a whole-planet map: the view's layers at any unit
-// direction, normalized once for the whole sphere.
+// The heights of the whole planet, as its maps and globes take them: the
+// view's layers at any unit direction, normalized once for the whole
+// sphere.
 //
 // A direction's height is made as a view makes a cell's: each present
 // layer's fractal at (x + 0.5, y + 0.5, z), shaped (range, Gamma, cuts,
@@ -20,7 +21,7 @@
 #include "surface/HeightShaping.h"
 #include "surface/Surface.h"
 
-namespace Maps {
+namespace Terrain {
 
 // The reference sampling of the ranges: this many points spread evenly over
 // the sphere (a Fibonacci lattice: equal area per point, no cluster at the
@@ -75,4 +76,4 @@ class MapHeights {
   bool anyPresent_ = false;
 };
 
-}  // namespace Maps
+}  // namespace Terrain

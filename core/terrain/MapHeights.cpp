@@ -1,11 +1,11 @@
-#include "maps/MapHeights.h"
+#include "terrain/MapHeights.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "exec/ParallelRows.h"
 
-namespace Maps {
+namespace Terrain {
 
 using namespace UnitPlanet;
 
@@ -107,4 +107,4 @@ double MapHeights::RawLayer(int n, const Vector3D& direction) const {
                                      direction.x + 0.5, direction.y + 0.5, direction.z);
 }
 
-}  // namespace Maps
+}  // namespace Terrain
