@@ -29,7 +29,7 @@ endforeach()
 # they include, followed through every include, reaches no noise, surface or
 # shading header and no GDAL header, so the tool's options and the window's
 # dialogs compile apart from the computation.
-set(LIGHT maps/MapRequest.h maps/MapWriting.h)
+set(LIGHT maps/MapRequest.h maps/MapWriting.h maps/MapKinds.h maps/MapOptions.h maps/OptionText.h)
 set(HEAVY noise surface shading)
 foreach(light IN LISTS LIGHT)
   set(queue ${light})
