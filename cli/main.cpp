@@ -23,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -43,8 +44,10 @@
 #include "maps/MapRequest.h"
 #include "maps/MapWriting.h"
 #include "maps/OptionText.h"
+#include "maps/ViewOptions.h"
 #include "Interrupts.h"
 #include "mesh/Globe.h"
+#include "mesh/GlobeOptions.h"
 
 namespace {
 
@@ -69,23 +72,7 @@ void ErrorLine(std::string message) {
 // (maps/OptionText.h), their refusals as this tool's one line.
 long long ParseSize(const std::string& text) { return OptionText::Whole(text, "--size"); }
 
-int WholeInt(const std::string& text, const std::string& option, long long lo, long long hi) {
-  return OptionText::WholeInt(text, option, lo, hi);
-}
-
-double ParseNumber(const std::string& text, const std::string& option) {
-  return OptionText::Number(text, option);
-}
-
-double ParseExtent(const std::string& text) {
-  double v = 0.0;
-  try {
-    v = ParseNumber(text, "--extent");
-  } catch (const std::invalid_argument&) {
-  }
-  if (!(v > 0.0)) throw UsageError("--extent: '" + text + "' is not a positive number of km");
-  return v;
-}
+double ParseExtent(const std::string& text) { return Maps::ViewExtent(text, "--extent"); }
 
 // The planet as the window would hold it after opening the file at its
 // start: the start planet, then every field that the file sets.
@@ -105,6 +92,44 @@ PlanetRec ReadPlanet(const std::string& path, RandomGenerator& rng) {
   throw UsageError(path + ": not accepted");
 }
 
+// The values of a table's options (maps/MapOptions.h) as the command line
+// gives them: each option's text, or whether its flag is given.
+struct TableValues {
+  explicit TableValues(std::span<const Maps::MapOption> options)
+      : table(options), text(options.size()), flags(new bool[options.size()]()) {}
+  std::span<const Maps::MapOption> table;
+  std::vector<std::string> text;
+  std::unique_ptr<bool[]> flags;
+
+  // The options given, for the request builder that every front end shares.
+  Maps::NamedOptions Given() const {
+    Maps::NamedOptions given;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      if (table[k].valueName ? !text[k].empty() : flags[k]) given.push_back({table[k].name, text[k]});
+    }
+    return given;
+  }
+
+  // One option of the command for each entry of the table.
+  void AddTo(CLI::App* cmd) {
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      const Maps::MapOption& m = table[k];
+      const std::string name = std::string("--") + m.name;
+      if (!m.valueName) {
+        cmd->add_flag(name, flags[k], m.help);
+        continue;
+      }
+      CLI::Option* option = cmd->add_option(name, text[k], m.help);
+      if (m.choices.empty()) {
+        option->type_name(m.valueName);
+      } else {
+        option->check(CLI::IsMember(std::vector<std::string>(m.choices.begin(), m.choices.end())));
+      }
+      if (m.required) option->required();
+    }
+  }
+};
+
 struct Options {
   std::string format, planet, out, size, extent = "24000", seed;
   bool gray = false;
@@ -112,43 +137,15 @@ struct Options {
   std::string threads;  // every command that computes
   // map: its kind, and the values of the table's options (maps/MapOptions.h)
   std::string kind;
-  std::vector<std::string> mapText = std::vector<std::string>(Maps::MapOptions().size());
-  std::unique_ptr<bool[]> mapFlags{new bool[Maps::MapOptions().size()]()};
-  // heights
-  std::string units, reliefRange;
-  // mesh
-  std::string subdivisions, exaggeration, sea, textureWidth;
+  TableValues map{Maps::MapOptions()};
+  // mesh: the values of the globe's options (mesh/GlobeOptions.h)
+  TableValues mesh{Globe::GlobeOptions()};
+  // export: the values of the view's options (maps/ViewOptions.h)
+  TableValues view{Maps::ViewOptions()};
 };
-
-// "LOW,HIGH": two finite numbers of metres, LOW below HIGH.
-ReliefRange ParseReliefRange(const std::string& text) {
-  return OptionText::ReliefRange(text, "--relief-m");
-}
 
 // The shading that --gray asks for.
 ShadeMode ShadeModeOf(const Options& o) { return o.gray ? ShadeMode::Gray : ShadeMode::Color; }
-
-// The heights' units that --units and --relief-m ask for.
-HeightUnits HeightUnitsOf(const Options& o) {
-  HeightUnits units;
-  units.metres = o.units != "unit";
-  if (!o.reliefRange.empty()) {
-    if (!units.metres) throw UsageError("--relief-m gives metres, not heights 0..1 (--units unit)");
-    units.range = ParseReliefRange(o.reliefRange);
-  }
-  return units;
-}
-
-void AddHeightUnits(CLI::App* cmd, Options& o) {
-  cmd->add_option("--units", o.units,
-                  "Heights in m (metres above sea level, the default) or unit (0..1)")
-      ->check(CLI::IsMember({"m", "unit"}));
-  cmd->add_option("--relief-m", o.reliefRange,
-                  "Metres of the heights 0 and 1 from the planet's sphere (default: "
-                  "-11000,9000 for a radius of 6371 km, in proportion to the radius; write "
-                  "--relief-m=LOW,HIGH when LOW is negative)")
-      ->type_name("LOW,HIGH");
-}
 
 void AddTime(CLI::App* cmd, Options& o) {
   cmd->add_flag("--time", o.time, "Print the elapsed time");
@@ -166,7 +163,7 @@ void AddThreads(CLI::App* cmd, Options& o) {
 Exec::Execution ExecutionOf(const Options& o) {
   const Exec::Execution exec = Exec::Execution::FromEnvironment();
   if (o.threads.empty()) return exec;
-  const int n = WholeInt(o.threads, "--threads", 1, MaxThreads);
+  const int n = OptionText::WholeInt(o.threads, "--threads", 1, MaxThreads);
   if (n < 1 || n > MaxThreads) {
     throw UsageError("--threads: 1 to " + std::to_string(MaxThreads) + ", not " + o.threads);
   }
@@ -180,29 +177,7 @@ void AddView(CLI::App* cmd, Options& o) {
   cmd->add_flag("--gray", o.gray, "Shade in gray instead of color");
 }
 
-// The names of the exports that `take`: "a, b and c" (or "or").
-template <class Take>
-std::string ExportNamesWhere(Take take, const char* last) {
-  std::vector<std::string> names;
-  for (const ExportFormat& f : ExportFormats())
-    if (take(f)) names.emplace_back(f.name);
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? std::string(" ") + last + " " : ", ";
-    text += names[i];
-  }
-  return text;
-}
-
-std::string ExportNames(bool pictures, const char* last = "and") {
-  return ExportNamesWhere(
-      [&](const ExportFormat& f) { return (f.content == ExportContent::Picture) == pictures; },
-      last);
-}
-
-std::string UnitExportNames() {
-  return ExportNamesWhere([](const ExportFormat& f) { return f.takesUnits; }, "and");
-}
+using Maps::ExportNames;
 
 // The export command's help: the formats of each kind and their sizes.
 std::string ExportHelp() {
@@ -220,24 +195,7 @@ std::string ExportHelp() {
 }
 
 int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowControl* control) {
-  const long long size = ParseSize(o.size);
-  const double extent = ParseExtent(o.extent);
-  const ExportFormat* format = ExportNamed(o.format);
-  if (!format) throw UsageError("format: '" + o.format + "' is not an export");
-  const bool picture = format->content == ExportContent::Picture;
-  if (size < format->minSide || size > format->maxSide) {
-    throw UsageError("--size: " + o.format + " takes " + std::to_string(format->minSide) +
-                     " to " + std::to_string(format->maxSide) + " points a side, not " + o.size);
-  }
-  if (o.gray && !picture) throw UsageError("--gray applies to " + ExportNames(true) + " only");
-  if (!format->takesUnits && (!o.units.empty() || !o.reliefRange.empty())) {
-    throw UsageError("--units and --relief-m apply to " + UnitExportNames() + " only");
-  }
-  ViewRequest view;
-  view.lastIndex = static_cast<int>(size) - 1;
-  view.extent = extent;
-  view.shadeMode = ShadeModeOf(o);
-  view.units = HeightUnitsOf(o);
+  const auto [format, view] = Maps::BuildViewRequest(o.format, o.view.Given());
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   format->write(o.out, planet, view, rng, exec, control);
@@ -298,17 +256,8 @@ class ProgressLine {
   }, nullptr};
 };
 
-// The map's options as given, for the request builder that every front end
-// shares (maps/MapOptions.h).
 Maps::MapRequest MapRequestOf(const Options& o) {
-  Maps::NamedOptions given;
-  const auto table = Maps::MapOptions();
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    if (table[k].valueName ? !o.mapText[k].empty() : o.mapFlags[k]) {
-      given.push_back({table[k].name, o.mapText[k]});
-    }
-  }
-  return Maps::BuildMapRequest(o.kind, o.out, given);
+  return Maps::BuildMapRequest(o.kind, o.out, o.map.Given());
 }
 
 // The map command's summary, from the kinds' table: each kind's formats.
@@ -330,26 +279,6 @@ std::string MapKindHelp() {
   return Maps::ListText(kinds, "or");
 }
 
-// The options of the map command, one for each entry of the table.
-void AddMapOptions(CLI::App* cmd, Options& o) {
-  const auto table = Maps::MapOptions();
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    const Maps::MapOption& m = table[k];
-    const std::string name = std::string("--") + m.name;
-    if (!m.valueName) {
-      cmd->add_flag(name, o.mapFlags[k], m.help);
-      continue;
-    }
-    CLI::Option* option = cmd->add_option(name, o.mapText[k], m.help);
-    if (m.choices.empty()) {
-      option->type_name(m.valueName);
-    } else {
-      option->check(CLI::IsMember(std::vector<std::string>(m.choices.begin(), m.choices.end())));
-    }
-    if (m.required) option->required();
-  }
-}
-
 int RunMap(const Options& o, const Exec::Execution& exec) {
   const Maps::MapRequest request = MapRequestOf(o);
   RandomGenerator rng;
@@ -360,23 +289,7 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
 }
 
 int RunMesh(const Options& o, const Exec::Execution& exec) {
-  Globe::GlobeRequest request;
-  if (!o.subdivisions.empty()) {
-    request.subdivisions = WholeInt(o.subdivisions, "--subdivisions", Globe::MinSubdivisions,
-                                    Globe::MaxSubdivisions);
-  }
-  if (!o.exaggeration.empty()) request.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
-  if (!o.textureWidth.empty()) {
-    request.textureWidth = WholeInt(o.textureWidth, "--texture-width", Globe::MinTextureWidth,
-                                    Globe::MaxTextureWidth);
-  }
-  request.sea = o.sea == "floor" ? Globe::Sea::Floor : Globe::Sea::Level;
-  if (!o.reliefRange.empty()) request.relief = ParseReliefRange(o.reliefRange);
-  try {
-    Globe::CheckGlobeRequest(request);
-  } catch (const std::invalid_argument& e) {
-    throw UsageError(e.what());
-  }
+  const Globe::GlobeRequest request = Globe::BuildGlobeRequest(o.mesh.Given());
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   ProgressLine progress("the globe");
@@ -433,11 +346,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember(exportNames));
   exportCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   exportCmd->add_option("out", o.out, "File to write")->required();
-  exportCmd->add_option("--size", o.size, "Points (pixels) a side: N + 1")
-      ->required()
-      ->type_name("N+1");
-  AddView(exportCmd, o);
-  AddHeightUnits(exportCmd, o);
+  o.view.AddTo(exportCmd);
   AddThreads(exportCmd, o);
   AddTime(exportCmd, o);
 
@@ -459,7 +368,7 @@ int main(int argc, char** argv) {
   mapCmd->add_option("out", o.out,
                      "File to write; cube faces, tiles and mosaics are named after it")
       ->required();
-  AddMapOptions(mapCmd, o);
+  o.map.AddTo(mapCmd);
   AddThreads(mapCmd, o);
   AddTime(mapCmd, o);
 
@@ -470,22 +379,7 @@ int main(int argc, char** argv) {
   meshCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   meshCmd->add_option("out", o.out, "File to write: .glb, or .gltf (and .bin beside it)")
       ->required();
-  meshCmd->add_option("--subdivisions", o.subdivisions,
-                      "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices")
-      ->type_name("N");
-  meshCmd->add_option("--exaggeration", o.exaggeration,
-                      "Relief exaggeration 0..100 (default 1: the heights' metres as they are)")
-      ->type_name("X");
-  meshCmd->add_option("--relief-m", o.reliefRange,
-                      "Metres of the heights 0 and 1 from the planet's sphere, as for maps "
-                      "(default: -11000,9000 for a radius of 6371 km, in proportion to the "
-                      "radius; write --relief-m=LOW,HIGH)")
-      ->type_name("LOW,HIGH");
-  meshCmd->add_option("--sea", o.sea, "The sea as its level (default) or as the floor beneath")
-      ->check(CLI::IsMember({"level", "floor"}));
-  meshCmd->add_option("--texture-width", o.textureWidth,
-                      "Texels a side of each face's colour texture, 256..16384 (default 1024)")
-      ->type_name("W");
+  o.mesh.AddTo(meshCmd);
   AddThreads(meshCmd, o);
   AddTime(meshCmd, o);
 

@@ -147,6 +147,41 @@ std::string OptionSpelled(std::string_view name, OptionSpelling spelling) {
   return text;
 }
 
+std::vector<CheckedOption> CheckOptions(std::span<const MapOption> table,
+                                        const NamedOptions& given, OptionSpelling spelling,
+                                        const char* what) {
+  auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
+  auto spelled = [&](std::string_view name) { return OptionSpelled(name, spelling); };
+  std::vector<CheckedOption> values;
+  for (const NamedOption& o : given) {
+    const std::string name = Canonical(o.name);
+    const auto option = std::find_if(table.begin(), table.end(),
+                                     [&](const MapOption& m) { return name == m.name; });
+    if (option == table.end()) fail(spelled(o.name) + ": not an option of " + what);
+    for (const CheckedOption& seen : values)
+      if (seen.option == &*option) fail(spelled(option->name) + " is given twice");
+    if (!option->choices.empty() &&
+        std::find_if(option->choices.begin(), option->choices.end(), [&](const char* c) {
+          return o.value == c;
+        }) == option->choices.end()) {
+      std::vector<std::string> choices(option->choices.begin(), option->choices.end());
+      fail(spelled(option->name) + ": '" + o.value + "' is not " + ListText(choices, "or"));
+    }
+    if (!option->valueName && !OptionText::Flag(o.value, spelled(option->name))) continue;
+    values.push_back({&*option, o.value});
+  }
+  for (const MapOption& o : table) {
+    if (o.required && !OptionValue(values, o.name)) fail(spelled(o.name) + " is required");
+  }
+  return values;
+}
+
+const std::string* OptionValue(const std::vector<CheckedOption>& options, std::string_view name) {
+  for (const CheckedOption& o : options)
+    if (name == o.option->name) return &o.value;
+  return nullptr;
+}
+
 MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileName,
                            const NamedOptions& given, OptionSpelling spelling) {
   auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
@@ -156,32 +191,9 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
     fail("kind: '" + kindName + "' is not " + KindNameList());
   }
 
-  // The options by their table's names, each once, each a choice it offers
-  std::vector<std::pair<const MapOption*, std::string>> values;
-  for (const NamedOption& o : given) {
-    const MapOption* option = MapOptionNamed(Canonical(o.name));
-    if (!option) fail(spelled(o.name) + ": not an option of a map");
-    for (const auto& [seen, v] : values)
-      if (seen == option) fail(spelled(option->name) + " is given twice");
-    if (!option->choices.empty() &&
-        std::find_if(option->choices.begin(), option->choices.end(), [&](const char* c) {
-          return o.value == c;
-        }) == option->choices.end()) {
-      std::vector<std::string> choices(option->choices.begin(), option->choices.end());
-      fail(spelled(option->name) + ": '" + o.value + "' is not " + ListText(choices, "or"));
-    }
-    if (!option->valueName && !OptionText::Flag(o.value, spelled(option->name))) continue;
-    values.emplace_back(option, o.value);
-  }
-  auto value = [&](std::string_view name) -> const std::string* {
-    for (const auto& [option, v] : values)
-      if (name == option->name) return &v;
-    return nullptr;
-  };
+  const std::vector<CheckedOption> values = CheckOptions(MapOptions(), given, spelling, "a map");
+  auto value = [&](std::string_view name) { return OptionValue(values, name); };
   auto has = [&](std::string_view name) { return value(name) != nullptr; };
-  for (const MapOption& o : MapOptions()) {
-    if (o.required && !has(o.name)) fail(spelled(o.name) + " is required");
-  }
 
   MapRequest r;
   r.kind = kind->kind;
@@ -205,6 +217,7 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
 
   // The options of some kinds only: those of the same kinds named together
   for (const auto& [option, v] : values) {
+    static_cast<void>(v);
     if (!PerKind(option->name) || KindTakes(r.kind, option->name)) continue;
     if (option->with && has(option->with) && KindTakes(r.kind, option->with)) continue;
     if (option->appliesTo) {

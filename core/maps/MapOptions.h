@@ -50,6 +50,19 @@ using NamedOptions = std::vector<NamedOption>;
 enum class OptionSpelling { Tool, Keyword };
 std::string OptionSpelled(std::string_view name, OptionSpelling spelling);
 
+// The options given, each checked against `table`: an entry of it (else
+// "NAME: not an option of WHAT"), given once, a choice it offers, required
+// ones present; flags given as false left out. Throws std::invalid_argument.
+struct CheckedOption {
+  const MapOption* option;
+  std::string value;
+};
+std::vector<CheckedOption> CheckOptions(std::span<const MapOption> table,
+                                        const NamedOptions& given, OptionSpelling spelling,
+                                        const char* what);
+// The value of the option named `name`; null when it was not given.
+const std::string* OptionValue(const std::vector<CheckedOption>& options, std::string_view name);
+
 // The request of a map of kind `kind` written to `fileName` (empty for a
 // map computed in memory: no extension) with the options given; throws
 // std::invalid_argument with one line naming the option, the value and what
