@@ -120,13 +120,16 @@ py::array_t<double> Surface(const PlanetRec& planet, int size, double extent,
 
 // A keyword's value as the text of the tool's option: None is no option,
 // a flag's True is the flag given (False: not given), a pair (NX, NY) is
-// "NX,NY", a float its shortest text (repr), an int its digits.
+// "NX,NY", a number its text (a float's shortest, as str gives it).
 std::string ValueText(const py::handle& value) {
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-  if (py::isinstance<py::float_>(value)) return std::string(py::repr(value));
   if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
     std::string text;
-    for (const py::handle item : value) text += (text.empty() ? "" : ",") + ValueText(item);
+    bool first = true;
+    for (const py::handle item : value) {
+      text += (first ? "" : ",") + ValueText(item);
+      first = false;
+    }
     return text;
   }
   return std::string(py::str(value));
