@@ -20,8 +20,10 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -38,10 +40,15 @@
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
 #include "terrain/Relief.h"
+#include "maps/MapKinds.h"
+#include "maps/MapOptions.h"
 #include "maps/MapRequest.h"
 #include "maps/MapWriting.h"
+#include "maps/OptionText.h"
+#include "maps/ViewOptions.h"
 #include "Interrupts.h"
 #include "mesh/Globe.h"
+#include "mesh/GlobeOptions.h"
 
 namespace {
 
@@ -49,6 +56,8 @@ using namespace UnitPlanet;
 using namespace Terrain;
 
 constexpr const char* Program = "vendrola-cli";
+// The most threads a command takes (as the Python module's calls).
+constexpr int MaxThreads = 1024;
 
 // A bad argument or an unaccepted input, reported as one line.
 struct UsageError : std::runtime_error {
@@ -61,101 +70,11 @@ void ErrorLine(std::string message) {
   std::cerr << Program << ": " << message << '\n';
 }
 
-bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+// The readers of option values that every front end shares
+// (maps/OptionText.h), their refusals as this tool's one line.
+long long ParseSize(const std::string& text) { return OptionText::Whole(text, "--size"); }
 
-// Plain decimal integers only, a minus sign allowed (CLI11's own conversion
-// would read "0400" as octal and "0x100" as hexadecimal). A whole number
-// beyond what a long long holds comes back as the nearest one it holds: the
-// callers' range checks refuse it like any other number outside their range,
-// naming it by its text.
-long long ParseWhole(const std::string& text, const std::string& option) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::string digits = negative ? text.substr(1) : text;
-  if (!AllDigits(digits)) throw UsageError(option + ": '" + text + "' is not a whole number");
-  long long v = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec == std::errc::result_out_of_range) {
-    return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-  }
-  return v;
-}
-
-// A whole number that a field of int holds, for a check that follows; one
-// that no int holds is refused here, with the range `lo`..`hi`.
-int WholeInt(const std::string& text, const std::string& option, long long lo, long long hi) {
-  const long long v = ParseWhole(text, option);
-  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-    throw UsageError(option + ": " + text + " is out of range: " + std::to_string(lo) + " to " +
-                     std::to_string(hi));
-  }
-  return static_cast<int>(v);
-}
-
-long long ParseSize(const std::string& text) { return ParseWhole(text, "--size"); }
-
-// A whole number for a field of int whose range the core checks: one that no
-// int holds comes back as the nearest one it holds, outside every such range,
-// so that the check refuses it instead of meeting a wrapped value.
-int SaturatedInt(const std::string& text, const std::string& option) {
-  return static_cast<int>(std::clamp<long long>(ParseWhole(text, option),
-                                                std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
-}
-
-// Two whole numbers "A,B", each lo..hi.
-std::pair<int, int> ParsePair(const std::string& text, const std::string& option,
-                              const char* names, long long lo, long long hi) {
-  const std::size_t comma = text.find(',');
-  std::pair<std::string, std::string> parts;
-  if (comma != std::string::npos) parts = {text.substr(0, comma), text.substr(comma + 1)};
-  try {
-    if (comma == std::string::npos) throw UsageError("");
-    ParseWhole(parts.first, option);
-    ParseWhole(parts.second, option);
-  } catch (const UsageError&) {
-    throw UsageError(option + ": '" + text + "' is not two whole numbers " + names);
-  }
-  return {WholeInt(parts.first, option, lo, hi), WholeInt(parts.second, option, lo, hi)};
-}
-
-std::uint64_t ParseSeed(const std::string& text) {
-  const std::string range = "0 to 18446744073709551615";
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!AllDigits(negative ? text.substr(1) : text)) {
-    throw UsageError("--seed: '" + text + "' is not a whole number from " + range);
-  }
-  std::uint64_t v = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (negative || ec != std::errc()) throw UsageError("--seed: " + text + " is out of range: " + range);
-  return v;
-}
-
-// A plain decimal number (no hexadecimal, infinity or NaN).
-double ParseNumber(const std::string& text, const std::string& option) {
-  double v = 0.0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(v)) {
-    throw UsageError(option + ": '" + text + "' is not a number");
-  }
-  return v;
-}
-
-double ParseExtent(const std::string& text) {
-  double v = 0.0;
-  try {
-    v = ParseNumber(text, "--extent");
-  } catch (const UsageError&) {
-  }
-  if (!(v > 0.0)) throw UsageError("--extent: '" + text + "' is not a positive number of km");
-  return v;
-}
+double ParseExtent(const std::string& text) { return Maps::ViewExtent(text, "--extent"); }
 
 // The planet as the window would hold it after opening the file at its
 // start: the start planet, then every field that the file sets.
@@ -175,71 +94,82 @@ PlanetRec ReadPlanet(const std::string& path, RandomGenerator& rng) {
   throw UsageError(path + ": not accepted");
 }
 
+// The values of a table's options (maps/MapOptions.h) as the command line
+// gives them: each option's text, or whether its flag is given.
+struct TableValues {
+  explicit TableValues(std::span<const Maps::MapOption> options)
+      : table(options), text(options.size()), flags(new bool[options.size()]()) {}
+  std::span<const Maps::MapOption> table;
+  std::vector<std::string> text;
+  std::unique_ptr<bool[]> flags;
+
+  // The options given, for the request builder that every front end shares.
+  Maps::NamedOptions Given() const {
+    Maps::NamedOptions given;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      if (table[k].valueName ? !text[k].empty() : flags[k]) given.push_back({table[k].name, text[k]});
+    }
+    return given;
+  }
+
+  // One option of the command for each entry of the table.
+  void AddTo(CLI::App* cmd) {
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      const Maps::MapOption& m = table[k];
+      const std::string name = std::string("--") + m.name;
+      if (!m.valueName) {
+        cmd->add_flag(name, flags[k], m.help);
+        continue;
+      }
+      CLI::Option* option = cmd->add_option(name, text[k], m.help);
+      if (m.choices.empty()) {
+        option->type_name(m.valueName);
+      } else {
+        option->check(CLI::IsMember(std::vector<std::string>(m.choices.begin(), m.choices.end())));
+      }
+      if (m.required) option->required();
+    }
+  }
+};
+
 struct Options {
   std::string format, planet, out, size, extent = "24000", seed;
   bool gray = false;
   bool time = false;
-  // map
-  std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel, crs;
-  bool relief = false, mosaic = false, seaFloor = false;
-  // normal maps
-  std::string space;
-  bool directX = false;
-  // heights
-  std::string units, reliefRange;
-  // mesh
-  std::string subdivisions, exaggeration, sea, textureWidth;
+  std::string threads;  // every command that computes
+  // map: its kind, and the values of the table's options (maps/MapOptions.h)
+  std::string kind;
+  TableValues map{Maps::MapOptions()};
+  // mesh: the values of the globe's options (mesh/GlobeOptions.h)
+  TableValues mesh{Globe::GlobeOptions()};
+  // export: the values of the view's options (maps/ViewOptions.h)
+  TableValues view{Maps::ViewOptions()};
 };
-
-// "LOW,HIGH": two finite numbers of metres, LOW below HIGH.
-ReliefRange ParseReliefRange(const std::string& text) {
-  auto number = [&](const std::string& part, double& v) {
-    const char* first = part.data();
-    const char* last = first + part.size();
-    const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-    return !part.empty() && ec == std::errc() && ptr == last;
-  };
-  const std::size_t comma = text.find(',');
-  ReliefRange r;
-  if (comma == std::string::npos || !number(text.substr(0, comma), r.low) ||
-      !number(text.substr(comma + 1), r.high)) {
-    throw UsageError("--relief-m: '" + text + "' is not LOW,HIGH (metres, e.g. -11000,9000)");
-  }
-  try {
-    CheckReliefRange(r);
-  } catch (const std::invalid_argument& e) {
-    throw UsageError(std::string("--relief-m: ") + e.what());
-  }
-  return r;
-}
 
 // The shading that --gray asks for.
 ShadeMode ShadeModeOf(const Options& o) { return o.gray ? ShadeMode::Gray : ShadeMode::Color; }
 
-// The heights' units that --units and --relief-m ask for.
-HeightUnits HeightUnitsOf(const Options& o) {
-  HeightUnits units;
-  units.metres = o.units != "unit";
-  if (!o.reliefRange.empty()) {
-    if (!units.metres) throw UsageError("--relief-m gives metres, not heights 0..1 (--units unit)");
-    units.range = ParseReliefRange(o.reliefRange);
-  }
-  return units;
-}
-
-void AddHeightUnits(CLI::App* cmd, Options& o) {
-  cmd->add_option("--units", o.units,
-                  "Heights in m (metres above sea level, the default) or unit (0..1)")
-      ->check(CLI::IsMember({"m", "unit"}));
-  cmd->add_option("--relief-m", o.reliefRange,
-                  "Metres of the heights 0 and 1 from the planet's sphere (default: "
-                  "-11000,9000 for a radius of 6371 km, in proportion to the radius; write "
-                  "--relief-m=LOW,HIGH when LOW is negative)")
-      ->type_name("LOW,HIGH");
-}
-
 void AddTime(CLI::App* cmd, Options& o) {
   cmd->add_flag("--time", o.time, "Print the elapsed time");
+}
+
+void AddThreads(CLI::App* cmd, Options& o) {
+  cmd->add_option("--threads", o.threads,
+                  "Threads to compute on, 1.." + std::to_string(MaxThreads) +
+                      " (default: the cores this process may use)")
+      ->type_name("N");
+}
+
+// The execution of a command: the environment's (VENDROLA_SCALAR=1 gives the
+// reference computation), on --threads threads when given.
+Exec::Execution ExecutionOf(const Options& o) {
+  const Exec::Execution exec = Exec::Execution::FromEnvironment();
+  if (o.threads.empty()) return exec;
+  const int n = OptionText::WholeInt(o.threads, "--threads", 1, MaxThreads);
+  if (n < 1 || n > MaxThreads) {
+    throw UsageError("--threads: 1 to " + std::to_string(MaxThreads) + ", not " + o.threads);
+  }
+  return exec.WithThreads(n);
 }
 
 void AddView(CLI::App* cmd, Options& o) {
@@ -249,29 +179,7 @@ void AddView(CLI::App* cmd, Options& o) {
   cmd->add_flag("--gray", o.gray, "Shade in gray instead of color");
 }
 
-// The names of the exports that `take`: "a, b and c" (or "or").
-template <class Take>
-std::string ExportNamesWhere(Take take, const char* last) {
-  std::vector<std::string> names;
-  for (const ExportFormat& f : ExportFormats())
-    if (take(f)) names.emplace_back(f.name);
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? std::string(" ") + last + " " : ", ";
-    text += names[i];
-  }
-  return text;
-}
-
-std::string ExportNames(bool pictures, const char* last = "and") {
-  return ExportNamesWhere(
-      [&](const ExportFormat& f) { return (f.content == ExportContent::Picture) == pictures; },
-      last);
-}
-
-std::string UnitExportNames() {
-  return ExportNamesWhere([](const ExportFormat& f) { return f.takesUnits; }, "and");
-}
+using Maps::ExportNames;
 
 // The export command's help: the formats of each kind and their sizes.
 std::string ExportHelp() {
@@ -289,24 +197,7 @@ std::string ExportHelp() {
 }
 
 int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowControl* control) {
-  const long long size = ParseSize(o.size);
-  const double extent = ParseExtent(o.extent);
-  const ExportFormat* format = ExportNamed(o.format);
-  if (!format) throw UsageError("format: '" + o.format + "' is not an export");
-  const bool picture = format->content == ExportContent::Picture;
-  if (size < format->minSide || size > format->maxSide) {
-    throw UsageError("--size: " + o.format + " takes " + std::to_string(format->minSide) +
-                     " to " + std::to_string(format->maxSide) + " points a side, not " + o.size);
-  }
-  if (o.gray && !picture) throw UsageError("--gray applies to " + ExportNames(true) + " only");
-  if (!format->takesUnits && (!o.units.empty() || !o.reliefRange.empty())) {
-    throw UsageError("--units and --relief-m apply to " + UnitExportNames() + " only");
-  }
-  ViewRequest view;
-  view.lastIndex = static_cast<int>(size) - 1;
-  view.extent = extent;
-  view.shadeMode = ShadeModeOf(o);
-  view.units = HeightUnitsOf(o);
+  const auto [format, view] = Maps::BuildViewRequest(o.format, o.view.Given());
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   format->write(o.out, planet, view, rng, exec, control);
@@ -368,86 +259,26 @@ class ProgressLine {
 };
 
 Maps::MapRequest MapRequestOf(const Options& o) {
-  Maps::MapRequest r;
-  r.kind = o.kind == "height"   ? Maps::Kind::Height
-           : o.kind == "normal" ? Maps::Kind::Normal
-           : o.kind == "masks"  ? Maps::Kind::Masks
-                                : Maps::Kind::Color;
-  r.projection = o.projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
-  if (o.projection != "cube" && o.projection != "equirect") {
-    r.warped = Maps::WarpedNamed(o.projection);
-    if (!r.warped) {
-      throw UsageError("--projection: '" + o.projection +
-                       "' is not equirect, cube, mollweide, equal-earth, robinson or "
-                       "orthographic[:LON,LAT]");
-    }
+  return Maps::BuildMapRequest(o.kind, o.out, o.map.Given());
+}
+
+// The map command's summary, from the kinds' table: each kind's formats.
+std::string MapHelp() {
+  std::vector<std::string> kinds;
+  for (const Maps::MapKind& k : Maps::MapKinds()) {
+    kinds.push_back(std::string(k.plural) + " (" + Maps::KindFormatList(k, "or") + ")");
   }
-  const bool cube = r.projection == Maps::Projection::Cube;
-  r.width = WholeInt(o.width, "--width", cube ? Maps::MinCubeSide : Maps::MinEquirectWidth,
-                     cube ? Maps::MaxCubeSide : Maps::MaxEquirectWidth);
-  if (!o.octaves.empty()) {
-    r.octaves = WholeInt(o.octaves, "--octaves", Maps::MinMapOctaves, Maps::MaxMapOctaves);
+  return "Make a map of the whole planet: " + Maps::ListText(kinds, "or") +
+         ", equirectangular or as the six faces of a cube, whole or in tiles";
+}
+
+// The help of the map's kind: each kind's name and description.
+std::string MapKindHelp() {
+  std::vector<std::string> kinds;
+  for (const Maps::MapKind& k : Maps::MapKinds()) {
+    kinds.push_back(std::string(k.name) + " (" + k.description + ")");
   }
-  const bool height = r.kind == Maps::Kind::Height;
-  const bool normal = r.kind == Maps::Kind::Normal;
-  const bool masks = r.kind == Maps::Kind::Masks;
-  if (o.relief && r.kind != Maps::Kind::Color) throw UsageError("--relief applies to color maps only");
-  if (!o.seed.empty()) {
-    if (height || normal) throw UsageError("--seed applies to color and masks maps only");
-    r.seed = ParseSeed(o.seed);
-  }
-  r.relief = o.relief;
-  if (o.seaFloor && !o.relief && !normal) {
-    throw UsageError("--sea-floor applies to --relief colours and normal maps only");
-  }
-  r.seaFloor = o.seaFloor;
-  if (!height && !masks && !o.units.empty()) {
-    throw UsageError("--units applies to height and masks maps only");
-  }
-  if (!height && !normal && !masks && !o.reliefRange.empty()) {
-    throw UsageError("--relief-m applies to height, masks and normal maps only");
-  }
-  if (!normal && (!o.exaggeration.empty() || !o.space.empty() || o.directX)) {
-    throw UsageError("--exaggeration, --space and --directx apply to normal maps only");
-  }
-  if (!o.exaggeration.empty()) r.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
-  if (o.space == "object") r.space = Maps::NormalSpace::Object;
-  r.directX = o.directX;
-  r.units = HeightUnitsOf(o);
-  if (!o.tiles.empty()) {
-    std::tie(r.tilesX, r.tilesY) = ParsePair(o.tiles, "--tiles", "NX,NY", 1, Maps::MaxTiles);
-  }
-  if (!o.tile.empty()) {
-    if (o.tiles.empty()) throw UsageError("--tile needs --tiles");
-    r.tile = ParsePair(o.tile, "--tile", "I,J", 0, Maps::MaxTiles - 1);
-  }
-  if (o.mosaic) {
-    if (o.tiles.empty()) throw UsageError("--mosaic needs --tiles");
-    if (!o.tile.empty()) throw UsageError("--mosaic makes the mosaic of all the tiles, not of --tile");
-    r.mosaicOnly = true;
-  }
-  if (!o.compress.empty()) r.codec = Raster::CodecNamed(o.compress);
-  r.earthCrs = o.crs == "earth";
-  try {
-    // Without --format, the format that OUT's extension tells
-    r.format = Maps::FormatForName(
-        o.out, r.kind, o.format.empty() ? std::nullopt : Raster::FormatNamed(o.format));
-    // --level for the GeoTIFF codecs, --png-level for PNG's deflate
-    const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng ||
-                     r.format == Raster::Format::Rgb16Png;
-    if (!o.level.empty()) {
-      if (png) throw UsageError("--level applies to tif and cog; a PNG takes --png-level");
-      r.level = SaturatedInt(o.level, "--level");
-    }
-    if (!o.pngLevel.empty()) {
-      if (!png) throw UsageError("--png-level applies to png16 and png");
-      r.level = SaturatedInt(o.pngLevel, "--png-level");
-    }
-    Maps::CheckMapRequest(r);
-  } catch (const std::invalid_argument& e) {
-    throw UsageError(e.what());
-  }
-  return r;
+  return Maps::ListText(kinds, "or");
 }
 
 int RunMap(const Options& o, const Exec::Execution& exec) {
@@ -460,23 +291,7 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
 }
 
 int RunMesh(const Options& o, const Exec::Execution& exec) {
-  Globe::GlobeRequest request;
-  if (!o.subdivisions.empty()) {
-    request.subdivisions = WholeInt(o.subdivisions, "--subdivisions", Globe::MinSubdivisions,
-                                    Globe::MaxSubdivisions);
-  }
-  if (!o.exaggeration.empty()) request.exaggeration = ParseNumber(o.exaggeration, "--exaggeration");
-  if (!o.textureWidth.empty()) {
-    request.textureWidth = WholeInt(o.textureWidth, "--texture-width", Globe::MinTextureWidth,
-                                    Globe::MaxTextureWidth);
-  }
-  request.sea = o.sea == "floor" ? Globe::Sea::Floor : Globe::Sea::Level;
-  if (!o.reliefRange.empty()) request.relief = ParseReliefRange(o.reliefRange);
-  try {
-    Globe::CheckGlobeRequest(request);
-  } catch (const std::invalid_argument& e) {
-    throw UsageError(e.what());
-  }
+  const Globe::GlobeRequest request = Globe::BuildGlobeRequest(o.mesh.Given());
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
   ProgressLine progress("the globe");
@@ -503,7 +318,7 @@ int RunRandom(const Options& o) {
     seed = RandomGenerator::ClockSeed();
     std::cout << "seed " << seed << '\n';
   } else {
-    seed = ParseSeed(o.seed);
+    seed = OptionText::Seed(o.seed, "--seed");
   }
   rng.Seed(seed);
   RandomPlanet(p, rng);
@@ -533,11 +348,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember(exportNames));
   exportCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   exportCmd->add_option("out", o.out, "File to write")->required();
-  exportCmd->add_option("--size", o.size, "Points (pixels) a side: N + 1")
-      ->required()
-      ->type_name("N+1");
-  AddView(exportCmd, o);
-  AddHeightUnits(exportCmd, o);
+  o.view.AddTo(exportCmd);
+  AddThreads(exportCmd, o);
   AddTime(exportCmd, o);
 
   CLI::App* renderCmd = app.add_subcommand(
@@ -547,75 +359,19 @@ int main(int argc, char** argv) {
   renderCmd->add_option("--size", o.size, "Pixels a side (default 400, the window's view)")
       ->type_name("PIXELS");
   AddView(renderCmd, o);
+  AddThreads(renderCmd, o);
   AddTime(renderCmd, o);
 
-  CLI::App* mapCmd = app.add_subcommand(
-      "map", "Make a map of the whole planet: heights (png16, tif, cog, r16), colours (png) or "
-             "masks (tif, cog, or png: one PNG a mask) or normals (png, png16, tif), "
-             "equirectangular or as the six faces of a cube, whole or in tiles");
-  mapCmd->add_option("kind", o.kind,
-                     "height (metres above sea level, or 0..1), color, masks (water, depth, "
-                     "ice, rock, land, temperature, slope as named float bands), or normal (the "
-                     "surface's normals from the heights in metres)")
-      ->required()
-      ->check(CLI::IsMember({"height", "color", "masks", "normal"}));
+  CLI::App* mapCmd = app.add_subcommand("map", MapHelp());
+  std::vector<std::string> kindNames;
+  for (const Maps::MapKind& k : Maps::MapKinds()) kindNames.emplace_back(k.name);
+  mapCmd->add_option("kind", o.kind, MapKindHelp())->required()->check(CLI::IsMember(kindNames));
   mapCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   mapCmd->add_option("out", o.out,
                      "File to write; cube faces, tiles and mosaics are named after it")
       ->required();
-  mapCmd->add_option("--projection", o.projection,
-                     "equirect (width x width/2 cells), cube (six faces of width x width), or "
-                     "warped from equirect: mollweide, equal-earth, robinson, "
-                     "orthographic[:LON,LAT] (a disc of width x width centred at LON,LAT)")
-      ->required();
-  mapCmd->add_option("--width", o.width,
-                     "Cells across: equirect 512..65536 (even), cube face 256..16384")
-      ->required()
-      ->type_name("W");
-  mapCmd->add_option("--octaves", o.octaves,
-                     "Octaves 1..24 (default: those of a view with the map's cell size)")
-      ->type_name("N");
-  mapCmd->add_option("--format", o.format,
-                     "png16, tif, cog (Cloud-Optimized GeoTIFF) or r16 for heights, png for "
-                     "colours, tif, cog or png for masks, png (8-bit RGB), png16 or tif (16-bit RGB) for normals (default: OUT's extension .png, .tif, .tiff or .r16; png16 or png "
-                     "without one)")
-      ->check(CLI::IsMember({"png16", "tif", "cog", "r16", "png"}));
-  mapCmd->add_option("--crs", o.crs,
-                     "equirect: planet (its own sphere, default) or earth (labelled EPSG:4326 "
-                     "for tools that take no other body; the radius in VENDROLA_RADIUS_M)")
-      ->check(CLI::IsMember({"planet", "earth"}));
-  mapCmd->add_option("--compress", o.compress,
-                     "tif and cog: deflate (default of cog), zstd (default of tif), lzw or none")
-      ->check(CLI::IsMember({"deflate", "zstd", "lzw", "none"}));
-  mapCmd->add_option("--level", o.level,
-                     "tif and cog: the codec's level, deflate 1..12 (default 6), zstd 1..22 "
-                     "(default 1 in tif, 9 in cog)")
-      ->type_name("N");
-  mapCmd->add_option("--png-level", o.pngLevel,
-                     "png16 and png: deflate level 1..9 (default 6, or 1 for maps wider than "
-                     "8192)")
-      ->type_name("N");
-  mapCmd->add_flag("--relief", o.relief, "Colours lit as relief (default: unlit albedo)");
-  mapCmd->add_flag("--sea-floor", o.seaFloor,
-                   "Relief and normals: the sea floor's slopes (default: the flat sea surface)");
-  mapCmd->add_option("--exaggeration", o.exaggeration,
-                     "Normals: the heights' metres times X, 0..10000 (default 1)")
-      ->type_name("X");
-  mapCmd->add_option("--space", o.space,
-                     "Normals: tangent (default; east/north/up, or the cube face's frame) or "
-                     "object (the cube frame: +Y north)")
-      ->check(CLI::IsMember({"tangent", "object"}));
-  mapCmd->add_flag("--directx", o.directX,
-                   "Normals: DirectX convention, tangent y toward the image's bottom (default: "
-                   "OpenGL, +Y up)");
-  mapCmd->add_option("--seed", o.seed, "Seed of the colours' speckle of ice, snow and rock")
-      ->type_name("S");
-  mapCmd->add_option("--tiles", o.tiles, "Cut the map (each cube face) into NX x NY tiles")
-      ->type_name("NX,NY");
-  mapCmd->add_option("--tile", o.tile, "Make tile I,J only (I across, J down, from 0)")
-      ->type_name("I,J");
-  mapCmd->add_flag("--mosaic", o.mosaic, "Make only the VRT mosaic of tiles made before");
-  AddHeightUnits(mapCmd, o);
+  o.map.AddTo(mapCmd);
+  AddThreads(mapCmd, o);
   AddTime(mapCmd, o);
 
   CLI::App* meshCmd = app.add_subcommand(
@@ -625,22 +381,8 @@ int main(int argc, char** argv) {
   meshCmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
   meshCmd->add_option("out", o.out, "File to write: .glb, or .gltf (and .bin beside it)")
       ->required();
-  meshCmd->add_option("--subdivisions", o.subdivisions,
-                      "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices")
-      ->type_name("N");
-  meshCmd->add_option("--exaggeration", o.exaggeration,
-                      "Relief exaggeration 0..100 (default 1: the heights' metres as they are)")
-      ->type_name("X");
-  meshCmd->add_option("--relief-m", o.reliefRange,
-                      "Metres of the heights 0 and 1 from the planet's sphere, as for maps "
-                      "(default: -11000,9000 for a radius of 6371 km, in proportion to the "
-                      "radius; write --relief-m=LOW,HIGH)")
-      ->type_name("LOW,HIGH");
-  meshCmd->add_option("--sea", o.sea, "The sea as its level (default) or as the floor beneath")
-      ->check(CLI::IsMember({"level", "floor"}));
-  meshCmd->add_option("--texture-width", o.textureWidth,
-                      "Texels a side of each face's colour texture, 256..16384 (default 1024)")
-      ->type_name("W");
+  o.mesh.AddTo(meshCmd);
+  AddThreads(meshCmd, o);
   AddTime(meshCmd, o);
 
   CLI::App* newCmd = app.add_subcommand("new", "Write the start planet as a planet file");
@@ -671,12 +413,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Vector path and threads: VENDROLA_SCALAR=1 gives the reference computation
-  const Exec::Execution exec = Exec::Execution::FromEnvironment();
   const auto start = std::chrono::steady_clock::now();
   int status = 1;
   std::string error;  // the line of a failure
   try {
+    // Vector path and threads: VENDROLA_SCALAR=1 gives the reference computation
+    const Exec::Execution exec = ExecutionOf(o);
     ProgressLine control;  // the cancel flag; maps and globes make their own, with the progress
     if (exportCmd->parsed()) status = RunExport(o, exec, control.Control());
     else if (renderCmd->parsed()) status = RunRender(o, exec, control.Control());

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
+
+#include "maps/MapKinds.h"
 
 namespace {
 
@@ -28,26 +31,56 @@ struct FormatEntry {
   const char* description;  // in the save dialog's filter
 };
 
-constexpr FormatEntry HeightFormats[] = {
+// Every format a kind's entry may name (maps/MapKinds.h).
+constexpr FormatEntry Formats[] = {
     {Raster::Format::Png16, "16-bit PNG (png16)", "16-bit PNG"},
     {Raster::Format::Float32Tiff, "32-bit float GeoTIFF (tif)", "32-bit float GeoTIFF"},
     {Raster::Format::Float32Cog, "Cloud-Optimized GeoTIFF (cog)", "Cloud-Optimized GeoTIFF"},
     {Raster::Format::Raw16, "Raw 16-bit with a VRT header (r16)", "Raw 16-bit heights"},
-};
-constexpr FormatEntry ColorFormats[] = {
     {Raster::Format::RgbPng, "8-bit RGB PNG (png)", "RGB PNG"},
+    {Raster::Format::Rgb16Png, "16-bit RGB PNG (png16)", "16-bit RGB PNG"},
+    {Raster::Format::Rgb16Tiff, "16-bit RGB GeoTIFF (tif)", "16-bit RGB GeoTIFF"},
+    {Raster::Format::GrayPng, "8-bit grayscale PNG (png8)", "Grayscale PNG"},
 };
-constexpr FormatEntry MaskFormats[] = {
+// The formats of a kind of several values a cell (the masks): one band a
+// value, or one PNG a value.
+constexpr FormatEntry BandFormats[] = {
     {Raster::Format::Float32Tiff, "Float GeoTIFF of bands (tif)", "32-bit float GeoTIFF"},
-    {Raster::Format::Float32Cog, "Cloud-Optimized GeoTIFF (cog)", "Cloud-Optimized GeoTIFF"},
     {Raster::Format::RgbPng, "8-bit PNG per mask (png)", "PNG per mask"},
 };
 
-const FormatEntry& EntryOf(Raster::Format format) {
-  for (const FormatEntry& e : HeightFormats)
+const FormatEntry& EntryOf(Raster::Format format, Maps::KindCells cells = Maps::KindCells::Heights) {
+  if (cells == Maps::KindCells::Values) {
+    for (const FormatEntry& e : BandFormats)
+      if (e.format == format) return e;
+  }
+  for (const FormatEntry& e : Formats)
     if (e.format == format) return e;
-  return ColorFormats[0];
+  return Formats[0];
 }
+
+// The options of the tool's map that the dialog has no control for, and why.
+constexpr std::pair<const char*, const char*> NotInDialog[] = {
+    {"crs",
+     "the window labels equirect maps with the planet's own sphere; the Earth's label, for tools "
+     "that take no other body, is asked for on the tool's command line or in Python"},
+    {"compress",
+     "the window writes with the codec the core picks for the format (MapCodec), fast enough "
+     "for the map's size"},
+    {"level", "the window writes at the codec's level the core picks (MapCodec)"},
+    {"png-level", "the window writes PNGs at the level the core picks for the map's width"},
+    {"seed",
+     "the colours' speckle takes the proposal's seed; another seed, to make a tool's map "
+     "again, is given on the tool's command line or in Python"},
+    {"tiles",
+     "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
+     "vendrola.dask)"},
+    {"tile", "the window makes a map whole, not one of its tiles"},
+    {"mosaic", "the window makes a map whole, not the mosaic of tiles made elsewhere"},
+    {"relief-m",
+     "the window's heights take the planet's range from its radius; a range of one's own is "
+     "given on the tool's command line or in Python"},
+};
 
 QString Tr(const char* text) { return QCoreApplication::translate("MapExportDialog", text); }
 
@@ -67,6 +100,12 @@ QString FileStem(const QString& name) {
 }
 
 }  // namespace
+
+const char* MapOptionNotInDialog(std::string_view option) {
+  for (const auto& [name, reason] : NotInDialog)
+    if (option == name) return reason;
+  return nullptr;
+}
 
 Maps::MapRequest DefaultMapChoice() {
   Maps::MapRequest r;
@@ -127,9 +166,11 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   setWindowTitle(Tr("Export Whole Planet"));
 
   KindBox = new QComboBox(this);
-  KindBox->addItem(Tr("Heights (metres)"), static_cast<int>(Maps::Kind::Height));
-  KindBox->addItem(Tr("Colors"), static_cast<int>(Maps::Kind::Color));
-  KindBox->addItem(Tr("Masks (water, ice, rock, …)"), static_cast<int>(Maps::Kind::Masks));
+  for (const Maps::MapKind& k : Maps::MapKinds()) {
+    const QString plural = Tr(k.plural);
+    KindBox->addItem(plural.left(1).toUpper() + plural.mid(1), static_cast<int>(k.kind));
+    KindBox->setItemData(KindBox->count() - 1, Tr(k.description), Qt::ToolTipRole);
+  }
   ProjectionBox = new QComboBox(this);
   ProjectionBox->addItem(Tr("Equirectangular (width 2 × height)"),
                          static_cast<int>(Maps::Projection::Equirect));
@@ -139,6 +180,21 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   SizeInfo = new QLabel(this);
   FormatBox = new QComboBox(this);
   ReliefBox = new QCheckBox(Tr("Lit &relief (unlit albedo otherwise)"), this);
+  SeaFloorBox = new QCheckBox(Tr("Sea f&loor's slopes (the flat sea otherwise)"), this);
+  ExaggerationBox = new QDoubleSpinBox(this);
+  // Any value typed: one outside the core's range is refused by name
+  ExaggerationBox->setRange(0.0, 1e6);
+  ExaggerationBox->setDecimals(2);
+  ExaggerationBox->setToolTip(Tr("The heights' metres times this factor"));
+  SpaceBox = new QComboBox(this);
+  SpaceBox->addItem(Tr("Tangent"), QStringLiteral("tangent"));
+  SpaceBox->setItemData(0, Tr("East, north, up; on a cube face, the face's frame"), Qt::ToolTipRole);
+  SpaceBox->addItem(Tr("Object"), QStringLiteral("object"));
+  SpaceBox->setItemData(1, Tr("The cube's frame, +Y north"), Qt::ToolTipRole);
+  DirectXBox = new QCheckBox(Tr("&DirectX convention (y down)"), this);
+  UnitsBox = new QComboBox(this);
+  UnitsBox->addItem(Tr("Metres above sea level"), QStringLiteral("m"));
+  UnitsBox->addItem(Tr("Heights 0..1"), QStringLiteral("unit"));
   OctavesBox = new QSpinBox(this);
   OctavesBox->setRange(0, Maps::MaxMapOctaves);  // 0: auto; the core's range is 1..24 beyond it
   ProblemLabel = new QLabel(this);
@@ -158,6 +214,11 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   form->addRow(sizeLabel, sizeRow);
   form->addRow(Tr("&Format:"), FormatBox);
   form->addRow(QString(), ReliefBox);
+  form->addRow(QString(), SeaFloorBox);
+  form->addRow(Tr("E&xaggeration:"), ExaggerationBox);
+  form->addRow(Tr("Norm&al space:"), SpaceBox);
+  form->addRow(QString(), DirectXBox);
+  form->addRow(Tr("&Units:"), UnitsBox);
   form->addRow(Tr("&Octaves:"), OctavesBox);
   form->addRow(ProblemLabel);
   form->addRow(Buttons);
@@ -169,6 +230,12 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   FormatBox->setCurrentIndex(
       std::max(0, FormatBox->findData(static_cast<int>(Maps::MapFormat(proposal)))));
   ReliefBox->setChecked(proposal.relief);
+  SeaFloorBox->setChecked(proposal.seaFloor);
+  ExaggerationBox->setValue(proposal.exaggeration);
+  SpaceBox->setCurrentIndex(proposal.space == Maps::NormalSpace::Object ? 1 : 0);
+  DirectXBox->setChecked(proposal.directX);
+  UnitsBox->setCurrentIndex(proposal.units.metres ? 0 : 1);
+  KindChanged();  // the options the kind does not take, off
   ProjectionChanged();  // the projection's range, then its size
   SizeBox->setValue(proposal.width);
   OctavesBox->setValue(proposal.octaves.value_or(0));
@@ -185,6 +252,15 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   connect(SizeBox, &QSpinBox::valueChanged, this, [this] { Update(); });
   connect(FormatBox, &QComboBox::currentIndexChanged, this, [this] { Update(); });
   connect(OctavesBox, &QSpinBox::valueChanged, this, [this] { Update(); });
+  connect(ReliefBox, &QCheckBox::toggled, this, [this] {
+    SeaFloorFollowsRelief();
+    Update();
+  });
+  for (QCheckBox* box : {SeaFloorBox, DirectXBox})
+    connect(box, &QCheckBox::toggled, this, [this] { Update(); });
+  connect(ExaggerationBox, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
+  for (QComboBox* box : {SpaceBox, UnitsBox})
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { Update(); });
   connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -197,32 +273,69 @@ Maps::MapRequest MapExportDialog::Choice() const {
   c.octaves.reset();
   if (OctavesBox->value() > 0) c.octaves = OctavesBox->value();
   c.format = static_cast<Raster::Format>(FormatBox->currentData().toInt());
-  c.relief = c.kind == Maps::Kind::Color && ReliefBox->isChecked();
+  // The kinds' options: a disabled control's option is off (its default)
+  const Maps::MapRequest off;
+  c.relief = ReliefBox->isEnabled() && ReliefBox->isChecked();
+  c.seaFloor = SeaFloorBox->isEnabled() && SeaFloorBox->isChecked();
+  c.exaggeration = ExaggerationBox->isEnabled() ? ExaggerationBox->value() : off.exaggeration;
+  c.space = SpaceBox->isEnabled() && SpaceBox->currentData().toString() == QLatin1String("object")
+                ? Maps::NormalSpace::Object
+                : off.space;
+  c.directX = DirectXBox->isEnabled() && DirectXBox->isChecked();
+  c.units.metres = !UnitsBox->isEnabled() || UnitsBox->currentData().toString() == QLatin1String("m");
+  if (!Maps::KindTakes(c.kind, "relief-m")) c.units.range.reset();
   return c;
+}
+
+QWidget* MapExportDialog::ControlOf(std::string_view option) const {
+  const std::pair<const char*, QWidget*> controls[] = {
+      {"projection", ProjectionBox}, {"width", SizeBox},         {"octaves", OctavesBox},
+      {"format", FormatBox},         {"relief", ReliefBox},      {"sea-floor", SeaFloorBox},
+      {"exaggeration", ExaggerationBox}, {"space", SpaceBox},    {"directx", DirectXBox},
+      {"units", UnitsBox},
+  };
+  for (const auto& [name, control] : controls)
+    if (option == name) return control;
+  return nullptr;
 }
 
 void MapExportDialog::KindChanged() {
   // The formats of the kind; a format the kind has stays chosen.
   const QVariant shown = FormatBox->currentData();
   const auto kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
-  const bool color = kind == Maps::Kind::Color;
-  const QSignalBlocker quiet(FormatBox);
-  FormatBox->clear();
-  auto offer = [&](const auto& formats) {
-    for (const FormatEntry& e : formats)
-      FormatBox->addItem(Tr(e.caption), static_cast<int>(e.format));
-  };
-  if (color) {
-    offer(ColorFormats);
-  } else if (kind == Maps::Kind::Masks) {
-    offer(MaskFormats);
-  } else {
-    offer(HeightFormats);
+  const Maps::MapKind& entry = Maps::KindEntry(kind);
+  {
+    const QSignalBlocker quiet(FormatBox);
+    FormatBox->clear();
+    for (const Maps::KindFormat& f : entry.formats)
+      FormatBox->addItem(Tr(EntryOf(f.format, entry.cells).caption), static_cast<int>(f.format));
+    FormatBox->setCurrentIndex(std::max(0, FormatBox->findData(shown)));
   }
-  FormatBox->setCurrentIndex(std::max(0, FormatBox->findData(shown)));
-  // An option the kind does not have shows unticked.
-  ReliefBox->setEnabled(color);
-  if (!color) ReliefBox->setChecked(false);
+  // An option the kind does not take shows off (unticked, its default).
+  const Maps::MapRequest off;
+  const auto takes = [&](const char* option) { return Maps::KindTakes(kind, option); };
+  const auto enable = [](QWidget* control, bool enabled, auto reset) {
+    const QSignalBlocker quiet(control);
+    control->setEnabled(enabled);
+    if (!enabled) reset();
+  };
+  enable(ReliefBox, takes("relief"), [&] { ReliefBox->setChecked(false); });
+  SeaFloorFollowsRelief();
+  enable(ExaggerationBox, takes("exaggeration"),
+         [&] { ExaggerationBox->setValue(off.exaggeration); });
+  enable(SpaceBox, takes("space"), [&] { SpaceBox->setCurrentIndex(0); });
+  enable(DirectXBox, takes("directx"), [&] { DirectXBox->setChecked(false); });
+  enable(UnitsBox, takes("units"), [&] { UnitsBox->setCurrentIndex(0); });
+}
+
+void MapExportDialog::SeaFloorFollowsRelief() {
+  // The sea floor: normals, or colours lit as relief
+  const auto kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
+  const bool enabled = Maps::KindTakes(kind, "sea-floor") ||
+                       (Maps::KindTakes(kind, "relief") && ReliefBox->isChecked());
+  const QSignalBlocker quiet(SeaFloorBox);
+  SeaFloorBox->setEnabled(enabled);
+  if (!enabled) SeaFloorBox->setChecked(false);
 }
 
 void MapExportDialog::ProjectionChanged() {

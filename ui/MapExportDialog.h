@@ -1,11 +1,13 @@
 // The dialog of "Export Whole Planet…": what map of the whole planet to make
 // (maps/MapRequest.h), before the file is chosen.
 //
-// It offers the kind (heights, colours or masks), the projection (equirectangular or
-// cube map), the size (the equirectangular width or the cube face side, in
-// the core's ranges; each projection keeps its own value while the user
-// switches), the format of the kind (png16, tif or r16 for heights, png for
-// colour, tif, cog or png for masks), lit relief (colour only) and the octaves: 0 in the octaves box is
+// It offers every kind of the kinds' table (maps/MapKinds.h), the projection
+// (equirectangular or cube map), the size (the equirectangular width or the
+// cube face side, in the core's ranges; each projection keeps its own value
+// while the user switches), the formats the table gives the kind, the
+// options of some kinds (lit relief, the sea floor, the normals'
+// exaggeration, space and convention, the heights' units), each enabled
+// for the kinds the table says take it, and the octaves: 0 in the octaves box is
 // "auto (N)", N being the count the core takes for this planet and size. A
 // choice the core would refuse (an odd equirectangular width, or a size
 // outside the projection's range, typed in) is named under the fields,
@@ -25,8 +27,12 @@
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 
+#include <string_view>
+
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
+class QWidget;
 class QDialogButtonBox;
 class QLabel;
 class QSpinBox;
@@ -60,6 +66,11 @@ QString MapFilter(Raster::Format format);
 QString ProposedMapName(const QString& planetFile, const QString& planetName,
                         Raster::Format format);
 
+// Why the dialog has no control for an option of the tool's map (an entry of
+// maps/MapOptions.h); null for an option it has a control for
+// (MapExportDialog::ControlOf).
+const char* MapOptionNotInDialog(std::string_view option);
+
 class MapExportDialog : public QDialog {
   Q_OBJECT
 
@@ -69,9 +80,13 @@ class MapExportDialog : public QDialog {
                   QWidget* parent = nullptr);
 
   // The proposal with the fields' choice: kind, projection, size, format
-  // (always named), relief and octaves; what the dialog does not show stays
-  // as proposed.
+  // (always named), the kinds' options and octaves; what the dialog does not
+  // show stays as proposed.
   Maps::MapRequest Choice() const;
+
+  // The control of an option of the tool's map (maps/MapOptions.h); null
+  // for one the dialog does not show (MapOptionNotInDialog says why).
+  QWidget* ControlOf(std::string_view option) const;
 
   QComboBox* KindBox;
   QComboBox* ProjectionBox;
@@ -79,12 +94,18 @@ class MapExportDialog : public QDialog {
   QLabel* SizeInfo;  // "4096 × 2048 cells, one file"
   QComboBox* FormatBox;
   QCheckBox* ReliefBox;
+  QCheckBox* SeaFloorBox;
+  QDoubleSpinBox* ExaggerationBox;
+  QComboBox* SpaceBox;
+  QCheckBox* DirectXBox;
+  QComboBox* UnitsBox;
   QSpinBox* OctavesBox;  // 0: auto
   QLabel* ProblemLabel;
   QDialogButtonBox* Buttons;
 
  private:
   void KindChanged();
+  void SeaFloorFollowsRelief();
   void ProjectionChanged();
   void Update();
 

@@ -31,7 +31,7 @@ double EquatorCells(const MapRequest& r) {
 }
 
 bool MaskPngs(const MapRequest& r) {
-  return r.kind == Kind::Masks && MapFormat(r) == Raster::Format::RgbPng;
+  return KindEntry(r.kind).cells == KindCells::Values && MapFormat(r) == Raster::Format::RgbPng;
 }
 
 Raster::Format FileFormat(const MapRequest& r) {
@@ -167,25 +167,12 @@ Raster::Codec MapCodec(const MapRequest& r) {
   return MapFormat(r) == Raster::Format::Float32Tiff ? Raster::Codec::Zstd : Raster::Codec::Deflate;
 }
 
-const char* KindName(Kind kind) {
-  switch (kind) {
-    case Kind::Height:
-      return "height";
-    case Kind::Color:
-      return "color";
-    case Kind::Masks:
-      return "masks";
-    case Kind::Normal:
-      return "normal";
-  }
-  return "";
-}
+const char* KindName(Kind kind) { return KindEntry(kind).name; }
 const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "equirect" : "cube"; }
 
 Raster::Format MapFormat(const MapRequest& r) {
   if (r.format) return *r.format;
-  if (r.kind == Kind::Masks) return Raster::Format::Float32Tiff;
-  return r.kind == Kind::Height ? Raster::Format::Png16 : Raster::Format::RgbPng;
+  return KindEntry(r.kind).formats.front().format;
 }
 
 namespace {
@@ -212,8 +199,13 @@ Raster::Format ExtensionFormat(const std::string& fileName, Kind kind,
   // The formats each extension stands for, the kind's first
   std::vector<Format> told;
   if (extension == ".png") {
-    told = kind == Kind::Height ? std::vector{Format::Png16, Format::RgbPng}
-                                : std::vector{Format::RgbPng, Format::Png16};
+    // The kind's own first
+    told = {Format::RgbPng, Format::Png16};
+    std::stable_partition(told.begin(), told.end(), [&](Format f) {
+      const auto formats = KindEntry(kind).formats;
+      return std::any_of(formats.begin(), formats.end(),
+                         [&](const KindFormat& k) { return k.format == f; });
+    });
   } else if (extension == ".tif" || extension == ".tiff") {
     told = {Format::Float32Tiff, Format::Float32Cog};
   } else if (extension == ".r16") {
@@ -222,10 +214,7 @@ Raster::Format ExtensionFormat(const std::string& fileName, Kind kind,
   const std::string name = fs::path(fileName).filename().string();
   if (told.empty()) {
     if (named) return *named;
-    if (extension.empty()) {
-      if (kind == Kind::Masks) return Format::Float32Tiff;
-      return kind == Kind::Height ? Format::Png16 : Format::RgbPng;
-    }
+    if (extension.empty()) return KindEntry(kind).formats.front().format;
     throw std::invalid_argument(name + ": " + extension +
                                 " is not a map format's extension (.png, .tif, .tiff or .r16) "
                                 "and no format is named");
@@ -270,29 +259,15 @@ void CheckMapRequest(const MapRequest& r) {
          ", not " + std::to_string(*r.octaves));
   }
   const Raster::Format format = MapFormat(r);
-  const bool normalFormat = format == Raster::Format::RgbPng || Raster::IsRgb16(format);
-  if (r.kind == Kind::Normal && !normalFormat) {
-    fail(std::string("a normal map is written as png, png16 or tif, not ") +
-         Raster::FormatName(format));
-  }
-  if (r.kind != Kind::Normal && Raster::IsRgb16(format)) {
-    fail(std::string("three 16-bit channels (") + Raster::FormatName(format) +
-         ") are a normal map's format");
-  }
-  if (r.kind == Kind::Height && Raster::IsColor(format)) {
-    fail(std::string("a height map is written as png16, tif, cog or r16, not ") +
-         Raster::FormatName(format));
-  }
-  if (r.kind == Kind::Color && !Raster::IsColor(format)) {
-    fail(std::string("a color map is written as png, not ") + Raster::FormatName(format));
-  }
-  if (r.kind == Kind::Masks && format != Raster::Format::Float32Tiff &&
-      format != Raster::Format::Float32Cog && format != Raster::Format::RgbPng) {
-    fail(std::string("a masks map is written as tif, cog or png (one PNG a mask), not ") +
-         Raster::FormatName(format));
-  }
-  if (format == Raster::Format::GrayPng) {
-    fail("png8 is the format of one mask's PNG: ask for a masks map as png");
+  const MapKind& kind = KindEntry(r.kind);
+  if (std::none_of(kind.formats.begin(), kind.formats.end(),
+                   [&](const KindFormat& f) { return f.format == format; })) {
+    if (Raster::IsRgb16(format)) {
+      fail(std::string("three 16-bit channels (") + Raster::FormatName(format) +
+           ") are a normal map's format");
+    }
+    fail(std::string("a ") + kind.name + " map is written as " + KindFormatList(kind) +
+         kind.formatNote + ", not " + Raster::FormatName(format));
   }
   if (r.kind == Kind::Masks && !r.units.metres) {
     fail("a masks map gives depths in metres: units unit applies to height maps only");
@@ -300,7 +275,7 @@ void CheckMapRequest(const MapRequest& r) {
   if (r.kind == Kind::Masks && r.warped) {
     fail("a masks map is equirect or cube, not " + WarpedName(*r.warped));
   }
-  if (r.relief && r.kind != Kind::Color) fail("relief shading applies to color maps only");
+  if (r.relief && !KindTakes(r.kind, "relief")) fail("relief shading applies to color maps only");
   if (r.seaFloor && !r.relief && r.kind != Kind::Normal) {
     fail("the sea floor's light applies to relief colours and normal maps only");
   }

@@ -44,13 +44,12 @@
 #include <vector>
 
 #include "formats/RasterWriter.h"
+#include "maps/MapKinds.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "terrain/Relief.h"
 
 namespace Maps {
-
-enum class Kind { Height, Color, Masks, Normal };
 
 // The grids of a map (MapGeometry.h): an equirectangular map, or the six
 // faces of a cube map in the order +X, -X, +Y, -Y, +Z, -Z.
@@ -195,7 +194,7 @@ inline constexpr const char* MetadataMetresPerDegree = "VENDROLA_METRES_PER_DEGR
 // `map color --relief`.
 inline constexpr const char* MetadataReliefExaggeration = "VENDROLA_RELIEF_EXAGGERATION";
 
-const char* KindName(Kind kind);              // "height", "color", "masks", "normal"
+const char* KindName(Kind kind);              // its entry's name (MapKinds.h): "height", ...
 const char* ProjectionName(Projection p);     // "equirect", "cube"
 
 // The format written: request.format, or the kind's default.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "exec/ParallelRows.h"
+#include "maps/MapKindParts.h"
 
 namespace Maps {
 
@@ -29,14 +30,17 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
       heights_(planet, MapOctaves(planet, request), exec),
       shading_(planet, EquivalentExtent(planet, request),
                2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor) {
-  if (request.kind == Kind::Masks) {
-    masks_.emplace(planet, UnitsRange(planet, request.units), shading_.CellAngle());
-  }
-  if (request.kind == Kind::Normal) {
-    slopes_.emplace(UnitsRange(planet, request.units), planet.Radius * 1000.0,
-                    SeaLevelHeight(planet), 2.0 * std::numbers::pi / EquatorCells(request),
-                    request.exaggeration, request.seaFloor);
-  }
+  if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
+}
+
+void MapSampler::PrepareMasks() {
+  masks_.emplace(planet_, UnitsRange(planet_, request_.units), shading_.CellAngle());
+}
+
+void MapSampler::PrepareNormals() {
+  slopes_.emplace(UnitsRange(planet_, request_.units), planet_.Radius * 1000.0,
+                  SeaLevelHeight(planet_), 2.0 * std::numbers::pi / EquatorCells(request_),
+                  request_.exaggeration, request_.seaFloor);
 }
 
 long long MapSampler::PartRows(const MapRequest& request, const MapPart& part) {
@@ -49,8 +53,8 @@ long long MapSampler::PartRows(const MapRequest& request, const MapPart& part) {
 
 long long MapSampler::LoopRows(const MapRequest& r, int rows) {
   // Albedo: the heights of one row more (the lower neighbours), then the
-  // pixels; relief: each row's heights and pixels at once
-  return (r.kind == Kind::Color && !r.relief) || r.kind == Kind::Masks ? 2LL * rows + 1 : rows;
+  // pixels; the others: each row's heights and cells at once
+  return KindEntry(r.kind).parts->albedo(r) ? 2LL * rows + 1 : rows;
 }
 
 // Per worker: the five points of each cell (the cell's direction, then
@@ -133,87 +137,124 @@ void MapSampler::FillMask(const MapPart& part, Raster::RowBand& band, int mask,
   FillCells(part, band, mask, passes);
 }
 
+namespace {
+
+// Per worker: the directions of two rows and the heights' working memory
+struct CellScratch {
+  std::vector<double> x, y, z, xBelow, yBelow, zBelow;
+  MapHeights::Scratch heights;
+  std::vector<double> normals;  // x, y, z of a row's cells
+};
+
+// The directions of the band's row `row` (of the grid) into s's first row,
+// or its row below.
+void Directions(const MapGrid& grid, std::size_t n, CellScratch& s, long long row, bool below) {
+  std::vector<double>& x = below ? s.xBelow : s.x;
+  std::vector<double>& y = below ? s.yBelow : s.y;
+  std::vector<double>& z = below ? s.zBelow : s.z;
+  x.resize(n);
+  y.resize(n);
+  z.resize(n);
+  grid.RowDirections(row, x.data(), y.data(), z.data());
+}
+
+const Exec::RowControl* Next(Exec::RowPasses* passes, int loopRows) {
+  return passes != nullptr ? passes->Next(loopRows) : nullptr;
+}
+
+}  // namespace
+
 void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
                            Exec::RowPasses* passes) const {
-  const bool masks = masks_.has_value();
-  const bool color = request_.kind == Kind::Color || masks;
-  const bool albedo = color && !request_.relief;
+  const KindParts& parts = *KindEntry(request_.kind).parts;
+  const bool albedo = parts.albedo(request_);
   // Albedo needs the heights of the next column and row too
   const int columns = part.width + (albedo ? 1 : 0);
   const int rows = band.rowCount + (albedo ? 1 : 0);
-  const long long firstRow = static_cast<long long>(part.row) + band.firstRow;
-  const MapGrid grid(request_.projection, part.face, request_.width, part.column, columns);
-  const std::size_t n = static_cast<std::size_t>(columns);
+  const Band b{part, band, mask, passes, columns, rows,
+               static_cast<long long>(part.row) + band.firstRow,
+               MapGrid(request_.projection, part.face, request_.width, part.column, columns),
+               static_cast<long long>(columns) * heights_.Octaves() * parts.points(request_)};
+  (this->*parts.fill)(b);
+}
 
-  // Per worker: the directions of two rows and the heights' working memory
-  struct Scratch {
-    std::vector<double> x, y, z, xBelow, yBelow, zBelow;
-    MapHeights::Scratch heights;
+void MapSampler::FillHeights(const Band& b) const {
+  const std::size_t n = static_cast<std::size_t>(b.columns);
+  Exec::PerWorker<CellScratch> scratch;
+  Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
+    Directions(b.grid, n, s, b.firstRow + r, false);
+    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
+                     b.band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+  }, Next(b.passes, b.rows));
+}
+
+#ifdef VENDROLA_CONSTANT_KIND
+void MapSampler::FillConstant(const Band& b) const {
+  const std::size_t n = static_cast<std::size_t>(b.columns);
+  Exec::ParallelRows(exec_, b.rows, b.columns, [&](int r) {
+    std::fill_n(b.band.heights.data() + static_cast<std::size_t>(r) * n, n, 0.5);
+  }, Next(b.passes, b.rows));
+}
+#endif
+
+void MapSampler::FillNormals(const Band& b) const {
+  const std::size_t n = static_cast<std::size_t>(b.columns);
+  struct Scratch : CellScratch {
     ReliefScratch relief;
-    std::vector<double> normals;  // x, y, z of a row's cells
   };
-  // Relief: the heights of five points a cell
-  const long long noiseWork = static_cast<long long>(columns) * heights_.Octaves() *
-                              (request_.relief || request_.kind == Kind::Normal ? 5 : 1);
   Exec::PerWorker<Scratch> scratch;
-  auto directions = [&](Scratch& s, long long row, bool below) {
-    std::vector<double>& x = below ? s.xBelow : s.x;
-    std::vector<double>& y = below ? s.yBelow : s.y;
-    std::vector<double>& z = below ? s.zBelow : s.z;
-    x.resize(n);
-    y.resize(n);
-    z.resize(n);
-    grid.RowDirections(row, x.data(), y.data(), z.data());
-  };
-  auto next = [&](int loopRows) { return passes != nullptr ? passes->Next(loopRows) : nullptr; };
-
-  if (request_.kind == Kind::Height) {
-    Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
-      directions(s, firstRow + r, false);
-      heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
-                       band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
-    }, next(rows));
-    return;
-  }
-
-  if (request_.kind == Kind::Normal) {
-    Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
-      std::vector<double>& xyz = s.normals;
-      xyz.resize(3 * n);
-      directions(s, firstRow + r, false);
-      Normals(s.x.data(), s.y.data(), s.z.data(), n, part.face, xyz.data(), s.relief);
-      const std::size_t first = static_cast<std::size_t>(r) * n * 3;
-      for (std::size_t k = 0; k < 3 * n; ++k) {
-        if (band.rgb16.empty()) {
-          band.rgb[first + k] = NormalByte(xyz[k]);
-        } else {
-          band.rgb16[first + k] = NormalWord(xyz[k]);
-        }
+  Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, Scratch& s) {
+    std::vector<double>& xyz = s.normals;
+    xyz.resize(3 * n);
+    Directions(b.grid, n, s, b.firstRow + r, false);
+    Normals(s.x.data(), s.y.data(), s.z.data(), n, b.part.face, xyz.data(), s.relief);
+    const std::size_t first = static_cast<std::size_t>(r) * n * 3;
+    for (std::size_t k = 0; k < 3 * n; ++k) {
+      if (b.band.rgb16.empty()) {
+        b.band.rgb[first + k] = NormalByte(xyz[k]);
+      } else {
+        b.band.rgb16[first + k] = NormalWord(xyz[k]);
       }
-    }, next(rows));
+    }
+  }, Next(b.passes, b.rows));
+}
+
+void MapSampler::FillColors(const Band& b) const {
+  if (!request_.relief) {
+    FillAlbedo(b);
     return;
   }
+  const std::size_t n = static_cast<std::size_t>(b.columns);
+  struct Scratch : CellScratch {
+    ReliefScratch relief;
+  };
+  Exec::PerWorker<Scratch> scratch;
+  Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, Scratch& s) {
+    Directions(b.grid, n, s, b.firstRow + r, false);
+    ReliefPixels(s.x.data(), s.y.data(), s.z.data(), n,
+                 b.band.rgb.data() + static_cast<std::size_t>(r) * n * 3, s.relief);
+  }, Next(b.passes, b.rows));
+}
 
-  if (!albedo) {
-    Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
-      directions(s, firstRow + r, false);
-      ReliefPixels(s.x.data(), s.y.data(), s.z.data(), n,
-                   band.rgb.data() + static_cast<std::size_t>(r) * n * 3, s.relief);
-    }, next(rows));
-    return;
-  }
-
-  std::vector<double> heights(static_cast<std::size_t>(rows) * n);
-  Exec::ParallelRows(exec_, rows, noiseWork, scratch, [&](int r, Scratch& s) {
-    directions(s, firstRow + r, false);
+void MapSampler::FillAlbedo(const Band& b) const {
+  const bool masks = masks_.has_value();
+  const int mask = b.mask;
+  const MapPart& part = b.part;
+  Raster::RowBand& band = b.band;
+  const long long firstRow = b.firstRow;
+  const std::size_t n = static_cast<std::size_t>(b.columns);
+  Exec::PerWorker<CellScratch> scratch;
+  std::vector<double> heights(static_cast<std::size_t>(b.rows) * n);
+  Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
+    Directions(b.grid, n, s, firstRow + r, false);
     heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
                      heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
-  }, next(rows));
+  }, Next(b.passes, b.rows));
 
   const int key = GridKey(request_, part.face);
-  Exec::ParallelRows(exec_, band.rowCount, columns, scratch, [&](int r, Scratch& s) {
-    directions(s, firstRow + r, false);
-    directions(s, firstRow + r + 1, true);
+  Exec::ParallelRows(exec_, band.rowCount, b.columns, scratch, [&](int r, CellScratch& s) {
+    Directions(b.grid, n, s, firstRow + r, false);
+    Directions(b.grid, n, s, firstRow + r + 1, true);
     const double* h = heights.data() + static_cast<std::size_t>(r) * n;
     const double* hBelow = h + n;
     const std::size_t rowStart = static_cast<std::size_t>(r) * part.width;
@@ -240,7 +281,7 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
       rgb[3 * j + 1] = px.G;
       rgb[3 * j + 2] = px.B;
     }
-  }, next(band.rowCount));
+  }, Next(b.passes, band.rowCount));
 }
 
 }  // namespace Maps

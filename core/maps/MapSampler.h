@@ -12,6 +12,7 @@
 #include "maps/MapGeometry.h"
 #include "maps/MapMasks.h"
 #include "maps/MapNormals.h"
+#include "maps/MapKinds.h"
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 #include "terrain/MapHeights.h"
@@ -53,6 +54,20 @@ class MapSampler {
   // grid `face` (cube maps), as Fill makes it for a cell of that direction.
   Vector3D NormalAt(const Vector3D& direction, CubeFace face = CubeFace::PosX) const;
 
+  struct Band;
+  // The kinds' samplers (MapKinds.cpp names them for each kind, MapKindParts.h
+  // defines a Band): the band's
+  // cells of heights 0..1, of normals, of colours (lit relief or albedo) and
+  // of masks (the albedo's decisions).
+  void PrepareMasks();
+  void PrepareNormals();
+  void FillHeights(const Band& b) const;
+  void FillNormals(const Band& b) const;
+  void FillColors(const Band& b) const;
+  void FillAlbedo(const Band& b) const;
+#ifdef VENDROLA_CONSTANT_KIND
+  void FillConstant(const Band& b) const;
+#endif
  private:
   struct ReliefScratch;
   // The rows of the loops for a band of `rows` rows.

@@ -13,6 +13,7 @@
 #include "formats/PlanetFile.h"
 #include "formats/RasterMetadata.h"
 #include "formats/StagingFolder.h"
+#include "maps/MapKindParts.h"
 #include "maps/MapSampler.h"
 #include "terrain/HeightMetadata.h"
 
@@ -29,6 +30,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The range of metres and the sea level of a map's heights
+void RangeMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
+                   const MapRequest& r) {
+  const ReliefRange range = UnitsRange(planet, r.units);
+  items.push_back({MetadataRelief, ShortestText(range.low) + "," + ShortestText(range.high)});
+  items.push_back({MetadataSeaLevel, ShortestText(range.low + SeaLevelHeight(planet) *
+                                                                  (range.high - range.low))});
+}
+
+}  // namespace
+
+// A height map's units, range and scale go with its description
+// (DescribeHeightUnits).
+void HeightMetadata(std::vector<Raster::MetadataItem>&, const PlanetRec&, const MapRequest&, int) {}
+
+void ColorMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&,
+                   const MapRequest& r, int) {
+  items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
+  items.push_back({MetadataSeed, std::to_string(r.seed)});
+  if (r.relief) items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
+}
+
+void MasksMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
+                   const MapRequest& r, int mask) {
+  // The depths' metres, as a height map's
+  items.push_back({MetadataSeed, std::to_string(r.seed)});
+  RangeMetadata(items, planet, r);
+  if (mask >= 0) items.push_back({MetadataMask, MaskNames[static_cast<std::size_t>(mask)]});
+}
+
+void NormalMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
+                    const MapRequest& r, int) {
+  items.push_back({MetadataNormalSpace, NormalSpaceName(r.space)});
+  if (r.space == NormalSpace::Tangent) items.push_back({MetadataNormalY, r.directX ? "-Y" : "+Y"});
+  items.push_back({MetadataExaggeration, ShortestText(r.exaggeration)});
+  items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
+  RangeMetadata(items, planet, r);
+}
+
+namespace {
+
 std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const MapRequest& r,
                                               CubeFace face,
                                               const std::optional<std::pair<int, int>>& tile,
@@ -41,30 +83,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
       {MetadataWidth, std::to_string(r.width)},
   };
   if (r.projection == Projection::Cube) items.push_back({MetadataFace, CubeFaceName(face)});
-  if (r.kind == Kind::Color) {
-    items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
-    items.push_back({MetadataSeed, std::to_string(r.seed)});
-    if (r.relief) items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
-  }
-  if (r.kind == Kind::Masks) {
-    // The depths' metres, as a height map's
-    const ReliefRange range = UnitsRange(planet, r.units);
-    const double sea = SeaLevelHeight(planet);
-    items.push_back({MetadataSeed, std::to_string(r.seed)});
-    items.push_back({MetadataRelief, ShortestText(range.low) + "," + ShortestText(range.high)});
-    items.push_back({MetadataSeaLevel, ShortestText(range.low + sea * (range.high - range.low))});
-    if (mask >= 0) items.push_back({MetadataMask, MaskNames[static_cast<std::size_t>(mask)]});
-  }
-  if (r.kind == Kind::Normal) {
-    items.push_back({MetadataNormalSpace, NormalSpaceName(r.space)});
-    if (r.space == NormalSpace::Tangent) items.push_back({MetadataNormalY, r.directX ? "-Y" : "+Y"});
-    items.push_back({MetadataExaggeration, ShortestText(r.exaggeration)});
-    items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
-    const ReliefRange range = UnitsRange(planet, r.units);
-    items.push_back({MetadataRelief, ShortestText(range.low) + "," + ShortestText(range.high)});
-    items.push_back({MetadataSeaLevel, ShortestText(range.low + SeaLevelHeight(planet) *
-                                                                    (range.high - range.low))});
-  }
+  KindEntry(r.kind).parts->metadata(items, planet, r, mask);
   if (tile) {
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
                                        std::to_string(tile->second) + " of " +
@@ -87,7 +106,10 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   d.format = FileFormat(r);
   d.compression = MapCompression(r, threads);
   d.metadata = MapMetadata(planet, r, part.face, tile, mask);
-  if (r.kind == Kind::Masks && mask < 0) d.bandNames.assign(MaskNames.begin(), MaskNames.end());
+  const MapKind& kind = KindEntry(r.kind);
+  if (kind.cells == KindCells::Values && mask < 0) {
+    for (const KindBand& band : kind.bands) d.bandNames.emplace_back(band.name);
+  }
   if (r.kind == Kind::Height) {
     DescribeHeightUnits(d, planet, r.units);
     if (r.units.metres && r.projection == Projection::Equirect) {
@@ -254,7 +276,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
   };
   CheckGeoreferencing(planet, request);
   // A planet whose heights have no range in metres fails before any file
-  if (request.kind != Kind::Color && request.units.metres) UnitsRange(planet, request.units);
+  if (KindTakes(request.kind, "relief-m") && request.units.metres) UnitsRange(planet, request.units);
   if (request.warped) {
     WriteWarpedMap(fileName, request, planet, exec, control);
     return;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,7 +29,12 @@
 #include "exec/ParallelRows.h"
 #include "formats/FileError.h"
 #include "formats/RasterWriter.h"
+#include "exports/ExportTable.h"
+#include "maps/MapOptions.h"
 #include "maps/Maps.h"
+#include "maps/ViewOptions.h"
+#include "mesh/Globe.h"
+#include "mesh/GlobeOptions.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "shading/Shading.h"
@@ -40,8 +46,6 @@ namespace VendrolaPython {
 using UnitPlanet::PlanetRec;
 
 namespace {
-
-using Pair = std::optional<std::pair<int, int>>;
 
 double ExtentArgument(double extent) {
   if (!std::isfinite(extent) || !(extent > 0.0)) {
@@ -115,71 +119,61 @@ py::array_t<double> Surface(const PlanetRec& planet, int size, double extent,
 
 // --- Maps
 
-// The request of the arguments, checked as the tool checks its options.
-Maps::MapRequest RequestFromArguments(const std::string& kind, const std::string& projection,
-                                      int width, const std::optional<int>& octaves,
-                                      const std::optional<std::string>& format, bool relief,
-                                      const py::object& seed, const Pair& tiles, const Pair& tile,
-                                      bool mosaic) {
-  Maps::MapRequest r;
-  if (kind != "height" && kind != "color" && kind != "masks" && kind != "normal") {
-    throw py::value_error("kind: '" + kind + "' is not height, color, masks or normal");
-  }
-  if (projection != "equirect" && projection != "cube") {
-    throw py::value_error("projection: '" + projection + "' is not equirect or cube");
-  }
-  r.kind = kind == "height"   ? Maps::Kind::Height
-           : kind == "normal" ? Maps::Kind::Normal
-           : kind == "masks"  ? Maps::Kind::Masks
-                              : Maps::Kind::Color;
-  r.projection = projection == "cube" ? Maps::Projection::Cube : Maps::Projection::Equirect;
-  r.width = width;
-  r.octaves = octaves;
-  if (format) {
-    r.format = Raster::FormatNamed(*format);
-    if (!r.format) throw py::value_error("format: '" + *format + "' is not png16, tif, r16 or png");
-  }
-  const bool height = r.kind == Maps::Kind::Height;
-  if (relief && r.kind != Maps::Kind::Color) {
-    throw py::value_error("relief applies to color maps only");
-  }
-  if (!seed.is_none()) {
-    if (height || r.kind == Maps::Kind::Normal) {
-      throw py::value_error("seed applies to color and masks maps only");
+// A keyword's value as the text of the tool's option: None is no option,
+// a flag's True is the flag given (False: not given), a pair (NX, NY) is
+// "NX,NY", a number its text (a float's shortest, as str gives it).
+std::string ValueText(const py::handle& value) {
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
+    std::string text;
+    bool first = true;
+    for (const py::handle item : value) {
+      text += (first ? "" : ",") + ValueText(item);
+      first = false;
     }
-    r.seed = SeedArgument(seed, "seed");
+    return text;
   }
-  r.relief = relief;
-  if (tiles) std::tie(r.tilesX, r.tilesY) = *tiles;
-  if (tile) {
-    if (!tiles) throw py::value_error("tile needs tiles");
-    r.tile = tile;
-  }
-  if (mosaic) {
-    if (!tiles) throw py::value_error("mosaic needs tiles");
-    if (tile) throw py::value_error("mosaic makes the mosaic of all the tiles, not of tile");
-    r.mosaicOnly = true;
-  }
-  Maps::CheckMapRequest(r);  // std::invalid_argument: ValueError
-  return r;
+  return std::string(py::str(value));
 }
 
-// A normal map's request: the options of `vendrola-cli map normal`.
-Maps::MapRequest NormalRequestFromArguments(const std::string& projection, int width,
-                                            const std::optional<int>& octaves, double exaggeration,
-                                            const std::string& space, bool directX, bool seaFloor,
-                                            const Pair& tiles, const Pair& tile) {
-  if (space != "tangent" && space != "object") {
-    throw py::value_error("space: '" + space + "' is not tangent or object");
+// The keyword arguments of `function` as the options of `table`: a keyword
+// outside the table is a TypeError, as Python's own; `given` first (the
+// positional arguments).
+Maps::NamedOptions KeywordOptions(std::span<const Maps::MapOption> table, const py::kwargs& kwargs,
+                                  const char* function, Maps::NamedOptions given = {}) {
+  for (const auto& [key, value] : kwargs) {
+    const std::string name = key.cast<std::string>();
+    std::string canonical = name;
+    std::replace(canonical.begin(), canonical.end(), '_', '-');
+    const auto option = std::find_if(table.begin(), table.end(),
+                                     [&](const Maps::MapOption& o) { return canonical == o.name; });
+    if (option == table.end() || name.find('-') != std::string::npos) {
+      throw py::type_error(std::string(function) + "() got an unexpected keyword argument '" +
+                           name + "'");
+    }
+    if (value.is_none()) continue;
+    if (!option->valueName && py::isinstance<py::bool_>(value)) {
+      if (value.cast<bool>()) given.push_back({option->name, ""});
+      continue;
+    }
+    given.push_back({option->name, ValueText(value)});
   }
-  Maps::MapRequest r = RequestFromArguments("normal", projection, width, octaves, std::nullopt,
-                                            false, py::none(), tiles, tile, false);
-  r.exaggeration = exaggeration;
-  r.space = space == "object" ? Maps::NormalSpace::Object : Maps::NormalSpace::Tangent;
-  r.directX = directX;
-  r.seaFloor = seaFloor;
-  Maps::CheckMapRequest(r);
-  return r;
+  return given;
+}
+
+// The request of a map's arguments, built as the tool builds it from its
+// options; `unitHeights`: heights 0..1 unless units are given.
+Maps::MapRequest RequestOf(const std::string& kind, const std::string& fileName,
+                           const std::string& projection, const py::object& width,
+                           const py::kwargs& kwargs, const char* function,
+                           bool unitHeights = false) {
+  Maps::NamedOptions options =
+      KeywordOptions(Maps::MapOptions(), kwargs, function,
+                     {{"projection", projection}, {"width", ValueText(width)}});
+  const bool units = std::any_of(options.begin(), options.end(),
+                                 [](const Maps::NamedOption& o) { return o.name == "units"; });
+  if (unitHeights && !units) options.push_back({"units", "unit"});
+  return Maps::BuildMapRequest(kind, fileName, options, Maps::OptionSpelling::Keyword);
 }
 
 // The cells of a map (or of one tile of it) in memory: heights as doubles,
@@ -190,14 +184,19 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
                    const py::object& threads, const py::object& progress) {
   const Exec::Execution exec = ExecutionOf(threads);
   const bool cube = request.projection == Maps::Projection::Cube;
-  // colours and normals: RGB bytes
-  const bool color = request.kind == Maps::Kind::Color || request.kind == Maps::Kind::Normal;
-  const bool masks = request.kind == Maps::Kind::Masks;
+  const Maps::MapKind& kind = Maps::KindEntry(request.kind);
+  // colours and normals: RGB bytes; masks: a plane of floats a band
+  const bool color = kind.cells == Maps::KindCells::Rgb;
+  const bool masks = kind.cells == Maps::KindCells::Values;
+  const std::size_t bands = kind.bands.size();
+  // Heights in metres: as the raster writer turns them into metres
+  const bool metres = kind.cells == Maps::KindCells::Heights &&
+                      Maps::KindTakes(request.kind, "units") && request.units.metres;
   const auto [i, j] = request.tile.value_or(std::pair<int, int>(0, 0));
   const Maps::MapPart shape = Maps::TilePart(request, Maps::CubeFace::PosX, i, j);
   std::vector<py::ssize_t> dims;
   if (cube) dims.push_back(6);
-  if (masks) dims.push_back(Maps::MaskCount);
+  if (masks) dims.push_back(static_cast<py::ssize_t>(bands));
   dims.push_back(shape.height);
   dims.push_back(shape.width);
   if (color) dims.push_back(3);
@@ -211,6 +210,13 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
            : std::vector<Maps::CubeFace>{Maps::CubeFace::PosX};
 
   RunComputation([&, planet](const Exec::RowControl* control) {
+    // The metres of heights 0..1: offset + h span (formats/RasterMetadata.h)
+    double offset = 0.0, span = 1.0;
+    if (metres) {
+      const Terrain::ReliefRange range = Terrain::UnitsRange(planet, request.units);
+      span = range.high - range.low;
+      offset = -Terrain::SeaLevelHeight(planet) * span;
+    }
     // Band by band as the raster writer pulls them, so that the colours'
     // working heights stay bounded by a band
     const long long partRows = Maps::MapSampler::PartRows(
@@ -230,14 +236,17 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
         if (color) {
           band.rgb = {static_cast<std::uint8_t*>(data) + 3 * at, 3 * count};
         } else if (masks) {
-          values.assign(Maps::MaskCount * count, 0.0f);
+          values.assign(bands * count, 0.0f);
           band.values = values;
         } else {
           band.heights = {static_cast<double*>(data) + at, count};
         }
         sampler.Fill(part, band, &passes);
-        for (std::size_t k = 0; masks && k < std::size_t(Maps::MaskCount); ++k) {
-          float* to = static_cast<float*>(data) + (f * Maps::MaskCount + k) * cells +
+        for (std::size_t k = 0; metres && k < count; ++k) {
+          band.heights[k] = offset + band.heights[k] * span;
+        }
+        for (std::size_t k = 0; masks && k < bands; ++k) {
+          float* to = static_cast<float*>(data) + (f * bands + k) * cells +
                       static_cast<std::size_t>(first) * part.width;
           std::copy_n(values.data() + k * count, count, to);
         }
@@ -247,10 +256,20 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
   return out;
 }
 
-// The names of the masks, in the order of their planes.
-py::tuple MaskNameTuple() {
-  py::tuple names(Maps::MaskCount);
-  for (int k = 0; k < Maps::MaskCount; ++k) names[k] = py::str(Maps::MaskNames[k]);
+// The names of a kind's bands, in the order of their planes.
+py::tuple BandNameTuple(Maps::Kind kind) {
+  const auto bands = Maps::KindEntry(kind).bands;
+  py::tuple names(bands.size());
+  for (std::size_t k = 0; k < bands.size(); ++k) names[k] = py::str(bands[k].name);
+  return names;
+}
+
+// The names of the options of a table as keywords: "relief_m".
+py::tuple KeywordNames(std::span<const Maps::MapOption> table) {
+  py::tuple names(table.size());
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    names[k] = py::str(Maps::OptionSpelled(table[k].name, Maps::OptionSpelling::Keyword));
+  }
   return names;
 }
 
@@ -289,62 +308,44 @@ pixels; extent in km, what the view's half-width stands for.)");
         R"(The heights of the view's surface as float64[size, size] (top row first): 0..1
 on the planet's disc, NaN off it. These are the heights of the view exports
 with --size SIZE (ter, fla, png16, tif, r16); size 1..2050 points.)");
-  m.def(
-      "map_heights",
-      [](const PlanetRec& planet, const std::string& projection, int width,
-         const std::optional<int>& octaves, const Pair& tiles, const Pair& tile,
-         const py::object& threads, const py::object& progress) {
-        return MapArray(planet,
-                        RequestFromArguments("height", projection, width, octaves, std::nullopt,
-                                             false, py::none(), tiles, tile, false),
-                        threads, progress);
-      },
-      py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
-      py::arg("octaves") = py::none(), py::arg("tiles") = py::none(),
-      py::arg("tile") = py::none(), py::arg("threads") = py::none(),
-      py::arg("progress") = py::none(),
-      R"(A whole-planet height map (0..1) as float64: [width // 2, width] for
+  // Maps: every option of `vendrola-cli map` as a keyword of the same name,
+  // `-` as `_` (MAP_OPTIONS), checked by the tool's own request builder
+  const auto mapArray = [](const char* kind, const char* function, bool unitHeights) {
+    return [kind, function, unitHeights](const PlanetRec& planet, const std::string& projection,
+                                         const py::object& width, const py::object& threads,
+                                         const py::object& progress, const py::kwargs& options) {
+      return MapArray(planet, RequestOf(kind, "", projection, width, options, function, unitHeights),
+                      threads, progress);
+    };
+  };
+  m.def("map_heights", mapArray("height", "map_heights", true), py::arg("planet"),
+        py::arg("projection"), py::arg("width"), py::kw_only(), py::arg("threads") = py::none(),
+        py::arg("progress") = py::none(),
+        R"(A whole-planet height map as float64: [width // 2, width] for
 projection 'equirect', [6, width, width] for 'cube' (faces +X, -X, +Y, -Y,
 +Z, -Z, as CUBE_FACES). With tiles=(NX, NY) and tile=(I, J) only that tile
-(of each face). The maps of `vendrola-cli map height`: its tif holds these
-values as float32, its png16 and r16 round(65535 h).)");
-  m.def(
-      "map_color",
-      [](const PlanetRec& planet, const std::string& projection, int width,
-         const std::optional<int>& octaves, bool relief, const py::object& seed,
-         const Pair& tiles, const Pair& tile, const py::object& threads,
-         const py::object& progress) {
-        return MapArray(planet,
-                        RequestFromArguments("color", projection, width, octaves, std::nullopt,
-                                             relief, seed, tiles, tile, false),
-                        threads, progress);
-      },
-      py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
-      py::arg("octaves") = py::none(), py::arg("relief") = false, py::arg("seed") = py::none(),
-      py::arg("tiles") = py::none(), py::arg("tile") = py::none(),
-      py::arg("threads") = py::none(), py::arg("progress") = py::none(),
-      R"(A whole-planet colour map as uint8[..., 3] (RGB), shaped as map_heights: unlit
+(of each face). Heights 0..1, or with units='m' metres above sea level over
+relief_m=(LOW, HIGH) (by default from the radius). The maps of
+`vendrola-cli map height`: its tif holds these values as float32 (metres,
+or 0..1 with --units unit), its png16 and r16 round(65535 h). Takes every
+option of the tool's map as a keyword (MAP_OPTIONS).)");
+  m.def("map_color", mapArray("color", "map_color", false), py::arg("planet"),
+        py::arg("projection"), py::arg("width"), py::kw_only(), py::arg("threads") = py::none(),
+        py::arg("progress") = py::none(),
+        R"(A whole-planet colour map as uint8[..., 3] (RGB), shaped as map_heights: unlit
 albedo, or lit relief with relief=True; seed (default 5489) keys the speckle
 of ice, snow and rock. The pixels of `vendrola-cli map color`.)");
   m.def(
       "map_masks",
-      [](const PlanetRec& planet, const std::string& projection, int width,
-         const std::optional<int>& octaves, const py::object& seed,
-         const std::optional<std::pair<double, double>>& relief_m, const Pair& tiles,
-         const Pair& tile, const py::object& threads, const py::object& progress) {
-        Maps::MapRequest request = RequestFromArguments(
-            "masks", projection, width, octaves, std::nullopt, false, seed, tiles, tile, false);
-        if (relief_m) {
-          request.units.range = Terrain::ReliefRange{relief_m->first, relief_m->second};
-          Maps::CheckMapRequest(request);
-        }
-        return py::make_tuple(MapArray(planet, request, threads, progress), MaskNameTuple());
+      [](const PlanetRec& planet, const std::string& projection, const py::object& width,
+         const py::object& threads, const py::object& progress, const py::kwargs& options) {
+        const Maps::MapRequest request =
+            RequestOf("masks", "", projection, width, options, "map_masks");
+        return py::make_tuple(MapArray(planet, request, threads, progress),
+                              BandNameTuple(request.kind));
       },
       py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
-      py::arg("octaves") = py::none(), py::arg("seed") = py::none(),
-      py::arg("relief_m") = py::none(), py::arg("tiles") = py::none(),
-      py::arg("tile") = py::none(), py::arg("threads") = py::none(),
-      py::arg("progress") = py::none(),
+      py::arg("threads") = py::none(), py::arg("progress") = py::none(),
       R"(A whole-planet masks map as (values, names): values float32[7, width // 2,
 width] for 'equirect', [6, 7, width, width] for 'cube' (faces as CUBE_FACES),
 one plane per name of names = MASK_NAMES (water, depth, ice, rock, land,
@@ -352,68 +353,98 @@ temperature, slope). The cells of the albedo map_color with the same seed
 (default 5489), as decided by its colour rules; depth in metres over the
 range relief_m=(LOW, HIGH) (by default from the radius). The bands of
 `vendrola-cli map masks`'s tif, bit for bit.)");
-  m.attr("MASK_NAMES") = MaskNameTuple();
-  m.def(
-      "map_normal",
-      [](const PlanetRec& planet, const std::string& projection, int width,
-         const std::optional<int>& octaves, double exaggeration, const std::string& space,
-         bool directX, bool seaFloor, const Pair& tiles, const Pair& tile,
-         const py::object& threads, const py::object& progress) {
-        return MapArray(planet,
-                        NormalRequestFromArguments(projection, width, octaves, exaggeration, space,
-                                                   directX, seaFloor, tiles, tile),
-                        threads, progress);
-      },
-      py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
-      py::arg("octaves") = py::none(), py::arg("exaggeration") = 1.0,
-      py::arg("space") = "tangent", py::arg("directx") = false, py::arg("sea_floor") = false,
-      py::arg("tiles") = py::none(), py::arg("tile") = py::none(),
-      py::arg("threads") = py::none(), py::arg("progress") = py::none(),
-      R"(A whole-planet normal map as uint8[..., 3] (RGB, each component c as
+  m.attr("MASK_NAMES") = BandNameTuple(Maps::Kind::Masks);
+  m.def("map_normal", mapArray("normal", "map_normal", false), py::arg("planet"),
+        py::arg("projection"), py::arg("width"), py::kw_only(), py::arg("threads") = py::none(),
+        py::arg("progress") = py::none(),
+        R"(A whole-planet normal map as uint8[..., 3] (RGB, each component c as
 (c + 1) * 127.5 rounded), shaped as map_heights: space 'tangent' or 'object',
 the heights' metres times exaggeration, the sea flat unless sea_floor. The
 pixels of `vendrola-cli map normal` written as png.)");
   m.def(
       "write_map",
       [](const PlanetRec& planet, const py::object& path, const std::string& kind,
-         const std::string& projection, int width, const std::optional<int>& octaves,
-         const std::optional<std::string>& format, bool relief, const py::object& seed,
-         const Pair& tiles, const Pair& tile, bool mosaic, const py::object& threads,
-         const py::object& progress) {
+         const std::string& projection, const py::object& width, const py::object& threads,
+         const py::object& progress, const py::kwargs& options) {
         const std::string name = PathArgument(path);
-        const Maps::MapRequest request = RequestFromArguments(
-            kind, projection, width, octaves, format, relief, seed, tiles, tile, mosaic);
+        const Maps::MapRequest request =
+            RequestOf(kind, name, projection, width, options, "write_map");
         const Exec::Execution exec = ExecutionOf(threads);
         RunComputation([&, planet](const Exec::RowControl* control) {
           Maps::WriteMap(name, request, planet, exec, control);
         }, progress);
       },
       py::arg("planet"), py::arg("path"), py::arg("kind"), py::arg("projection"),
-      py::arg("width"), py::kw_only(), py::arg("octaves") = py::none(),
-      py::arg("format") = py::none(), py::arg("relief") = false, py::arg("seed") = py::none(),
-      py::arg("tiles") = py::none(), py::arg("tile") = py::none(), py::arg("mosaic") = false,
-      py::arg("threads") = py::none(), py::arg("progress") = py::none(),
-      R"(Writes a whole-planet map as `vendrola-cli map KIND PLANET PATH` does, its
-options as keywords: kind 'height', 'color' or 'normal' (its default
-options), projection 'equirect' or
-'cube', format 'png16', 'tif', 'r16' or 'png', tiles=(NX, NY) with
-tile=(I, J) for one tile or mosaic=True for only the VRT mosaic of tiles made
-before. map_files names the files written.)");
+      py::arg("width"), py::kw_only(), py::arg("threads") = py::none(),
+      py::arg("progress") = py::none(),
+      R"(Writes a whole-planet map as `vendrola-cli map KIND PLANET PATH` does, bit for
+bit: kind one of MAP_KINDS, projection 'equirect', 'cube' or warped
+('mollweide', 'equal-earth', 'robinson', 'orthographic[:LON,LAT]'), and
+every other option of the tool's map as a keyword of the same name with
+`_` for `-` (MAP_OPTIONS): format='tif', compress='zstd', units='unit',
+relief_m=(LOW, HIGH), tiles=(NX, NY) with tile=(I, J) for one tile or
+mosaic=True for only the VRT mosaic of tiles made before, ... The format
+must agree with the path's extension, as the tool's. map_files names the
+files written.)");
   m.def(
       "map_files",
       [](const py::object& path, const std::string& kind, const std::string& projection,
-         int width, const std::optional<int>& octaves, const std::optional<std::string>& format,
-         bool relief, const py::object& seed, const Pair& tiles, const Pair& tile, bool mosaic) {
-        return Maps::MapFiles(PathArgument(path),
-                              RequestFromArguments(kind, projection, width, octaves, format,
-                                                   relief, seed, tiles, tile, mosaic));
+         const py::object& width, const py::kwargs& options) {
+        const std::string name = PathArgument(path);
+        return Maps::MapFiles(name, RequestOf(kind, name, projection, width, options, "map_files"));
       },
-      py::arg("path"), py::arg("kind"), py::arg("projection"), py::arg("width"), py::kw_only(),
-      py::arg("octaves") = py::none(), py::arg("format") = py::none(),
-      py::arg("relief") = false, py::arg("seed") = py::none(), py::arg("tiles") = py::none(),
-      py::arg("tile") = py::none(), py::arg("mosaic") = false,
+      py::arg("path"), py::arg("kind"), py::arg("projection"), py::arg("width"),
       "The rasters and mosaics that write_map writes for these arguments (checked as "
       "write_map checks them; nothing is written)");
+  m.def(
+      "write_globe",
+      [](const PlanetRec& planet, const py::object& path, const py::object& threads,
+         const py::object& progress, const py::kwargs& options) {
+        const std::string name = PathArgument(path);
+        const Globe::GlobeRequest request = Globe::BuildGlobeRequest(
+            KeywordOptions(Globe::GlobeOptions(), options, "write_globe"),
+            Maps::OptionSpelling::Keyword);
+        const Exec::Execution exec = ExecutionOf(threads);
+        RunComputation([&, planet](const Exec::RowControl* control) {
+          Globe::WriteGlobe(name, request, planet, exec, control);
+        }, progress);
+      },
+      py::arg("planet"), py::arg("path"), py::kw_only(), py::arg("threads") = py::none(),
+      py::arg("progress") = py::none(),
+      R"(Writes a textured globe as `vendrola-cli mesh PLANET PATH` does (.glb, or
+.gltf with a .bin beside it), every option of the tool's mesh as a keyword
+(GLOBE_OPTIONS): subdivisions, exaggeration, relief_m=(LOW, HIGH),
+sea='level' or 'floor', texture_width.)");
+  m.def(
+      "write_export",
+      [](const PlanetRec& planet, const py::object& path, const std::string& format,
+         const py::object& size, const py::object& threads, const py::object& progress,
+         const py::kwargs& options) {
+        const std::string name = PathArgument(path);
+        const auto [entry, view] = Maps::BuildViewRequest(
+            format, KeywordOptions(Maps::ViewOptions(), options, "write_export",
+                                   {{"size", ValueText(size)}}),
+            Maps::OptionSpelling::Keyword);
+        const Exec::Execution exec = ExecutionOf(threads);
+        RunComputation([&, entry = entry, view = view, planet](const Exec::RowControl* control) {
+          // The generator as the tool holds it: it made the start planet
+          RandomGenerator rng;
+          PlanetRec start;
+          UnitPlanet::DefaultPlanet(start, rng);
+          entry->write(name, planet, view, rng, exec, control);
+        }, progress);
+      },
+      py::arg("planet"), py::arg("path"), py::arg("format"), py::arg("size"), py::kw_only(),
+      py::arg("threads") = py::none(), py::arg("progress") = py::none(),
+      R"(Writes an export of the view as `vendrola-cli export FORMAT PLANET PATH --size
+SIZE` does, every option of the tool's export as a keyword (EXPORT_OPTIONS):
+extent, gray, units, relief_m.)");
+  py::tuple kinds(Maps::MapKinds().size());
+  for (std::size_t k = 0; k < Maps::MapKinds().size(); ++k) kinds[k] = Maps::MapKinds()[k].name;
+  m.attr("MAP_KINDS") = kinds;
+  m.attr("MAP_OPTIONS") = KeywordNames(Maps::MapOptions());
+  m.attr("GLOBE_OPTIONS") = KeywordNames(Globe::GlobeOptions());
+  m.attr("EXPORT_OPTIONS") = KeywordNames(Maps::ViewOptions());
   m.def("clock_seed", &RandomGenerator::ClockSeed,
         "A seed from the clock, different for every call, for Planet.random");
 }

@@ -11,6 +11,9 @@ the same core as the program and the tool, bit for bit:
     h = vendrola.map_heights(planet, "equirect", 2048, threads=4,
                              progress=lambda done, total: print(done, total))
     vendrola.write_map(planet, "world.tif", "height", "equirect", 8192, format="tif")
+    vendrola.write_map(planet, "moll.tif", "height", "mollweide", 2048, compress="zstd",
+                       units="unit")                 # every option of vendrola-cli map
+    vendrola.write_globe(planet, "globe.glb", subdivisions=64, texture_width=512)
     values, names = vendrola.map_masks(planet, "equirect", 2048)  # float32[7, 1024, 2048]
 
 Computations release the interpreter's lock, run on `threads` threads (all
@@ -19,10 +22,19 @@ reference) and call `progress(done, total)` now and then on the calling
 thread; a progress callback that returns False cancels the computation
 (vendrola.Cancelled), as does Ctrl+C (KeyboardInterrupt).
 
+The map functions take every option of `vendrola-cli map` as a keyword of
+the same name with `_` for `-` (MAP_OPTIONS), write_globe those of `mesh`
+(GLOBE_OPTIONS), write_export those of `export` (EXPORT_OPTIONS); their
+values, defaults and refusals are the tool's.
+
 vendrola.dask spreads the tiles of a map over a Dask cluster.
 """
 
 from ._vendrola import (
+    EXPORT_OPTIONS,
+    GLOBE_OPTIONS,
+    MAP_KINDS,
+    MAP_OPTIONS,
     Cancelled,
     Layer,
     Planet,
@@ -35,6 +47,8 @@ from ._vendrola import (
     map_masks,
     surface,
     view,
+    write_export,
+    write_globe,
     write_map,
 )
 
@@ -44,6 +58,10 @@ CUBE_FACES = ("px", "nx", "py", "ny", "pz", "nz")
 
 __all__ = [
     "CUBE_FACES",
+    "EXPORT_OPTIONS",
+    "GLOBE_OPTIONS",
+    "MAP_KINDS",
+    "MAP_OPTIONS",
     "Cancelled",
     "Layer",
     "Planet",
@@ -56,5 +74,7 @@ __all__ = [
     "map_masks",
     "surface",
     "view",
+    "write_export",
+    "write_globe",
     "write_map",
 ]

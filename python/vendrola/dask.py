@@ -29,11 +29,13 @@ def _write_tile(planet, path, kind, projection, width, tiles, tile, options, thr
     return vendrola.map_files(path, kind, projection, width, tiles=tiles, tile=tile, **options)
 
 
-def write_map_tiles(client, planet, path, kind, projection, width, tiles, *, octaves=None,
-                    format=None, relief=False, seed=None, threads=None):
+def write_map_tiles(client, planet, path, kind, projection, width, tiles, *, threads=None,
+                    **options):
     """Writes the map of vendrola.write_map(planet, path, kind, projection, width,
-    tiles=tiles, ...) with each tile made by one task on the cluster of
-    `client` (a distributed.Client), then its mosaics on the client.
+    tiles=tiles, **options) with each tile made by one task on the cluster of
+    `client` (a distributed.Client), then its mosaics on the client. options:
+    every keyword of write_map but tile and mosaic (the format agreeing with
+    the path's extension, as write_map's).
 
     threads: the threads each task computes on (None: every core of its
     machine; give 1 when each worker runs a task per core). The arguments
@@ -42,7 +44,9 @@ def write_map_tiles(client, planet, path, kind, projection, width, tiles, *, oct
     written. Returns the names of the files written: tiles, then mosaics.
     """
     path = os.fspath(path)
-    options = {"octaves": octaves, "format": format, "relief": relief, "seed": seed}
+    for own in ("tile", "mosaic"):
+        if own in options:
+            raise TypeError(f"write_map_tiles() makes every tile and the mosaic: no {own}")
     # Checked here, as each task and the mosaic will check them
     vendrola.map_files(path, kind, projection, width, tiles=tiles, tile=(0, 0), **options)
     mosaics = vendrola.map_files(path, kind, projection, width, tiles=tiles, mosaic=True,

@@ -267,6 +267,19 @@ done
 bad "missing.pla" export bmp missing.pla old.bmp --size 256
 [ "$(cat old.bmp)" = OLD ] || fail "an unreadable planet replaced the old file"
 
+# --- threads: every command that computes takes --threads, the same bytes on any count
+ok map height p.pla t1.tif --projection equirect --width 512 --octaves 4 --threads 1
+ok map height p.pla t3.tif --projection equirect --width 512 --octaves 4 --threads 3
+cmp -s t1.tif t3.tif || fail "map: --threads 1 and 3 made different files"
+ok export ter p.pla t1.ter --size 257 --threads 2
+ok render p.pla t1.bmp --size 64 --threads 2
+bad "--threads: 1 to 1024, not 0" map height p.pla x.png --projection equirect --width 512 --threads 0
+bad "--threads: 'all' is not a whole number" export ter p.pla x.ter --size 257 --threads all
+bad "--threads: 1 to 1024, not 1025" mesh p.pla x.glb --threads 1025
+for cmd in export render map mesh; do
+  $cli $cmd --help | grep -q -- "--threads N" || fail "$cmd --help names no --threads"
+done
+
 # --- out of memory: a surface that cannot be reserved is a clear error and
 # the old file stays. The limit leaves room for the program's libraries
 # (GDAL's take about 165 MB of address space at start), not for the 134 MB

@@ -61,7 +61,7 @@ endmacro()
 # reaches no noise, surface or shading header and no GDAL header, so the
 # tool's options and the window's dialogs compile apart from the
 # computation.
-set(LIGHT maps/MapRequest.h maps/MapWriting.h)
+set(LIGHT maps/MapRequest.h maps/MapWriting.h maps/MapKinds.h maps/MapOptions.h maps/OptionText.h)
 set(HEAVY noise surface shading)
 macro(check_light)
   if(line MATCHES "<(gdal|cpl_|ogr)")

@@ -55,6 +55,13 @@ def test_bad_arguments_fail_before_any_task(client, tmp_path):
     with pytest.raises(ValueError, match="relief applies to color maps only"):
         vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.r16", "height",
                                       "equirect", 512, (2, 1), relief=True)
+    # The extension rule, as the tool's: no TIFF bytes in a .png
+    with pytest.raises(ValueError, match="the extension .png is of the format png16, not tif"):
+        vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.png", "height",
+                                      "equirect", 512, (2, 1), format="tif")
+    with pytest.raises(TypeError, match="no tile"):
+        vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.png", "height",
+                                      "equirect", 512, (2, 1), tile=(0, 0))
     with pytest.raises(ValueError, match="tiles: 1 to"):
         vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.r16", "height",
                                       "equirect", 512, (0, 1))

@@ -3,6 +3,8 @@ heights and files bit for bit, the errors of bad arguments, progress and
 cancellation."""
 import copy
 import os
+import re
+import subprocess
 import pickle
 import signal
 import threading
@@ -249,6 +251,96 @@ def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     assert header == (tmp_path / "tool_0_0.r16.vrt").read_text()
 
 
+def test_warped_map_with_codec_and_units_is_the_tools(cli, tmp_path, planet_file):
+    cli("map", "height", planet_file("mixed-a"), "tool.tif", "--projection", "mollweide",
+        "--width", 512, "--compress", "zstd", "--units", "unit")
+    planet = vendrola.Planet.load(planet_file("mixed-a"))
+    vendrola.write_map(planet, tmp_path / "mod.tif", "height", projection="mollweide",
+                       width=512, compress="zstd", units="unit")
+    assert (tmp_path / "mod.tif").read_bytes() == (tmp_path / "tool.tif").read_bytes()
+
+
+@pytest.mark.parametrize("projection, width", [("equirect", 512), ("cube", 256)])
+def test_heights_in_metres_are_the_tools_tif(cli, tmp_path, planet_file, projection, width):
+    cli("map", "height", planet_file("mixed-b"), "m.tif", "--projection", projection,
+        "--width", width, "--relief-m=-7000,5000")
+    planet = vendrola.Planet.load(planet_file("mixed-b"))
+    metres = vendrola.map_heights(planet, projection, width, units="m", relief_m=(-7000, 5000))
+    faces = [(metres, "m.tif")] if projection == "equirect" else [
+        (metres[f], f"m_{suffix}.tif") for f, suffix in enumerate(vendrola.CUBE_FACES)]
+    for cells, name in faces:
+        np.testing.assert_array_equal(cells.astype(np.float32), gdal_array(tmp_path / name))
+
+
+def tool_options(command):
+    """The options that `vendrola-cli COMMAND --help` lists, as keywords."""
+    result = subprocess.run([os.environ["VENDROLA_CLI"], command, "--help"], capture_output=True,
+                            text=True, check=True)
+    names = re.findall(r"^\s+(?:-\w,)?--([\w-]+)", result.stdout, re.MULTILINE)
+    # The command line's own: its help, the threads and the clock
+    return [n.replace("-", "_") for n in names if n not in ("help", "threads", "time")]
+
+
+# One accepted value of every option of the tool's map, with the kind and
+# the file name that take it: a new option of the tool needs its row here.
+MAP_OPTION_VALUES = {
+    "projection": ("height", "m.png", "cube"),
+    "width": ("height", "m.png", 1024),
+    "octaves": ("height", "m.png", 9),
+    "format": ("height", "m.tif", "cog"),
+    "crs": ("height", "m.tif", "earth"),
+    "compress": ("height", "m.tif", "lzw"),
+    "level": ("height", "m.tif", 3),
+    "png_level": ("color", "m.png", 3),
+    "relief": ("color", "m.png", True),
+    "sea_floor": ("normal", "m.png", True),
+    "exaggeration": ("normal", "m.png", 2.5),
+    "space": ("normal", "m.png", "object"),
+    "directx": ("normal", "m.png", True),
+    "seed": ("masks", "m.tif", 11),
+    "tiles": ("height", "m.png", (2, 1)),
+    "tile": ("height", "m.png", (1, 0)),
+    "mosaic": ("height", "m.png", True),
+    "units": ("height", "m.png", "unit"),
+    "relief_m": ("height", "m.png", (-8000, 6000)),
+}
+
+
+def test_every_option_of_the_tool_is_a_keyword():
+    assert list(vendrola.MAP_OPTIONS) == tool_options("map")
+    assert list(vendrola.GLOBE_OPTIONS) == tool_options("mesh")
+    assert list(vendrola.EXPORT_OPTIONS) == tool_options("export")
+    assert set(MAP_OPTION_VALUES) == set(vendrola.MAP_OPTIONS)
+    for option, (kind, name, value) in MAP_OPTION_VALUES.items():
+        keywords = {"projection": "equirect", "width": 512, option: value}
+        if option in ("tile", "mosaic"):
+            keywords["tiles"] = (2, 1)
+        vendrola.map_files(name, kind, **keywords)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'relief-m'"):
+        vendrola.map_files("m.png", "height", "equirect", 512, **{"relief-m": (0, 1)})
+    with pytest.raises(TypeError, match="unexpected keyword argument 'subdivisions'"):
+        vendrola.write_map(vendrola.Planet(), "m.png", "height", "equirect", 512, subdivisions=3)
+
+
+def test_globe_and_export_are_the_tools(cli, tmp_path, planet_file):
+    planet = vendrola.Planet.load(planet_file("random7"))
+    cli("mesh", planet_file("random7"), "tool.glb", "--subdivisions", 8, "--texture-width", 256,
+        "--sea", "floor", "--exaggeration", 3)
+    vendrola.write_globe(planet, tmp_path / "mod.glb", subdivisions=8, texture_width=256,
+                         sea="floor", exaggeration=3.0)
+    assert (tmp_path / "mod.glb").read_bytes() == (tmp_path / "tool.glb").read_bytes()
+    cli("export", "png16", planet_file("random7"), "tool.png", "--size", 257, "--units", "unit")
+    vendrola.write_export(planet, tmp_path / "mod.png", "png16", 257, units="unit")
+    assert (tmp_path / "mod.png").read_bytes() == (tmp_path / "tool.png").read_bytes()
+    cli("export", "bmp", planet_file("random7"), "tool.bmp", "--size", 256, "--gray")
+    vendrola.write_export(planet, tmp_path / "mod.bmp", "bmp", 256, gray=True)
+    assert (tmp_path / "mod.bmp").read_bytes() == (tmp_path / "tool.bmp").read_bytes()
+    with pytest.raises(ValueError, match="subdivisions: 1 to 8192 a face edge, not 0"):
+        vendrola.write_globe(planet, tmp_path / "x.glb", subdivisions=0)
+    with pytest.raises(ValueError, match="gray applies to bmp"):
+        vendrola.write_export(planet, tmp_path / "x.ter", "ter", 257, gray=True)
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda p: vendrola.map_heights(p, "equirect", 513),
      "an equirect map is 512 to 65536 cells wide, an even number: not 513"),
@@ -258,14 +350,19 @@ def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     (lambda p: vendrola.map_heights(p, "equirect", 512, tile=(0, 0)), "tile needs tiles"),
     (lambda p: vendrola.map_heights(p, "equirect", 512, tiles=(2, 2), tile=(2, 0)),
      "tile 2,0 outside the tiles"),
-    (lambda p: vendrola.map_color(p, "equirect", 512, seed=-5), "seed: a whole number"),
+    (lambda p: vendrola.map_color(p, "equirect", 512, seed=-5), "seed: -5 is out of range: 0 to"),
     (lambda p: vendrola.map_masks(p, "equirect", 512, relief_m=(5, 5)), "LOW below HIGH"),
     (lambda p: vendrola.write_map(p, "m.r16", "masks", "equirect", 512, format="r16"),
      "a masks map is written as tif, cog or png"),
     (lambda p: vendrola.write_map(p, "x.png", "height", "equirect", 512, relief=True),
      "relief applies to color maps only"),
-    (lambda p: vendrola.write_map(p, "x.png", "color", "equirect", 512, format="tif"),
+    (lambda p: vendrola.write_map(p, "x", "color", "equirect", 512, format="tif"),
      "a color map is written as png, not tif"),
+    # The extension rule, as the tool's: no TIFF bytes in a .png
+    (lambda p: vendrola.write_map(p, "x.png", "color", "equirect", 512, format="tif"),
+     "x.png: the extension .png is of the format png, not tif"),
+    (lambda p: vendrola.map_files("m.tif", "height", "equirect", 512, format="png16"),
+     "m.tif: the extension .tif is of the format tif, not png16"),
     (lambda p: vendrola.write_map(p, "x.png", "color", "equirect", 512, format="jpeg"),
      "format: 'jpeg' is not"),
     (lambda p: vendrola.write_map(p, "x.png", "terrain", "equirect", 512), "kind: 'terrain'"),

@@ -12,6 +12,8 @@
 
 #include "DialogService.h"
 #include "MapExportDialog.h"
+#include "maps/MapKinds.h"
+#include "maps/MapOptions.h"
 #include "planet/Random.h"
 
 Q_DECLARE_METATYPE(Maps::MapRequest)
@@ -60,6 +62,9 @@ class MapExportDialogTest : public QObject {
   void ShowsProposal_data();
   void ShowsProposal();
   void FormatsFollowKind();
+  void OffersEveryKindOfTheTable();
+  void ExpressesEveryOptionOfTheTool();
+  void NormalMapsAndTheirOptions();
   void EachProjectionKeepsItsSize();
   void OctavesAutoOrNumber();
   void RefusedChoiceCannotBeAccepted();
@@ -193,6 +198,92 @@ void MapExportDialogTest::FormatsFollowKind() {
   QVERIFY(OkEnabled(d));
 }
 
+void MapExportDialogTest::OffersEveryKindOfTheTable() {
+  // Every kind of the table, in its order, each with the table's formats
+  MapExportDialog d(StartPlanet(), DefaultMapChoice());
+  const auto kinds = Maps::MapKinds();
+  QCOMPARE(d.KindBox->count(), static_cast<int>(kinds.size()));
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    d.KindBox->setCurrentIndex(static_cast<int>(k));
+    QCOMPARE(d.Choice().kind, kinds[k].kind);
+    QList<Raster::Format> formats;
+    for (const Maps::KindFormat& f : kinds[k].formats) formats << f.format;
+    QCOMPARE(Formats(d), formats);
+    QVERIFY2(OkEnabled(d), kinds[k].name);
+  }
+}
+
+void MapExportDialogTest::ExpressesEveryOptionOfTheTool() {
+  // Each option of the tool's map has a control, enabled for the kinds the
+  // table says take it, or a reason why the window does without it.
+  MapExportDialog d(StartPlanet(), DefaultMapChoice());
+  const auto kinds = Maps::MapKinds();
+  for (const Maps::MapOption& o : Maps::MapOptions()) {
+    QWidget* control = d.ControlOf(o.name);
+    const char* reason = MapOptionNotInDialog(o.name);
+    QVERIFY2((control != nullptr) != (reason != nullptr), o.name);
+    if (!control) continue;
+    bool perKind = false;
+    for (const Maps::MapKind& k : kinds) perKind = perKind || Maps::KindTakes(k.kind, o.name);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      d.KindBox->setCurrentIndex(static_cast<int>(k));
+      d.ReliefBox->setChecked(false);
+      const bool takes = !perKind || Maps::KindTakes(kinds[k].kind, o.name);
+      QVERIFY2(control->isEnabled() == takes,
+               qPrintable(QStringLiteral("%1 for %2").arg(o.name, kinds[k].name)));
+    }
+  }
+  // The sea floor of colours: with their relief
+  d.KindBox->setCurrentIndex(1);
+  QVERIFY(!d.SeaFloorBox->isEnabled());
+  d.ReliefBox->setChecked(true);
+  QVERIFY(d.SeaFloorBox->isEnabled());
+  d.SeaFloorBox->setChecked(true);
+  QVERIFY(d.Choice().seaFloor);
+  d.ReliefBox->setChecked(false);
+  QVERIFY(!d.Choice().seaFloor);
+  // A choice is what the tool's options of it make
+  d.KindBox->setCurrentIndex(0);
+  d.UnitsBox->setCurrentIndex(1);
+  const Maps::MapRequest c = d.Choice();
+  QVERIFY(!c.units.metres);
+  QCOMPARE(Maps::BuildMapRequest(Maps::KindName(c.kind), "", Maps::OptionsOf(c)), c);
+}
+
+void MapExportDialogTest::NormalMapsAndTheirOptions() {
+  MapExportDialog d(StartPlanet(), DefaultMapChoice());
+  d.KindBox->setCurrentIndex(d.KindBox->findData(static_cast<int>(Maps::Kind::Normal)));
+  using F = Raster::Format;
+  QCOMPARE(Formats(d), QList<F>({F::RgbPng, F::Rgb16Png, F::Rgb16Tiff}));
+  d.FormatBox->setCurrentIndex(2);
+  d.ExaggerationBox->setValue(20.0);
+  d.SpaceBox->setCurrentIndex(1);
+  d.SeaFloorBox->setChecked(true);
+  Maps::MapRequest c = d.Choice();
+  QCOMPARE(c.kind, Maps::Kind::Normal);
+  QCOMPARE(c.format, F::Rgb16Tiff);
+  QCOMPARE(c.exaggeration, 20.0);
+  QCOMPARE(c.space, Maps::NormalSpace::Object);
+  QVERIFY(c.seaFloor);
+  QVERIFY(OkEnabled(d));
+  QCOMPARE(Maps::BuildMapRequest("normal", "", Maps::OptionsOf(c)), c);
+  QCOMPARE(MapExtension(*c.format), QStringLiteral(".tif"));
+  // Refused by the core, named under the fields
+  d.DirectXBox->setChecked(true);
+  QVERIFY(!OkEnabled(d));
+  QCOMPARE(d.ProblemLabel->text(),
+           QStringLiteral("The DirectX convention applies to tangent-space normals only"));
+  d.SpaceBox->setCurrentIndex(0);
+  d.ExaggerationBox->setValue(20000.0);
+  QCOMPARE(d.ProblemLabel->text(), QStringLiteral("Exaggeration: 0 to 10000, not 20000"));
+  // Back to heights: the normals' options off
+  d.KindBox->setCurrentIndex(0);
+  c = d.Choice();
+  QCOMPARE(c.exaggeration, 1.0);
+  QVERIFY(!c.directX && !c.seaFloor && c.space == Maps::NormalSpace::Tangent);
+  QVERIFY(OkEnabled(d));
+}
+
 void MapExportDialogTest::EachProjectionKeepsItsSize() {
   const UnitPlanet::PlanetRec planet = StartPlanet();
   MapExportDialog d(planet, DefaultMapChoice());
@@ -284,8 +375,9 @@ void MapExportDialogTest::MnemonicsReachFields() {
     QVERIFY2(label->buddy() != nullptr, qPrintable(label->text()));
     keys << label->text().mid(amp + 1, 1).toLower();
   }
-  keys << QStringLiteral("r");  // "Lit &relief"
-  QCOMPARE(keys.size(), 6);
+  // "Lit &relief", "Sea f&loor's slopes", "&DirectX convention"
+  keys << QStringLiteral("r") << QStringLiteral("l") << QStringLiteral("d");
+  QCOMPARE(keys.size(), 11);
   QCOMPARE(keys.removeDuplicates(), 0);
 }
 

@@ -1,0 +1,326 @@
+#include "maps/MapOptions.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+
+#include "maps/MapKinds.h"
+#include "maps/OptionText.h"
+
+namespace Maps {
+
+using namespace UnitPlanet;
+using namespace Terrain;
+using Raster::ShortestText;
+
+namespace {
+
+constexpr const char* CrsChoices[] = {"planet", "earth"};
+constexpr const char* CodecChoices[] = {"deflate", "zstd", "lzw", "none"};
+constexpr const char* SpaceChoices[] = {"tangent", "object"};
+constexpr const char* UnitChoices[] = {"m", "unit"};
+
+// Every format name of every kind, in the order of the kinds and their
+// formats.
+std::vector<const char*> FormatChoices() {
+  std::vector<const char*> names;
+  for (const MapKind& k : MapKinds()) {
+    for (const KindFormat& f : k.formats) {
+      if (std::none_of(names.begin(), names.end(),
+                       [&](const char* n) { return std::string_view(n) == f.name; })) {
+        names.push_back(f.name);
+      }
+    }
+  }
+  return names;
+}
+
+// The help of --format: each kind's formats.
+std::string FormatHelp() {
+  std::string help;
+  for (const MapKind& k : MapKinds()) {
+    help += (help.empty() ? "" : ", ") + KindFormatList(k) + " for " + k.plural;
+  }
+  return help + " (default: OUT's extension .png, .tif, .tiff or .r16; the kind's first "
+                "format without one)";
+}
+
+std::vector<MapOption> MakeOptions() {
+  static const std::vector<const char*> formats = FormatChoices();
+  static const std::string formatHelp = FormatHelp();
+  return {
+      {"projection", "PROJECTION",
+       "equirect (width x width/2 cells), cube (six faces of width x width), or warped from "
+       "equirect: mollweide, equal-earth, robinson, orthographic[:LON,LAT] (a disc of width x "
+       "width centred at LON,LAT)",
+       {}, true, nullptr, nullptr},
+      {"width", "W", "Cells across: equirect 512..65536 (even), cube face 256..16384", {}, true,
+       nullptr, nullptr},
+      {"octaves", "N", "Octaves 1..24 (default: those of a view with the map's cell size)", {},
+       false, nullptr, nullptr},
+      {"format", "FORMAT", formatHelp.c_str(), formats, false, nullptr, nullptr},
+      {"crs", "CRS",
+       "equirect: planet (its own sphere, default) or earth (labelled EPSG:4326 for tools that "
+       "take no other body; the radius in VENDROLA_RADIUS_M)",
+       CrsChoices, false, nullptr, nullptr},
+      {"compress", "CODEC",
+       "tif and cog: deflate (default of cog), zstd (default of tif), lzw or none", CodecChoices,
+       false, nullptr, nullptr},
+      {"level", "N",
+       "tif and cog: the codec's level, deflate 1..12 (default 6), zstd 1..22 (default 1 in "
+       "tif, 9 in cog)",
+       {}, false, nullptr, nullptr},
+      {"png-level", "N",
+       "png16 and png: deflate level 1..9 (default 6, or 1 for maps wider than 8192)", {}, false,
+       nullptr, nullptr},
+      {"relief", nullptr, "Colours lit as relief (default: unlit albedo)", {}, false, nullptr,
+       nullptr},
+      {"sea-floor", nullptr,
+       "Relief and normals: the sea floor's slopes (default: the flat sea surface)", {}, false,
+       "relief", "--relief colours and normal maps"},
+      {"exaggeration", "X", "Normals: the heights' metres times X, 0..10000 (default 1)", {},
+       false, nullptr, nullptr},
+      {"space", "SPACE",
+       "Normals: tangent (default; east/north/up, or the cube face's frame) or object (the cube "
+       "frame: +Y north)",
+       SpaceChoices, false, nullptr, nullptr},
+      {"directx", nullptr,
+       "Normals: DirectX convention, tangent y toward the image's bottom (default: OpenGL, +Y "
+       "up)",
+       {}, false, nullptr, nullptr},
+      {"seed", "S", "Seed of the colours' speckle of ice, snow and rock", {}, false, nullptr,
+       nullptr},
+      {"tiles", "NX,NY", "Cut the map (each cube face) into NX x NY tiles", {}, false, nullptr,
+       nullptr},
+      {"tile", "I,J", "Make tile I,J only (I across, J down, from 0)", {}, false, nullptr,
+       nullptr},
+      {"mosaic", nullptr, "Make only the VRT mosaic of tiles made before", {}, false, nullptr,
+       nullptr},
+      {"units", "UNITS", "Heights in m (metres above sea level, the default) or unit (0..1)",
+       UnitChoices, false, nullptr, nullptr},
+      {"relief-m", "LOW,HIGH",
+       "Metres of the heights 0 and 1 from the planet's sphere (default: -11000,9000 for a "
+       "radius of 6371 km, in proportion to the radius; write --relief-m=LOW,HIGH when LOW is "
+       "negative)",
+       {}, false, nullptr, nullptr},
+  };
+}
+
+// True when some kind's entry lists the option: the kinds then say which
+// take it; every kind takes the others.
+bool PerKind(std::string_view option) {
+  for (const MapKind& k : MapKinds())
+    for (const char* o : k.options)
+      if (option == o) return true;
+  return false;
+}
+
+// The kinds that take the option: "color and masks".
+std::string KindsTaking(std::string_view option) {
+  std::vector<std::string> names;
+  for (const MapKind& k : MapKinds())
+    if (KindTakes(k.kind, option)) names.emplace_back(k.name);
+  return ListText(names, "and");
+}
+
+// "-" for "_": the table's name of a keyword.
+std::string Canonical(std::string name) {
+  std::replace(name.begin(), name.end(), '_', '-');
+  return name;
+}
+
+}  // namespace
+
+std::span<const MapOption> MapOptions() {
+  static const std::vector<MapOption> options = MakeOptions();
+  return options;
+}
+
+const MapOption* MapOptionNamed(std::string_view name) {
+  for (const MapOption& o : MapOptions())
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+std::string OptionSpelled(std::string_view name, OptionSpelling spelling) {
+  std::string text(name);
+  if (spelling == OptionSpelling::Tool) return "--" + text;
+  std::replace(text.begin(), text.end(), '-', '_');
+  return text;
+}
+
+std::vector<CheckedOption> CheckOptions(std::span<const MapOption> table,
+                                        const NamedOptions& given, OptionSpelling spelling,
+                                        const char* what) {
+  auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
+  auto spelled = [&](std::string_view name) { return OptionSpelled(name, spelling); };
+  std::vector<CheckedOption> values;
+  for (const NamedOption& o : given) {
+    const std::string name = Canonical(o.name);
+    const auto option = std::find_if(table.begin(), table.end(),
+                                     [&](const MapOption& m) { return name == m.name; });
+    if (option == table.end()) fail(spelled(o.name) + ": not an option of " + what);
+    for (const CheckedOption& seen : values)
+      if (seen.option == &*option) fail(spelled(option->name) + " is given twice");
+    if (!option->choices.empty() &&
+        std::find_if(option->choices.begin(), option->choices.end(), [&](const char* c) {
+          return o.value == c;
+        }) == option->choices.end()) {
+      std::vector<std::string> choices(option->choices.begin(), option->choices.end());
+      fail(spelled(option->name) + ": '" + o.value + "' is not " + ListText(choices, "or"));
+    }
+    if (!option->valueName && !OptionText::Flag(o.value, spelled(option->name))) continue;
+    values.push_back({&*option, o.value});
+  }
+  for (const MapOption& o : table) {
+    if (o.required && !OptionValue(values, o.name)) fail(spelled(o.name) + " is required");
+  }
+  return values;
+}
+
+const std::string* OptionValue(const std::vector<CheckedOption>& options, std::string_view name) {
+  for (const CheckedOption& o : options)
+    if (name == o.option->name) return &o.value;
+  return nullptr;
+}
+
+MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileName,
+                           const NamedOptions& given, OptionSpelling spelling) {
+  auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
+  auto spelled = [&](std::string_view name) { return OptionSpelled(name, spelling); };
+  const MapKind* kind = KindNamed(kindName);
+  if (!kind) {
+    fail("kind: '" + kindName + "' is not " + KindNameList());
+  }
+
+  const std::vector<CheckedOption> values = CheckOptions(MapOptions(), given, spelling, "a map");
+  auto value = [&](std::string_view name) { return OptionValue(values, name); };
+  auto has = [&](std::string_view name) { return value(name) != nullptr; };
+
+  MapRequest r;
+  r.kind = kind->kind;
+  const std::string& projection = *value("projection");
+  r.projection = projection == "cube" ? Projection::Cube : Projection::Equirect;
+  if (projection != "cube" && projection != "equirect") {
+    r.warped = WarpedNamed(projection);
+    if (!r.warped) {
+      fail(spelled("projection") + ": '" + projection +
+           "' is not equirect, cube, mollweide, equal-earth, robinson or "
+           "orthographic[:LON,LAT]");
+    }
+  }
+  const bool cube = r.projection == Projection::Cube;
+  r.width = OptionText::WholeInt(*value("width"), spelled("width"),
+                                 cube ? MinCubeSide : MinEquirectWidth,
+                                 cube ? MaxCubeSide : MaxEquirectWidth);
+  if (const std::string* v = value("octaves")) {
+    r.octaves = OptionText::WholeInt(*v, spelled("octaves"), MinMapOctaves, MaxMapOctaves);
+  }
+
+  // The options of some kinds only: those of the same kinds named together
+  for (const auto& [option, v] : values) {
+    static_cast<void>(v);
+    if (!PerKind(option->name) || KindTakes(r.kind, option->name)) continue;
+    if (option->with && has(option->with) && KindTakes(r.kind, option->with)) continue;
+    if (option->appliesTo) {
+      fail(spelled(option->name) + " applies to " + option->appliesTo + " only");
+    }
+    const std::string kinds = KindsTaking(option->name);
+    std::vector<std::string> alike;
+    for (const MapOption& o : MapOptions()) {
+      if (PerKind(o.name) && !o.appliesTo && KindsTaking(o.name) == kinds) {
+        alike.push_back(spelled(o.name));
+      }
+    }
+    fail(ListText(alike, "and") + (alike.size() == 1 ? " applies" : " apply") + " to " + kinds +
+         " maps only");
+  }
+  r.relief = has("relief");
+  if (const std::string* v = value("seed")) r.seed = OptionText::Seed(*v, spelled("seed"));
+  r.seaFloor = has("sea-floor");
+  if (const std::string* v = value("exaggeration")) {
+    r.exaggeration = OptionText::Number(*v, spelled("exaggeration"));
+  }
+  if (const std::string* v = value("space"); v && *v == "object") r.space = NormalSpace::Object;
+  r.directX = has("directx");
+  const std::string* units = value("units");
+  r.units.metres = !units || *units != "unit";
+  if (const std::string* v = value("relief-m")) {
+    if (!r.units.metres) {
+      fail(spelled("relief-m") + " gives metres, not heights 0..1 (" + spelled("units") +
+           " unit)");
+    }
+    r.units.range = OptionText::ReliefRange(*v, spelled("relief-m"));
+  }
+  if (const std::string* v = value("tiles")) {
+    std::tie(r.tilesX, r.tilesY) = OptionText::Pair(*v, spelled("tiles"), "NX,NY", 1, MaxTiles);
+  }
+  if (const std::string* v = value("tile")) {
+    if (!has("tiles")) fail(spelled("tile") + " needs " + spelled("tiles"));
+    r.tile = OptionText::Pair(*v, spelled("tile"), "I,J", 0, MaxTiles - 1);
+  }
+  if (has("mosaic")) {
+    if (!has("tiles")) fail(spelled("mosaic") + " needs " + spelled("tiles"));
+    if (has("tile")) {
+      fail(spelled("mosaic") + " makes the mosaic of all the tiles, not of " + spelled("tile"));
+    }
+    r.mosaicOnly = true;
+  }
+  if (const std::string* v = value("compress")) r.codec = Raster::CodecNamed(*v);
+  if (const std::string* v = value("crs")) r.earthCrs = *v == "earth";
+  // Without a format, the format that the name's extension tells
+  const std::string* format = value("format");
+  r.format = FormatForName(fileName, r.kind,
+                           format ? Raster::FormatNamed(*format) : std::nullopt);
+  // --level for the GeoTIFF codecs, --png-level for PNG's deflate
+  const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng ||
+                   r.format == Raster::Format::Rgb16Png;
+  if (const std::string* v = value("level")) {
+    if (png) {
+      fail(spelled("level") + " applies to tif and cog; a PNG takes " + spelled("png-level"));
+    }
+    r.level = OptionText::SaturatedInt(*v, spelled("level"));
+  }
+  if (const std::string* v = value("png-level")) {
+    if (!png) fail(spelled("png-level") + " applies to png16 and png");
+    r.level = OptionText::SaturatedInt(*v, spelled("png-level"));
+  }
+  CheckMapRequest(r);
+  return r;
+}
+
+NamedOptions OptionsOf(const MapRequest& r) {
+  NamedOptions o;
+  auto add = [&](const char* name, std::string value = "") {
+    o.push_back({name, std::move(value)});
+  };
+  add("projection", r.warped ? WarpedName(*r.warped) : ProjectionName(r.projection));
+  add("width", std::to_string(r.width));
+  if (r.octaves) add("octaves", std::to_string(*r.octaves));
+  const Raster::Format format = MapFormat(r);
+  for (const KindFormat& f : KindEntry(r.kind).formats)
+    if (f.format == format) add("format", f.name);
+  if (r.earthCrs) add("crs", "earth");
+  if (r.codec) add("compress", Raster::CodecName(*r.codec));
+  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng ||
+                   format == Raster::Format::Rgb16Png;
+  if (r.level) add(png ? "png-level" : "level", std::to_string(*r.level));
+  if (r.relief) add("relief");
+  if (r.seaFloor) add("sea-floor");
+  if (KindTakes(r.kind, "exaggeration")) add("exaggeration", ShortestText(r.exaggeration));
+  if (KindTakes(r.kind, "space")) add("space", r.space == NormalSpace::Object ? "object" : "tangent");
+  if (r.directX) add("directx");
+  if (KindTakes(r.kind, "seed")) add("seed", std::to_string(r.seed));
+  if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
+    add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
+  }
+  if (r.tile) add("tile", std::to_string(r.tile->first) + "," + std::to_string(r.tile->second));
+  if (r.mosaicOnly) add("mosaic");
+  if (!r.units.metres) add("units", "unit");
+  if (r.units.range) {
+    add("relief-m", ShortestText(r.units.range->low) + "," + ShortestText(r.units.range->high));
+  }
+  return o;
+}
+
+}  // namespace Maps

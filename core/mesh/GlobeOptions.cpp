@@ -1,0 +1,58 @@
+#include "mesh/GlobeOptions.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "maps/OptionText.h"
+
+namespace Globe {
+
+namespace {
+
+constexpr const char* SeaChoices[] = {"level", "floor"};
+
+const Maps::MapOption Options[] = {
+    {"subdivisions", "N", "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices",
+     {}, false, nullptr, nullptr},
+    {"exaggeration", "X", "Relief exaggeration 0..100 (default 1: the heights' metres as they are)",
+     {}, false, nullptr, nullptr},
+    {"relief-m", "LOW,HIGH",
+     "Metres of the heights 0 and 1 from the planet's sphere, as for maps (default: "
+     "-11000,9000 for a radius of 6371 km, in proportion to the radius; write "
+     "--relief-m=LOW,HIGH)",
+     {}, false, nullptr, nullptr},
+    {"sea", "SEA", "The sea as its level (default) or as the floor beneath", SeaChoices, false,
+     nullptr, nullptr},
+    {"texture-width", "W", "Texels a side of each face's colour texture, 256..16384 (default 1024)",
+     {}, false, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::span<const Maps::MapOption> GlobeOptions() { return Options; }
+
+GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpelling spelling) {
+  auto spelled = [&](std::string_view name) { return Maps::OptionSpelled(name, spelling); };
+  const std::vector<Maps::CheckedOption> options = Maps::CheckOptions(GlobeOptions(), given, spelling, "a globe");
+  auto value = [&](std::string_view name) { return Maps::OptionValue(options, name); };
+  GlobeRequest request;
+  if (const std::string* v = value("subdivisions")) {
+    request.subdivisions =
+        OptionText::WholeInt(*v, spelled("subdivisions"), MinSubdivisions, MaxSubdivisions);
+  }
+  if (const std::string* v = value("exaggeration")) {
+    request.exaggeration = OptionText::Number(*v, spelled("exaggeration"));
+  }
+  if (const std::string* v = value("texture-width")) {
+    request.textureWidth =
+        OptionText::WholeInt(*v, spelled("texture-width"), MinTextureWidth, MaxTextureWidth);
+  }
+  if (const std::string* v = value("sea")) request.sea = *v == "floor" ? Sea::Floor : Sea::Level;
+  if (const std::string* v = value("relief-m")) {
+    request.relief = OptionText::ReliefRange(*v, spelled("relief-m"));
+  }
+  CheckGlobeRequest(request);
+  return request;
+}
+
+}  // namespace Globe

@@ -1,0 +1,254 @@
+// The table of kinds of map and the request builder that every front end
+// shares: each kind as its entry says, its files' metadata within the keys
+// it names, and the options' refusals in the tool's words and in Python's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestExecution.h"
+#include "TestFiles.h"
+#include "TestPlanets.h"
+#include "formats/RasterMetadata.h"
+#include "maps/MapKinds.h"
+#include "maps/MapOptions.h"
+#include "maps/Maps.h"
+#include "maps/ViewOptions.h"
+#include "mesh/GlobeOptions.h"
+
+namespace {
+
+using namespace Maps;
+using F = Raster::Format;
+
+// What each kind is: a new kind adds its row here.
+struct KindRow {
+  const char* name;
+  Kind kind;
+  KindCells cells;
+  std::vector<F> formats;  // the first the default
+  std::vector<std::string> options;
+};
+
+const std::vector<KindRow>& KindRows() {
+  static const std::vector<KindRow> rows = {
+      {"height", Kind::Height, KindCells::Heights, {F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16},
+       {"units", "relief-m"}},
+      {"color", Kind::Color, KindCells::Rgb, {F::RgbPng}, {"relief", "seed"}},
+      {"masks", Kind::Masks, KindCells::Values, {F::Float32Tiff, F::Float32Cog, F::RgbPng},
+       {"seed", "units", "relief-m"}},
+      {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
+       {"sea-floor", "exaggeration", "space", "directx", "relief-m"}},
+#ifdef VENDROLA_CONSTANT_KIND
+      {"constant", Kind::Constant, KindCells::Heights, {F::Float32Tiff}, {}},
+#endif
+  };
+  return rows;
+}
+
+TEST(MapKinds, EachKindIsItsEntry) {
+  const auto kinds = MapKinds();
+  ASSERT_EQ(kinds.size(), KindRows().size());
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const KindRow& row = KindRows()[k];
+    const MapKind& entry = kinds[k];
+    SCOPED_TRACE(row.name);
+    EXPECT_STREQ(entry.name, row.name);
+    EXPECT_EQ(entry.kind, row.kind);
+    EXPECT_EQ(KindNamed(row.name), &entry);
+    EXPECT_EQ(&KindEntry(row.kind), &entry);
+    EXPECT_STREQ(KindName(row.kind), row.name);
+    EXPECT_EQ(entry.cells, row.cells);
+    std::vector<F> formats;
+    for (const KindFormat& f : entry.formats) formats.push_back(f.format);
+    EXPECT_EQ(formats, row.formats);
+    MapRequest r;
+    r.kind = row.kind;
+    EXPECT_EQ(MapFormat(r), row.formats.front());
+    EXPECT_EQ(std::vector<std::string>(entry.options.begin(), entry.options.end()), row.options);
+    for (const char* o : entry.options) EXPECT_NE(MapOptionNamed(o), nullptr) << o;
+    EXPECT_FALSE(entry.bands.empty());
+    EXPECT_TRUE(entry.parts != nullptr);
+  }
+  EXPECT_EQ(KindNamed("terrain"), nullptr);
+}
+
+// Every file of every kind carries the keys of every map and those its
+// entry names, no other.
+TEST(MapKinds, FilesCarryTheKeysTheirEntryNames) {
+  const std::set<std::string> common = {
+      Raster::MetadataPlanet, Raster::MetadataOctaves, Raster::MetadataProjection,
+      MetadataKind, MetadataWidth, MetadataFace, MetadataTile};
+  const testfiles::TempDir dir;
+  for (const MapKind& kind : MapKinds()) {
+    for (const KindFormat& format : kind.formats) {
+      SCOPED_TRACE(std::string(kind.name) + " " + format.name);
+      const std::string file = dir.File(std::string(kind.name) + "-" + format.name);
+      // One small tile of each cube face
+      NamedOptions options{{"projection", "cube"}, {"width", "256"}, {"octaves", "1"},
+                           {"format", format.name}, {"tiles", "8,8"}, {"tile", "7,0"}};
+      const MapRequest r = BuildMapRequest(kind.name, file, options);
+      WriteMap(file, r, testplanets::Start(), testexec::Fast());
+      for (const std::string& name : MapFiles(file, r)) {
+        const std::string read = r.format == F::Raw16 ? Raster::Raw16HeaderName(name) : name;
+        for (const Raster::MetadataItem& item : Raster::ReadRasterFile(read).metadata) {
+          if (item.key.rfind("VENDROLA_", 0) != 0) continue;
+          const bool named = common.count(item.key) ||
+                             std::find(kind.metadata.begin(), kind.metadata.end(), item.key) !=
+                                 kind.metadata.end();
+          EXPECT_TRUE(named) << name << ": " << item.key;
+        }
+      }
+    }
+  }
+}
+
+struct BuildCase {
+  const char* kind;
+  const char* file;
+  NamedOptions options;
+  OptionSpelling spelling;
+  const char* refusal;  // "" when the request is made
+};
+
+TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
+  const OptionSpelling tool = OptionSpelling::Tool, python = OptionSpelling::Keyword;
+  const NamedOptions base{{"projection", "equirect"}, {"width", "512"}};
+  auto with = [&](NamedOptions more) {
+    NamedOptions o = base;
+    o.insert(o.end(), more.begin(), more.end());
+    return o;
+  };
+  const BuildCase cases[] = {
+      {"height", "m.png", base, tool, ""},
+      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks or normal"},
+      {"height", "m.png", {{"width", "512"}}, tool, "--projection is required"},
+      {"height", "m.png", {{"projection", "equirect"}}, python, "width is required"},
+      {"height", "m.png", with({{"octaves", "3"}, {"octaves", "4"}}), tool,
+       "--octaves is given twice"},
+      {"height", "m.png", with({{"subdivisions", "3"}}), python,
+       "subdivisions: not an option of a map"},
+      {"height", "m.png", with({{"relief_m", "0,1"}, {"units", "unit"}}), python,
+       "relief_m gives metres, not heights 0..1 (units unit)"},
+      {"height", "m.png", with({{"relief_m", "5"}}), python, "relief_m: '5' is not LOW,HIGH"},
+      {"height", "m.png", with({{"units", "km"}}), tool, "--units: 'km' is not m or unit"},
+      {"color", "m.png", with({{"relief", "1"}, {"sea-floor", ""}}), tool, ""},
+      {"color", "m.png", with({{"relief", "false"}, {"sea_floor", "True"}}), python,
+       "sea_floor applies to --relief colours and normal maps only"},
+      {"height", "m.png", with({{"relief", "maybe"}}), python, "relief: 'maybe' is not true or false"},
+      {"masks", "m.tif", with({{"exaggeration", "2"}}), python,
+       "exaggeration, space and directx apply to normal maps only"},
+      {"normal", "m.png", with({{"seed", "4"}}), tool, "--seed applies to color and masks maps only"},
+      {"height", "m.png", with({{"tile", "0,0"}}), python, "tile needs tiles"},
+      {"height", "m.png", with({{"tiles", "2,1"}, {"tile", "0,0"}, {"mosaic", ""}}), tool,
+       "--mosaic makes the mosaic of all the tiles, not of --tile"},
+      {"height", "m.png", with({{"format", "tif"}}), python,
+       "m.png: the extension .png is of the format png16, not tif"},
+      {"height", "m", with({{"format", "jpeg"}}), python,
+       "format: 'jpeg' is not png16, tif, cog, r16 or png"},
+      {"height", "m.tif", with({{"level", "3"}, {"compress", "zstd"}}), tool, ""},
+      {"height", "m.png", with({{"level", "3"}}), python,
+       "level applies to tif and cog; a PNG takes png_level"},
+      {"normal", "m.tif", with({{"exaggeration", "1e400"}}), tool,
+       "--exaggeration: '1e400' is not a number"},
+      {"height", "m.png", {{"projection", "mercator"}, {"width", "512"}}, python,
+       "projection: 'mercator' is not equirect, cube"},
+  };
+  for (const BuildCase& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.file + " " + c.refusal);
+    if (*c.refusal == '\0') {
+      EXPECT_NO_THROW(BuildMapRequest(c.kind, c.file, c.options, c.spelling));
+      continue;
+    }
+    try {
+      BuildMapRequest(c.kind, c.file, c.options, c.spelling);
+      ADD_FAILURE() << "made";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The options of a request give it back: what the dialog's choice and the
+// front ends' options have in common.
+TEST(MapOptions, OptionsOfARequestGiveItBack) {
+  auto request = [](auto change) {
+    MapRequest r;
+    change(r);
+    return r;
+  };
+  const MapRequest requests[] = {
+      request([](MapRequest&) {}),
+      request([](MapRequest& r) {
+        r.kind = Kind::Color;
+        r.relief = true;
+        r.seaFloor = true;
+        r.seed = 99;
+        r.projection = Projection::Cube;
+        r.width = 256;
+        r.tilesX = 2;
+        r.tile = std::pair(1, 0);
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Normal;
+        r.exaggeration = 0.125;
+        r.space = NormalSpace::Object;
+        r.format = F::Rgb16Tiff;
+        r.codec = Raster::Codec::Lzw;
+        r.units.range = Terrain::ReliefRange{-7000.5, 5000};
+      }),
+      request([](MapRequest& r) {
+        r.warped = WarpedProjection{Warp::Orthographic, 10.5, -20};
+        r.format = F::Float32Tiff;
+        r.codec = Raster::Codec::Zstd;
+        r.level = 5;
+        r.units.metres = false;
+        r.octaves = 7;
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Masks;
+        r.format = F::RgbPng;
+        r.level = 2;
+        r.tilesX = 2;
+        r.tilesY = 2;
+        r.mosaicOnly = true;
+        r.earthCrs = true;
+      }),
+  };
+  for (const MapRequest& r : requests) {
+    SCOPED_TRACE(KindName(r.kind));
+    MapRequest expected = r;
+    expected.format = MapFormat(r);
+    EXPECT_EQ(BuildMapRequest(KindName(r.kind), "", OptionsOf(r)), expected);
+  }
+}
+
+TEST(MapOptions, GlobesAndExportsAreBuiltTheSameWay) {
+  const Globe::GlobeRequest globe = Globe::BuildGlobeRequest(
+      {{"subdivisions", "16"}, {"sea", "floor"}, {"texture_width", "512"}, {"relief-m", "-5,5"}});
+  EXPECT_EQ(globe.subdivisions, 16);
+  EXPECT_EQ(globe.sea, Globe::Sea::Floor);
+  EXPECT_EQ(globe.textureWidth, 512);
+  EXPECT_EQ(globe.relief, (Terrain::ReliefRange{-5, 5}));
+  EXPECT_THROW(Globe::BuildGlobeRequest({{"sea", "deep"}}), std::invalid_argument);
+  try {
+    Globe::BuildGlobeRequest({{"texture_width", "x"}}, OptionSpelling::Keyword);
+    ADD_FAILURE();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "texture_width: 'x' is not a whole number");
+  }
+  const auto [format, view] = BuildViewRequest("tif", {{"size", "257"}, {"units", "unit"}});
+  EXPECT_STREQ(format->name, "tif");
+  EXPECT_EQ(view.lastIndex, 256);
+  EXPECT_FALSE(view.units.metres);
+  try {
+    BuildViewRequest("ter", {{"size", "257"}, {"gray", ""}}, OptionSpelling::Keyword);
+    ADD_FAILURE();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("gray applies to bmp"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
