@@ -28,7 +28,9 @@ if "$cli" map constant p.pla c.tif --projection equirect --width 512 --relief 2>
 fi
 grep -q -- "--relief applies to color maps only" err.txt || fail "wrong refusal: $(cat err.txt)"
 
-PYTHONPATH=$build/python python3 - <<'PY'
+# The Python the module is built for (the one CMake picks: Debian's, with NumPy)
+python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+PYTHONPATH=$build/python "${python:-python3}" - <<'PY'
 import vendrola
 assert "constant" in vendrola.MAP_KINDS, vendrola.MAP_KINDS
 vendrola.write_map(vendrola.Planet(), "py.tif", "constant", "equirect", 512)

@@ -11,4 +11,6 @@ for preset in release asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# A build with one kind of map more shows that a kind is one row of the table
+bash scripts/constant-kind.sh
 bash scripts/fuzz.sh "${VENDROLA_FUZZ_SECONDS:-60}"
