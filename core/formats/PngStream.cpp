@@ -178,7 +178,8 @@ void IdatWriter::Compress(std::vector<Chunk>& chunks) {
       chunk.adler = static_cast<std::uint32_t>(
           adler32_z(1, chunk.filtered.data(), chunk.filtered.size()));
     }
-    // Each chunk after the window of the filtered bytes before it
+    // Each chunk after the last 32 KiB of the chunk before it (all of it
+    // when shorter; the rows' length alone decides)
 #pragma omp for schedule(dynamic, 1)
     for (int k = 0; k < n; ++k) {
       Chunk& chunk = chunks[static_cast<std::size_t>(k)];

@@ -3,11 +3,12 @@
 // filter whose bytes, read as signed, sum to the least magnitude) and
 // deflated as libpng has zlib deflate them (the filtered strategy), but in
 // chunks of whole rows, each deflated on its own after the window of the
-// bytes before it. Every chunk but the last ends on a byte boundary with a
-// sync flush, so that the chunks joined are one deflate stream; the zlib
-// wrapper's Adler-32 is combined from the chunks'. Where the chunks start
-// depends on the row length alone, so the bytes are the same on any number
-// of threads, and hardly differ in size from one stream's.
+// chunk before it (its last 32 KiB). Every chunk but the last ends on a
+// byte boundary with a sync flush, so that the chunks joined are one
+// deflate stream; the zlib wrapper's Adler-32 is combined from the
+// chunks'. Where the chunks start depends on the row length alone, so the
+// bytes are the same on any number of threads, and hardly differ in size
+// from one stream's.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +47,7 @@ class IdatWriter {
   Sink sink_;
   std::vector<std::uint8_t> previous_;  // the raw row before the next, zeros at first
   const std::uint8_t* batch_ = nullptr;  // the rows that AddRows compresses
-  std::vector<std::uint8_t> window_;      // the last filtered bytes so far, up to 32 KiB
+  std::vector<std::uint8_t> window_;      // the last chunk's last filtered bytes, up to 32 KiB
   std::uint32_t adler_ = 1;
   bool started_ = false;
 };
