@@ -199,23 +199,31 @@ void IdatWriter::Compress(std::vector<Chunk>& chunks) {
 void IdatWriter::AddRows(const std::uint8_t* raw, int count) {
   if (count <= 0) return;
   if (count > rowsLeft_) throw std::invalid_argument("PNG stream: more rows than the image has");
-  std::vector<Chunk> chunks;
-  for (int first = 0; first < count; first += chunkRows_) {
-    Chunk c;
-    c.first = first;
-    c.count = std::min(chunkRows_, count - first);
-    c.last = rowsLeft_ - first - c.count == 0;
-    c.filtered.resize(static_cast<std::size_t>(c.count) * (rowBytes_ + 1));
-    // Room for zlib's worst case and the sync flush
-    c.compressed.resize(compressBound(static_cast<uLong>(c.filtered.size())) + 64);
-    chunks.push_back(std::move(c));
-  }
   batch_ = raw;
-  Compress(chunks);
+  // Two chunks a thread at a time, so that the filtered and deflated bytes
+  // in memory stay a few MiB however long the rows
+  const int group = 2 * threads_ * chunkRows_;
+  for (int start = 0; start < count; start += group) {
+    std::vector<Chunk> chunks;
+    for (int first = start; first < std::min(count, start + group); first += chunkRows_) {
+      Chunk c;
+      c.first = first;
+      c.count = std::min(chunkRows_, count - first);
+      c.last = rowsLeft_ - first - c.count == 0;
+      c.filtered.resize(static_cast<std::size_t>(c.count) * (rowBytes_ + 1));
+      // Room for zlib's worst case and the sync flush
+      c.compressed.resize(compressBound(static_cast<uLong>(c.filtered.size())) + 64);
+      chunks.push_back(std::move(c));
+    }
+    Compress(chunks);
+    Write(chunks);
+  }
   batch_ = nullptr;
   std::memcpy(previous_.data(), raw + static_cast<std::size_t>(count - 1) * rowBytes_, rowBytes_);
   rowsLeft_ -= count;
+}
 
+void IdatWriter::Write(const std::vector<Chunk>& chunks) {
   for (const Chunk& c : chunks) {
     std::uint8_t header[2];
     ZlibHeader(level_, header);

@@ -36,7 +36,9 @@ class IdatWriter {
   void AddRows(const std::uint8_t* raw, int count);
 
  private:
+  // Filters and deflates the chunks, on the threads; then writes them
   void Compress(std::vector<Chunk>& chunks);
+  void Write(const std::vector<Chunk>& chunks);
   void WriteIdat(const std::uint8_t* data, std::size_t size, const std::uint8_t* prefix,
                  std::size_t prefixSize);
 

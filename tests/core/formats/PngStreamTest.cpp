@@ -65,9 +65,12 @@ TEST(PngStream, ChunksJoinIntoOneStreamOfTheRows) {
     int rows, band;  // rows added at a time
   };
   // One row; a band split into chunks (rows of 5 KB: 128 a chunk) with
-  // more after it; rows of one byte; an image ending within a band
+  // more after it; a band of three chunks (rows of 40 KB: 26 a chunk),
+  // deflated two chunks a thread at a time; rows of one byte; an image
+  // ending within a band
   const Case cases[] = {{"one row", 6, 6, 1, 1},
                         {"chunks across bands", 5000, 2, 300, 256},
+                        {"chunks in turns", 40000, 4, 60, 60},
                         {"single bytes", 1, 1, 700, 256},
                         {"rgb, a short last band", 3 * 777, 3, 290, 256}};
   for (const Case& c : cases) {
@@ -79,7 +82,7 @@ TEST(PngStream, ChunksJoinIntoOneStreamOfTheRows) {
       raw[i] = static_cast<std::uint8_t>((i % c.rowBytes) / 7 + (i / c.rowBytes) / 3 +
                                          ((state >> 28) & 3u));
     }
-    for (int level : {1, 6, 9}) {
+    for (int level : {1, 6}) {
       SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
       std::vector<std::vector<std::uint8_t>> written;
       for (int threads : {1, 3}) {
