@@ -102,26 +102,43 @@ void BM_FractalNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_FractalNoise)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {7, 24}});
 
-// The reference computation (argument 0) or the fast one (argument 1).
+// The reference computation (argument 0), the fast one (argument 1), or
+// the fast one held to AVX2 (argument 2: what a processor without AVX-512
+// runs, on as many threads).
 Exec::Execution Mode(const benchmark::State& state) {
-  return state.range(0) == 0 ? Exec::Execution::Reference() : Exec::Execution::Best();
+  switch (state.range(0)) {
+    case 0: return Exec::Execution::Reference();
+    case 2: {
+      const Exec::Execution best = Exec::Execution::Best();
+      return Exec::Execution(Exec::SimdPath::Avx2, best.threads());
+    }
+    default: return Exec::Execution::Best();
+  }
 }
 
 void ReferenceAndFast(benchmark::internal::Benchmark* b) {
   b->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }
 
-// The window's picture: 401 x 401 grid, heights and colour shading.
-void BM_DefaultView(benchmark::State& state) {
+// The same, and the fast side on AVX2 where the processor has a wider path
+void ReferenceFastAndAvx2(benchmark::internal::Benchmark* b) {
+  ReferenceAndFast(b);
+  if (Exec::BestPath() == Exec::SimdPath::Avx512) b->Arg(2);
+}
+
+// Colour pictures of p, `last` + 1 cells a side, in the mode of the state.
+void ColorViews(benchmark::State& state, const PlanetRec& p, int last, double extent) {
   const Exec::Execution exec = Mode(state);
-  const PlanetRec p = Start();
   RandomGenerator rng(1);
   for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeMode::Color, 24000.0, rng, exec);
-    benchmark::DoNotOptimize(px(200, 200));
+    PixelBuffer px = ComputeView(p, last, last, ShadeMode::Color, extent, rng, exec);
+    benchmark::DoNotOptimize(px(last / 2, last / 2));
   }
 }
-BENCHMARK(BM_DefaultView)->Apply(ReferenceAndFast);
+
+// The window's picture: 401 x 401 grid, heights and colour shading.
+void BM_DefaultView(benchmark::State& state) { ColorViews(state, Start(), 400, 24000.0); }
+BENCHMARK(BM_DefaultView)->Apply(ReferenceFastAndAvx2);
 
 // The shading alone of the default view: normals, light, the random draws in
 // row order and the colours, on a surface computed once.
@@ -162,16 +179,8 @@ PlanetRec FourLayers() {
 }
 
 // Zoomed in: extent 300 (24 octaves), four layers.
-void BM_ZoomedView(benchmark::State& state) {
-  const Exec::Execution exec = Mode(state);
-  const PlanetRec p = FourLayers();
-  RandomGenerator rng(1);
-  for (auto _ : state) {
-    PixelBuffer px = ComputeView(p, 400, 400, ShadeMode::Color, 300.0, rng, exec);
-    benchmark::DoNotOptimize(px(200, 200));
-  }
-}
-BENCHMARK(BM_ZoomedView)->Apply(ReferenceAndFast);
+void BM_ZoomedView(benchmark::State& state) { ColorViews(state, FourLayers(), 400, 300.0); }
+BENCHMARK(BM_ZoomedView)->Apply(ReferenceFastAndAvx2);
 
 // Redraws of the zoomed view after a change, as the window draws them: the
 // fast side (fast:1) keeps a ViewCache, the reference recomputes everything.
@@ -256,7 +265,12 @@ void BM_LargeSurface(benchmark::State& state) {
     benchmark::DoNotOptimize(g(1024, 1024).Height);
   }
 }
-BENCHMARK(BM_LargeSurface)->Apply(ReferenceAndFast)->Iterations(1);
+BENCHMARK(BM_LargeSurface)->Apply(ReferenceFastAndAvx2)->Iterations(1);
+
+// The largest picture export: the same surface, shaded in colour (what
+// `vendrola-cli render --size 2049` computes before it writes).
+void BM_LargeView(benchmark::State& state) { ColorViews(state, FourLayers(), 2048, 300.0); }
+BENCHMARK(BM_LargeView)->Apply(ReferenceFastAndAvx2)->Iterations(1);
 
 // The same surface on the fast path with one thread and with two: how the
 // synthesis scales over the cores.

@@ -11,10 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "TestPlanets.h"
 #include "exec/Execution.h"
+#include "maps/MapWriting.h"
 #include "maps/Maps.h"
 #include "planet/Random.h"
 #include "shading/Shading.h"
@@ -129,6 +131,31 @@ BENCHMARK(BM_MapNormalization)
     ->Arg(7)
     ->Arg(24)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A height map 8192 cells wide written whole, as a 16-bit PNG (format:1)
+// or as raw 16-bit cells (format:0): what the PNG's compression adds to the
+// computation and the plain write, on every core.
+void BM_MapFile(benchmark::State& state) {
+  const bool png = state.range(0) != 0;
+  Maps::MapRequest r;
+  r.width = 8192;
+  r.format = png ? Raster::Format::Png16 : Raster::Format::Raw16;
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / (png ? "vendrola-bench-map.png" : "vendrola-bench-map.r16");
+  const PlanetRec p = testplanets::Start();
+  for (auto _ : state) Maps::WriteMap(file.string(), r, p, Exec::Execution::Best());
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  std::filesystem::remove(file.string() + ".aux.xml", ec);
+  std::filesystem::remove(file.string() + ".vrt", ec);
+}
+BENCHMARK(BM_MapFile)
+    ->ArgName("png16")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 }  // namespace

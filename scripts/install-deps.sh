@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
   python3-pytest python3-gdal
-  libtinygltf-dev nodejs help2man
+  libtinygltf-dev nodejs help2man zlib1g-dev
 )
 # npm fetches the glTF validator that the tests run; a node that brings its
 # own npm (and conflicts with Debian's package) needs none.

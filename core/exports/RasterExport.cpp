@@ -118,6 +118,8 @@ void ExportHeightRaster(const std::string& fileName, int n, const PlanetRec& pla
   if (Raster::IsColor(format)) throw std::invalid_argument("a height raster in a colour format");
   Raster::RasterDescription d = ViewRaster(n, planet, extent, format);
   DescribeHeightUnits(d, planet, units);
+  // A PNG's image data deflate on the execution's threads, into the same bytes
+  if (format == Raster::Format::Png16) d.compression.threads = exec.threads();
   // Computed when the writer asks for the first rows, after it has made its
   // files: an unwritable target fails before the computation
   std::optional<SurfaceGrid> grid;
@@ -141,6 +143,7 @@ void ExportColorRaster(const std::string& fileName, int n, const PlanetRec& plan
   CheckExportLastIndex(n);
   Raster::RasterDescription d = ViewRaster(n, planet, extent, Raster::Format::RgbPng);
   d.metadata.push_back({MetadataShading, shadeMode == ShadeMode::Gray ? "gray" : "color"});
+  d.compression.threads = exec.threads();
   std::optional<PixelBuffer> pixels;
   std::optional<SurfaceGrid> disc;
   Raster::WriteRaster(fileName, d, [&](Raster::RowBand& b) {

@@ -72,6 +72,12 @@ class ErrorTrap {
     throw FileError(file_, reason);
   }
 
+  // Throws FileError for a write of ours that the system refused with `err`.
+  [[noreturn]] void Refused(int err) const {
+    throw FileError(file_, StorageFailure(err) ? std::generic_category().message(err)
+                                               : "the file could not be written");
+  }
+
  private:
   static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
     // GDAL reports a failed write right after it, errno still the system's

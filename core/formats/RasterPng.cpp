@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "formats/PngStream.h"
 #include "formats/RasterGdal.h"
 #include "planet/Numerics.h"
 
@@ -16,13 +17,15 @@ namespace Raster {
 
 namespace Gdal {
 
-// GDAL writes a PNG only as a copy of another dataset. This one
-// computes its rows when GDAL reads them, a band at a time, so the PNG is
-// written without the whole image in memory.
+// GDAL writes a PNG only as a copy of another dataset, and its writer
+// compresses on one thread. It writes the chunks around the image here, from
+// a blank image of the raster's shape, bands and description (what it says
+// about the image does not depend on the cells); the image data that it
+// compressed, zeros, are then replaced by the raster's own (ReplaceImage).
 
-class StreamedDataset final : public GDALDataset {
+class BlankDataset final : public GDALDataset {
  public:
-  StreamedDataset(const RasterDescription& d, const RowSource& source);
+  explicit BlankDataset(const RasterDescription& d);
 
   CPLErr GetGeoTransform(double* transform) override {
     if (!d_.sphereRadius) return GDALDataset::GetGeoTransform(transform);
@@ -32,30 +35,6 @@ class StreamedDataset final : public GDALDataset {
   }
   const OGRSpatialReference* GetSpatialRef() const override {
     return d_.sphereRadius ? &crs_ : nullptr;
-  }
-
-  // What the source threw, if it did.
-  std::exception_ptr Failure() const { return failure_; }
-
-  // Stores cell (row, column) of band `bandNumber` (1-based) at `out`, in the
-  // band's data type; false when the source failed.
-  bool Store(int row, int column, int bandNumber, void* out) {
-    if (!Load(row)) return false;
-    const RowBand& b = buffer_.Band();
-    const std::size_t i = static_cast<std::size_t>(row - b.firstRow) * b.width +
-                          static_cast<std::size_t>(column);
-    if (d_.format == Format::Png16) {
-      const std::uint16_t v = Cell16(b, i);
-      std::memcpy(out, &v, sizeof v);
-    } else if (IsRgb16(d_.format)) {
-      const std::uint16_t v = CellChannel16(b, i, bandNumber - 1);
-      std::memcpy(out, &v, sizeof v);
-    } else if (d_.format == Format::GrayPng) {
-      *static_cast<std::uint8_t*>(out) = Numerics::RoundClampedByte(b.heights[i] * 255.0);
-    } else {
-      *static_cast<std::uint8_t*>(out) = CellByte(b, i, bandNumber - 1);
-    }
-    return true;
   }
 
  protected:
@@ -69,44 +48,26 @@ class StreamedDataset final : public GDALDataset {
       return GDALDataset::IRasterIO(rw, x0, y0, xSize, ySize, data, bufXSize, bufYSize, bufType,
                                     bandCount, bandMap, pixelSpace, lineSpace, bandSpace, extra);
     }
+    const int size = GDALGetDataTypeSizeBytes(cellType_);
     auto* bytes = static_cast<GByte*>(data);
     for (int r = 0; r < ySize; ++r) {
       for (int k = 0; k < bandCount; ++k) {
         GByte* out = bytes + r * lineSpace + k * bandSpace;
-        for (int c = 0; c < xSize; ++c) {
-          if (!Store(y0 + r, x0 + c, bandMap[k], out + c * pixelSpace)) return CE_Failure;
-        }
+        for (int c = 0; c < xSize; ++c) std::memset(out + c * pixelSpace, 0, size);
       }
     }
     return CE_None;
   }
 
  private:
-  // Makes the band holding `row` the current one.
-  bool Load(int row) {
-    if (failure_) return false;
-    if (buffer_.Holds(row)) return true;
-    try {
-      buffer_.Pull(source_, row - row % BandRows);
-      return true;
-    } catch (...) {
-      failure_ = std::current_exception();
-      CPLError(CE_Failure, CPLE_UserInterrupt, "the rows of the raster were not computed");
-      return false;
-    }
-  }
-
   const RasterDescription& d_;
-  const RowSource& source_;
   GDALDataType cellType_;
   OGRSpatialReference crs_;
-  BandBuffer buffer_;
-  std::exception_ptr failure_;
 };
 
-class StreamedBand final : public GDALRasterBand {
+class BlankBand final : public GDALRasterBand {
  public:
-  StreamedBand(StreamedDataset* ds, int number, GDALDataType type, bool noData, bool alpha,
+  BlankBand(BlankDataset* ds, int number, GDALDataType type, bool noData, bool alpha,
               const RasterDescription& d)
       : noData_(noData), alpha_(alpha), gray_(d.format == Format::GrayPng),
         metres_(d.metres.has_value()), scale_(HeightBandScale(d)) {
@@ -139,13 +100,9 @@ class StreamedBand final : public GDALRasterBand {
   }
 
  protected:
-  CPLErr IReadBlock(int, int blockY, void* data) override {
-    auto* dataset = static_cast<StreamedDataset*>(poDS);
-    const int size = GDALGetDataTypeSizeBytes(eDataType);
-    auto* out = static_cast<GByte*>(data);
-    for (int c = 0; c < nRasterXSize; ++c) {
-      if (!dataset->Store(blockY, c, nBand, out + c * size)) return CE_Failure;
-    }
+  CPLErr IReadBlock(int, int, void* data) override {
+    std::memset(data, 0, static_cast<std::size_t>(GDALGetDataTypeSizeBytes(eDataType)) *
+                             static_cast<std::size_t>(nRasterXSize));
     return CE_None;
   }
 
@@ -154,11 +111,8 @@ class StreamedBand final : public GDALRasterBand {
   BandScale scale_;
 };
 
-StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& source)
-    : d_(d),
-      source_(source),
-      cellType_(d.format == Format::Png16 || IsRgb16(d.format) ? GDT_UInt16 : GDT_Byte),
-      buffer_(d) {
+BlankDataset::BlankDataset(const RasterDescription& d)
+    : d_(d), cellType_(d.format == Format::Png16 || IsRgb16(d.format) ? GDT_UInt16 : GDT_Byte) {
   nRasterXSize = d.width;
   nRasterYSize = d.height;
   eAccess = GA_ReadOnly;
@@ -166,7 +120,7 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
   const int bands =
       d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
   for (int b = 1; b <= bands; ++b) {
-    SetBand(b, new StreamedBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
+    SetBand(b, new BlankBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
                                 d));
   }
   for (const MetadataItem& item : d.metadata) {
@@ -176,13 +130,17 @@ StreamedDataset::StreamedDataset(const RasterDescription& d, const RowSource& so
 
 // GDAL's PNG writer does not check the close of its file, where the last
 // buffered bytes go out; a PNG is complete when it ends with its IEND chunk.
+// `path` is a file or one of GDAL's memory files.
 bool EndsWithIend(const std::string& path) {
   static const unsigned char iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
   unsigned char tail[12] = {};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  VSILFILE* f = VSIFOpenL(path.c_str(), "rb");
   if (!f) return false;
-  const bool read = std::fseek(f, -12, SEEK_END) == 0 && std::fread(tail, 1, 12, f) == 12;
-  std::fclose(f);
+  bool read = VSIFSeekL(f, 0, SEEK_END) == 0;
+  const vsi_l_offset size = VSIFTellL(f);
+  read = read && size >= 12 && VSIFSeekL(f, size - 12, SEEK_SET) == 0 &&
+         VSIFReadL(tail, 1, 12, f) == 12;
+  VSIFCloseL(f);
   return read && std::memcmp(tail, iend, sizeof iend) == 0;
 }
 
@@ -201,25 +159,115 @@ int AppendError(const std::string& path) {
   return err;
 }
 
+// Bytes a pixel of the PNG: its bands, of 8 or 16 bits each
+int PixelBytes(const RasterDescription& d) {
+  const int bands = d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
+  return bands * (d.format == Format::Png16 || IsRgb16(d.format) ? 2 : 1);
+}
+
+// The rows of band b as the PNG holds them: each cell's bands in turn, the
+// 16-bit values big-endian.
+void PngRows(const RasterDescription& d, const RowBand& b, std::uint8_t* out) {
+  const std::size_t cells = static_cast<std::size_t>(b.rowCount) * static_cast<std::size_t>(b.width);
+  auto put16 = [&](std::uint16_t v) {
+    *out++ = static_cast<std::uint8_t>(v >> 8);
+    *out++ = static_cast<std::uint8_t>(v);
+  };
+  const int bands = d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (d.format == Format::Png16) {
+      put16(Cell16(b, i));
+    } else if (IsRgb16(d.format)) {
+      for (int k = 0; k < bands; ++k) put16(CellChannel16(b, i, k));
+    } else if (d.format == Format::GrayPng) {
+      *out++ = Numerics::RoundClampedByte(b.heights[i] * 255.0);
+    } else {
+      for (int k = 0; k < bands; ++k) *out++ = CellByte(b, i, k);
+    }
+  }
+}
+
+// The PNG at `path` that GDAL wrote of the blank image, with its image data
+// replaced by the raster's, computed band by band from the source and
+// compressed on the threads of the description's compression.
+void ReplaceImage(const std::string& path, const RasterDescription& d, const RowSource& source,
+                  const ErrorTrap& trap) {
+  // GDAL's file, small: its image is zeros
+  std::vector<std::uint8_t> blank;
+  {
+    VSILFILE* in = VSIFOpenL(path.c_str(), "rb");
+    trap.Check(in != nullptr);
+    std::uint8_t part[1 << 16];
+    for (std::size_t got; (got = VSIFReadL(part, 1, sizeof part, in)) > 0;) {
+      blank.insert(blank.end(), part, part + got);
+    }
+    VSIFCloseL(in);
+  }
+  // Where its IDAT chunks begin and end
+  auto length = [&](std::size_t at) {
+    return (std::size_t{blank[at]} << 24) | (std::size_t{blank[at + 1]} << 16) |
+           (std::size_t{blank[at + 2]} << 8) | std::size_t{blank[at + 3]};
+  };
+  std::size_t first = 0, end = 0;
+  for (std::size_t at = 8; at + 12 <= blank.size(); at += 12 + length(at)) {
+    if (std::memcmp(&blank[at + 4], "IDAT", 4) != 0) continue;
+    if (first == 0) first = at;
+    end = at + 12 + length(at);
+  }
+  trap.Check(first != 0 && end <= blank.size());
+
+  VSILFILE* out = VSIFOpenL(path.c_str(), "wb");
+  trap.Check(out != nullptr);
+  struct Closer {
+    VSILFILE* f;
+    ~Closer() {
+      if (f != nullptr) VSIFCloseL(f);
+    }
+  } closer{out};
+  auto write = [&](const std::uint8_t* bytes, std::size_t size) {
+    errno = 0;
+    if (VSIFWriteL(bytes, 1, size, out) != size) trap.Refused(errno);
+  };
+  write(blank.data(), first);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(d.width) * static_cast<std::size_t>(PixelBytes(d));
+  Png::IdatWriter idat(rowBytes, PixelBytes(d), d.height, d.compression.level.value_or(6),
+                       d.compression.threads, write);
+  BandBuffer buffer(d);
+  std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(std::min(BandRows, d.height)));
+  for (int row = 0; row < d.height; row += BandRows) {
+    buffer.Pull(source, row);
+    PngRows(d, buffer.Band(), rows.data());
+    idat.AddRows(rows.data(), buffer.Band().rowCount);
+  }
+  write(blank.data() + end, blank.size() - end);
+  closer.f = nullptr;
+  errno = 0;
+  if (VSIFCloseL(out) != 0) trap.Refused(errno);
+}
+
 // Writes the raster as a PNG at `path` (a file, or one of GDAL's memory
 // files), pulling its bands from the source. Throws what the source threw,
 // or the trap's FileError when GDAL failed.
 void CopyAsPng(const std::string& path, const RasterDescription& d, const RowSource& source,
                const ErrorTrap& trap) {
-  auto copy = std::make_unique<StreamedDataset>(d, source);
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("PNG");
-  trap.Check(driver != nullptr);
-  // Metadata as PNG text chunks, not in an ".aux.xml" beside the file.
-  CPLStringList options;
-  options.SetNameValue("WRITE_METADATA_AS_TEXT", "YES");
-  if (d.compression.level) {
-    options.SetNameValue("ZLEVEL", std::to_string(*d.compression.level).c_str());
+  {
+    auto blank = std::make_unique<BlankDataset>(d);
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("PNG");
+    trap.Check(driver != nullptr);
+    // Metadata as PNG text chunks, not in an ".aux.xml" beside the file;
+    // the blank image at the fastest level, its data being replaced
+    CPLStringList options;
+    options.SetNameValue("WRITE_METADATA_AS_TEXT", "YES");
+    options.SetNameValue("ZLEVEL", "1");
+    GDALDataset* written =
+        driver->CreateCopy(path.c_str(), blank.get(), FALSE, options.List(), nullptr, nullptr);
+    if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
+    trap.Check(written != nullptr);
   }
-  GDALDataset* written =
-      driver->CreateCopy(path.c_str(), copy.get(), FALSE, options.List(), nullptr, nullptr);
-  if (written) GDALClose(written);  // writes the ".aux.xml" of the georeferencing
-  if (copy->Failure()) std::rethrow_exception(copy->Failure());
-  trap.Check(written != nullptr);
+  // GDAL does not check the close of its file (see EndsWithIend)
+  if (!EndsWithIend(path)) trap.Refused(AppendError(path));
+  ReplaceImage(path, d, source, trap);
 }
 
 void WritePng(const std::string& fileName, const RasterDescription& d, const RowSource& source) {

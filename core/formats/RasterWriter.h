@@ -118,7 +118,9 @@ std::optional<Codec> CodecNamed(std::string_view name);
 //     integers; none without a codec), and tiles compressed on `threads`
 //     threads at once.
 //   png16, png (and Rgb16Png): always deflate (the codec must be Deflate), level 1..9 or
-//     zlib's default 6; one thread (a PNG is one stream).
+//     zlib's default 6; on `threads` threads, in chunks of rows joined
+//     into the one stream (formats/PngStream.h), the same bytes on any
+//     number.
 //   r16: none (codec Deflate, no level).
 struct Compression {
   Codec codec = Codec::Deflate;

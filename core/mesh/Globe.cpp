@@ -285,6 +285,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     d.width = w;
     d.height = w;
     d.format = Raster::Format::RgbPng;
+    d.compression.threads = exec.threads();  // the same bytes on any number
     const Maps::MapPart part{face, 0, 0, w, w};
     water.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(w), 0);
     pngs[f] = Raster::EncodePng(d, [&](Raster::RowBand& band) {
@@ -310,6 +311,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     d.width = w;
     d.height = w;
     d.format = Raster::Format::RgbPng;
+    d.compression.threads = exec.threads();
     const Maps::MapPart part{face, 0, 0, w, w};
     pngs[12 + static_cast<std::size_t>(face)] =
         Raster::EncodePng(d, [&](Raster::RowBand& band) { normals.Fill(part, band, &passes); });

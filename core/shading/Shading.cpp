@@ -49,18 +49,18 @@ void ShadeRow(const SurfaceGrid& grid, PixelBuffer& pixels, const PlanetRec& pla
   }
 }
 
-// The normals' z and the light of the cells of a row span, eight cells at a
-// time (AVX-512), through per-thread arrays.
+// The normals' z and the light of the cells of a row span, a vector of cells
+// at a time (`light`, the vector path's row), through per-thread arrays.
 class VectorLight {
  public:
   VectorLight() = default;
-  VectorLight(const SurfaceGrid& grid, const LightSetup& light, const PlanetRec& planet, double s)
-      : params{s, light.w, light.light.x, light.light.y, light.light.z, planet.Diffus,
+  VectorLight(const SurfaceGrid& grid, const LightSetup& light, const PlanetRec& planet, double s,
+              Simd::LightRowFunction lightRow)
+      : row(lightRow),
+        params{s, light.w, light.light.x, light.light.y, light.light.z, planet.Diffus,
                planet.Ambient},
         padded(static_cast<std::size_t>(grid.GridMaxX()) + 1),
         arrays(6 * padded) {}
-
-  // False for a default-constructed one, which has no arrays yet.
 
   // Writes the results of the cells First..Last of row i (meaningless for
   // cells off the disc) to normalZ[0..] and intensity[0..], and their heights
@@ -82,12 +82,13 @@ class VectorLight {
       dirY[k] = cell.Direction.y;
       dirZ[k] = cell.Direction.z;
     }
-    Simd::LightRowAvx512(Simd::LightRowInput{heights, right, below, dirX, dirY, dirZ}, n, params,
-                         normalZ, intensity);
+    row(Simd::LightRowInput{heights, right, below, dirX, dirY, dirZ}, n, params, normalZ,
+        intensity);
     if (height != nullptr) std::copy(heights, heights + n, height);
   }
 
  private:
+  Simd::LightRowFunction row = nullptr;
   Simd::LightParams params{};
   std::size_t padded = 0;
   std::vector<double> arrays;
@@ -101,8 +102,8 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
                        double s, RandomGenerator& rng, const Exec::Execution& exec,
                        const Exec::RowControl* control) {
   const int rows = grid.GridMaxY() + 1;
-  const bool vectorLight = exec.runPath() == Exec::SimdPath::Avx512;
-  if (!vectorLight) {
+  const auto vectorLight = Simd::RowsOf(exec).light;
+  if (vectorLight == nullptr) {
     Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, [&](int i) {
       ShadeRow(grid, pixels, planet, ShadeMode::Gray, light, s, i,
                spans[static_cast<std::size_t>(i)], rng);
@@ -116,7 +117,7 @@ void ShadeGrayParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& span
   };
   const std::size_t width = static_cast<std::size_t>(grid.GridMaxX()) + 1;
   Exec::PerWorker<Scratch> scratch([&] {
-    return Scratch{VectorLight(grid, light, planet, s), std::vector<double>(width),
+    return Scratch{VectorLight(grid, light, planet, s, vectorLight), std::vector<double>(width),
                    std::vector<double>(width)};
   });
   Exec::ParallelRows(exec, rows, grid.GridMaxX() + 1, scratch, [&](int i, Scratch& w) {
@@ -158,8 +159,9 @@ void ShadeColorParallel(const SurfaceGrid& grid, const std::vector<RowSpan>& spa
   const Exec::LargeArray<std::int32_t> integer(total);
 
   // Normals and light
-  if (exec.runPath() == Exec::SimdPath::Avx512) {
-    Exec::PerWorker<VectorLight> vectors([&] { return VectorLight(grid, light, planet, s); });
+  if (const auto vectorLight = Simd::RowsOf(exec).light) {
+    Exec::PerWorker<VectorLight> vectors(
+        [&] { return VectorLight(grid, light, planet, s, vectorLight); });
     Exec::ParallelRows(exec, rows, rowCells, vectors, [&](int i, VectorLight& vector) {
       const std::size_t base = start[static_cast<std::size_t>(i)];
       vector.Row(grid, i, spans[static_cast<std::size_t>(i)], normalZ.get() + base,

@@ -116,7 +116,8 @@ class SphereProjection {
  private:
   ViewRotation rotation;
   double cx, cy, r;
-  bool vectorRows;
+  // The vector path's row (see surface/SurfaceSimd.h), or null: cell by cell
+  void (*vectorRow)(SurfaceGrid&, const ViewRotation&, double, double, double, int);
 };
 
 // Marks every cell off the disc with OutsideHeight and gives every cell on it

@@ -83,8 +83,8 @@ SphereProjection::SphereProjection(const SurfaceGrid& grid, const PlanetRec& pla
       r(DiscRadius(cx, planet, extent)),
       // The vector rows handle the finite discs; the others are rare enough
       // for the cell-by-cell loop.
-      vectorRows(exec.runPath() == Exec::SimdPath::Avx512 && std::isfinite(r) &&
-                 std::isfinite(r * r)) {}
+      vectorRow(std::isfinite(r) && std::isfinite(r * r) ? Simd::RowsOf(exec).project
+                                                         : nullptr) {}
 
 RowSpan SphereProjection::Row(SurfaceGrid& grid, int i, bool clear) const {
   if (clear) {
@@ -92,8 +92,8 @@ RowSpan SphereProjection::Row(SurfaceGrid& grid, int i, bool clear) const {
     std::fill(first, first + grid.Stride(), SurfaceCell{});
   }
   // Each row's span is found while its cells are still in the cache
-  if (vectorRows) {
-    Simd::ProjectRowAvx512(grid, rotation, cx, cy, r, i);
+  if (vectorRow != nullptr) {
+    vectorRow(grid, rotation, cx, cy, r, i);
     return VisibleSpan(grid, i);
   }
   const double dy = i - cy;

@@ -329,9 +329,14 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
         return r;
       };
       Shaded want = shade(Execution::Reference());
+      // The widest path on 1 to 3 threads, and AVX2 where it is narrower
       const SimdPath best = Exec::BestPath();
-      for (const Execution& exec : {Execution{SimdPath::Scalar, 2}, Execution{best, 1},
-                                    Execution{best, 2}, Execution{best, 3}}) {
+      std::vector<Execution> execs{Execution{SimdPath::Scalar, 2}, Execution{best, 1},
+                                   Execution{best, 2}, Execution{best, 3}};
+      if (best == SimdPath::Avx512) {
+        execs.insert(execs.end(), {Execution{SimdPath::Avx2, 1}, Execution{SimdPath::Avx2, 2}});
+      }
+      for (const Execution& exec : execs) {
         SCOPED_TRACE(std::string(PathName(exec.path())) + ", " + std::to_string(exec.threads()) +
                      " threads");
         Shaded got = shade(exec);
@@ -358,9 +363,13 @@ TEST(FastSynthesis, ShadingMatchesReferencePixelsAndDraws) {
 
 // The vector normals and light against the cell-by-cell functions they
 // repeat, on values where a rounded pixel would hide a difference in the
-// last bit.
+// last bit, on every vector path this processor runs.
 TEST(FastSynthesis, VectorLightMatchesCellByCell) {
-  if (!Exec::PathSupported(SimdPath::Avx512)) GTEST_SKIP() << "no AVX-512";
+  std::vector<SimdPath> paths;
+  for (SimdPath p : {SimdPath::Avx2, SimdPath::Avx512}) {
+    if (Exec::PathSupported(p)) paths.push_back(p);
+  }
+  if (paths.empty()) GTEST_SKIP() << "no vector path";
   using UnitPlanet::OutsideHeight;
   using UnitPlanet::Vector3D;
   constexpr std::size_t Count = 203;
@@ -380,33 +389,36 @@ TEST(FastSynthesis, VectorLightMatchesCellByCell) {
   struct Case {
     double s, w;
   };
-  // Default view, zoomed, overflowing s * s and w, and a zero scale
-  for (const Case& c : {Case{0.001, 12.0}, Case{1.25e-5, 0.15}, Case{1e300, 1e308},
-                        Case{0.0, 0.0}, Case{kInf, 1.0}}) {
-    SCOPED_TRACE(c.s);
-    Vector3D light{-1.0, -1.0, 1.0};
-    UnitPlanet::NormalizeVector(light);
-    const double diffus = 0.83, ambient = 0.17;
-    normalZ[Count] = intensity[Count] = 12345.0;
-    UnitPlanet::Simd::LightRowAvx512({h.data(), right.data(), below.data(), dx.data(), dy.data(),
-                                      dz.data()},
-                                     Count, {c.s, c.w, light.x, light.y, light.z, diffus, ambient},
-                                     normalZ.data(), intensity.data());
-    for (std::size_t k = 0; k < Count; ++k) {
-      Vector3D n{0.0, 0.0, 1.0};
-      if (right[k] != OutsideHeight && below[k] != OutsideHeight) {
-        n = UnitPlanet::SlopeNormal(below[k], right[k], h[k], c.s);
-        UnitPlanet::NormalizeVector(n);
+  for (SimdPath path : paths) {
+    // Default view, zoomed, overflowing s * s and w, and a zero scale
+    for (const Case& c : {Case{0.001, 12.0}, Case{1.25e-5, 0.15}, Case{1e300, 1e308},
+                          Case{0.0, 0.0}, Case{kInf, 1.0}}) {
+      SCOPED_TRACE(std::string(PathName(path)) + ", s " + std::to_string(c.s));
+      const UnitPlanet::Simd::LightRowFunction lightRow =
+          UnitPlanet::Simd::RowsOf(Execution(path, 1)).light;
+      Vector3D light{-1.0, -1.0, 1.0};
+      UnitPlanet::NormalizeVector(light);
+      const double diffus = 0.83, ambient = 0.17;
+      normalZ[Count] = intensity[Count] = 12345.0;
+      lightRow({h.data(), right.data(), below.data(), dx.data(), dy.data(), dz.data()}, Count,
+               {c.s, c.w, light.x, light.y, light.z, diffus, ambient}, normalZ.data(),
+               intensity.data());
+      for (std::size_t k = 0; k < Count; ++k) {
+        Vector3D n{0.0, 0.0, 1.0};
+        if (right[k] != OutsideHeight && below[k] != OutsideHeight) {
+          n = UnitPlanet::SlopeNormal(below[k], right[k], h[k], c.s);
+          UnitPlanet::NormalizeVector(n);
+        }
+        Vector3D v{c.w * dx[k] + n.x, c.w * dy[k] + n.y, c.w * dz[k] + n.z};
+        UnitPlanet::NormalizeVector(v);
+        double d = v.x * light.x + v.y * light.y + v.z * light.z;
+        if (d < 0.0) d = 0.0;
+        ExpectSameDouble(normalZ[k], n.z, k);
+        ExpectSameDouble(intensity[k], d * diffus + ambient, k);
       }
-      Vector3D v{c.w * dx[k] + n.x, c.w * dy[k] + n.y, c.w * dz[k] + n.z};
-      UnitPlanet::NormalizeVector(v);
-      double d = v.x * light.x + v.y * light.y + v.z * light.z;
-      if (d < 0.0) d = 0.0;
-      ExpectSameDouble(normalZ[k], n.z, k);
-      ExpectSameDouble(intensity[k], d * diffus + ambient, k);
+      EXPECT_EQ(normalZ[Count], 12345.0) << "wrote past the end";
+      EXPECT_EQ(intensity[Count], 12345.0) << "wrote past the end";
     }
-    EXPECT_EQ(normalZ[Count], 12345.0) << "wrote past the end";
-    EXPECT_EQ(intensity[Count], 12345.0) << "wrote past the end";
   }
 }
 
