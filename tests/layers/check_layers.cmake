@@ -3,7 +3,7 @@
 # before everything that computes, so the exports and the maps both write
 # through them and neither depends on the other.
 #   cmake -DCORE=<core folder> -P check_layers.cmake
-set(LAYERS planet exec formats noise surface shading exports maps mesh)
+set(LAYERS planet exec formats noise surface shading exports maps water mesh)
 
 file(GLOB_RECURSE sources RELATIVE ${CORE} ${CORE}/*.h ${CORE}/*.cpp)
 set(failures "")

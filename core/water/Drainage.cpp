@@ -1,0 +1,318 @@
+#include "water/Drainage.h"
+
+#include <cmath>
+#include <deque>
+#include <queue>
+#include <stdexcept>
+#include <string>
+
+namespace Water {
+
+namespace {
+
+// A cell waiting in the flood, ordered by (filled height, index)
+struct Waiting {
+  float metres;
+  CellIndex cell;
+  bool operator>(const Waiting& o) const {
+    return metres > o.metres || (metres == o.metres && cell > o.cell);
+  }
+};
+
+constexpr double SecondsPerYear = 365.25 * 86400.0;
+
+void CheckCancel(const Exec::RowControl* control) {
+  if (control && control->cancel && control->cancel->load()) throw Exec::Cancelled();
+}
+
+// The ground of every cell, face row by face row on the threads of `exec`
+void ReadTerrain(const CubeSphere& grid, const Terrain& terrain, const Exec::Execution& exec,
+                 Drainage& d, const Exec::RowControl* control) {
+  const int n = grid.N();
+  Exec::ParallelRows(
+      exec, 6 * n, 16LL * n,
+      [&](int row) {
+        const int face = row / n, r = row % n;
+        std::vector<double> x(n), y(n), z(n), metres(n);
+        grid.RowCentres(face, r, x.data(), y.data(), z.data());
+        const std::size_t first = grid.Cell(face, 0, r);
+        terrain.Cells(exec, x.data(), y.data(), z.data(), static_cast<std::size_t>(n),
+                      metres.data(), &d.sea[first]);
+        for (int c = 0; c < n; ++c) d.metres[first + c] = static_cast<float>(metres[c]);
+      },
+      control);
+}
+
+// The priority flood: filled heights, the cell each cell was reached from
+// (into d.downstream), lakes
+void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
+  const std::size_t cells = grid.CellCount();
+  std::vector<std::uint8_t> closed(cells, 0);
+  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<Waiting>> open;
+  std::deque<CellIndex> pit;
+  std::array<CellIndex, 8> around{};
+
+  // Seeds: the shore's land cells; the sea is closed from the start
+  CellIndex lowest = NoCell;
+  for (std::size_t i = 0; i < cells; ++i) {
+    const auto c = static_cast<CellIndex>(i);
+    if (d.sea[i]) {
+      closed[i] = 1;
+      continue;
+    }
+    if (lowest == NoCell || d.metres[i] < d.metres[lowest]) lowest = c;
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      if (d.sea[around[static_cast<std::size_t>(j)]]) {
+        closed[i] = 1;
+        open.push(Waiting{d.metres[i], c});
+        break;
+      }
+    }
+  }
+  const bool noSea = open.empty() && lowest != NoCell;
+  if (noSea) {
+    closed[lowest] = 1;
+    open.push(Waiting{d.metres[lowest], lowest});
+  }
+
+  // The terminal lake's basin: the cells that leave the flood before its
+  // first spill into another depression
+  std::vector<CellIndex> basin;
+  bool spilled = false;
+  std::size_t popped = 0;
+  while (!open.empty() || !pit.empty()) {
+    if ((++popped & 0xFFFFF) == 0) CheckCancel(control);
+    CellIndex c;
+    if (!pit.empty()) {
+      c = pit.front();
+      pit.pop_front();
+    } else {
+      c = open.top().cell;
+      open.pop();
+    }
+    const float level = d.filled[c];
+    std::int32_t raisedLake = d.lake[c];
+    const int k = grid.Neighbours(c, around);
+    bool raisedHere = false;
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (closed[nb]) continue;
+      closed[nb] = 1;
+      d.downstream[nb] = c;
+      if (d.metres[nb] < level) {
+        // Raised into a lake: this cell's, or a new one spilling over it
+        if (raisedLake < 0) {
+          raisedLake = static_cast<std::int32_t>(d.lakes.size());
+          Lake lake;
+          lake.surfaceM = level;
+          lake.outlet = c;
+          d.lakes.push_back(lake);
+        }
+        d.lake[nb] = raisedLake;
+        d.filled[nb] = level;
+        pit.push_back(nb);
+        raisedHere = true;
+      } else if (d.metres[nb] == level) {
+        pit.push_back(nb);  // level ground: part of the flat, not raised
+      } else {
+        open.push(Waiting{d.metres[nb], nb});
+      }
+    }
+    if (noSea && !spilled) {
+      if (raisedHere) {
+        spilled = true;
+        // The basin's cells below the spill height form the terminal lake
+        const auto id = static_cast<std::int32_t>(d.lakes.size());
+        Lake lake;
+        lake.surfaceM = level;
+        lake.sink = lowest;
+        lake.terminal = true;
+        d.lakes.push_back(lake);
+        for (CellIndex b : basin) {
+          if (d.metres[b] < level) {
+            d.filled[b] = level;
+            d.lake[b] = id;
+          }
+        }
+      } else {
+        basin.push_back(c);
+      }
+    }
+  }
+  if (noSea && !spilled) {
+    // One basin: the lake is its lowest cell
+    Lake lake;
+    lake.surfaceM = d.metres[lowest];
+    lake.sink = lowest;
+    lake.terminal = true;
+    d.lake[lowest] = static_cast<std::int32_t>(d.lakes.size());
+    d.lakes.push_back(lake);
+  }
+  if (noSea) d.downstream[lowest] = NoCell;
+}
+
+// Steepest descent on the filled surface where some neighbour lies lower;
+// the flood's cell stays on flats
+void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
+             const Exec::RowControl* control) {
+  const int n = grid.N();
+  Exec::ParallelRows(
+      exec, 6 * n, 8LL * n,
+      [&](int row) {
+        const int face = row / n, r = row % n;
+        std::array<CellIndex, 8> around{};
+        for (int col = 0; col < n; ++col) {
+          const CellIndex c = grid.Cell(face, col, r);
+          if (d.sea[c]) continue;
+          const float here = d.filled[c];
+          const Vector3D p = grid.Centre(c);
+          CellIndex best = NoCell;
+          double bestSlope = 0.0;
+          const int k = grid.Neighbours(c, around);
+          for (int j = 0; j < k; ++j) {
+            const CellIndex nb = around[static_cast<std::size_t>(j)];
+            if (!(d.filled[nb] < here)) continue;
+            // Great-circle distance from the chord, 2 asin(chord / 2)
+            const Vector3D q = grid.Centre(nb);
+            const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+            const double arc = 2.0 * std::asin(0.5 * std::sqrt(dx * dx + dy * dy + dz * dz));
+            const double slope = (static_cast<double>(here) - d.filled[nb]) / arc;
+            if (best == NoCell || slope > bestSlope || (slope == bestSlope && nb < best)) {
+              best = nb;
+              bestSlope = slope;
+            }
+          }
+          if (best != NoCell) d.downstream[c] = best;
+        }
+      },
+      control);
+}
+
+// The stack of Braun & Willett: outlets in index order, each followed by
+// the cells upstream of it, depth first, donors in index order
+void StackOrder(Drainage& d, std::vector<std::uint32_t>& offsets, std::vector<CellIndex>& donors) {
+  const std::size_t cells = d.downstream.size();
+  offsets.assign(cells + 1, 0);
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (!d.sea[i] && d.downstream[i] != NoCell) ++offsets[d.downstream[i] + 1];
+  }
+  for (std::size_t i = 0; i < cells; ++i) offsets[i + 1] += offsets[i];
+  donors.assign(offsets[cells], NoCell);
+  {
+    std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (!d.sea[i] && d.downstream[i] != NoCell) {
+        donors[next[d.downstream[i]]++] = static_cast<CellIndex>(i);
+      }
+    }
+  }
+  d.stack.clear();
+  std::vector<CellIndex> todo;
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (d.sea[i]) continue;
+    const CellIndex down = d.downstream[i];
+    if (down != NoCell && !d.sea[down]) continue;
+    todo.push_back(static_cast<CellIndex>(i));
+    while (!todo.empty()) {
+      const CellIndex c = todo.back();
+      todo.pop_back();
+      d.stack.push_back(c);
+      // Pushed last to first, so that they leave in index order
+      for (std::uint32_t k = offsets[c + 1]; k > offsets[c]; --k) todo.push_back(donors[k - 1]);
+    }
+  }
+}
+
+}  // namespace
+
+double Drainage::DischargeM3s(CellIndex cell) const {
+  return areaKm2[cell] * 1.0e6 * (runoffMmPerYear / 1000.0) / SecondsPerYear;
+}
+
+std::size_t DrainageBytes(int n) {
+  // Per cell: ground 4, sea 1, filled 4, downstream 4, area 8, lake 4,
+  // Strahler 1, stack 4; the flood's closed flags 1 and queues (at most 8
+  // a cell); the donors' offsets and list 8
+  const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  return cells * (4 + 1 + 4 + 4 + 8 + 4 + 1 + 4 + 8 + 8);
+}
+
+Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
+                         const Exec::Execution& exec, const DrainageOptions& options,
+                         const Exec::RowControl* control) {
+  if (!(options.runoffMmPerYear >= 0.0) || !std::isfinite(options.runoffMmPerYear)) {
+    throw std::invalid_argument("runoff: a number of mm a year, 0 or more");
+  }
+  if (!(options.channelAreaKm2 >= 0.0) || !std::isfinite(options.channelAreaKm2)) {
+    throw std::invalid_argument("channel area: a number of km2, 0 or more");
+  }
+  const std::size_t cells = grid.CellCount();
+  Drainage d;
+  d.n = grid.N();
+  d.runoffMmPerYear = options.runoffMmPerYear;
+  d.metres.resize(cells);
+  d.sea.resize(cells);
+  d.downstream.assign(cells, NoCell);
+  d.lake.assign(cells, -1);
+
+  ReadTerrain(grid, terrain, exec, d, control);
+  d.filled = d.metres;
+  Flood(grid, d, control);
+  Descend(grid, exec, d, control);
+  CheckCancel(control);
+
+  std::vector<std::uint32_t> offsets;
+  std::vector<CellIndex> donors;
+  StackOrder(d, offsets, donors);
+
+  // Upstream areas over the reversed stack
+  d.areaKm2.assign(cells, 0.0);
+  for (CellIndex c : d.stack) d.areaKm2[c] = grid.AreaKm2(c);
+  for (std::size_t k = d.stack.size(); k-- > 0;) {
+    const CellIndex c = d.stack[k];
+    const CellIndex down = d.downstream[c];
+    if (down != NoCell && !d.sea[down]) d.areaKm2[down] += d.areaKm2[c];
+  }
+
+  // Strahler orders of the channels, donors before their receivers
+  d.strahler.assign(cells, 0);
+  for (std::size_t k = d.stack.size(); k-- > 0;) {
+    const CellIndex c = d.stack[k];
+    if (d.areaKm2[c] < options.channelAreaKm2) continue;
+    std::uint8_t top = 0;
+    int atTop = 0;
+    for (std::uint32_t j = offsets[c]; j < offsets[c + 1]; ++j) {
+      const std::uint8_t o = d.strahler[donors[j]];
+      if (o > top) {
+        top = o;
+        atTop = 1;
+      } else if (o == top && o > 0) {
+        ++atTop;
+      }
+    }
+    d.strahler[c] = top == 0 ? 1 : static_cast<std::uint8_t>(atTop >= 2 ? top + 1 : top);
+  }
+
+  // Lakes' areas and the summary, in index order
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (d.sea[i]) continue;
+    const auto c = static_cast<CellIndex>(i);
+    const double a = grid.AreaKm2(c);
+    d.summary.landKm2 += a;
+    if (d.lake[i] >= 0) {
+      Lake& lake = d.lakes[static_cast<std::size_t>(d.lake[i])];
+      ++lake.cells;
+      lake.areaKm2 += a;
+    }
+    if (d.downstream[i] == NoCell) {
+      d.summary.toLakesKm2 += d.areaKm2[i];
+    } else if (d.sea[d.downstream[i]]) {
+      d.summary.toSeaKm2 += d.areaKm2[i];
+    }
+  }
+  d.summary.lakes = d.lakes.size();
+  return d;
+}
+
+}  // namespace Water

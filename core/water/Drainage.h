@@ -1,0 +1,104 @@
+// The drainage of a whole planet on a cube-sphere grid: depressions filled,
+// lakes, a downstream cell for every land cell, upstream areas, discharge
+// and Strahler orders.
+//
+// Filling is a priority flood (Barnes, Lehman & Mulla 2014, the variant
+// with a plain queue for the cells of a depression) from the sea's shore:
+// the land cells beside a sea cell are the seeds, and cells leave the flood
+// in order of (filled height, cell index). A planet without sea floods from
+// its lowest cell (lowest by the same key), which holds the one terminal
+// lake: the cells of its basin below the height where the flood first spills
+// into another depression, raised to that height (the lowest cell alone when
+// the planet is a single basin).
+//
+// A lake is a connected set of raised cells (filled above the ground),
+// flat at its spill height, with an id (0, 1, ... in the order the flood
+// reaches them), its outlet (the cell on its rim from which it was filled,
+// over which it spills) and whether it is terminal.
+//
+// Downstream cells: the neighbour of steepest descent on the filled surface
+// (drop over great-circle distance, ties to the lower index) wherever a
+// neighbour lies strictly lower; on flats (lake surfaces, level ground) the
+// cell from which the flood reached the cell. Those cells have the same
+// filled height and left the flood earlier, so every path runs down or along
+// a flat toward its outlet and ends in the sea or the terminal lake's lowest
+// cell; a flat drains by the fewest steps to its outlet (the queue of a
+// depression is first in, first out), a deterministic counterpart of the
+// flat-surface directions of Barnes, Lehman & Mulla 2014.
+//
+// Order: the stack of Braun & Willett 2013 (every cell before the cells that
+// drain into it), built from the outlets in cell-index order; upstream areas
+// add up over the reversed stack in that fixed order, so every thread count
+// gives the same bits (only the heights and the downstream cells, each a
+// function of its own cell, are spread over threads).
+//
+// Layout of every per-cell array: CubeSphere's cell index (face by face,
+// row by row), so that a face's values are one contiguous run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "exec/Execution.h"
+#include "exec/ParallelRows.h"
+#include "water/CubeSphere.h"
+#include "water/Terrain.h"
+
+namespace Water {
+
+struct DrainageOptions {
+  // Runoff, mm of water a year over every land cell: discharge = upstream
+  // area times runoff. Default 500; not below 0.
+  double runoffMmPerYear = 500.0;
+  // Land cells with an upstream area of at least this (km^2) are channels;
+  // Strahler orders count channels only. 0: every land cell is one.
+  double channelAreaKm2 = 0.0;
+};
+
+struct Lake {
+  double surfaceM = 0.0;     // metres above sea level, the spill height
+  CellIndex outlet = NoCell;  // the rim cell it spills over (NoCell: terminal)
+  CellIndex sink = NoCell;    // a terminal lake's lowest cell, where its water ends
+  bool terminal = false;
+  std::uint32_t cells = 0;
+  double areaKm2 = 0.0;
+};
+
+struct DrainageSummary {
+  double landKm2 = 0.0;
+  double toSeaKm2 = 0.0;    // land whose water reaches the sea
+  double toLakesKm2 = 0.0;  // land whose water ends in terminal lakes
+  std::size_t lakes = 0;
+};
+
+struct Drainage {
+  int n = 0;
+  double runoffMmPerYear = 0.0;
+  std::vector<float> metres;        // ground, metres above sea level
+  std::vector<std::uint8_t> sea;    // 1 on sea cells
+  std::vector<float> filled;        // filled surface, metres (sea cells: their ground)
+  std::vector<CellIndex> downstream;  // NoCell on sea cells and terminal sinks
+  std::vector<double> areaKm2;      // upstream area with the cell's own; 0 on sea
+  std::vector<std::int32_t> lake;   // lake id, -1 outside lakes
+  std::vector<std::uint8_t> strahler;  // 0 off the channels and on sea
+  std::vector<CellIndex> stack;     // land cells, each before its donors
+  std::vector<Lake> lakes;
+  DrainageSummary summary;
+
+  // Discharge m^3/s of a cell: upstream area times the runoff.
+  double DischargeM3s(CellIndex cell) const;
+};
+
+// Bytes a drainage of grid side n holds at its peak (the arrays above and
+// the flood's working arrays), for refusing a grid before allocating.
+std::size_t DrainageBytes(int n);
+
+// The drainage of `terrain` on `grid`, on the threads of `exec`. Throws
+// std::invalid_argument for options out of range, Exec::Cancelled when
+// `control` cancels.
+Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
+                         const Exec::Execution& exec, const DrainageOptions& options,
+                         const Exec::RowControl* control = nullptr);
+
+}  // namespace Water
