@@ -94,6 +94,13 @@ int CubeSphere::Neighbours(CellIndex cell, std::array<CellIndex, 8>& out) const 
   // Cells as integer points N * normal + S * right + T * down of the cube of
   // half side N, S = 2 column + 1 - N (odd steps of 2, the edges at +-N)
   const Place p = PlaceOf(cell);
+  if (p.column > 0 && p.row > 0 && p.column < n_ - 1 && p.row < n_ - 1) {
+    // Inside the face: the same order as the folds below
+    const auto w = static_cast<CellIndex>(n_);
+    out = {cell - w - 1, cell - w, cell - w + 1, cell - 1, cell + 1, cell + w - 1, cell + w,
+           cell + w + 1};
+    return 8;
+  }
   const long long n = n_;
   int count = 0;
   for (int dr = -1; dr <= 1; ++dr) {

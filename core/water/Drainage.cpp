@@ -1,5 +1,6 @@
 #include "water/Drainage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <queue>
@@ -25,10 +26,14 @@ void CheckCancel(const Exec::RowControl* control) {
   if (control && control->cancel && control->cancel->load()) throw Exec::Cancelled();
 }
 
-// The ground of every cell, face row by face row on the threads of `exec`
-void ReadTerrain(const CubeSphere& grid, const Terrain& terrain, const Exec::Execution& exec,
-                 Drainage& d, const Exec::RowControl* control) {
+}  // namespace
+
+Ground ReadGround(const CubeSphere& grid, const Terrain& terrain, const Exec::Execution& exec,
+                  const Exec::RowControl* control) {
   const int n = grid.N();
+  Ground g;
+  g.metres.resize(grid.CellCount());
+  g.sea.resize(grid.CellCount());
   Exec::ParallelRows(
       exec, 6 * n, 16LL * n,
       [&](int row) {
@@ -37,11 +42,14 @@ void ReadTerrain(const CubeSphere& grid, const Terrain& terrain, const Exec::Exe
         grid.RowCentres(face, r, x.data(), y.data(), z.data());
         const std::size_t first = grid.Cell(face, 0, r);
         terrain.Cells(exec, x.data(), y.data(), z.data(), static_cast<std::size_t>(n),
-                      metres.data(), &d.sea[first]);
-        for (int c = 0; c < n; ++c) d.metres[first + c] = static_cast<float>(metres[c]);
+                      metres.data(), &g.sea[first]);
+        for (int c = 0; c < n; ++c) g.metres[first + c] = static_cast<float>(metres[c]);
       },
       control);
+  return g;
 }
+
+namespace {
 
 // The priority flood: filled heights, the cell each cell was reached from
 // (into d.downstream), lakes
@@ -161,12 +169,25 @@ void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
       exec, 6 * n, 8LL * n,
       [&](int row) {
         const int face = row / n, r = row % n;
+        // The centres of this row and the rows beside it on the face
+        std::vector<double> xyz(9 * static_cast<std::size_t>(n));
+        for (int k = 0; k < 3; ++k) {
+          const int rr = std::clamp(r - 1 + k, 0, n - 1);
+          double* x = &xyz[3 * static_cast<std::size_t>(k) * n];
+          grid.RowCentres(face, rr, x, x + n, x + 2 * n);
+        }
+        const auto centre = [&](CellIndex c) {
+          const CubeSphere::Place p = grid.PlaceOf(c);
+          if (p.face != face || p.row < r - 1 || p.row > r + 1) return grid.Centre(c);
+          const double* x = &xyz[3 * static_cast<std::size_t>(p.row - r + 1) * n];
+          return Vector3D{x[p.column], x[n + p.column], x[2 * n + p.column]};
+        };
         std::array<CellIndex, 8> around{};
         for (int col = 0; col < n; ++col) {
           const CellIndex c = grid.Cell(face, col, r);
           if (d.sea[c]) continue;
           const float here = d.filled[c];
-          const Vector3D p = grid.Centre(c);
+          const Vector3D p = centre(c);
           CellIndex best = NoCell;
           double bestSlope = 0.0;
           const int k = grid.Neighbours(c, around);
@@ -174,7 +195,7 @@ void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
             const CellIndex nb = around[static_cast<std::size_t>(j)];
             if (!(d.filled[nb] < here)) continue;
             // Great-circle distance from the chord, 2 asin(chord / 2)
-            const Vector3D q = grid.Centre(nb);
+            const Vector3D q = centre(nb);
             const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
             const double arc = 2.0 * std::asin(0.5 * std::sqrt(dx * dx + dy * dy + dz * dz));
             const double slope = (static_cast<double>(here) - d.filled[nb]) / arc;
@@ -241,6 +262,11 @@ std::size_t DrainageBytes(int n) {
 Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
                          const Exec::Execution& exec, const DrainageOptions& options,
                          const Exec::RowControl* control) {
+  return ComputeDrainage(grid, ReadGround(grid, terrain, exec, control), exec, options, control);
+}
+
+Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Execution& exec,
+                         const DrainageOptions& options, const Exec::RowControl* control) {
   if (!(options.runoffMmPerYear >= 0.0) || !std::isfinite(options.runoffMmPerYear)) {
     throw std::invalid_argument("runoff: a number of mm a year, 0 or more");
   }
@@ -248,15 +274,17 @@ Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
     throw std::invalid_argument("channel area: a number of km2, 0 or more");
   }
   const std::size_t cells = grid.CellCount();
+  if (ground.metres.size() != cells || ground.sea.size() != cells) {
+    throw std::invalid_argument("the ground has not the grid's cell count");
+  }
   Drainage d;
   d.n = grid.N();
   d.runoffMmPerYear = options.runoffMmPerYear;
-  d.metres.resize(cells);
-  d.sea.resize(cells);
+  d.metres = std::move(ground.metres);
+  d.sea = std::move(ground.sea);
   d.downstream.assign(cells, NoCell);
   d.lake.assign(cells, -1);
 
-  ReadTerrain(grid, terrain, exec, d, control);
   d.filled = d.metres;
   Flood(grid, d, control);
   Descend(grid, exec, d, control);
@@ -266,9 +294,25 @@ Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
   std::vector<CellIndex> donors;
   StackOrder(d, offsets, donors);
 
-  // Upstream areas over the reversed stack
+  // Each land cell's own area, then the land's and the lakes' in index
+  // order, then upstream areas over the reversed stack
   d.areaKm2.assign(cells, 0.0);
-  for (CellIndex c : d.stack) d.areaKm2[c] = grid.AreaKm2(c);
+  const int n = grid.N();
+  Exec::ParallelRows(exec, 6 * n, 4LL * n, [&](int row) {
+    const std::size_t first = static_cast<std::size_t>(row) * n;
+    for (std::size_t i = first; i < first + n; ++i) {
+      if (!d.sea[i]) d.areaKm2[i] = grid.AreaKm2(static_cast<CellIndex>(i));
+    }
+  });
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (d.sea[i]) continue;
+    d.summary.landKm2 += d.areaKm2[i];
+    if (d.lake[i] >= 0) {
+      Lake& lake = d.lakes[static_cast<std::size_t>(d.lake[i])];
+      ++lake.cells;
+      lake.areaKm2 += d.areaKm2[i];
+    }
+  }
   for (std::size_t k = d.stack.size(); k-- > 0;) {
     const CellIndex c = d.stack[k];
     const CellIndex down = d.downstream[c];
@@ -294,17 +338,9 @@ Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
     d.strahler[c] = top == 0 ? 1 : static_cast<std::uint8_t>(atTop >= 2 ? top + 1 : top);
   }
 
-  // Lakes' areas and the summary, in index order
+  // Where the land's water ends, in index order
   for (std::size_t i = 0; i < cells; ++i) {
     if (d.sea[i]) continue;
-    const auto c = static_cast<CellIndex>(i);
-    const double a = grid.AreaKm2(c);
-    d.summary.landKm2 += a;
-    if (d.lake[i] >= 0) {
-      Lake& lake = d.lakes[static_cast<std::size_t>(d.lake[i])];
-      ++lake.cells;
-      lake.areaKm2 += a;
-    }
     if (d.downstream[i] == NoCell) {
       d.summary.toLakesKm2 += d.areaKm2[i];
     } else if (d.sea[d.downstream[i]]) {

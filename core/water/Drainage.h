@@ -90,13 +90,29 @@ struct Drainage {
   double DischargeM3s(CellIndex cell) const;
 };
 
+// The ground of every cell (CubeSphere's layout), read from a terrain.
+struct Ground {
+  std::vector<float> metres;      // metres above sea level
+  std::vector<std::uint8_t> sea;  // 1 on sea cells
+};
+
+// The ground of `terrain` on `grid`, face row by face row on the threads of
+// `exec`. Throws Exec::Cancelled when `control` cancels.
+Ground ReadGround(const CubeSphere& grid, const Terrain& terrain, const Exec::Execution& exec,
+                  const Exec::RowControl* control = nullptr);
+
 // Bytes a drainage of grid side n holds at its peak (the arrays above and
 // the flood's working arrays), for refusing a grid before allocating.
 std::size_t DrainageBytes(int n);
 
-// The drainage of `terrain` on `grid`, on the threads of `exec`. Throws
-// std::invalid_argument for options out of range, Exec::Cancelled when
-// `control` cancels.
+// The drainage of `ground` (taken over into the result) on `grid`, on the
+// threads of `exec`. Throws std::invalid_argument for options out of range
+// or a ground of another size, Exec::Cancelled when `control` cancels.
+Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Execution& exec,
+                         const DrainageOptions& options,
+                         const Exec::RowControl* control = nullptr);
+
+// The same from the ground of `terrain`.
 Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
                          const Exec::Execution& exec, const DrainageOptions& options,
                          const Exec::RowControl* control = nullptr);
