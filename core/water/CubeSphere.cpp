@@ -70,6 +70,12 @@ Vector3D CubeSphere::Centre(CellIndex cell) const {
                                         centreTan_[static_cast<std::size_t>(p.row)]));
 }
 
+Vector3D CubeSphere::Corner(int face, int column, int row) const {
+  return Maps::Unit(Maps::CubeFacePoint(static_cast<Maps::CubeFace>(face),
+                                        edgeTan_[static_cast<std::size_t>(column)],
+                                        edgeTan_[static_cast<std::size_t>(row)]));
+}
+
 void CubeSphere::RowCentres(int face, int row, double* x, double* y, double* z) const {
   for (int c = 0; c < n_; ++c) {
     const Vector3D d = Centre(Cell(face, c, row));

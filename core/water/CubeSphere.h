@@ -58,6 +58,10 @@ class CubeSphere {
   // The centres of the N cells of one row of a face, into x, y, z[0..N-1].
   void RowCentres(int face, int row, double* x, double* y, double* z) const;
 
+  // The unit vector of corner (column, row) of a face's cells, 0..N each:
+  // cell (c, r) has the corners (c, r), (c + 1, r), (c + 1, r + 1), (c, r + 1).
+  Vector3D Corner(int face, int column, int row) const;
+
   // A cell's area on the planet's sphere, km^2. The six faces' cells add
   // up to the sphere's 4 pi R^2 (to rounding).
   double AreaKm2(CellIndex cell) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <numbers>
 #include <queue>
 #include <stdexcept>
 #include <string>
@@ -259,6 +261,17 @@ std::size_t DrainageBytes(int n) {
   return cells * (4 + 1 + 4 + 4 + 8 + 4 + 1 + 4 + 8 + 8);
 }
 
+std::optional<std::size_t> AvailableMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::size_t kib = 0;
+  std::string unit;
+  while (meminfo >> key >> kib >> unit) {
+    if (key == "MemAvailable:") return kib * 1024;
+  }
+  return std::nullopt;
+}
+
 Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
                          const Exec::Execution& exec, const DrainageOptions& options,
                          const Exec::RowControl* control) {
@@ -296,12 +309,20 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
 
   // Each land cell's own area, then the land's and the lakes' in index
   // order, then upstream areas over the reversed stack
+  // order, then upstream areas over the reversed stack: counted in units,
+  // whole numbers below 2^53 that doubles add exactly
+  int exponent = 0;
+  std::frexp(4.0 * std::numbers::pi * grid.RadiusKm() * grid.RadiusKm(), &exponent);
+  d.areaUnitKm2 = std::ldexp(1.0, exponent - 52);
   d.areaKm2.assign(cells, 0.0);
   const int n = grid.N();
   Exec::ParallelRows(exec, 6 * n, 4LL * n, [&](int row) {
     const std::size_t first = static_cast<std::size_t>(row) * n;
     for (std::size_t i = first; i < first + n; ++i) {
-      if (!d.sea[i]) d.areaKm2[i] = grid.AreaKm2(static_cast<CellIndex>(i));
+      if (!d.sea[i]) {
+        d.areaKm2[i] = std::max(1.0, std::round(grid.AreaKm2(static_cast<CellIndex>(i)) /
+                                                d.areaUnitKm2));
+      }
     }
   });
   for (std::size_t i = 0; i < cells; ++i) {
@@ -319,7 +340,11 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
     if (down != NoCell && !d.sea[down]) d.areaKm2[down] += d.areaKm2[c];
   }
 
-  // Strahler orders of the channels, donors before their receivers
+  // Strahler orders of the channels, donors before their receivers, on the
+  // areas in km^2 (units times a power of two: exact)
+  for (double& a : d.areaKm2) a *= d.areaUnitKm2;
+  d.summary.landKm2 *= d.areaUnitKm2;
+  for (Lake& lake : d.lakes) lake.areaKm2 *= d.areaUnitKm2;
   d.strahler.assign(cells, 0);
   for (std::size_t k = d.stack.size(); k-- > 0;) {
     const CellIndex c = d.stack[k];

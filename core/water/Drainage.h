@@ -28,9 +28,12 @@
 //
 // Order: the stack of Braun & Willett 2013 (every cell before the cells that
 // drain into it), built from the outlets in cell-index order; upstream areas
-// add up over the reversed stack in that fixed order, so every thread count
-// gives the same bits (only the heights and the downstream cells, each a
-// function of its own cell, are spread over threads).
+// add up over the reversed stack. Areas are whole multiples of a unit (a
+// power of two km^2, the sphere's area over 2^52 or less), so every sum of
+// them is exact: the same bits in any order, and the land's area is exactly
+// what reaches the sea plus what reaches terminal lakes. Only the ground and
+// the downstream cells, each a function of its own cell, are spread over
+// threads.
 //
 // Layout of every per-cell array: CubeSphere's cell index (face by face,
 // row by row), so that a face's values are one contiguous run.
@@ -38,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "exec/Execution.h"
@@ -80,6 +84,7 @@ struct Drainage {
   std::vector<float> filled;        // filled surface, metres (sea cells: their ground)
   std::vector<CellIndex> downstream;  // NoCell on sea cells and terminal sinks
   std::vector<double> areaKm2;      // upstream area with the cell's own; 0 on sea
+  double areaUnitKm2 = 0.0;         // every area is a whole multiple of this
   std::vector<std::int32_t> lake;   // lake id, -1 outside lakes
   std::vector<std::uint8_t> strahler;  // 0 off the channels and on sea
   std::vector<CellIndex> stack;     // land cells, each before its donors
@@ -104,6 +109,10 @@ Ground ReadGround(const CubeSphere& grid, const Terrain& terrain, const Exec::Ex
 // Bytes a drainage of grid side n holds at its peak (the arrays above and
 // the flood's working arrays), for refusing a grid before allocating.
 std::size_t DrainageBytes(int n);
+
+// The memory the system could still give (MemAvailable of /proc/meminfo),
+// or nothing where it does not say.
+std::optional<std::size_t> AvailableMemory();
 
 // The drainage of `ground` (taken over into the result) on `grid`, on the
 // threads of `exec`. Throws std::invalid_argument for options out of range
