@@ -23,8 +23,10 @@ double Number(const std::string& text, const char* option, double lo, double hi,
   const char* first = text.data();
   const char* last = first + text.size();
   const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  // Whole numbers in plain digits only
+  const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
   const bool read = !text.empty() && ec == std::errc() && ptr == last && std::isfinite(v) &&
-                    (!whole || v == std::floor(v));
+                    (!whole || digits);
   if (!read || v < lo || v > hi) {
     throw std::invalid_argument(std::string(option) + ": '" + text + "' is not " + what);
   }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace Water {
 
 namespace {
@@ -262,14 +264,23 @@ std::size_t DrainageBytes(int n) {
 }
 
 std::optional<std::size_t> AvailableMemory() {
+  std::optional<std::size_t> available;
   std::ifstream meminfo("/proc/meminfo");
-  std::string key;
+  std::string key, unit;
   std::size_t kib = 0;
-  std::string unit;
   while (meminfo >> key >> kib >> unit) {
-    if (key == "MemAvailable:") return kib * 1024;
+    if (key == "MemAvailable:") {
+      available = kib * 1024;
+      break;
+    }
   }
-  return std::nullopt;
+  // A limit on the process's address space (ulimit -v) bounds it too
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const auto bytes = static_cast<std::size_t>(limit.rlim_cur);
+    available = available ? std::min(*available, bytes) : bytes;
+  }
+  return available;
 }
 
 Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,

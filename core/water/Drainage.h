@@ -110,8 +110,9 @@ Ground ReadGround(const CubeSphere& grid, const Terrain& terrain, const Exec::Ex
 // the flood's working arrays), for refusing a grid before allocating.
 std::size_t DrainageBytes(int n);
 
-// The memory the system could still give (MemAvailable of /proc/meminfo),
-// or nothing where it does not say.
+// The memory the system could still give: MemAvailable of /proc/meminfo,
+// or the process's address-space limit where that is less; nothing where
+// neither says.
 std::optional<std::size_t> AvailableMemory();
 
 // The drainage of `ground` (taken over into the result) on `grid`, on the

@@ -12,6 +12,7 @@
 
 #include "formats/RasterGdal.h"
 #include "formats/StagingFolder.h"
+#include "formats/Temporaries.h"
 #include "maps/MapGeometry.h"
 
 namespace Water {
@@ -143,6 +144,35 @@ std::vector<Point> RunOutline(const CubeSphere& grid, int face, int row, int c0,
 void CheckCancel(const Exec::RowControl* control) {
   if (control && control->cancel && control->cancel->load()) throw Exec::Cancelled();
 }
+
+// A file in GDAL's memory (none for an empty name), removed at the end.
+class MemoryFile {
+ public:
+  explicit MemoryFile(std::string name) : name_(std::move(name)) {}
+  ~MemoryFile() {
+    if (!name_.empty()) VSIUnlink(name_.c_str());
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  // Its bytes written to `path` (a staged file), every write checked; a
+  // failure throws FileError naming `target`, the file it becomes.
+  void WriteTo(const std::string& path, const std::string& target) const {
+    vsi_l_offset size = 0;
+    const GByte* bytes = VSIGetMemFileBuffer(name_.c_str(), &size, FALSE);
+    if (!bytes) throw FileError(target, "GDAL made no file");
+    try {
+      AtomicFileWriter out(path);
+      out.Write(bytes, static_cast<std::size_t>(size));
+      out.Commit();
+    } catch (const FileError& e) {
+      throw FileError(target, e.Reason());
+    }
+  }
+
+ private:
+  std::string name_;
+};
 
 struct CloseDataset {
   void operator()(GDALDataset* ds) const { GDALClose(ds); }
@@ -317,11 +347,6 @@ void WaterVectorWriter::Write(const CubeSphere& grid, const Drainage& d,
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(gpkg ? "GPKG" : "GeoJSON");
   if (!driver) throw FileError(fileName, "GDAL has no driver for it");
 
-  const auto create = [&](const std::string& file) {
-    const std::string place = staging.Place(file);
-    Dataset ds(driver->Create(place.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    return ds;
-  };
   const auto rivers_ = [&](GDALDataset& ds) {
     OGRLayer* layer = NewLayer(ds, "rivers", crs, wkbMultiLineString,
                                {{"strahler", OFTInteger},
@@ -337,8 +362,14 @@ void WaterVectorWriter::Write(const CubeSphere& grid, const Drainage& d,
     return layer && WriteLakes(*layer, grid, d, control);
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const Raster::Gdal::ErrorTrap trap(files[i], staging.Place(files[i]), files[i]);
-    Dataset ds = create(files[i]);
+    // GeoJSON is made in GDAL's memory and then written with every write
+    // checked: GDAL's GeoJSON writer does not report a failed write
+    const std::string place =
+        gpkg ? staging.Place(files[i])
+             : "/vsimem/" + Temporaries::Name(fs::path(files[i]).filename().string(), ".tmp");
+    const MemoryFile memory(gpkg ? std::string() : place);
+    const Raster::Gdal::ErrorTrap trap(files[i], place, files[i]);
+    Dataset ds(driver->Create(place.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     trap.Check(ds != nullptr);
     bool ok = true;
     if (gpkg) ok = ds->StartTransaction() == OGRERR_NONE;
@@ -348,6 +379,7 @@ void WaterVectorWriter::Write(const CubeSphere& grid, const Drainage& d,
     trap.Check(ok);
     ds.reset();  // closed, its last bytes written
     trap.Check(true);
+    if (!gpkg) memory.WriteTo(staging.Place(files[i]), files[i]);
   }
   staging.MoveIntoPlace();
 }

@@ -62,8 +62,7 @@ void ExpectDrains(const CubeSphere& grid, const Drainage& d) {
     }
     reached[c] = 1;
   }
-  EXPECT_NEAR(d.summary.toSeaKm2 + d.summary.toLakesKm2, d.summary.landKm2,
-              1e-9 * d.summary.landKm2);
+  EXPECT_EQ(d.summary.toSeaKm2 + d.summary.toLakesKm2, d.summary.landKm2);
 }
 
 // A cone of land around `apex`, 0.5 radians to its shore
