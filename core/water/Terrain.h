@@ -63,6 +63,9 @@ class FunctionTerrain final : public Terrain {
   void Cells(const Exec::Execution& exec, const double* x, const double* y, const double* z,
              std::size_t n, double* metres, std::uint8_t* sea) const override;
 
+  // The metres at one direction.
+  double Metres(const UnitPlanet::Vector3D& direction) const { return metres_(direction); }
+
  private:
   std::function<double(const UnitPlanet::Vector3D&)> metres_;
 };

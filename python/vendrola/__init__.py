@@ -19,6 +19,10 @@ reference) and call `progress(done, total)` now and then on the calling
 thread; a progress callback that returns False cancels the computation
 (vendrola.Cancelled), as does Ctrl+C (KeyboardInterrupt).
 
+vendrola.drainage(planet, grid=1024) gives the drainage of the whole planet
+(filled heights, downstream cells, upstream areas, lakes, Strahler orders)
+as arrays over the faces of a cube-sphere grid.
+
 vendrola.dask spreads the tiles of a map over a Dask cluster.
 """
 
@@ -27,6 +31,7 @@ from ._vendrola import (
     Layer,
     Planet,
     clock_seed,
+    drainage,
     map_color,
     MASK_NAMES,
     map_normal,
@@ -48,6 +53,7 @@ __all__ = [
     "Layer",
     "Planet",
     "clock_seed",
+    "drainage",
     "map_color",
     "MASK_NAMES",
     "map_normal",

@@ -6,23 +6,15 @@
 
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "WaterFields.h"
 #include "water/Drainage.h"
 
 using namespace Water;
+using namespace waterfields;
 
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-
-double Angle(const Vector3D& a, const Vector3D& b) {
-  const double cx = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a.x * b.x + a.y * b.y + a.z * b.z);
-}
-
-Vector3D Normalized(double x, double y, double z) {
-  const double l = std::sqrt(x * x + y * y + z * z);
-  return Vector3D{x / l, y / l, z / l};
-}
 
 Drainage Drain(const CubeSphere& grid, const Terrain& terrain, int threads = 1,
                DrainageOptions options = {}) {
@@ -65,11 +57,6 @@ void ExpectDrains(const CubeSphere& grid, const Drainage& d) {
   EXPECT_EQ(d.summary.toSeaKm2 + d.summary.toLakesKm2, d.summary.landKm2);
 }
 
-// A cone of land around `apex`, 0.5 radians to its shore
-FunctionTerrain Cone(Vector3D apex) {
-  return FunctionTerrain([apex](const Vector3D& p) { return 2000.0 - 4000.0 * Angle(p, apex); });
-}
-
 }  // namespace
 
 TEST(Drainage, ConeGivesRadialRiversToTheSeaOnAnyFaceEdgeOrCorner) {
@@ -101,16 +88,9 @@ TEST(Drainage, ConeGivesRadialRiversToTheSeaOnAnyFaceEdgeOrCorner) {
 }
 
 TEST(Drainage, BowlGivesOneLakeSpillingAtItsRimsLowestPoint) {
-  // An island whose rim at 0.3 radians from the pole is lowest at azimuth pi
-  // (500 m) and highest at 0 (1100 m); inside, a bowl
   const Vector3D pole{0.0, 0.0, 1.0};
-  const FunctionTerrain bowl([pole](const Vector3D& p) {
-    const double a = Angle(p, pole);
-    const double rim = 800.0 + 300.0 * std::cos(std::atan2(p.y, p.x));
-    return a < 0.3 ? rim - 1000.0 * (0.3 - a) : rim - 3000.0 * (a - 0.3);
-  });
   const CubeSphere grid(64, 6371.0);
-  const Drainage d = Drain(grid, bowl);
+  const Drainage d = Drain(grid, Bowl());
   ExpectDrains(grid, d);
   ASSERT_EQ(d.lakes.size(), 1u);
   const Lake& lake = d.lakes[0];
