@@ -111,7 +111,6 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
       const CellIndex nb = around[static_cast<std::size_t>(j)];
       if (closed[nb]) continue;
       closed[nb] = 1;
-      d.downstream[nb] = c;
       if (d.metres[nb] < level) {
         // Raised into a lake: this cell's, or a new one spilling over it
         if (raisedLake < 0) {
@@ -161,11 +160,10 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
     d.lake[lowest] = static_cast<std::int32_t>(d.lakes.size());
     d.lakes.push_back(lake);
   }
-  if (noSea) d.downstream[lowest] = NoCell;
 }
 
 // Steepest descent on the filled surface where some neighbour lies lower;
-// the flood's cell stays on flats
+// the flats stay without a downstream cell
 void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
              const Exec::RowControl* control) {
   const int n = grid.N();
@@ -208,10 +206,72 @@ void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
               bestSlope = slope;
             }
           }
-          if (best != NoCell) d.downstream[c] = best;
+          d.downstream[c] = best;
         }
       },
       control);
+}
+
+// The flats (land cells with no lower neighbour: lake surfaces and level
+// ground) drained toward their low edges, as Barnes, Lehman & Mulla 2014
+// drain them toward lower terrain: the steps from each flat cell to the
+// nearest cell of the same filled height that has a lower neighbour (or is
+// the terminal sink), by a breadth-first search from those edges; each flat
+// cell drains to the neighbour one step nearer, the lowest index of
+// several. The steps are the fewest over the flat, whatever order the
+// search takes, so the result depends on the filled surface alone.
+void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
+  const std::size_t cells = grid.CellCount();
+  CellIndex sink = NoCell;
+  for (const Lake& lake : d.lakes) {
+    if (lake.terminal) sink = lake.sink;
+  }
+  constexpr std::uint32_t Far = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> steps(cells, Far);
+  const auto flat = [&](CellIndex c) {
+    return !d.sea[c] && d.downstream[c] == NoCell && c != sink;
+  };
+  const auto edge = [&](CellIndex c) { return !d.sea[c] && !flat(c); };
+  std::array<CellIndex, 8> around{};
+  std::vector<CellIndex> queue;
+  for (std::size_t i = 0; i < cells; ++i) {
+    const auto c = static_cast<CellIndex>(i);
+    if (!flat(c)) continue;
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (edge(nb) && d.filled[nb] == d.filled[c]) {
+        steps[c] = 1;
+        queue.push_back(c);
+        break;
+      }
+    }
+  }
+  CheckCancel(control);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const CellIndex c = queue[head];
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (steps[nb] == Far && flat(nb) && d.filled[nb] == d.filled[c]) {
+        steps[nb] = steps[c] + 1;
+        queue.push_back(nb);
+      }
+    }
+  }
+  // Chosen for all before any is set, so that the edges stay told apart
+  std::vector<CellIndex> next(queue.size(), NoCell);
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const CellIndex c = queue[q];
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (d.filled[nb] != d.filled[c] || d.sea[nb]) continue;
+      const bool nearer = steps[c] == 1 ? edge(nb) : steps[nb] == steps[c] - 1;
+      if (nearer && nb < next[q]) next[q] = nb;
+    }
+  }
+  for (std::size_t q = 0; q < queue.size(); ++q) d.downstream[queue[q]] = next[q];
 }
 
 // The stack of Braun & Willett: outlets in index order, each followed by
@@ -312,6 +372,7 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
   d.filled = d.metres;
   Flood(grid, d, control);
   Descend(grid, exec, d, control);
+  DrainFlats(grid, d, control);
   CheckCancel(control);
 
   std::vector<std::uint32_t> offsets;

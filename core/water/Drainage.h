@@ -18,13 +18,15 @@
 //
 // Downstream cells: the neighbour of steepest descent on the filled surface
 // (drop over great-circle distance, ties to the lower index) wherever a
-// neighbour lies strictly lower; on flats (lake surfaces, level ground) the
-// cell from which the flood reached the cell. Those cells have the same
-// filled height and left the flood earlier, so every path runs down or along
-// a flat toward its outlet and ends in the sea or the terminal lake's lowest
-// cell; a flat drains by the fewest steps to its outlet (the queue of a
-// depression is first in, first out), a deterministic counterpart of the
-// flat-surface directions of Barnes, Lehman & Mulla 2014.
+// neighbour lies strictly lower. Flats (lake surfaces, level ground) drain
+// toward their low edges as in Barnes, Lehman & Mulla 2014 ("An efficient
+// assignment of drainage direction over flat surfaces", its gradient toward
+// lower terrain; the one away from higher terrain is left out): each flat
+// cell drains to the neighbour one step nearer to the nearest cell of the
+// flat that has a lower neighbour, so every path runs down or along a flat
+// toward its way out and ends in the sea or the terminal lake's lowest cell.
+// The filled surface does not depend on the flood's order, and the
+// downstream cells depend on the filled surface alone.
 //
 // Order: the stack of Braun & Willett 2013 (every cell before the cells that
 // drain into it), built from the outlets in cell-index order; upstream areas

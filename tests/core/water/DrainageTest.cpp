@@ -105,6 +105,32 @@ TEST(Drainage, BowlGivesOneLakeSpillingAtItsRimsLowestPoint) {
   EXPECT_GE(d.areaKm2[lake.outlet], lake.areaKm2);
 }
 
+TEST(Drainage, FlatsDrainTowardTheirNearestEdge) {
+  // A level plateau of 0.2 radians around the pole (about 8 cells across
+  // its radius), falling to the sea outside
+  const Vector3D pole{0.0, 0.0, 1.0};
+  const FunctionTerrain plateau([pole](const Vector3D& p) {
+    const double a = Angle(p, pole);
+    return a < 0.2 ? 1000.0 : 1000.0 - 3000.0 * (a - 0.2);
+  });
+  const CubeSphere grid(64, 6371.0);
+  const Drainage d = Drain(grid, plateau);
+  ExpectDrains(grid, d);
+  EXPECT_TRUE(d.lakes.empty());
+  const double cell = Pi / 2.0 / grid.N();
+  int level = 0;
+  for (CellIndex c : d.stack) {
+    if (d.filled[c] != 1000.0f) continue;
+    ++level;
+    // Off the plateau within the steps to its nearest edge, plus one
+    const double toEdge = (0.2 - Angle(grid.Centre(c), pole)) / cell;
+    int steps = 0;
+    for (CellIndex at = c; d.filled[at] == 1000.0f; at = d.downstream[at]) ++steps;
+    ASSERT_LE(steps, toEdge + 2.0) << c;
+  }
+  EXPECT_GT(level, 150);
+}
+
 TEST(Drainage, TiltedPlaneGivesParallelRivers) {
   // Land on face +Z only, falling with the face's column angle: every row a
   // river of its own running to the right
