@@ -99,10 +99,16 @@ planet|nope.pla: cannot be opened|nope.pla kept.gpkg --grid 64
 EOF2
 cmp -s w.gpkg kept.gpkg || fail "a failed run changed the existing kept.gpkg"
 # A grid beyond the memory: refused before allocating, naming what it needs
+# (a sanitizer's build cannot start within the limit: that case is skipped)
 (ulimit -v 1500000; "$cli" water p.pla x.gpkg --grid 4096 >out.txt 2>err.txt)
-[ $? -eq 1 ] || fail "memory: not refused"
-grep -Eq -- "--grid 4096: the drainage of 100663296 cells needs about [0-9.]+ GB of memory, and 1\.[0-9] GB are available" err.txt ||
-  fail "memory: $(cat err.txt)"
+rc=$?
+if grep -q ReserveShadowMemoryRange err.txt; then
+  echo "skipped the memory case: the sanitizer needs more address space than the limit"
+else
+  [ $rc -eq 1 ] || fail "memory: not refused"
+  grep -Eq -- "--grid 4096: the drainage of 100663296 cells needs about [0-9.]+ GB of memory, and 1\.[0-9] GB are available" err.txt ||
+    fail "memory: $(cat err.txt)"
+fi
 
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "water: all checks passed"
