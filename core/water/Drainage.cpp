@@ -55,8 +55,7 @@ Ground ReadGround(const CubeSphere& grid, const Terrain& terrain, const Exec::Ex
 
 namespace {
 
-// The priority flood: filled heights, the cell each cell was reached from
-// (into d.downstream), lakes
+// The priority flood: filled heights and lakes
 void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
   const std::size_t cells = grid.CellCount();
   std::vector<std::uint8_t> closed(cells, 0);
