@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <queue>
 #include <stdexcept>
@@ -55,27 +56,27 @@ Ground ReadGround(const CubeSphere& grid, const Terrain& terrain, const Exec::Ex
 
 namespace {
 
-// The priority flood: filled heights and lakes
+// The priority flood: filled heights and lakes. A land cell's filled height
+// is NaN until the flood reaches it (the one array read for every neighbour
+// tells both whether it was reached and how high it stands)
 void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
   const std::size_t cells = grid.CellCount();
-  std::vector<std::uint8_t> closed(cells, 0);
+  const float unreached = std::numeric_limits<float>::quiet_NaN();
   std::priority_queue<Waiting, std::vector<Waiting>, std::greater<Waiting>> open;
   std::deque<CellIndex> pit;
   std::array<CellIndex, 8> around{};
 
-  // Seeds: the shore's land cells; the sea is closed from the start
+  // Seeds: the shore's land cells (the sea is reached from the start)
   CellIndex lowest = NoCell;
   for (std::size_t i = 0; i < cells; ++i) {
     const auto c = static_cast<CellIndex>(i);
-    if (d.sea[i]) {
-      closed[i] = 1;
-      continue;
-    }
+    if (d.sea[i]) continue;
+    d.filled[i] = unreached;
     if (lowest == NoCell || d.metres[i] < d.metres[lowest]) lowest = c;
     const int k = grid.Neighbours(c, around);
     for (int j = 0; j < k; ++j) {
       if (d.sea[around[static_cast<std::size_t>(j)]]) {
-        closed[i] = 1;
+        d.filled[i] = d.metres[i];
         open.push(Waiting{d.metres[i], c});
         break;
       }
@@ -83,7 +84,7 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
   }
   const bool noSea = open.empty() && lowest != NoCell;
   if (noSea) {
-    closed[lowest] = 1;
+    d.filled[lowest] = d.metres[lowest];
     open.push(Waiting{d.metres[lowest], lowest});
   }
 
@@ -108,8 +109,7 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
     bool raisedHere = false;
     for (int j = 0; j < k; ++j) {
       const CellIndex nb = around[static_cast<std::size_t>(j)];
-      if (closed[nb]) continue;
-      closed[nb] = 1;
+      if (!std::isnan(d.filled[nb])) continue;
       if (d.metres[nb] < level) {
         // Raised into a lake: this cell's, or a new one spilling over it
         if (raisedLake < 0) {
@@ -124,8 +124,10 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
         pit.push_back(nb);
         raisedHere = true;
       } else if (d.metres[nb] == level) {
+        d.filled[nb] = level;
         pit.push_back(nb);  // level ground: part of the flat, not raised
       } else {
+        d.filled[nb] = d.metres[nb];
         open.push(Waiting{d.metres[nb], nb});
       }
     }
@@ -316,8 +318,8 @@ double Drainage::DischargeM3s(CellIndex cell) const {
 
 std::size_t DrainageBytes(int n) {
   // Per cell: ground 4, sea 1, filled 4, downstream 4, area 8, lake 4,
-  // Strahler 1, stack 4; the flood's closed flags 1 and queues (at most 8
-  // a cell); the donors' offsets and list 8
+  // Strahler 1, stack 4; the flood's queues (at most 8 a cell); the donors'
+  // offsets and list 8
   const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   return cells * (4 + 1 + 4 + 4 + 8 + 4 + 1 + 4 + 8 + 8);
 }
