@@ -687,7 +687,8 @@ int main(int argc, char** argv) {
     else if (mapCmd->parsed()) status = RunMap(o, exec);
     else if (meshCmd->parsed()) status = RunMesh(o, exec);
     else if (waterCmd->parsed()) {
-      status = WaterCommand::Run(water, exec, control.Control(), [&] {
+      ProgressLine progress("the water");  // shown on a terminal
+      status = WaterCommand::Run(water, exec, progress.Control(), [&] {
         RandomGenerator rng;
         return ReadPlanet(water.planet, rng);
       });

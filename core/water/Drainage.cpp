@@ -347,7 +347,11 @@ std::optional<std::size_t> AvailableMemory() {
 Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
                          const Exec::Execution& exec, const DrainageOptions& options,
                          const Exec::RowControl* control) {
-  return ComputeDrainage(grid, ReadGround(grid, terrain, exec, control), exec, options, control);
+  // One progress over the ground's rows and the drainage's
+  const int n = grid.N();
+  Exec::RowPasses passes(control, 18LL * n);
+  Ground ground = ReadGround(grid, terrain, exec, passes.Next(6 * n));
+  return ComputeDrainage(grid, std::move(ground), exec, options, passes.Next(12 * n));
 }
 
 Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Execution& exec,
@@ -371,8 +375,10 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
   d.lake.assign(cells, -1);
 
   d.filled = d.metres;
+  const int n = grid.N();
+  Exec::RowPasses passes(control, 6 * n, 2);  // the descent's rows, the areas'
   Flood(grid, d, control);
-  Descend(grid, exec, d, control);
+  Descend(grid, exec, d, passes.Next());
   DrainFlats(grid, d, control);
   CheckCancel(control);
 
@@ -388,16 +394,18 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
   std::frexp(4.0 * std::numbers::pi * grid.RadiusKm() * grid.RadiusKm(), &exponent);
   d.areaUnitKm2 = std::ldexp(1.0, exponent - 52);
   d.areaKm2.assign(cells, 0.0);
-  const int n = grid.N();
-  Exec::ParallelRows(exec, 6 * n, 4LL * n, [&](int row) {
-    const std::size_t first = static_cast<std::size_t>(row) * n;
-    for (std::size_t i = first; i < first + n; ++i) {
-      if (!d.sea[i]) {
-        d.areaKm2[i] = std::max(1.0, std::round(grid.AreaKm2(static_cast<CellIndex>(i)) /
-                                                d.areaUnitKm2));
-      }
-    }
-  });
+  Exec::ParallelRows(
+      exec, 6 * n, 4LL * n,
+      [&](int row) {
+        const std::size_t first = static_cast<std::size_t>(row) * n;
+        for (std::size_t i = first; i < first + n; ++i) {
+          if (!d.sea[i]) {
+            d.areaKm2[i] = std::max(1.0, std::round(grid.AreaKm2(static_cast<CellIndex>(i)) /
+                                                    d.areaUnitKm2));
+          }
+        }
+      },
+      passes.Next());
   for (std::size_t i = 0; i < cells; ++i) {
     if (d.sea[i]) continue;
     d.summary.landKm2 += d.areaKm2[i];

@@ -124,7 +124,8 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
                          const DrainageOptions& options,
                          const Exec::RowControl* control = nullptr);
 
-// The same from the ground of `terrain`.
+// The same from the ground of `terrain`. Progress (when `control` has it)
+// rises once over the rows of the ground, the descent and the areas.
 Drainage ComputeDrainage(const CubeSphere& grid, const Terrain& terrain,
                          const Exec::Execution& exec, const DrainageOptions& options,
                          const Exec::RowControl* control = nullptr);

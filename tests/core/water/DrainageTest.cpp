@@ -6,6 +6,7 @@
 
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "TestExecution.h"
 #include "WaterFields.h"
 #include "water/Drainage.h"
 
@@ -242,4 +243,18 @@ TEST(Drainage, RunoffBelowZeroIsRefused) {
   DrainageOptions options;
   options.runoffMmPerYear = -1.0;
   EXPECT_THROW(Drain(grid, Cone(Vector3D{0.0, 0.0, 1.0}), 1, options), std::invalid_argument);
+}
+
+TEST(Drainage, ProgressRisesOnceAndCancellingStops) {
+  const CubeSphere grid(64, 6371.0);
+  const FunctionTerrain cone = Cone(Vector3D{0.0, 0.0, 1.0});
+  testexec::ProgressWatch watch;
+  ComputeDrainage(grid, cone, Exec::Execution(), {}, &watch.control);
+  EXPECT_TRUE(watch.rising);
+  EXPECT_EQ(watch.last, watch.total);
+  EXPECT_EQ(watch.total, 18 * grid.N());
+  testexec::CancelPartWay half(2);
+  EXPECT_THROW(ComputeDrainage(grid, cone, Exec::Execution(), {}, &half.control),
+               Exec::Cancelled);
+  EXPECT_LT(half.seen, half.total);
 }
