@@ -47,6 +47,7 @@
 #include "maps/OptionText.h"
 #include "maps/ViewOptions.h"
 #include "Interrupts.h"
+#include "WaterCommand.h"
 #include "mesh/Globe.h"
 #include "mesh/GlobeOptions.h"
 
@@ -385,6 +386,10 @@ int main(int argc, char** argv) {
   AddThreads(meshCmd, o);
   AddTime(meshCmd, o);
 
+  WaterCommand::Options water;
+  CLI::App* waterCmd = WaterCommand::Add(app, water);
+  AddTime(waterCmd, o);
+
   CLI::App* newCmd = app.add_subcommand("new", "Write the start planet as a planet file");
   newCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   AddTime(newCmd, o);
@@ -399,9 +404,10 @@ int main(int argc, char** argv) {
   // required"; name the commands instead.
   const std::string first = argc < 2 ? "" : argv[1];
   if (argc < 2 || (first[0] != '-' && first != "export" && first != "render" && first != "map" &&
-                   first != "mesh" && first != "new" && first != "random")) {
+                   first != "mesh" && first != "water" && first != "new" && first != "random")) {
     ErrorLine((argc < 2 ? std::string("no command") : "unknown command '" + first + "'") +
-              ": choose export, render, map, mesh, new or random (see " + Program + " --help)");
+              ": choose export, render, map, mesh, water, new or random (see " + Program +
+              " --help)");
     return 1;
   }
 
@@ -424,6 +430,13 @@ int main(int argc, char** argv) {
     else if (renderCmd->parsed()) status = RunRender(o, exec, control.Control());
     else if (mapCmd->parsed()) status = RunMap(o, exec);
     else if (meshCmd->parsed()) status = RunMesh(o, exec);
+    else if (waterCmd->parsed()) {
+      ProgressLine progress("the water");  // shown on a terminal
+      status = WaterCommand::Run(water, exec, progress.Control(), [&] {
+        RandomGenerator rng;
+        return ReadPlanet(water.planet, rng);
+      });
+    }
     else if (newCmd->parsed()) status = RunNew(o);
     else if (randomCmd->parsed()) status = RunRandom(o);
   } catch (const Exec::Cancelled&) {
@@ -440,10 +453,10 @@ int main(int argc, char** argv) {
   // A signal: whatever the command was making is gone (or, when the signal
   // came after the last row, complete); say which, and end by the signal
   if (const int signal = Interrupts::Received()) {
-    const std::string what = (mapCmd->parsed()    ? "making the map "
-                              : meshCmd->parsed() ? "making the globe "
-                                                  : "writing ") +
-                             o.out;
+    const std::string what = (mapCmd->parsed()    ? "making the map " + o.out
+                              : meshCmd->parsed() ? "making the globe " + o.out
+                              : waterCmd->parsed() ? "making the water " + water.out
+                                                   : "writing " + o.out);
     const std::string name = Interrupts::SignalName(signal);
     ErrorLine(error.empty() ? name + " after " + what + " was done: its files are complete"
                             : "cancelled by " + name + ": " + what);

@@ -1,8 +1,8 @@
 // The parts of the raster writer that its files share (RasterWriter.cpp,
-// RasterPng.cpp, RasterMosaic.cpp): GDAL's drivers, its errors as
-// FileError, temporary targets, the description of a dataset, the cells of
-// a band as each format stores them. Included by those files only: it
-// brings GDAL's headers with it.
+// RasterPng.cpp, RasterMosaic.cpp, and the vector files of the water):
+// GDAL's drivers, its errors as FileError, temporary targets, the
+// description of a dataset, the cells of a band as each format stores them.
+// Included by those files only: it brings GDAL's headers with it.
 #pragma once
 
 #include <cpl_error.h>
@@ -135,6 +135,10 @@ void CheckDescription(const RasterDescription& d);
 // projection's; and its CRS.
 std::array<double, 6> Transform(const RasterDescription& d);
 OGRSpatialReference Crs(const RasterDescription& d);
+
+// Longitude and latitude in degrees on a sphere of `radius` metres
+// (inverse flattening 0), the CRS of the equirectangular maps.
+OGRSpatialReference SphereCrs(double radius);
 
 // GDAL's scale and offset of a height band: what turns a stored value into
 // metres (none for the float GeoTIFF, which stores metres).

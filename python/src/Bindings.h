@@ -14,6 +14,9 @@ namespace py = pybind11;
 // with their fields, files and copies.
 void BindPlanet(py::module_& m);
 
+// vendrola.drainage: the water's drainage of a planet (WaterBindings.cpp).
+void BindWater(py::module_& m);
+
 // A file name from a str or an os.PathLike (os.fspath); TypeError for others.
 std::string PathArgument(const py::object& path);
 

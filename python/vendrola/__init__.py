@@ -26,6 +26,9 @@ The map functions take every option of `vendrola-cli map` as a keyword of
 the same name with `_` for `-` (MAP_OPTIONS), write_globe those of `mesh`
 (GLOBE_OPTIONS), write_export those of `export` (EXPORT_OPTIONS); their
 values, defaults and refusals are the tool's.
+vendrola.drainage(planet, grid=1024) gives the drainage of the whole planet
+(filled heights, downstream cells, upstream areas, lakes, Strahler orders)
+as arrays over the faces of a cube-sphere grid.
 
 vendrola.dask spreads the tiles of a map over a Dask cluster.
 """
@@ -39,6 +42,7 @@ from ._vendrola import (
     Layer,
     Planet,
     clock_seed,
+    drainage,
     map_color,
     MASK_NAMES,
     map_normal,
@@ -66,6 +70,7 @@ __all__ = [
     "Layer",
     "Planet",
     "clock_seed",
+    "drainage",
     "map_color",
     "MASK_NAMES",
     "map_normal",

@@ -39,7 +39,7 @@ size_is() {  # file bytes
 }
 
 # --- help everywhere
-for cmd in "" export render map mesh new random; do
+for cmd in "" export render map mesh water new random; do
   $cli $cmd --help >out.txt 2>err.txt || fail "'$cmd --help' failed"
   grep -q "Usage:" out.txt || fail "'$cmd --help' prints no usage"
 done
@@ -125,7 +125,7 @@ ok --time render p.pla t.bmp --size 16
 grep -Eq '^elapsed [0-9]+\.[0-9]{3} s$' out.txt || fail "--time before the command: $(cat out.txt)"
 
 # --- bad arguments
-bad "no command: choose export, render, map, mesh, new or random"
+bad "no command: choose export, render, map, mesh, water, new or random"
 bad "unknown command 'bogus'" bogus
 bad "subcommand is required" --time
 bad "format" export gif p.pla x --size 300

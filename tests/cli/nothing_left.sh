@@ -80,6 +80,8 @@ map-normal-cube map normal p.pla m.png --projection cube --width 256 --format pn
 map-tiles map height p.pla m.tif --projection equirect --width 1024 --format tif --tiles 2,2
 map-masks map masks p.pla m.tif --projection equirect --width 1024
 map-masks-png map masks p.pla m.png --projection cube --width 256
+water-gpkg water p.pla w.gpkg --grid 256
+water-geojson water p.pla w.geojson --grid 256
 EOF
   cd "$work"
   [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
@@ -98,6 +100,7 @@ normals=(map normal p.pla n.tif --projection cube --width 2048 --octaves 24)
 view=(export png p.pla v.png --size 2048 --extent 1)
 heights=(export tif p.pla h.tif --size 2049 --extent 1)
 render=(render p.pla r.bmp --size 2048 --extent 1)
+water=(water p.pla w.gpkg --grid 2048)
 
 # CASE SIGNALS OUT ARGS...: SIGNALS one or more, comma-separated; OUT the
 # file named in the message
@@ -124,7 +127,7 @@ interrupt() {
   local rc=$?
   local expected=$((128 + $(kill -l "$first")))
   [ $rc -eq $expected ] || fail "$name: exited $rc, not $expected"
-  one_line "$name" "^vendrola-cli: cancelled by SIG$first: (writing|making the map) $file$"
+  one_line "$name" "^vendrola-cli: cancelled by SIG$first: (writing|making the map|making the water) $file$"
   unchanged "$name"
 }
 
@@ -162,6 +165,8 @@ view-term TERM v.png view
 view-hup HUP v.png view
 heights-term TERM h.tif heights
 render-int INT r.bmp render
+water-int INT w.gpkg water
+water-term TERM w.gpkg water
 map-twice INT,TERM w.png map
 tiles-thrice TERM,INT,HUP t.png tiled
 EOF

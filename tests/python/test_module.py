@@ -474,3 +474,35 @@ def test_other_python_threads_run_during_a_computation():
         last = now
     worker.join()
     assert longest < took[0] / 2, (longest, took[0])
+
+
+# --- Water
+
+
+def test_drainage_is_the_tools(cli, tmp_path, planet_file):
+    import json
+    planet = vendrola.Planet.load(planet_file("random7"))
+    result = cli("water", planet_file("random7"), "w.gpkg", "--grid", 64, "--runoff", 250,
+                 "--summary")
+    one = vendrola.drainage(planet, 64, runoff=250, threads=1)
+    assert one["summary"] == json.loads(result.stdout)
+    two = vendrola.drainage(planet, 64, runoff=250, threads=3)
+    for name in ("filled_m", "downstream", "area_km2", "lake", "strahler"):
+        assert one[name].shape == (6, 64, 64)
+        np.testing.assert_array_equal(one[name], two[name])
+    # Every land cell drains to a neighbour no higher, or is a terminal sink
+    filled, down = one["filled_m"].ravel(), one["downstream"].ravel()
+    land = one["area_km2"].ravel() > 0
+    assert np.all(filled[down[land & (down >= 0)]] <= filled[land & (down >= 0)])
+    summary = one["summary"]
+    assert summary["to_sea_km2"] + summary["to_lakes_km2"] == summary["land_km2"]
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"grid": 63}, "grid: 64 to 4096 cells a face side, not 63"),
+    ({"runoff": -1.0}, "runoff: a number of mm a year, 0 or more"),
+    ({"min_area": 0.0}, "min_area: a number of km2 above 0"),
+])
+def test_bad_drainage_arguments(arguments, message):
+    with pytest.raises(ValueError, match=message):
+        vendrola.drainage(vendrola.Planet(), **{"grid": 64, **arguments})

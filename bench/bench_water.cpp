@@ -1,0 +1,72 @@
+// Benchmarks of the drainage of a whole planet (the default planet, on two
+// threads as the targets are set), at grid sides 512, 1024, 2048 and 4096:
+// the ground (the height map at every cell's centre) and the drainage made
+// from it, apart. items_per_second counts the grid's cells. Run:
+//   build/release/bench/vendrola-bench --benchmark_filter='Water'
+#include <benchmark/benchmark.h>
+
+#include <utility>
+
+#include "exec/Execution.h"
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+#include "water/Drainage.h"
+
+namespace {
+
+struct Setup {
+  explicit Setup(int n)
+      : planet(DefaultPlanetRec()),
+        exec(Exec::Execution::Best().WithThreads(2)),
+        grid(n, planet.Radius),
+        terrain(planet, n, exec) {}
+
+  static UnitPlanet::PlanetRec DefaultPlanetRec() {
+    UnitPlanet::PlanetRec p;
+    RandomGenerator rng(1);
+    UnitPlanet::DefaultPlanet(p, rng);
+    return p;
+  }
+
+  UnitPlanet::PlanetRec planet;
+  Exec::Execution exec;
+  Water::CubeSphere grid;
+  Water::PlanetHeights terrain;
+};
+
+void CountCells(benchmark::State& state, const Water::CubeSphere& grid) {
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(grid.CellCount()));
+}
+
+void BM_WaterGround(benchmark::State& state) {
+  const Setup s(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Water::Ground g = Water::ReadGround(s.grid, s.terrain, s.exec);
+    benchmark::DoNotOptimize(g.metres.data());
+  }
+  CountCells(state, s.grid);
+}
+
+void BM_WaterDrainage(benchmark::State& state) {
+  const Setup s(static_cast<int>(state.range(0)));
+  const Water::Ground ground = Water::ReadGround(s.grid, s.terrain, s.exec);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Water::Ground copy = ground;
+    state.ResumeTiming();
+    Water::Drainage d = Water::ComputeDrainage(s.grid, std::move(copy), s.exec, {});
+    benchmark::DoNotOptimize(d.areaKm2.data());
+  }
+  CountCells(state, s.grid);
+}
+
+void GridSides(benchmark::internal::Benchmark* b) {
+  b->ArgName("grid")->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096);
+  b->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_WaterGround)->Apply(GridSides);
+BENCHMARK(BM_WaterDrainage)->Apply(GridSides);

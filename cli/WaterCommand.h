@@ -1,0 +1,32 @@
+// `vendrola-cli water PLANET OUT`: the drainage of the whole planet written
+// as rivers and lakes (a GeoPackage, or two GeoJSON files), and on request
+// its summary as one JSON object on stdout.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+#include "exec/Execution.h"
+#include "planet/UnitPlanet.h"
+
+namespace WaterCommand {
+
+struct Options {
+  std::string planet, out, grid, runoff, minArea, threads;
+  bool summary = false;
+};
+
+// Adds the subcommand and its options to `app`.
+CLI::App* Add(CLI::App& app, Options& o);
+
+// Runs the command: every option checked first, then the planet read by
+// `readPlanet`, the memory the grid needs checked, the drainage made and
+// written. Throws std::invalid_argument (one line naming the option) for a
+// bad option, std::runtime_error for too little memory, FileError for a
+// failed write, Exec::Cancelled when `control` cancels. Returns 0.
+int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* control,
+        const std::function<UnitPlanet::PlanetRec()>& readPlanet);
+
+}  // namespace WaterCommand

@@ -1,0 +1,460 @@
+#include "water/Drainage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <queue>
+#include <stdexcept>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace Water {
+
+namespace {
+
+// A cell waiting in the flood, ordered by (filled height, index)
+struct Waiting {
+  float metres;
+  CellIndex cell;
+  bool operator>(const Waiting& o) const {
+    return metres > o.metres || (metres == o.metres && cell > o.cell);
+  }
+};
+
+constexpr double SecondsPerYear = 365.25 * 86400.0;
+
+void CheckCancel(const Exec::RowControl* control) {
+  if (control && control->cancel && control->cancel->load()) throw Exec::Cancelled();
+}
+
+}  // namespace
+
+Ground ReadGround(const CubeSphere& grid, const HeightSource& terrain, const Exec::Execution& exec,
+                  const Exec::RowControl* control) {
+  const int n = grid.N();
+  Ground g;
+  g.metres.resize(grid.CellCount());
+  g.sea.resize(grid.CellCount());
+  Exec::ParallelRows(
+      exec, 6 * n, 16LL * n,
+      [&](int row) {
+        const int face = row / n, r = row % n;
+        std::vector<double> x(n), y(n), z(n), metres(n);
+        grid.RowCentres(face, r, x.data(), y.data(), z.data());
+        const std::size_t first = grid.Cell(face, 0, r);
+        terrain.Cells(exec, x.data(), y.data(), z.data(), static_cast<std::size_t>(n),
+                      metres.data(), &g.sea[first]);
+        for (int c = 0; c < n; ++c) g.metres[first + c] = static_cast<float>(metres[c]);
+      },
+      control);
+  return g;
+}
+
+namespace {
+
+// The priority flood: filled heights and lakes. A land cell's filled height
+// is NaN until the flood reaches it (the one array read for every neighbour
+// tells both whether it was reached and how high it stands)
+void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
+  const std::size_t cells = grid.CellCount();
+  const float unreached = std::numeric_limits<float>::quiet_NaN();
+  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<Waiting>> open;
+  std::deque<CellIndex> pit;
+  std::array<CellIndex, 8> around{};
+
+  // Seeds: the shore's land cells (the sea is reached from the start)
+  CellIndex lowest = NoCell;
+  for (std::size_t i = 0; i < cells; ++i) {
+    const auto c = static_cast<CellIndex>(i);
+    if (d.sea[i]) continue;
+    d.filled[i] = unreached;
+    if (lowest == NoCell || d.metres[i] < d.metres[lowest]) lowest = c;
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      if (d.sea[around[static_cast<std::size_t>(j)]]) {
+        d.filled[i] = d.metres[i];
+        open.push(Waiting{d.metres[i], c});
+        break;
+      }
+    }
+  }
+  const bool noSea = open.empty() && lowest != NoCell;
+  if (noSea) {
+    d.filled[lowest] = d.metres[lowest];
+    open.push(Waiting{d.metres[lowest], lowest});
+  }
+
+  // The terminal lake's basin: the cells that leave the flood before its
+  // first spill into another depression
+  std::vector<CellIndex> basin;
+  bool spilled = false;
+  std::size_t popped = 0;
+  while (!open.empty() || !pit.empty()) {
+    if ((++popped & 0xFFFFF) == 0) CheckCancel(control);
+    CellIndex c;
+    if (!pit.empty()) {
+      c = pit.front();
+      pit.pop_front();
+    } else {
+      c = open.top().cell;
+      open.pop();
+    }
+    const float level = d.filled[c];
+    std::int32_t raisedLake = d.lake[c];
+    const int k = grid.Neighbours(c, around);
+    bool raisedHere = false;
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (!std::isnan(d.filled[nb])) continue;
+      if (d.metres[nb] < level) {
+        // Raised into a lake: this cell's, or a new one spilling over it
+        if (raisedLake < 0) {
+          raisedLake = static_cast<std::int32_t>(d.lakes.size());
+          Lake lake;
+          lake.surfaceM = level;
+          lake.outlet = c;
+          d.lakes.push_back(lake);
+        }
+        d.lake[nb] = raisedLake;
+        d.filled[nb] = level;
+        pit.push_back(nb);
+        raisedHere = true;
+      } else if (d.metres[nb] == level) {
+        d.filled[nb] = level;
+        pit.push_back(nb);  // level ground: part of the flat, not raised
+      } else {
+        d.filled[nb] = d.metres[nb];
+        open.push(Waiting{d.metres[nb], nb});
+      }
+    }
+    if (noSea && !spilled) {
+      if (raisedHere) {
+        spilled = true;
+        // The basin's cells below the spill height form the terminal lake
+        const auto id = static_cast<std::int32_t>(d.lakes.size());
+        Lake lake;
+        lake.surfaceM = level;
+        lake.sink = lowest;
+        lake.terminal = true;
+        d.lakes.push_back(lake);
+        for (CellIndex b : basin) {
+          if (d.metres[b] < level) {
+            d.filled[b] = level;
+            d.lake[b] = id;
+          }
+        }
+      } else {
+        basin.push_back(c);
+      }
+    }
+  }
+  if (noSea && !spilled) {
+    // One basin: the lake is its lowest cell
+    Lake lake;
+    lake.surfaceM = d.metres[lowest];
+    lake.sink = lowest;
+    lake.terminal = true;
+    d.lake[lowest] = static_cast<std::int32_t>(d.lakes.size());
+    d.lakes.push_back(lake);
+  }
+}
+
+// Steepest descent on the filled surface where some neighbour lies lower;
+// the flats stay without a downstream cell
+void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
+             const Exec::RowControl* control) {
+  const int n = grid.N();
+  Exec::ParallelRows(
+      exec, 6 * n, 8LL * n,
+      [&](int row) {
+        const int face = row / n, r = row % n;
+        // The centres of this row and the rows beside it on the face
+        std::vector<double> xyz(9 * static_cast<std::size_t>(n));
+        for (int k = 0; k < 3; ++k) {
+          const int rr = std::clamp(r - 1 + k, 0, n - 1);
+          double* x = &xyz[3 * static_cast<std::size_t>(k) * n];
+          grid.RowCentres(face, rr, x, x + n, x + 2 * n);
+        }
+        const auto centre = [&](CellIndex c) {
+          const CubeSphere::Place p = grid.PlaceOf(c);
+          if (p.face != face || p.row < r - 1 || p.row > r + 1) return grid.Centre(c);
+          const double* x = &xyz[3 * static_cast<std::size_t>(p.row - r + 1) * n];
+          return Vector3D{x[p.column], x[n + p.column], x[2 * n + p.column]};
+        };
+        std::array<CellIndex, 8> around{};
+        for (int col = 0; col < n; ++col) {
+          const CellIndex c = grid.Cell(face, col, r);
+          if (d.sea[c]) continue;
+          const float here = d.filled[c];
+          const Vector3D p = centre(c);
+          CellIndex best = NoCell;
+          double bestSlope = 0.0;
+          const int k = grid.Neighbours(c, around);
+          for (int j = 0; j < k; ++j) {
+            const CellIndex nb = around[static_cast<std::size_t>(j)];
+            if (!(d.filled[nb] < here)) continue;
+            // Great-circle distance from the chord, 2 asin(chord / 2)
+            const Vector3D q = centre(nb);
+            const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+            const double arc = 2.0 * std::asin(0.5 * std::sqrt(dx * dx + dy * dy + dz * dz));
+            const double slope = (static_cast<double>(here) - d.filled[nb]) / arc;
+            if (best == NoCell || slope > bestSlope || (slope == bestSlope && nb < best)) {
+              best = nb;
+              bestSlope = slope;
+            }
+          }
+          d.downstream[c] = best;
+        }
+      },
+      control);
+}
+
+// The flats (land cells with no lower neighbour: lake surfaces and level
+// ground) drained toward their low edges, as Barnes, Lehman & Mulla 2014
+// drain them toward lower terrain: the steps from each flat cell to the
+// nearest cell of the same filled height that has a lower neighbour (or is
+// the terminal sink), by a breadth-first search from those edges; each flat
+// cell drains to the neighbour one step nearer, the lowest index of
+// several. The steps are the fewest over the flat, whatever order the
+// search takes, so the result depends on the filled surface alone.
+void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
+  const std::size_t cells = grid.CellCount();
+  CellIndex sink = NoCell;
+  for (const Lake& lake : d.lakes) {
+    if (lake.terminal) sink = lake.sink;
+  }
+  constexpr std::uint32_t Far = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> steps(cells, Far);
+  const auto flat = [&](CellIndex c) {
+    return !d.sea[c] && d.downstream[c] == NoCell && c != sink;
+  };
+  const auto edge = [&](CellIndex c) { return !d.sea[c] && !flat(c); };
+  std::array<CellIndex, 8> around{};
+  std::vector<CellIndex> queue;
+  for (std::size_t i = 0; i < cells; ++i) {
+    const auto c = static_cast<CellIndex>(i);
+    if (!flat(c)) continue;
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (edge(nb) && d.filled[nb] == d.filled[c]) {
+        steps[c] = 1;
+        queue.push_back(c);
+        break;
+      }
+    }
+  }
+  CheckCancel(control);
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const CellIndex c = queue[head];
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (steps[nb] == Far && flat(nb) && d.filled[nb] == d.filled[c]) {
+        steps[nb] = steps[c] + 1;
+        queue.push_back(nb);
+      }
+    }
+  }
+  // Chosen for all before any is set, so that the edges stay told apart
+  std::vector<CellIndex> next(queue.size(), NoCell);
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const CellIndex c = queue[q];
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (d.filled[nb] != d.filled[c] || d.sea[nb]) continue;
+      const bool nearer = steps[c] == 1 ? edge(nb) : steps[nb] == steps[c] - 1;
+      if (nearer && nb < next[q]) next[q] = nb;
+    }
+  }
+  for (std::size_t q = 0; q < queue.size(); ++q) d.downstream[queue[q]] = next[q];
+}
+
+// The stack of Braun & Willett: outlets in index order, each followed by
+// the cells upstream of it, depth first, donors in index order
+void StackOrder(Drainage& d, std::vector<std::uint32_t>& offsets, std::vector<CellIndex>& donors) {
+  const std::size_t cells = d.downstream.size();
+  offsets.assign(cells + 1, 0);
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (!d.sea[i] && d.downstream[i] != NoCell) ++offsets[d.downstream[i] + 1];
+  }
+  for (std::size_t i = 0; i < cells; ++i) offsets[i + 1] += offsets[i];
+  donors.assign(offsets[cells], NoCell);
+  {
+    std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (!d.sea[i] && d.downstream[i] != NoCell) {
+        donors[next[d.downstream[i]]++] = static_cast<CellIndex>(i);
+      }
+    }
+  }
+  d.stack.clear();
+  std::vector<CellIndex> todo;
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (d.sea[i]) continue;
+    const CellIndex down = d.downstream[i];
+    if (down != NoCell && !d.sea[down]) continue;
+    todo.push_back(static_cast<CellIndex>(i));
+    while (!todo.empty()) {
+      const CellIndex c = todo.back();
+      todo.pop_back();
+      d.stack.push_back(c);
+      // Pushed last to first, so that they leave in index order
+      for (std::uint32_t k = offsets[c + 1]; k > offsets[c]; --k) todo.push_back(donors[k - 1]);
+    }
+  }
+}
+
+}  // namespace
+
+double Drainage::DischargeM3s(CellIndex cell) const {
+  return areaKm2[cell] * 1.0e6 * (runoffMmPerYear / 1000.0) / SecondsPerYear;
+}
+
+std::size_t DrainageBytes(int n) {
+  // Per cell: ground 4, sea 1, filled 4, downstream 4, area 8, lake 4,
+  // Strahler 1, stack 4; the flood's queues (at most 8 a cell); the donors'
+  // offsets and list 8
+  const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  return cells * (4 + 1 + 4 + 4 + 8 + 4 + 1 + 4 + 8 + 8);
+}
+
+std::optional<std::size_t> AvailableMemory() {
+  std::optional<std::size_t> available;
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key, unit;
+  std::size_t kib = 0;
+  while (meminfo >> key >> kib >> unit) {
+    if (key == "MemAvailable:") {
+      available = kib * 1024;
+      break;
+    }
+  }
+  // A limit on the process's address space (ulimit -v) bounds it too
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const auto bytes = static_cast<std::size_t>(limit.rlim_cur);
+    available = available ? std::min(*available, bytes) : bytes;
+  }
+  return available;
+}
+
+Drainage ComputeDrainage(const CubeSphere& grid, const HeightSource& terrain,
+                         const Exec::Execution& exec, const DrainageOptions& options,
+                         const Exec::RowControl* control) {
+  // One progress over the ground's rows and the drainage's
+  const int n = grid.N();
+  Exec::RowPasses passes(control, 18LL * n);
+  Ground ground = ReadGround(grid, terrain, exec, passes.Next(6 * n));
+  return ComputeDrainage(grid, std::move(ground), exec, options, passes.Next(12 * n));
+}
+
+Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Execution& exec,
+                         const DrainageOptions& options, const Exec::RowControl* control) {
+  if (!(options.runoffMmPerYear >= 0.0) || !std::isfinite(options.runoffMmPerYear)) {
+    throw std::invalid_argument("runoff: a number of mm a year, 0 or more");
+  }
+  if (!(options.channelAreaKm2 >= 0.0) || !std::isfinite(options.channelAreaKm2)) {
+    throw std::invalid_argument("channel area: a number of km2, 0 or more");
+  }
+  const std::size_t cells = grid.CellCount();
+  if (ground.metres.size() != cells || ground.sea.size() != cells) {
+    throw std::invalid_argument("the ground has not the grid's cell count");
+  }
+  Drainage d;
+  d.n = grid.N();
+  d.runoffMmPerYear = options.runoffMmPerYear;
+  d.metres = std::move(ground.metres);
+  d.sea = std::move(ground.sea);
+  d.downstream.assign(cells, NoCell);
+  d.lake.assign(cells, -1);
+
+  d.filled = d.metres;
+  const int n = grid.N();
+  Exec::RowPasses passes(control, 6 * n, 2);  // the descent's rows, the areas'
+  Flood(grid, d, control);
+  Descend(grid, exec, d, passes.Next());
+  DrainFlats(grid, d, control);
+  CheckCancel(control);
+
+  std::vector<std::uint32_t> offsets;
+  std::vector<CellIndex> donors;
+  StackOrder(d, offsets, donors);
+
+  // Each land cell's own area, then the land's and the lakes' in index
+  // order, then upstream areas over the reversed stack
+  // order, then upstream areas over the reversed stack: counted in units,
+  // whole numbers below 2^53 that doubles add exactly
+  int exponent = 0;
+  std::frexp(4.0 * std::numbers::pi * grid.RadiusKm() * grid.RadiusKm(), &exponent);
+  d.areaUnitKm2 = std::ldexp(1.0, exponent - 52);
+  d.areaKm2.assign(cells, 0.0);
+  Exec::ParallelRows(
+      exec, 6 * n, 4LL * n,
+      [&](int row) {
+        const std::size_t first = static_cast<std::size_t>(row) * n;
+        for (std::size_t i = first; i < first + n; ++i) {
+          if (!d.sea[i]) {
+            d.areaKm2[i] = std::max(1.0, std::round(grid.AreaKm2(static_cast<CellIndex>(i)) /
+                                                    d.areaUnitKm2));
+          }
+        }
+      },
+      passes.Next());
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (d.sea[i]) continue;
+    d.summary.landKm2 += d.areaKm2[i];
+    if (d.lake[i] >= 0) {
+      Lake& lake = d.lakes[static_cast<std::size_t>(d.lake[i])];
+      ++lake.cells;
+      lake.areaKm2 += d.areaKm2[i];
+    }
+  }
+  for (std::size_t k = d.stack.size(); k-- > 0;) {
+    const CellIndex c = d.stack[k];
+    const CellIndex down = d.downstream[c];
+    if (down != NoCell && !d.sea[down]) d.areaKm2[down] += d.areaKm2[c];
+  }
+
+  // Strahler orders of the channels, donors before their receivers, on the
+  // areas in km^2 (units times a power of two: exact)
+  for (double& a : d.areaKm2) a *= d.areaUnitKm2;
+  d.summary.landKm2 *= d.areaUnitKm2;
+  for (Lake& lake : d.lakes) lake.areaKm2 *= d.areaUnitKm2;
+  d.strahler.assign(cells, 0);
+  for (std::size_t k = d.stack.size(); k-- > 0;) {
+    const CellIndex c = d.stack[k];
+    if (d.areaKm2[c] < options.channelAreaKm2) continue;
+    std::uint8_t top = 0;
+    int atTop = 0;
+    for (std::uint32_t j = offsets[c]; j < offsets[c + 1]; ++j) {
+      const std::uint8_t o = d.strahler[donors[j]];
+      if (o > top) {
+        top = o;
+        atTop = 1;
+      } else if (o == top && o > 0) {
+        ++atTop;
+      }
+    }
+    d.strahler[c] = top == 0 ? 1 : static_cast<std::uint8_t>(atTop >= 2 ? top + 1 : top);
+  }
+
+  // Where the land's water ends, in index order
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (d.sea[i]) continue;
+    if (d.downstream[i] == NoCell) {
+      d.summary.toLakesKm2 += d.areaKm2[i];
+    } else if (d.sea[d.downstream[i]]) {
+      d.summary.toSeaKm2 += d.areaKm2[i];
+    }
+  }
+  d.summary.lakes = d.lakes.size();
+  return d;
+}
+
+}  // namespace Water

@@ -1,0 +1,117 @@
+// vendrola.drainage: the drainage of the whole planet on the cube-sphere
+// grid as NumPy arrays, one [6, N, N] array a field (faces in the order of
+// vendrola.CUBE_FACES, rows top first), and the summary of vendrola-cli
+// water --summary.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "Bindings.h"
+#include "Computation.h"
+#include "water/Drainage.h"
+#include "water/WaterVectors.h"
+
+namespace VendrolaPython {
+
+namespace {
+
+template <class T>
+py::array_t<T> FaceArray(int n) {
+  return py::array_t<T>({6, n, n});
+}
+
+py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
+                  const std::optional<double>& minArea, const py::object& threads,
+                  const py::object& progress) {
+  const Water::CubeSphere sphere(grid, planet.Radius);  // ValueError out of range
+  Water::DrainageOptions options;
+  options.runoffMmPerYear = runoff;
+  if (minArea && !(*minArea > 0.0)) throw py::value_error("min_area: a number of km2 above 0");
+  options.channelAreaKm2 = minArea ? *minArea : Water::DefaultMinAreaKm2(sphere);
+  const std::size_t needed = Water::DrainageBytes(grid);
+  if (const auto available = Water::AvailableMemory(); available && needed > *available) {
+    const std::string message = "grid " + std::to_string(grid) + ": the drainage of " +
+                                std::to_string(sphere.CellCount()) + " cells needs about " +
+                                std::to_string(needed >> 20) + " MiB of memory, and " +
+                                std::to_string(*available >> 20) + " MiB are available";
+    PyErr_SetString(PyExc_MemoryError, message.c_str());
+    throw py::error_already_set();
+  }
+  const Exec::Execution exec = ExecutionOf(threads);
+
+  auto filled = FaceArray<float>(grid);
+  auto downstream = FaceArray<std::int64_t>(grid);
+  auto area = FaceArray<double>(grid);
+  auto lake = FaceArray<std::int32_t>(grid);
+  auto strahler = FaceArray<std::uint8_t>(grid);
+  float* filledOut = filled.mutable_data();
+  std::int64_t* downOut = downstream.mutable_data();
+  double* areaOut = area.mutable_data();
+  std::int32_t* lakeOut = lake.mutable_data();
+  std::uint8_t* strahlerOut = strahler.mutable_data();
+  Water::DrainageSummary summary;
+  std::size_t rivers = 0;
+  double longest = 0.0;
+  RunComputation(
+      [&, planet](const Exec::RowControl* control) {
+        const Water::PlanetHeights terrain(planet, grid, exec);
+        const Water::Drainage d = Water::ComputeDrainage(sphere, terrain, exec, options, control);
+        const std::size_t cells = sphere.CellCount();
+        std::memcpy(filledOut, d.filled.data(), cells * sizeof(float));
+        std::memcpy(areaOut, d.areaKm2.data(), cells * sizeof(double));
+        std::memcpy(lakeOut, d.lake.data(), cells * sizeof(std::int32_t));
+        std::memcpy(strahlerOut, d.strahler.data(), cells);
+        for (std::size_t i = 0; i < cells; ++i) {
+          downOut[i] = d.downstream[i] == Water::NoCell ? -1 : d.downstream[i];
+        }
+        const std::vector<Water::River> found = Water::Rivers(sphere, d, options.channelAreaKm2);
+        summary = d.summary;
+        rivers = found.size();
+        longest = Water::LongestRiverKm(found);
+      },
+      progress);
+
+  py::dict s;
+  s["land_km2"] = summary.landKm2;
+  s["to_sea_km2"] = summary.toSeaKm2;
+  s["to_lakes_km2"] = summary.toLakesKm2;
+  s["lakes"] = summary.lakes;
+  s["rivers"] = rivers;
+  s["longest_river_km"] = longest;
+  py::dict result;
+  result["filled_m"] = filled;
+  result["downstream"] = downstream;
+  result["area_km2"] = area;
+  result["lake"] = lake;
+  result["strahler"] = strahler;
+  result["summary"] = s;
+  return result;
+}
+
+}  // namespace
+
+void BindWater(py::module_& m) {
+  m.def("drainage", &Drainage, py::arg("planet"), py::arg("grid") = 1024, py::kw_only(),
+        py::arg("runoff") = 500.0, py::arg("min_area") = py::none(),
+        py::arg("threads") = py::none(), py::arg("progress") = py::none(),
+        R"(The drainage of the whole planet on a cube-sphere grid of 6 x grid x grid cells
+(grid 64..4096), as `vendrola-cli water --grid GRID --runoff RUNOFF
+--min-area MIN_AREA` makes it. A dict of [6, grid, grid] arrays, one face a
+row of the first axis in the order of CUBE_FACES, rows top first:
+  filled_m    float32  the filled surface, metres above sea level
+  downstream  int64    the flat index (face, row, column) of the cell each
+                       cell drains to; -1 on sea and a terminal lake's sink
+  area_km2    float64  upstream area including the cell's own; 0 on sea
+  lake        int32    lake id, -1 outside lakes
+  strahler    uint8    Strahler order of the channels (upstream area at
+                       least min_area km2, default 50 cells); 0 elsewhere
+and "summary": land_km2, to_sea_km2, to_lakes_km2, lakes, rivers,
+longest_river_km. runoff in mm a year (0 or more). The same bits on any
+thread count.)");
+}
+
+}  // namespace VendrolaPython

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "planet/Random.h"
+#include "planet/UnitPlanet.h"
+#include "TestExecution.h"
+#include "WaterFields.h"
+#include "water/Drainage.h"
+
+using namespace Water;
+using namespace waterfields;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+Drainage Drain(const CubeSphere& grid, const HeightSource& terrain, int threads = 1,
+               DrainageOptions options = {}) {
+  return ComputeDrainage(grid, terrain, Exec::Execution().WithThreads(threads), options);
+}
+
+// What holds for every drainage: filled at or above the ground; lakes flat
+// at their spill height above the ground; every land cell reaches the sea
+// or a terminal sink along non-increasing filled heights; the areas of the
+// outlets add up to the land
+void ExpectDrains(const CubeSphere& grid, const Drainage& d) {
+  const std::size_t cells = grid.CellCount();
+  ASSERT_EQ(d.stack.size(), static_cast<std::size_t>(std::count(d.sea.begin(), d.sea.end(), 0)));
+  for (std::size_t i = 0; i < cells; ++i) {
+    ASSERT_GE(d.filled[i], d.metres[i]) << i;
+    if (d.lake[i] >= 0) {
+      const Lake& lake = d.lakes.at(static_cast<std::size_t>(d.lake[i]));
+      ASSERT_EQ(d.filled[i], static_cast<float>(lake.surfaceM)) << i;
+      ASSERT_TRUE(d.metres[i] < d.filled[i] || lake.terminal) << i;
+    } else {
+      ASSERT_TRUE(d.sea[i] || d.metres[i] == d.filled[i]) << i;
+    }
+  }
+  // Reached along the stack: a cell's receiver comes before it
+  std::vector<std::uint8_t> reached(cells, 0);
+  for (CellIndex c : d.stack) {
+    const CellIndex down = d.downstream[c];
+    if (down == NoCell) {
+      ASSERT_GE(d.lake[c], 0) << c;
+      ASSERT_TRUE(d.lakes[static_cast<std::size_t>(d.lake[c])].terminal) << c;
+    } else if (!d.sea[down]) {
+      ASSERT_TRUE(reached[down]) << c;
+      ASSERT_LE(d.filled[down], d.filled[c]) << c;
+      std::array<CellIndex, 8> around{};
+      const int k = grid.Neighbours(c, around);
+      ASSERT_NE(std::find(around.begin(), around.begin() + k, down), around.begin() + k) << c;
+    }
+    reached[c] = 1;
+  }
+  EXPECT_EQ(d.summary.toSeaKm2 + d.summary.toLakesKm2, d.summary.landKm2);
+}
+
+}  // namespace
+
+TEST(Drainage, ConeGivesRadialRiversToTheSeaOnAnyFaceEdgeOrCorner) {
+  struct Case {
+    const char* name;
+    Vector3D apex;
+  };
+  // Off the centre, rivers run over a face's edge or around a cube corner
+  const Case cases[] = {{"face centre", {0.0, 0.0, 1.0}},
+                        {"near an edge", Normalized(0.7, 0.0, 1.0)},
+                        {"near a corner", Normalized(0.8, -0.8, 1.0)}};
+  const CubeSphere grid(64, 6371.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drainage d = Drain(grid, Cone(c.apex));
+    ExpectDrains(grid, d);
+    EXPECT_TRUE(d.lakes.empty());
+    EXPECT_EQ(d.summary.toLakesKm2, 0.0);
+    int crossings = 0;
+    for (CellIndex cell : d.stack) {
+      const CellIndex down = d.downstream[cell];
+      ASSERT_GT(Angle(grid.Centre(down), c.apex), Angle(grid.Centre(cell), c.apex)) << cell;
+      crossings += grid.PlaceOf(down).face != grid.PlaceOf(cell).face;
+    }
+    if (c.apex.z != 1.0) {
+      EXPECT_GT(crossings, 0);
+    }
+  }
+}
+
+TEST(Drainage, BowlGivesOneLakeSpillingAtItsRimsLowestPoint) {
+  const Vector3D pole{0.0, 0.0, 1.0};
+  const CubeSphere grid(64, 6371.0);
+  const Drainage d = Drain(grid, Bowl());
+  ExpectDrains(grid, d);
+  ASSERT_EQ(d.lakes.size(), 1u);
+  const Lake& lake = d.lakes[0];
+  EXPECT_FALSE(lake.terminal);
+  EXPECT_GT(lake.cells, 20u);
+  const Vector3D outlet = grid.Centre(lake.outlet);
+  EXPECT_LT(std::cos(std::atan2(outlet.y, outlet.x)), -0.95);
+  EXPECT_NEAR(Angle(outlet, pole), 0.3, 0.03);
+  EXPECT_NEAR(lake.surfaceM, 500.0, 40.0);
+  // The lake's water leaves over the outlet to the sea
+  EXPECT_EQ(d.summary.toLakesKm2, 0.0);
+  EXPECT_GE(d.areaKm2[lake.outlet], lake.areaKm2);
+}
+
+TEST(Drainage, FlatsDrainTowardTheirNearestEdge) {
+  // A level plateau of 0.2 radians around the pole (about 8 cells across
+  // its radius), falling to the sea outside
+  const Vector3D pole{0.0, 0.0, 1.0};
+  const FunctionHeights plateau([pole](const Vector3D& p) {
+    const double a = Angle(p, pole);
+    return a < 0.2 ? 1000.0 : 1000.0 - 3000.0 * (a - 0.2);
+  });
+  const CubeSphere grid(64, 6371.0);
+  const Drainage d = Drain(grid, plateau);
+  ExpectDrains(grid, d);
+  EXPECT_TRUE(d.lakes.empty());
+  const double cell = Pi / 2.0 / grid.N();
+  int level = 0;
+  for (CellIndex c : d.stack) {
+    if (d.filled[c] != 1000.0f) continue;
+    ++level;
+    // Off the plateau within the steps to its nearest edge, plus one
+    const double toEdge = (0.2 - Angle(grid.Centre(c), pole)) / cell;
+    int steps = 0;
+    for (CellIndex at = c; d.filled[at] == 1000.0f; at = d.downstream[at]) ++steps;
+    ASSERT_LE(steps, toEdge + 2.0) << c;
+  }
+  EXPECT_GT(level, 150);
+}
+
+TEST(Drainage, TiltedPlaneGivesParallelRivers) {
+  // Land on face +Z only, falling with the face's column angle: every row a
+  // river of its own running to the right
+  const FunctionHeights plane([](const Vector3D& p) {
+    return p.z > 0.8 ? 1500.0 - 1000.0 * std::atan(p.x / p.z) : -500.0;
+  });
+  const CubeSphere grid(64, 6371.0);
+  const Drainage d = Drain(grid, plane);
+  ExpectDrains(grid, d);
+  EXPECT_TRUE(d.lakes.empty());
+  int checked = 0;
+  for (CellIndex cell : d.stack) {
+    const CubeSphere::Place p = grid.PlaceOf(cell);
+    ASSERT_EQ(p.face, 4);  // +Z
+    ASSERT_EQ(d.strahler[cell], 1) << cell;
+    // Away from the shore, where the sea is no steeper way down
+    std::array<CellIndex, 8> around{};
+    const int k = grid.Neighbours(cell, around);
+    if (std::none_of(around.begin(), around.begin() + k, [&](CellIndex nb) { return d.sea[nb]; })) {
+      const CellIndex right = grid.Cell(p.face, p.column + 1, p.row);
+      ASSERT_EQ(d.downstream[cell], right) << cell;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 500);
+}
+
+TEST(Drainage, ClosedBasinWithoutSeaHoldsOneTerminalLake) {
+  // No sea: a deep basin at +Z and a shallower one at +X
+  const FunctionHeights basins([](const Vector3D& p) {
+    const double a = Angle(p, Vector3D{0.0, 0.0, 1.0}), b = Angle(p, Vector3D{1.0, 0.0, 0.0});
+    return 3000.0 - 1500.0 * std::exp(-a * a / 0.09) - 800.0 * std::exp(-b * b / 0.09);
+  });
+  const CubeSphere grid(64, 6371.0);
+  const Drainage d = Drain(grid, basins);
+  ExpectDrains(grid, d);
+  const auto terminal = std::count_if(d.lakes.begin(), d.lakes.end(),
+                                      [](const Lake& l) { return l.terminal; });
+  ASSERT_EQ(terminal, 1);
+  const Lake& lake = *std::find_if(d.lakes.begin(), d.lakes.end(),
+                                   [](const Lake& l) { return l.terminal; });
+  EXPECT_LT(Angle(grid.Centre(lake.sink), Vector3D{0.0, 0.0, 1.0}), 0.05);
+  EXPECT_GT(lake.cells, 100u);
+  EXPECT_EQ(d.summary.toSeaKm2, 0.0);
+  EXPECT_NEAR(d.summary.toLakesKm2, 4.0 * Pi * 6371.0 * 6371.0, 1.0);
+  EXPECT_EQ(d.areaKm2[lake.sink], d.summary.toLakesKm2);
+}
+
+TEST(Drainage, PlanetsDrainAlikeOnOneAndEightThreads) {
+  struct Case {
+    const char* name;
+    bool random;
+  };
+  for (const Case& c : {Case{"default", false}, Case{"random", true}}) {
+    SCOPED_TRACE(c.name);
+    UnitPlanet::PlanetRec planet;
+    RandomGenerator rng(11);
+    if (c.random) {
+      UnitPlanet::RandomPlanet(planet, rng);
+    } else {
+      UnitPlanet::DefaultPlanet(planet, rng);
+    }
+    const CubeSphere grid(64, planet.Radius);
+    const Exec::Execution one = Exec::Execution().WithThreads(1);
+    const PlanetHeights terrain(planet, grid.N(), one);
+    DrainageOptions options;
+    options.channelAreaKm2 = 5.0 * grid.AreaKm2(0);
+    const Drainage a = ComputeDrainage(grid, terrain, one, options);
+    const Drainage b = ComputeDrainage(grid, terrain, Exec::Execution::Best().WithThreads(8), options);
+    ExpectDrains(grid, a);
+    EXPECT_GT(a.summary.landKm2, 0.0);
+    EXPECT_EQ(a.metres, b.metres);
+    EXPECT_EQ(a.filled, b.filled);
+    EXPECT_EQ(a.downstream, b.downstream);
+    EXPECT_EQ(a.areaKm2, b.areaKm2);
+    EXPECT_EQ(a.lake, b.lake);
+    EXPECT_EQ(a.strahler, b.strahler);
+    EXPECT_EQ(a.stack, b.stack);
+    // Rivers cross the faces' edges and run on
+    int crossings = 0;
+    for (CellIndex cell : a.stack) {
+      const CellIndex down = a.downstream[cell];
+      if (down != NoCell && !a.sea[down] && grid.PlaceOf(down).face != grid.PlaceOf(cell).face &&
+          a.strahler[cell] > 0) {
+        ++crossings;
+        EXPECT_GE(a.strahler[down], a.strahler[cell]);
+        EXPECT_GT(a.areaKm2[down], a.areaKm2[cell]);
+      }
+    }
+    EXPECT_GT(crossings, 0);
+  }
+}
+
+TEST(Drainage, SeaIsWhereTheColourRulesPutIt) {
+  UnitPlanet::PlanetRec planet;
+  RandomGenerator rng(3);
+  UnitPlanet::DefaultPlanet(planet, rng);
+  const CubeSphere grid(64, planet.Radius);
+  const Exec::Execution exec;
+  const Drainage d = ComputeDrainage(grid, PlanetHeights(planet, grid.N(), exec), exec, {});
+  for (std::size_t i = 0; i < grid.CellCount(); ++i) {
+    // Metres below sea level exactly where the cell is sea
+    ASSERT_EQ(d.sea[i] != 0, d.metres[i] < 0.0f) << i;
+  }
+}
+
+TEST(Drainage, RunoffBelowZeroIsRefused) {
+  const CubeSphere grid(64, 6371.0);
+  DrainageOptions options;
+  options.runoffMmPerYear = -1.0;
+  EXPECT_THROW(Drain(grid, Cone(Vector3D{0.0, 0.0, 1.0}), 1, options), std::invalid_argument);
+}
+
+TEST(Drainage, ProgressRisesOnceAndCancellingStops) {
+  const CubeSphere grid(64, 6371.0);
+  const FunctionHeights cone = Cone(Vector3D{0.0, 0.0, 1.0});
+  testexec::ProgressWatch watch;
+  ComputeDrainage(grid, cone, Exec::Execution(), {}, &watch.control);
+  EXPECT_TRUE(watch.rising);
+  EXPECT_EQ(watch.last, watch.total);
+  EXPECT_EQ(watch.total, 18 * grid.N());
+  testexec::CancelPartWay half(2);
+  EXPECT_THROW(ComputeDrainage(grid, cone, Exec::Execution(), {}, &half.control),
+               Exec::Cancelled);
+  EXPECT_LT(half.seen, half.total);
+}
