@@ -40,6 +40,7 @@
 #include "maps/MapRequest.h"
 #include "maps/MapWriting.h"
 #include "Interrupts.h"
+#include "Outputs.h"
 #include "mesh/Globe.h"
 
 namespace {
@@ -177,6 +178,7 @@ struct Options {
   std::string format, planet, out, size, extent = "24000", seed;
   bool gray = false;
   bool time = false;
+  bool noWait = false;
   // map
   std::string kind, projection, width, octaves, tiles, tile, compress, level, pngLevel, crs;
   bool relief = false, mosaic = false, seaFloor = false;
@@ -238,6 +240,25 @@ void AddHeightUnits(CLI::App* cmd, Options& o) {
 
 void AddTime(CLI::App* cmd, Options& o) {
   cmd->add_flag("--time", o.time, "Print the elapsed time");
+}
+
+// A value given empty (--seed "") is refused, never taken as the option's
+// absence.
+void RefuseEmptyValues(CLI::App& app) {
+  const CLI::Validator nonEmpty(
+      [](std::string& value) { return value.empty() ? std::string("an empty value") : std::string(); },
+      "");
+  for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; })) {
+    for (CLI::Option* option :
+         cmd->get_options([](CLI::Option* op) { return op->get_items_expected_min() > 0; })) {
+      option->check(nonEmpty);
+    }
+  }
+}
+
+void AddNoWait(CLI::App* cmd, Options& o) {
+  cmd->add_flag("--no-wait", o.noWait,
+                "Fail at once when another writer is writing OUT (default: wait for it)");
 }
 
 void AddView(CLI::App* cmd, Options& o) {
@@ -307,6 +328,7 @@ int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   view.units = HeightUnitsOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, o.planet, o.noWait);
   format->write(o.out, planet, view, rng, exec, control);
   return 0;
 }
@@ -323,6 +345,7 @@ int RunRender(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   // As the window draws its picture: a grid one larger than the image, of
   // which the top-left size x size pixels are shown.
   const int side = static_cast<int>(size);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, o.planet, o.noWait);
   AtomicFileWriter out(o.out);  // reserved first, as the exports do
   const PixelBuffer pixels =
       ComputeView(planet, side, side, ShadeModeOf(o), extent, rng, exec, control);
@@ -452,6 +475,7 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
   const Maps::MapRequest request = MapRequestOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const auto claim = CliOutputs::Claim(o.out, Maps::MapFiles(o.out, request), o.planet, o.noWait);
   ProgressLine progress("the map");
   Maps::WriteMap(o.out, request, planet, exec, progress.Control());
   return 0;
@@ -477,6 +501,7 @@ int RunMesh(const Options& o, const Exec::Execution& exec) {
   }
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, o.planet, o.noWait);
   ProgressLine progress("the globe");
   Globe::WriteGlobe(o.out, request, planet, exec, progress.Control());
   return 0;
@@ -486,6 +511,7 @@ int RunNew(const Options& o) {
   RandomGenerator rng;
   PlanetRec p;
   DefaultPlanet(p, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, {}, o.noWait);
   SavePlanet(o.out, p, '.');
   return 0;
 }
@@ -505,6 +531,7 @@ int RunRandom(const Options& o) {
   }
   rng.Seed(seed);
   RandomPlanet(p, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, {}, o.noWait);
   SavePlanet(o.out, p, '.');
   return 0;
 }
@@ -537,6 +564,7 @@ int main(int argc, char** argv) {
   AddView(exportCmd, o);
   AddHeightUnits(exportCmd, o);
   AddTime(exportCmd, o);
+  AddNoWait(exportCmd, o);
 
   CLI::App* renderCmd = app.add_subcommand(
       "render", "Draw the planet view as the window does and write it as a bitmap");
@@ -546,6 +574,7 @@ int main(int argc, char** argv) {
       ->type_name("PIXELS");
   AddView(renderCmd, o);
   AddTime(renderCmd, o);
+  AddNoWait(renderCmd, o);
 
   CLI::App* mapCmd = app.add_subcommand(
       "map", "Make a map of the whole planet: heights (png16, tif, cog, r16), colours (png) or "
@@ -615,6 +644,7 @@ int main(int argc, char** argv) {
   mapCmd->add_flag("--mosaic", o.mosaic, "Make only the VRT mosaic of tiles made before");
   AddHeightUnits(mapCmd, o);
   AddTime(mapCmd, o);
+  AddNoWait(mapCmd, o);
 
   CLI::App* meshCmd = app.add_subcommand(
       "mesh", "Make a textured globe for 3-D programs: a cube-sphere mesh displaced by the "
@@ -640,16 +670,19 @@ int main(int argc, char** argv) {
                       "Texels a side of each face's colour texture, 256..16384 (default 1024)")
       ->type_name("W");
   AddTime(meshCmd, o);
+  AddNoWait(meshCmd, o);
 
   CLI::App* newCmd = app.add_subcommand("new", "Write the start planet as a planet file");
   newCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   AddTime(newCmd, o);
+  AddNoWait(newCmd, o);
 
   CLI::App* randomCmd = app.add_subcommand("random", "Write a random planet as a planet file");
   randomCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   randomCmd->add_option("--seed", o.seed, "Seed of the generator (default: from the clock)")
       ->type_name("S");
   AddTime(randomCmd, o);
+  AddNoWait(randomCmd, o);
 
   // CLI11 reports a missing or misspelt command as "A subcommand is
   // required"; name the commands instead.
@@ -661,6 +694,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  RefuseEmptyValues(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

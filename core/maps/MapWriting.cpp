@@ -115,6 +115,24 @@ Raster::Compression MapCompression(const MapRequest& r, int threads) {
   return z;
 }
 
+// The planet's radius that a map's cells and georeferencing hold: from a
+// millimetre to 1e27 km (the globe's range). Beyond it the heights in
+// metres leave float's range and PROJ's projections lose their precision,
+// giving cells of the largest float or outlines of nodata.
+constexpr double MinMapRadiusKm = 1e-6, MaxMapRadiusKm = 1e27;
+
+// Colours of the cube's faces and heights 0..1 take any radius.
+void CheckMapRadius(const PlanetRec& planet, const MapRequest& r) {
+  const bool metres = r.kind == Kind::Normal || (r.kind != Kind::Color && r.units.metres);
+  if (!r.warped && !metres) return;
+  if (planet.Radius >= MinMapRadiusKm && planet.Radius <= MaxMapRadiusKm) return;
+  char radius[32];
+  std::snprintf(radius, sizeof radius, "%g", planet.Radius);
+  throw std::invalid_argument(std::string("a map needs a planet's radius from 1e-06 to 1e+27 km, "
+                                          "not ") +
+                              radius);
+}
+
 // An equirectangular map is georeferenced on a sphere of the planet's
 // radius in metres; a radius beyond what a double or GDAL holds as metres
 // is refused before any file, never written as a map without its CRS.
@@ -224,7 +242,8 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
                       [&](Raster::RowBand& band) {
                         if (!sampler) sampler.emplace(source, planet, exec);
                         sampler->Fill(part, band, &passes);
-                      });
+                      },
+                      control ? control->cancel : nullptr);
 }
 
 }  // namespace
@@ -246,6 +265,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
                         Describe(planet, request, whole, std::nullopt, 1, mosaic.mask), tiles);
   };
   CheckGeoreferencing(planet, request);
+  CheckMapRadius(planet, request);
   // A planet whose heights have no range in metres fails before any file
   if (request.kind != Kind::Color && request.units.metres) UnitsRange(planet, request.units);
   if (request.warped) {
@@ -291,7 +311,8 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
               } else {
                 sampler->Fill(raster.part, band, &passes);
               }
-            });
+            },
+            control ? control->cancel : nullptr);
       } catch (const FileError& e) {
         if (at == raster.name) throw;
         std::string reason = e.Reason();
@@ -308,7 +329,12 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
   }
   StagingFolder staging(fileName);
   write([&](const std::string& name) { return staging.Place(name); });
-  staging.MoveIntoPlace();
+  // The mosaics last, once the tiles they name are in place
+  std::vector<std::string> last;
+  for (const MapPlan::Mosaic& mosaic : plan.mosaics) {
+    last.push_back(fs::path(mosaic.name).filename().string());
+  }
+  staging.MoveIntoPlace(last);
 }
 
 }  // namespace Maps

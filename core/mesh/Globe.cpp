@@ -461,7 +461,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   if (fs::file_size(json, ec) == 0 || ec) {
     throw FileError(fileName, ec ? ec.message() : "the glTF could not be written completely");
   }
-  staging->MoveIntoPlace();
+  staging->MoveIntoPlace({fs::path(fileName).filename().string()});  // the JSON last
 }
 
 }  // namespace Globe
