@@ -27,6 +27,7 @@
 #include "Computation.h"
 #include "exec/ParallelRows.h"
 #include "formats/FileError.h"
+#include "formats/OutputLock.h"
 #include "formats/RasterWriter.h"
 #include "maps/Maps.h"
 #include "planet/Random.h"
@@ -384,6 +385,9 @@ pixels of `vendrola-cli map normal` written as png.)");
             kind, projection, width, octaves, format, relief, seed, tiles, tile, mosaic);
         const Exec::Execution exec = ExecutionOf(threads);
         RunComputation([&, planet](const Exec::RowControl* control) {
+          // One writer of the files at a time, waiting for another
+          const Outputs::OutputLock lock(
+              Outputs::LockedOutput(name, Maps::MapFiles(name, request)), true, control->cancel);
           Maps::WriteMap(name, request, planet, exec, control);
         }, progress);
       },

@@ -277,6 +277,11 @@ def test_write_map_writes_the_tools_files(cli, tmp_path, planet_file):
     (lambda p: vendrola.view(p, 64, extent=-1.0), "extent: -1.0 is not a positive number"),
     (lambda p: vendrola.surface(p, 2051), "size: a surface has 1 to 2050 points a side"),
     (lambda p: vendrola.view(p, 64, threads=0), "threads: 1 to 1024, not 0"),
+    # A NUL would end the name early: the file written would be another one
+    (lambda p: p.save("g\0h.pla"), "a file name with a NUL character"),
+    (lambda p: vendrola.Planet.load("g\0h.pla"), "a file name with a NUL character"),
+    (lambda p: vendrola.write_map(p, "m\0.png", "height", "equirect", 512),
+     "a file name with a NUL character"),
 ])
 def test_bad_arguments_raise_value_error(tmp_path, monkeypatch, call, message):
     monkeypatch.chdir(tmp_path)
