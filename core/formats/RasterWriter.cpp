@@ -715,6 +715,7 @@ RasterFile ReadRasterFile(const std::string& fileName) {
   RegisterDrivers();
   std::error_code ec;
   if (!fs::exists(fileName, ec)) throw FileError(fileName, "missing");
+  if (fs::is_directory(fileName, ec)) throw FileError(fileName, "a folder, not a raster file");
   ErrorTrap trap(fileName);
   DatasetPtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
   if (!ds) trap.Check(false);
@@ -772,6 +773,28 @@ RasterFile ReadRasterFile(const std::string& fileName) {
 }
 
 std::string StoredMetadataText(const std::string& value) { return Utf8Text(value); }
+
+void ReadAllCells(const std::string& fileName) {
+  ReadRasterFile(fileName);  // there, a raster, its raw file of its size
+  DatasetPtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!ds) throw FileError(fileName, "not a raster file");
+  ErrorTrap trap(fileName);
+  const int width = ds->GetRasterXSize(), height = ds->GetRasterYSize();
+  std::vector<double> rows(static_cast<std::size_t>(width) * BandRows);
+  for (int b = 1; b <= ds->GetRasterCount(); ++b) {
+    for (int first = 0; first < height; first += BandRows) {
+      const int count = std::min(BandRows, height - first);
+      const bool read = ds->GetRasterBand(b)->RasterIO(GF_Read, 0, first, width, count,
+                                                       rows.data(), width, count, GDT_Float64, 0,
+                                                       0, nullptr) == CE_None;
+      try {
+        trap.Check(read);
+      } catch (const FileError& e) {
+        throw FileError(fileName, "its cells cannot be read: " + e.Reason());
+      }
+    }
+  }
+}
 
 void CheckSphereRadius(double metres) {
   bool ok = std::isfinite(metres) && metres > 0.0;

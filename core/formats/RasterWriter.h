@@ -252,6 +252,12 @@ struct RasterFile {
 // system's reason why it is not a raster.
 RasterFile ReadRasterFile(const std::string& fileName);
 
+// Reads every cell of every band of the raster file (band by band, a band
+// of rows at a time), so that a file cut short or damaged is found before a
+// mosaic names it. Throws FileError: "missing", "a folder, not a raster
+// file", or "its cells cannot be read" and GDAL's reason.
+void ReadAllCells(const std::string& fileName);
+
 // A metadata value as WriteRaster stores it (text that is not UTF-8 is
 // taken as Latin-1 and stored as UTF-8), to compare with RasterFile's.
 std::string StoredMetadataText(const std::string& value);

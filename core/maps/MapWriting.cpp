@@ -198,7 +198,9 @@ void CheckTile(const std::string& name, const Raster::RasterDescription& expecte
     if (found->value == Raster::StoredMetadataText(item.value)) continue;
     if (item.key == MetadataPlanet) differs("made from another planet");
     differs(std::string(ItemWords(item.key)) + " " + found->value + ", not " + item.value);
-  }
+  }  // Every cell readable: a tile cut short (a copy that stopped, a full
+  // disk elsewhere) is refused here, not met by the mosaic's readers
+  Raster::ReadAllCells(raw ? Raster::Raw16HeaderName(name) : name);
 }
 
 }  // namespace

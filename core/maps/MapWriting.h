@@ -28,7 +28,8 @@ namespace Maps {
 // of every mosaic is the one the request makes: its file present, its
 // format, its size and every metadata item above (planet, octaves,
 // projection, kind, width, face, shading and seed, its place among the
-// tiles); else FileError names the first tile that is missing or differs,
+// tiles) and every cell readable (a tile cut short is refused); else
+// FileError names the first tile that is missing or differs,
 // and what differs, and no mosaic is written or changed.
 //
 // Throws std::invalid_argument (CheckMapRequest, a planet's radius outside

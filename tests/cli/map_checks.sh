@@ -114,6 +114,13 @@ grep -q VRTDataset m.vrt || fail "the mosaic of the request's tiles was not writ
 made "${tiles[@]}" --tile 1,0 --octaves 3
 refused "octaves 3, not 7" "${tiles[@]}" --mosaic  # the good mosaic stays as it was
 grep -q VRTDataset m.vrt || fail "a refused mosaic changed the one before"
+# A tile cut short (a copy that stopped) and a folder in a tile's place
+made "${tiles[@]}" --tile 1,0
+head -c $(( $(stat -c %s m_1_0.tif) * 3 / 4 )) m_1_0.tif >cut.tif && mv cut.tif m_1_0.tif
+refused "^vendrola-cli: m_1_0.tif: " "${tiles[@]}" --mosaic
+rm m_1_0.tif && mkdir m_1_0.tif
+refused "^vendrola-cli: m_1_0.tif: a folder, not a raster file$" "${tiles[@]}" --mosaic
+rmdir m_1_0.tif
 
 # --- Masks: a float GeoTIFF of named bands, or a PNG per mask
 made map masks p.pla k.tif "${map[@]}" --seed 5

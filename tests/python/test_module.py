@@ -353,6 +353,27 @@ def test_interrupt_and_callback_errors_stop_the_computation():
         vendrola.view(vendrola.Planet(), 64, progress=42)
 
 
+def test_interrupt_in_the_cog_copy_raises_only_when_nothing_was_replaced(tmp_path):
+    # Ctrl+C once every row is computed, while GDAL copies the COG: the copy
+    # stops and KeyboardInterrupt says so, the old file kept; or the copy
+    # was complete, and the call returns with the file replaced
+    old = tmp_path / "world.tif"
+    old.write_bytes(b"old")
+
+    def interrupt(done, total):
+        if done == total:
+            os.kill(os.getpid(), signal.SIGINT)
+
+    try:
+        vendrola.write_map(vendrola.Planet(), old, "height", "equirect", 8192, octaves=2,
+                           format="cog", threads=2, progress=interrupt)
+        replaced = True
+    except KeyboardInterrupt:
+        replaced = False
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["world.tif"]
+    assert (old.read_bytes() != b"old") == replaced
+
+
 def test_threads_give_the_same_arrays():
     planet = vendrola.Planet.random(seed=5)
     for compute in (lambda t: vendrola.map_color(planet, "equirect", 512, relief=True, threads=t),
