@@ -507,6 +507,27 @@ int RunMesh(const Options& o, const Exec::Execution& exec) {
   return 0;
 }
 
+// The largest value of a globe's field (subdivisions or texture width,
+// `field`) up to `most` that, the other fields at their defaults, keeps the
+// globe within MaxGlobeBytes: what the help says is accepted.
+int LargestGlobe(int Globe::GlobeRequest::*field, int least, int most) {
+  Globe::GlobeRequest request;
+  while (least < most) {
+    const int mid = least + (most - least + 1) / 2;
+    request.*field = mid;
+    if (Globe::GlobeBytesBound(request) <= Globe::MaxGlobeBytes) least = mid;
+    else most = mid - 1;
+  }
+  return least;
+}
+
+std::string GlobeLimitHelp(const char* other, int Globe::GlobeRequest::*field, int least,
+                           int most) {
+  return ", as far as the globe stays within " + std::to_string(Globe::MaxGlobeBytes >> 20) +
+         " MiB (with the default " + other + ": up to " +
+         std::to_string(LargestGlobe(field, least, most)) + ")";
+}
+
 int RunNew(const Options& o) {
   RandomGenerator rng;
   PlanetRec p;
@@ -654,7 +675,9 @@ int main(int argc, char** argv) {
   meshCmd->add_option("out", o.out, "File to write: .glb, or .gltf (and .bin beside it)")
       ->required();
   meshCmd->add_option("--subdivisions", o.subdivisions,
-                      "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices")
+                      "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices" +
+                          GlobeLimitHelp("texture width", &Globe::GlobeRequest::subdivisions,
+                                         Globe::MinSubdivisions, Globe::MaxSubdivisions))
       ->type_name("N");
   meshCmd->add_option("--exaggeration", o.exaggeration,
                       "Relief exaggeration 0..100 (default 1: the heights' metres as they are)")
@@ -667,7 +690,9 @@ int main(int argc, char** argv) {
   meshCmd->add_option("--sea", o.sea, "The sea as its level (default) or as the floor beneath")
       ->check(CLI::IsMember({"level", "floor"}));
   meshCmd->add_option("--texture-width", o.textureWidth,
-                      "Texels a side of each face's colour texture, 256..16384 (default 1024)")
+                      "Texels a side of each face's colour texture, 256..16384 (default 1024)" +
+                          GlobeLimitHelp("subdivisions", &Globe::GlobeRequest::textureWidth,
+                                         Globe::MinTextureWidth, Globe::MaxTextureWidth))
       ->type_name("W");
   AddTime(meshCmd, o);
   AddNoWait(meshCmd, o);
