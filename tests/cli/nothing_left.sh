@@ -80,6 +80,7 @@ map-normal-cube map normal p.pla m.png --projection cube --width 256 --format pn
 map-tiles map height p.pla m.tif --projection equirect --width 1024 --format tif --tiles 2,2
 map-masks map masks p.pla m.tif --projection equirect --width 1024
 map-masks-png map masks p.pla m.png --projection cube --width 256
+gltf mesh p.pla g.gltf --subdivisions 64 --texture-width 256
 EOF
   cd "$work"
   [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
