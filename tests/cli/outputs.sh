@@ -52,6 +52,29 @@ for trial in 1 2 3; do
   [ -z "$(leftovers)" ] || fail "gltf trial $trial: left $(leftovers)"
 done
 
+# A png16 of metres and its .aux.xml (GDAL's scale of the metres): the
+# scale is that of the range of metres the PNG names
+if command -v gdalinfo >/dev/null; then
+  for trial in 1 2 3; do
+    "$cli" map height p.pla h.png --projection equirect --width 2048 --octaves 4 \
+      --relief-m=-1000,1000 2>err1.txt &
+    a=$!
+    "$cli" map height p.pla h.png --projection equirect --width 2048 --octaves 4 \
+      --relief-m=-5000,5000 2>err2.txt &
+    b=$!
+    wait $a || fail "png16 trial $trial: the first writer failed: $(cat err1.txt)"
+    wait $b || fail "png16 trial $trial: the second writer failed: $(cat err2.txt)"
+    info=$(gdalinfo h.png)
+    range=$(grep -o 'VENDROLA_RELIEF_M=[-0-9,]*' <<<"$info" | cut -d= -f2)
+    scale=$(grep -o 'Scale:[0-9.e-]*' <<<"$info" | cut -d: -f2)
+    awk -v r="$range" -v s="$scale" 'BEGIN { split(r, m, ","); d = (m[2] - m[1]) / 65535 - s;
+                                            exit !(d < 1e-12 && d > -1e-12) }' ||
+      fail "png16 trial $trial: the PNG's range $range, its .aux.xml's scale $scale"
+    [ -z "$(leftovers)" ] || fail "png16 trial $trial: left $(leftovers)"
+  done
+  rm -f h.png h.png.aux.xml
+fi
+
 # --- --no-wait: fails at once, naming the writer, and changes nothing
 echo old >w.png
 "$cli" map height p.pla w.png --projection equirect --width 8192 --octaves 24 2>/dev/null &
