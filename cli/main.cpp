@@ -48,8 +48,10 @@
 #include "maps/ViewOptions.h"
 #include "Interrupts.h"
 #include "WaterCommand.h"
+#include "Outputs.h"
 #include "mesh/Globe.h"
 #include "mesh/GlobeOptions.h"
+#include "water/WaterVectors.h"
 
 namespace {
 
@@ -137,6 +139,7 @@ struct Options {
   std::string format, planet, out, size, extent = "24000", seed;
   bool gray = false;
   bool time = false;
+  bool noWait = false;
   std::string threads;  // every command that computes
   // map: its kind, and the values of the table's options (maps/MapOptions.h)
   std::string kind;
@@ -173,6 +176,25 @@ Exec::Execution ExecutionOf(const Options& o) {
   return exec.WithThreads(n);
 }
 
+// A value given empty (--seed "") is refused, never taken as the option's
+// absence.
+void RefuseEmptyValues(CLI::App& app) {
+  const CLI::Validator nonEmpty(
+      [](std::string& value) { return value.empty() ? std::string("an empty value") : std::string(); },
+      "");
+  for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; })) {
+    for (CLI::Option* option :
+         cmd->get_options([](CLI::Option* op) { return op->get_items_expected_min() > 0; })) {
+      option->check(nonEmpty);
+    }
+  }
+}
+
+void AddNoWait(CLI::App* cmd, Options& o) {
+  cmd->add_flag("--no-wait", o.noWait,
+                "Fail at once when another writer is writing OUT (default: wait for it)");
+}
+
 void AddView(CLI::App* cmd, Options& o) {
   cmd->add_option("--extent", o.extent,
                   "View extent in km: what the view's half-width stands for (default 24000)")
@@ -201,6 +223,7 @@ int RunExport(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   const auto [format, view] = Maps::BuildViewRequest(o.format, o.view.Given());
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, o.planet, o.noWait);
   format->write(o.out, planet, view, rng, exec, control);
   return 0;
 }
@@ -217,6 +240,7 @@ int RunRender(const Options& o, const Exec::Execution& exec, const Exec::RowCont
   // As the window draws its picture: a grid one larger than the image, of
   // which the top-left size x size pixels are shown.
   const int side = static_cast<int>(size);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, o.planet, o.noWait);
   AtomicFileWriter out(o.out);  // reserved first, as the exports do
   const PixelBuffer pixels =
       ComputeView(planet, side, side, ShadeModeOf(o), extent, rng, exec, control);
@@ -286,6 +310,7 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
   const Maps::MapRequest request = MapRequestOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const auto claim = CliOutputs::Claim(o.out, Maps::MapFiles(o.out, request), o.planet, o.noWait);
   ProgressLine progress("the map");
   Maps::WriteMap(o.out, request, planet, exec, progress.Control());
   return 0;
@@ -295,15 +320,38 @@ int RunMesh(const Options& o, const Exec::Execution& exec) {
   const Globe::GlobeRequest request = Globe::BuildGlobeRequest(o.mesh.Given());
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, o.planet, o.noWait);
   ProgressLine progress("the globe");
   Globe::WriteGlobe(o.out, request, planet, exec, progress.Control());
   return 0;
+}
+
+// The largest value of a globe's field (subdivisions or texture width,
+// `field`) up to `most` that, the other fields at their defaults, keeps the
+// globe within MaxGlobeBytes: what the help says is accepted.
+int LargestGlobe(int Globe::GlobeRequest::*field, int least, int most) {
+  Globe::GlobeRequest request;
+  while (least < most) {
+    const int mid = least + (most - least + 1) / 2;
+    request.*field = mid;
+    if (Globe::GlobeBytesBound(request) <= Globe::MaxGlobeBytes) least = mid;
+    else most = mid - 1;
+  }
+  return least;
+}
+
+std::string GlobeLimitHelp(const char* other, int Globe::GlobeRequest::*field, int least,
+                           int most) {
+  return ", as far as the globe stays within " + std::to_string(Globe::MaxGlobeBytes >> 20) +
+         " MiB (with the default " + other + ": up to " +
+         std::to_string(LargestGlobe(field, least, most)) + ")";
 }
 
 int RunNew(const Options& o) {
   RandomGenerator rng;
   PlanetRec p;
   DefaultPlanet(p, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, {}, o.noWait);
   SavePlanet(o.out, p, '.');
   return 0;
 }
@@ -323,6 +371,7 @@ int RunRandom(const Options& o) {
   }
   rng.Seed(seed);
   RandomPlanet(p, rng);
+  const auto claim = CliOutputs::Claim(o.out, {o.out}, {}, o.noWait);
   SavePlanet(o.out, p, '.');
   return 0;
 }
@@ -352,6 +401,7 @@ int main(int argc, char** argv) {
   o.view.AddTo(exportCmd);
   AddThreads(exportCmd, o);
   AddTime(exportCmd, o);
+  AddNoWait(exportCmd, o);
 
   CLI::App* renderCmd = app.add_subcommand(
       "render", "Draw the planet view as the window does and write it as a bitmap");
@@ -362,6 +412,7 @@ int main(int argc, char** argv) {
   AddView(renderCmd, o);
   AddThreads(renderCmd, o);
   AddTime(renderCmd, o);
+  AddNoWait(renderCmd, o);
 
   CLI::App* mapCmd = app.add_subcommand("map", MapHelp());
   std::vector<std::string> kindNames;
@@ -374,6 +425,7 @@ int main(int argc, char** argv) {
   o.map.AddTo(mapCmd);
   AddThreads(mapCmd, o);
   AddTime(mapCmd, o);
+  AddNoWait(mapCmd, o);
 
   CLI::App* meshCmd = app.add_subcommand(
       "mesh", "Make a textured globe for 3-D programs: a cube-sphere mesh displaced by the "
@@ -384,21 +436,34 @@ int main(int argc, char** argv) {
       ->required();
   o.mesh.AddTo(meshCmd);
   AddThreads(meshCmd, o);
+  // What the globe's size bound accepts, the other field at its default
+  meshCmd->get_option("--subdivisions")
+      ->description(meshCmd->get_option("--subdivisions")->get_description() +
+                    GlobeLimitHelp("texture width", &Globe::GlobeRequest::subdivisions,
+                                   Globe::MinSubdivisions, Globe::MaxSubdivisions));
+  meshCmd->get_option("--texture-width")
+      ->description(meshCmd->get_option("--texture-width")->get_description() +
+                    GlobeLimitHelp("subdivisions", &Globe::GlobeRequest::textureWidth,
+                                   Globe::MinTextureWidth, Globe::MaxTextureWidth));
   AddTime(meshCmd, o);
+  AddNoWait(meshCmd, o);
 
   WaterCommand::Options water;
   CLI::App* waterCmd = WaterCommand::Add(app, water);
   AddTime(waterCmd, o);
+  AddNoWait(waterCmd, o);
 
   CLI::App* newCmd = app.add_subcommand("new", "Write the start planet as a planet file");
   newCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   AddTime(newCmd, o);
+  AddNoWait(newCmd, o);
 
   CLI::App* randomCmd = app.add_subcommand("random", "Write a random planet as a planet file");
   randomCmd->add_option("out", o.out, "Planet file to write (.pla)")->required();
   randomCmd->add_option("--seed", o.seed, "Seed of the generator (default: from the clock)")
       ->type_name("S");
   AddTime(randomCmd, o);
+  AddNoWait(randomCmd, o);
 
   // CLI11 reports a missing or misspelt command as "A subcommand is
   // required"; name the commands instead.
@@ -411,6 +476,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  RefuseEmptyValues(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -432,9 +498,13 @@ int main(int argc, char** argv) {
     else if (meshCmd->parsed()) status = RunMesh(o, exec);
     else if (waterCmd->parsed()) {
       ProgressLine progress("the water");  // shown on a terminal
+      std::unique_ptr<Outputs::OutputLock> claim;  // held until the files are in place
       status = WaterCommand::Run(water, exec, progress.Control(), [&] {
         RandomGenerator rng;
-        return ReadPlanet(water.planet, rng);
+        PlanetRec planet = ReadPlanet(water.planet, rng);
+        claim = CliOutputs::Claim(water.out, Water::WaterVectorFiles(water.out), water.planet,
+                                  o.noWait);
+        return planet;
       });
     }
     else if (newCmd->parsed()) status = RunNew(o);

@@ -11,6 +11,10 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+# The targets that write files make them below TMPDIR: in the scratch
+# folder, removed with it however a target ends
+mkdir "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"

@@ -24,22 +24,33 @@ std::string Reason(int err) {
 
 AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)) {
   if (target_.empty()) throw FileError(target_, Reason(ENOENT));
+  if (target_ == "-") {
+    // Standard output (a pipe, a terminal, a file the shell opened): written
+    // in place through a descriptor of its own, closed at the commit
+    inPlace_ = true;
+    errno = 0;
+    const int fd = ::dup(STDOUT_FILENO);
+    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file_) {
+      if (fd >= 0) ::close(fd);
+      throw FileError(target_, Reason(errno));
+    }
+    return;
+  }
 
   std::error_code ec;
-  fs::path path(target_);
   // Replace the file a link points to, not the link.
-  if (fs::is_symlink(fs::symlink_status(path, ec))) {
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec) path = resolved;
-  }
+  const fs::path path(FinalPath(target_));
   finalPath_ = path.string();
 
   const fs::file_status st = fs::status(path, ec);
   if (fs::exists(st)) {
     if (fs::is_directory(st)) throw FileError(target_, Reason(EISDIR));
+    if (fs::is_fifo(st)) throw FileError(target_, "a pipe, not a regular file");
+    if (fs::is_socket(st)) throw FileError(target_, "a socket, not a regular file");
     if (!fs::is_regular_file(st)) {
-      // A device or a pipe: it cannot be renamed over, and holds no file
-      // that a failure could destroy. Written in place.
+      // A device: it cannot be renamed over, and holds no file that a
+      // failure could destroy. Written in place.
       inPlace_ = true;
       errno = 0;
       file_ = std::fopen(finalPath_.c_str(), "wb");
@@ -95,7 +106,8 @@ void AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (std::fwrite(data, 1, size, file_) != size) Fail(errno);
 }
 
-void AtomicFileWriter::Commit() {
+void AtomicFileWriter::Complete() {
+  if (completed_) return;
   if (!file_) throw FileError(target_, Reason(EBADF));
   errno = 0;
   if (std::fflush(file_) != 0) Fail(errno);
@@ -111,18 +123,62 @@ void AtomicFileWriter::Commit() {
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0) Fail(errno);
+  completed_ = true;
+}
 
+void AtomicFileWriter::Commit() {
+  Complete();
   if (!inPlace_) {
-    std::error_code ec;
-    const fs::file_status old = fs::status(finalPath_, ec);
-    if (!ec && fs::is_regular_file(old)) {
-      fs::permissions(tempPath_, old.permissions(), fs::perm_options::replace, ec);
+    try {
+      ReplaceFile(tempPath_, finalPath_);
+    } catch (const FileError& e) {
+      Discard();
+      throw FileError(target_, e.Reason());
     }
-    errno = 0;
-    if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) Fail(errno);
     tempPath_.clear();
   }
   committed_ = true;
+}
+
+std::string FinalPath(const std::string& name) {
+  fs::path path(name);
+  std::error_code ec;
+  for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++links) {
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return path.string();
+}
+
+void ReplaceFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  const std::string path = FinalPath(to);
+  const fs::file_status old = fs::status(path, ec);
+  if (!ec && fs::is_regular_file(old)) {
+    fs::permissions(from, old.permissions(), fs::perm_options::replace, ec);
+  }
+  errno = 0;
+  if (std::rename(from.c_str(), path.c_str()) != 0) throw FileError(to, Reason(errno));
+}
+
+void CheckFileName(const std::string& path) {
+  const fs::path p(path);
+  const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  long most = 255;
+#ifdef VENDROLA_HAVE_FSYNC
+  errno = 0;
+  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (limit > 0) most = limit;
+#endif
+  if (p.filename().string().size() > static_cast<std::size_t>(most)) {
+    throw FileError(path, Reason(ENAMETOOLONG));
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && fs::equivalent(a, b, ec) && !ec;
 }
 
 void WriteFileAtomically(const std::string& fileName, const std::string& text) {

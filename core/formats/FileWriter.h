@@ -12,11 +12,13 @@
 // file, so an exception from anywhere between construction and Commit()
 // (std::bad_alloc from a computation, say) leaves nothing behind either.
 //
-// Targets that exist and are not regular files (a device such as /dev/full
-// or /dev/stdout, a pipe) cannot be replaced by renaming; they are written in
-// place, still with every write and the close checked. A symbolic link is
+// Targets that exist and are devices (/dev/full, /dev/stdout, /dev/null)
+// cannot be replaced by renaming; they are written in place, still with
+// every write and the close checked. A pipe or a socket is refused: a
+// write to a pipe that nobody reads would wait forever. A symbolic link is
 // followed: the file it points to is replaced and the link stays a link. An
 // existing regular target's permission bits are given to its replacement.
+// The target "-" is standard output, written in place.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,11 @@ class AtomicFileWriter {
   // FileError on failure; the old target is then unchanged.
   void Commit();
 
+  // Commit's first half: flushes, syncs and closes the file, so that the
+  // files of a set can all be complete before the first is renamed. Commit
+  // then only renames. Throws as Commit.
+  void Complete();
+
   const std::string& Target() const { return target_; }
 
   // The temporary file's name (empty when writing in place), for a library
@@ -61,8 +68,28 @@ class AtomicFileWriter {
   std::string tempPath_;    // empty when writing in place
   std::FILE* file_ = nullptr;
   bool inPlace_ = false;
+  bool completed_ = false;
   bool committed_ = false;
 };
+
+// The file that a write of `path` replaces: `path` with its symbolic links
+// followed, also one to a file that does not exist yet (at most 40 links).
+std::string FinalPath(const std::string& path);
+
+// Moves the complete file `from` over `to` as a write's last step: a link
+// `to` is followed (the file it points to is replaced), the permission
+// bits of an existing regular `to` are given to the new file. Throws
+// FileError (`to` and the system's reason).
+void ReplaceFile(const std::string& from, const std::string& to);
+
+// Throws FileError (the name and "File name too long") when the file name
+// of `path` is longer than its folder takes: checked for every file of a
+// set before the first is written.
+void CheckFileName(const std::string& path);
+
+// True when both names exist and are one file (the same device and inode,
+// links followed): an output that would replace an input.
+bool SameFile(const std::string& a, const std::string& b);
 
 // Writes `text` to `fileName` through an AtomicFileWriter.
 void WriteFileAtomically(const std::string& fileName, const std::string& text);

@@ -95,7 +95,8 @@ class ErrorTrap {
 };
 
 // Targets of GDAL must be files it can seek in: absent or regular (links
-// followed). A folder is left to AtomicFileWriter, which names it as such.
+// followed); "-" (standard output) is refused. A folder is left to
+// AtomicFileWriter, which names it as such.
 const std::string& RegularTarget(const std::string& fileName);
 
 // The ".aux.xml" of `file`, which GDAL reads with it, becomes the one that
@@ -103,11 +104,12 @@ const std::string& RegularTarget(const std::string& fileName);
 void ReplaceAux(const std::string& written, const std::string& file);
 
 // A file that GDAL writes under a temporary name beside its target, with the
-// ".aux.xml" that GDAL may add beside the temporary file.
+// ".aux.xml" that GDAL may add beside the temporary file; both names are
+// checked before anything is written.
 class GdalTarget {
  public:
   explicit GdalTarget(const std::string& fileName)
-      : file_(RegularTarget(fileName)), temp_(file_.TempPath()) {}
+      : file_(Checked(fileName)), temp_(file_.TempPath()) {}
   ~GdalTarget() {
     std::error_code ec;
     fs::remove(temp_ + ".aux.xml", ec);  // gone already when committed
@@ -117,12 +119,20 @@ class GdalTarget {
 
   const std::string& TempPath() const { return temp_; }
 
+  // The file complete, its ".aux.xml" goes into place first, the file
+  // last.
   void Commit() {
-    file_.Commit();
+    file_.Complete();
     ReplaceAux(temp_, file_.Target());
+    file_.Commit();
   }
 
  private:
+  static const std::string& Checked(const std::string& fileName) {
+    CheckFileName(fileName + ".aux.xml");
+    return RegularTarget(fileName);
+  }
+
   AtomicFileWriter file_;
   std::string temp_;
 };

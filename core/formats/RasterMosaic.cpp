@@ -89,6 +89,7 @@ void WriteMosaic(const std::string& fileName, const RasterDescription& descripti
                  const std::vector<MosaicTile>& tiles) {
   CheckDescription(description);
   RegisterDrivers();
+  CheckFileName(fileName + ".aux.xml");
   AtomicFileWriter file(RegularTarget(fileName));
   file.Write(MosaicText(fileName, description, tiles));
   file.Commit();

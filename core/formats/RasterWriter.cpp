@@ -26,8 +26,10 @@
 #include <system_error>
 #include <utility>
 
+#include "exec/Execution.h"
 #include "formats/FileWriter.h"
 #include "formats/RasterGdal.h"
+#include "formats/Temporaries.h"
 #include "planet/Numerics.h"
 
 namespace Raster {
@@ -49,6 +51,9 @@ void RegisterDrivers() {
   static std::once_flag once;
   std::call_once(once, [] {
     GDALAllRegister();
+    // GDAL's messages reach the user only through the errors it causes
+    // (ErrorTrap), as one line; none of its own on stderr
+    CPLSetErrorHandler(CPLQuietErrorHandler);
     if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) GDALSetCacheMax64(CacheBytes);
   });
 }
@@ -62,6 +67,9 @@ bool StorageFailure(int err) {
 // Targets of GDAL must be files it can seek in: absent or regular (links
 // followed). A folder is left to AtomicFileWriter, which names it as such.
 const std::string& RegularTarget(const std::string& fileName) {
+  if (fileName == "-") {
+    throw FileError(fileName, "GDAL's formats are written to files, not to standard output");
+  }
   std::error_code ec;
   const fs::file_status st = fs::status(fileName, ec);
   if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st)) {
@@ -77,11 +85,22 @@ void ReplaceAux(const std::string& written, const std::string& file) {
   const std::string to = file + ".aux.xml";
   std::error_code ec;
   if (!written.empty() && fs::exists(from, ec)) {
-    fs::rename(from, to, ec);
-  } else {
-    fs::remove(to, ec);  // no error when there was none
+    ReplaceFile(from, to);
+    return;
   }
+  fs::remove(to, ec);  // no error when there was none
   if (ec) throw FileError(to, ec.message());
+}
+
+// GDAL's progress callback as a cancellation: false (stop) once the flag
+// `arg` (a const std::atomic<bool>*, or null) is true.
+int CPL_STDCALL ProgressUnlessCancelled(double, const char*, void* arg) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(arg);
+  return cancel == nullptr || !cancel->load() ? TRUE : FALSE;
+}
+
+void ThrowIfCancelled(const std::atomic<bool>* cancel) {
+  if (cancel != nullptr && cancel->load()) throw Exec::Cancelled();
 }
 
 // The GeoTIFF formats, of 32-bit floats.
@@ -186,6 +205,7 @@ std::array<double, 6> Transform(const RasterDescription& d) {
 // The CRS of a projection's definition (PROJ's text); empty when PROJ
 // does not take it.
 OGRSpatialReference ProjectedCrs(const std::string& proj) {
+  RegisterDrivers();  // and GDAL's messages quiet
   OGRSpatialReference crs;
   if (crs.importFromProj4(proj.c_str()) != OGRERR_NONE) return OGRSpatialReference();
   crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -392,14 +412,16 @@ class Debris {
   std::vector<std::string> paths_;
 };
 
-void WriteCog(const std::string& fileName, const RasterDescription& d, const RowSource& source) {
+void WriteCog(const std::string& fileName, const RasterDescription& d, const RowSource& source,
+              const std::atomic<bool>* cancel) {
   GdalTarget target(fileName);
   ErrorTrap trap(fileName, target.TempPath());
   // The cells, streamed band by band into a GeoTIFF beside the target: the
   // COG driver reads its source more than once (the cells, then the
   // overviews it computes from them, kept in "NAME.ovr.tmp" meanwhile)
-  const std::string cells = target.TempPath() + ".cells.tif";
-  const Debris debris({cells, cells + ".aux.xml", target.TempPath() + ".ovr.tmp"});
+  const std::string cells = Temporaries::Companion(target.TempPath(), ".cells.tif");
+  const Debris debris({cells, Temporaries::Companion(target.TempPath(), ".cells.tif.aux.xml"),
+                       Temporaries::Companion(target.TempPath(), ".ovr.tmp")});
   Compression quick;
   quick.codec = Codec::Zstd;
   quick.level = 1;
@@ -419,8 +441,12 @@ void WriteCog(const std::string& fileName, const RasterDescription& d, const Row
   options.SetNameValue("BLOCKSIZE", std::to_string(TileSide).c_str());  // tiles as tif's
   options.SetNameValue("RESAMPLING", "AVERAGE");  // heights: the mean of the cells below
   options.SetNameValue("BIGTIFF", "IF_SAFER");
+  // The copy asks its progress callback whether to go on: a cancellation
+  // stops it within a tile or an overview's band
   DatasetPtr written(driver->CreateCopy(target.TempPath().c_str(), staged.get(), FALSE,
-                                        options.List(), nullptr, nullptr));
+                                        options.List(), ProgressUnlessCancelled,
+                                        const_cast<std::atomic<bool>*>(cancel)));
+  if (!written) ThrowIfCancelled(cancel);
   trap.Check(written != nullptr);
   written.reset();
   staged.reset();
@@ -435,7 +461,8 @@ struct DestroyWarpOptions {
 };
 
 void WriteWarpedCells(const std::string& fileName, const RasterDescription& d,
-                      const RasterDescription& equirect, const RowSource& source) {
+                      const RasterDescription& equirect, const RowSource& source,
+                      const std::atomic<bool>* cancel) {
   ErrorTrap trap(fileName);
   // PROJ wraps the longitudes of points beyond some projections' outlines
   // back onto the sphere; GDAL keeps only the points that project back to
@@ -446,8 +473,9 @@ void WriteWarpedCells(const std::string& fileName, const RasterDescription& d,
   // exactly), which the warper reads window by window
   std::optional<AtomicFileWriter> reserved;
   reserved.emplace(RegularTarget(fileName));  // an unwritable target fails before any computation
-  const std::string cells = reserved->TempPath() + ".equirect.tif";
-  const Debris debris({cells, cells + ".aux.xml"});
+  const std::string cells = Temporaries::Companion(reserved->TempPath(), ".equirect.tif");
+  const Debris debris(
+      {cells, Temporaries::Companion(reserved->TempPath(), ".equirect.tif.aux.xml")});
   Compression quick;
   quick.codec = Codec::Zstd;
   quick.level = 1;
@@ -467,6 +495,9 @@ void WriteWarpedCells(const std::string& fileName, const RasterDescription& d,
   wo->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int) * bands));
   for (int b = 0; b < bands; ++b) wo->panSrcBands[b] = wo->panDstBands[b] = b + 1;
   wo->nDstAlphaBand = bands + 1;
+  // The warper asks its progress callback whether to go on, chunk by chunk
+  wo->pfnProgress = ProgressUnlessCancelled;
+  wo->pProgressArg = const_cast<std::atomic<bool>*>(cancel);
   const OGRSpatialReference crs = Crs(d);
   char* wkt = nullptr;
   trap.Check(crs.exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr);
@@ -489,17 +520,23 @@ void WriteWarpedCells(const std::string& fileName, const RasterDescription& d,
   reserved.reset();
   WriteRaster(fileName, d, [&](RowBand& b) {
     ErrorTrap readTrap(fileName);
+    auto check = [&](bool ok) {
+      if (!ok) ThrowIfCancelled(cancel);
+      readTrap.Check(ok);
+    };
+    ThrowIfCancelled(cancel);
     const bool color = !b.rgb.empty();
     for (int k = 0; k < bands; ++k) {
       void* data = color ? static_cast<void*>(b.rgb.data() + k) : static_cast<void*>(b.heights.data());
-      readTrap.Check(warped->GetRasterBand(k + 1)->RasterIO(
-                         GF_Read, 0, b.firstRow, b.width, b.rowCount, data, b.width, b.rowCount,
-                         color ? GDT_Byte : GDT_Float64, color ? 3 : 0, 0, nullptr) == CE_None);
+      check(warped->GetRasterBand(k + 1)->RasterIO(GF_Read, 0, b.firstRow, b.width, b.rowCount,
+                                                   data, b.width, b.rowCount,
+                                                   color ? GDT_Byte : GDT_Float64, color ? 3 : 0,
+                                                   0, nullptr) == CE_None);
     }
-    readTrap.Check(warped->GetRasterBand(bands + 1)->RasterIO(
-                       GF_Read, 0, b.firstRow, b.width, b.rowCount, b.mask.data(), b.width,
-                       b.rowCount, GDT_Byte, 0, 0, nullptr) == CE_None);
-  });
+    check(warped->GetRasterBand(bands + 1)->RasterIO(GF_Read, 0, b.firstRow, b.width, b.rowCount,
+                                                     b.mask.data(), b.width, b.rowCount, GDT_Byte,
+                                                     0, 0, nullptr) == CE_None);
+  }, cancel);
 }
 
 // --- VRT files, made by GDAL's VRT driver in memory and written as text.
@@ -545,6 +582,7 @@ std::string Raw16Header(const RasterDescription& d, const std::string& headerNam
 void WriteRaw16(const std::string& fileName, const RasterDescription& d,
                 const RowSource& source) {
   const std::string headerName = Raw16HeaderName(fileName);
+  CheckFileName(headerName + ".aux.xml");
   AtomicFileWriter data(RegularTarget(fileName));
   AtomicFileWriter header(RegularTarget(headerName));
   const std::string headerText =
@@ -564,9 +602,11 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
     data.Write(bytes.data(), bytes.size());
   }
   header.Write(headerText);
-  data.Commit();
+  // Both complete, then the header and the raw file last
+  data.Complete();
   header.Commit();
   ReplaceAux({}, headerName);
+  data.Commit();
 }
 
 }  // namespace Gdal
@@ -647,7 +687,7 @@ std::string Utf8Text(const std::string& text) {
 }
 
 void WriteRaster(const std::string& fileName, const RasterDescription& description,
-                 const RowSource& source) {
+                 const RowSource& source, const std::atomic<bool>* cancel) {
   CheckDescription(description);
   RegisterDrivers();
   switch (description.format) {
@@ -662,7 +702,7 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
       WriteTiff(fileName, description, source);
       return;
     case Format::Float32Cog:
-      WriteCog(fileName, description, source);
+      WriteCog(fileName, description, source, cancel);
       return;
     case Format::Raw16:
       WriteRaw16(fileName, description, source);
@@ -675,6 +715,7 @@ RasterFile ReadRasterFile(const std::string& fileName) {
   RegisterDrivers();
   std::error_code ec;
   if (!fs::exists(fileName, ec)) throw FileError(fileName, "missing");
+  if (fs::is_directory(fileName, ec)) throw FileError(fileName, "a folder, not a raster file");
   ErrorTrap trap(fileName);
   DatasetPtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
   if (!ds) trap.Check(false);
@@ -733,6 +774,28 @@ RasterFile ReadRasterFile(const std::string& fileName) {
 
 std::string StoredMetadataText(const std::string& value) { return Utf8Text(value); }
 
+void ReadAllCells(const std::string& fileName) {
+  ReadRasterFile(fileName);  // there, a raster, its raw file of its size
+  DatasetPtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  if (!ds) throw FileError(fileName, "not a raster file");
+  ErrorTrap trap(fileName);
+  const int width = ds->GetRasterXSize(), height = ds->GetRasterYSize();
+  std::vector<double> rows(static_cast<std::size_t>(width) * BandRows);
+  for (int b = 1; b <= ds->GetRasterCount(); ++b) {
+    for (int first = 0; first < height; first += BandRows) {
+      const int count = std::min(BandRows, height - first);
+      const bool read = ds->GetRasterBand(b)->RasterIO(GF_Read, 0, first, width, count,
+                                                       rows.data(), width, count, GDT_Float64, 0,
+                                                       0, nullptr) == CE_None;
+      try {
+        trap.Check(read);
+      } catch (const FileError& e) {
+        throw FileError(fileName, "its cells cannot be read: " + e.Reason());
+      }
+    }
+  }
+}
+
 void CheckSphereRadius(double metres) {
   bool ok = std::isfinite(metres) && metres > 0.0;
   if (ok) {
@@ -777,7 +840,8 @@ std::array<double, 2> ProjectedHalfExtent(const std::string& proj, double radius
 }
 
 void WriteWarped(const std::string& fileName, const RasterDescription& description,
-                 const RasterDescription& equirect, const RowSource& source) {
+                 const RasterDescription& equirect, const RowSource& source,
+                 const std::atomic<bool>* cancel) {
   CheckDescription(description);
   CheckDescription(equirect);
   if (!description.projected || !description.mask || !equirect.sphereRadius ||
@@ -785,7 +849,7 @@ void WriteWarped(const std::string& fileName, const RasterDescription& descripti
     throw std::invalid_argument("raster warp: a masked projected raster from an equirectangular one of its kind");
   }
   RegisterDrivers();
-  WriteWarpedCells(fileName, description, equirect, source);
+  WriteWarpedCells(fileName, description, equirect, source, cancel);
 }
 
 }  // namespace Raster

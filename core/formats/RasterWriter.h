@@ -51,6 +51,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -206,10 +207,14 @@ using RowSource = std::function<void(RowBand& band)>;
 // cannot be written, and whatever the source throws. After any exception
 // no temporary file is left, and no file changed unless the failure struck
 // between the renames of the last step (the raw file and its header, a PNG
-// and its ".aux.xml"). Targets must be regular files or absent (GDAL seeks
-// in what it writes).
+// and its ".aux.xml": the sidecar first, the file named fileName last).
+// Targets must be regular files or absent (GDAL seeks in what it writes).
+// `cancel`, when set, is also read inside GDAL's long steps (the COG's
+// copy and overviews, the warper's chunks) through their progress
+// callbacks: once it is true they stop and Exec::Cancelled is thrown, the
+// old files kept.
 void WriteRaster(const std::string& fileName, const RasterDescription& description,
-                 const RowSource& source);
+                 const RowSource& source, const std::atomic<bool>* cancel = nullptr);
 
 // The half width and half height (metres) of the whole sphere of `radius`
 // metres in the projection `proj` (PROJ's definition): the projection of
@@ -227,9 +232,11 @@ std::array<double, 2> ProjectedHalfExtent(const std::string& proj, double radius
 // one of the equirectangular raster's; cells outside the projection's
 // outline are masked. The equirectangular cells are kept meanwhile in a
 // tiled GeoTIFF beside the target, removed on every path; memory is bounded
-// by a band and GDAL's block cache. Throws as WriteRaster.
+// by a band and GDAL's block cache. Throws as WriteRaster; `cancel` as
+// WriteRaster's.
 void WriteWarped(const std::string& fileName, const RasterDescription& description,
-                 const RasterDescription& equirect, const RowSource& source);
+                 const RasterDescription& equirect, const RowSource& source,
+                 const std::atomic<bool>* cancel = nullptr);
 
 // What a raster file holds, as GDAL reads it back.
 struct RasterFile {
@@ -246,6 +253,12 @@ struct RasterFile {
 // Throws FileError: "missing" when there is no such file, else GDAL's or the
 // system's reason why it is not a raster.
 RasterFile ReadRasterFile(const std::string& fileName);
+
+// Reads every cell of every band of the raster file (band by band, a band
+// of rows at a time), so that a file cut short or damaged is found before a
+// mosaic names it. Throws FileError: "missing", "a folder, not a raster
+// file", or "its cells cannot be read" and GDAL's reason.
+void ReadAllCells(const std::string& fileName);
 
 // A metadata value as WriteRaster stores it (text that is not UTF-8 is
 // taken as Latin-1 and stored as UTF-8), to compare with RasterFile's.

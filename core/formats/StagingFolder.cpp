@@ -1,6 +1,9 @@
 #include "formats/StagingFolder.h"
 
+#include <algorithm>
+
 #include "formats/FileError.h"
+#include "formats/FileWriter.h"
 #include "formats/Temporaries.h"
 
 namespace fs = std::filesystem;
@@ -22,14 +25,24 @@ StagingFolder::~StagingFolder() {
 }
 
 std::string StagingFolder::Place(const std::string& name) const {
+  CheckFileName((target_ / fs::path(name).filename()).string());
   return (path_ / fs::path(name).filename()).string();
 }
 
-void StagingFolder::MoveIntoPlace() {
+void StagingFolder::MoveIntoPlace(const std::vector<std::string>& last) {
+  std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-    const fs::path to = target_ / entry.path().filename();
-    std::error_code ec;
-    fs::rename(entry.path(), to, ec);
-    if (ec) throw FileError(to.string(), ec.message());
+    names.push_back(entry.path().filename().string());
+  }
+  // The others in the order of their names, then `last` in its order
+  auto rank = [&](const std::string& name) {
+    const auto at = std::find(last.begin(), last.end(), name);
+    return at == last.end() ? -1 : static_cast<int>(at - last.begin());
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return std::pair(rank(a), a) < std::pair(rank(b), b);
+  });
+  for (const std::string& name : names) {
+    ReplaceFile((path_ / name).string(), (target_ / name).string());
   }
 }

@@ -1,6 +1,9 @@
 #include "formats/Temporaries.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -24,8 +28,10 @@ constexpr std::string_view Mark = ".vendrola-";
 constexpr int RandomDigits = 12;
 // What follows the mark at most: a pid, the host (64 bytes, HOST_NAME_MAX on
 // Linux), the random digits, the dashes and the longest ending
-// (".tmp.aux.xml"); the target's name gets the rest of 255 bytes.
-constexpr std::size_t MaxTargetPart = 255 - 1 - Mark.size() - 10 - 64 - RandomDigits - 2 - 12;
+// (".tmp.equirect.tif.aux.xml"); the target's name gets the rest of 255
+// bytes.
+constexpr std::size_t MaxTargetPart = 255 - 1 - Mark.size() - 10 - 64 - RandomDigits - 2 - 25;
+constexpr std::string_view LockEnding = "lock";
 
 // ".NAME.vendrola-", NAME cut to fit.
 std::string Prefix(const std::string& targetName) {
@@ -56,17 +62,24 @@ std::string RandomDigitsText() {
 
 // True when `rest` (what follows the prefix) is "PID-HOST-RANDOM" and an
 // ending of a temporary, made on this host by a process that is gone.
+bool EndsWith(std::string_view text, std::string_view ending) {
+  return text.size() > ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
 bool StaleHere(std::string_view rest, const std::string& host) {
-  static constexpr std::string_view Endings[] = {".tmp", ".tmp.aux.xml", ".partial"};
+  // The ending: ".partial", ".tmp", or ".tmp" and a companion's
   bool ended = false;
-  for (const std::string_view ending : Endings) {
-    if (rest.size() > ending.size() && rest.substr(rest.size() - ending.size()) == ending) {
-      rest.remove_suffix(ending.size());
-      ended = true;
-      break;
+  for (const std::string_view companion : Companions) {
+    if (EndsWith(rest, companion)) {
+      rest.remove_suffix(companion.size());
+      ended = EndsWith(rest, ".tmp");
+      if (ended) break;
+      return false;
     }
   }
+  if (!ended) ended = EndsWith(rest, ".tmp") || EndsWith(rest, ".partial");
   if (!ended) return false;
+  rest.remove_suffix(EndsWith(rest, ".tmp") ? 4 : 8);
   const std::size_t firstDash = rest.find('-');
   const std::size_t lastDash = rest.rfind('-');
   if (firstDash == std::string_view::npos || lastDash <= firstDash) return false;
@@ -85,7 +98,34 @@ bool StaleHere(std::string_view rest, const std::string& host) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// Removes the lock file `path` when no writer holds it: taken without
+// waiting, and still the file of that name (a writer that ended removes
+// its own).
+void RemoveFreeLock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat held {}, named {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+      ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino) {
+    ::unlink(path.c_str());
+  }
+  ::close(fd);
+}
+
 }  // namespace
+
+std::string Companion(const std::string& tempPath, std::string_view ending) {
+  for (const std::string_view companion : Companions) {
+    if (companion == ending) return tempPath + std::string(ending);
+  }
+  throw std::logic_error("a temporary's companion that the sweep does not know: " +
+                         std::string(ending));
+}
+
+std::string LockName(const std::string& targetName) {
+  return Prefix(targetName) + std::string(LockEnding);
+}
 
 std::string HostName() {
   char name[256] = {};
@@ -116,6 +156,10 @@ void RemoveStale(const std::string& target) {
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (std::string_view(name).substr(prefix.size()) == LockEnding) {
+      RemoveFreeLock(it->path().string());
+      continue;
+    }
     if (!StaleHere(std::string_view(name).substr(prefix.size()), host)) continue;
     std::error_code removeError;
     fs::remove_all(it->path(), removeError);  // what cannot go stays

@@ -144,6 +144,24 @@ Raster::Compression MapCompression(const MapRequest& r, int threads) {
   return z;
 }
 
+// The planet's radius that a map's cells and georeferencing hold: from a
+// millimetre to 1e27 km (the globe's range). Beyond it the heights in
+// metres leave float's range and PROJ's projections lose their precision,
+// giving cells of the largest float or outlines of nodata.
+constexpr double MinMapRadiusKm = 1e-6, MaxMapRadiusKm = 1e27;
+
+// Colours of the cube's faces and heights 0..1 take any radius.
+void CheckMapRadius(const PlanetRec& planet, const MapRequest& r) {
+  const bool metres = r.kind == Kind::Normal || (r.kind != Kind::Color && r.units.metres);
+  if (!r.warped && !metres) return;
+  if (planet.Radius >= MinMapRadiusKm && planet.Radius <= MaxMapRadiusKm) return;
+  char radius[32];
+  std::snprintf(radius, sizeof radius, "%g", planet.Radius);
+  throw std::invalid_argument(std::string("a map needs a planet's radius from 1e-06 to 1e+27 km, "
+                                          "not ") +
+                              radius);
+}
+
 // An equirectangular map is georeferenced on a sphere of the planet's
 // radius in metres; a radius beyond what a double or GDAL holds as metres
 // is refused before any file, never written as a map without its CRS.
@@ -209,7 +227,9 @@ void CheckTile(const std::string& name, const Raster::RasterDescription& expecte
     if (found->value == Raster::StoredMetadataText(item.value)) continue;
     if (item.key == MetadataPlanet) differs("made from another planet");
     differs(std::string(ItemWords(item.key)) + " " + found->value + ", not " + item.value);
-  }
+  }  // Every cell readable: a tile cut short (a copy that stopped, a full
+  // disk elsewhere) is refused here, not met by the mosaic's readers
+  Raster::ReadAllCells(raw ? Raster::Raw16HeaderName(name) : name);
 }
 
 }  // namespace
@@ -253,7 +273,8 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
                       [&](Raster::RowBand& band) {
                         if (!sampler) sampler.emplace(source, planet, exec);
                         sampler->Fill(part, band, &passes);
-                      });
+                      },
+                      control ? control->cancel : nullptr);
 }
 
 }  // namespace
@@ -275,6 +296,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
                         Describe(planet, request, whole, std::nullopt, 1, mosaic.mask), tiles);
   };
   CheckGeoreferencing(planet, request);
+  CheckMapRadius(planet, request);
   // A planet whose heights have no range in metres fails before any file
   if (KindTakes(request.kind, "relief-m") && request.units.metres) UnitsRange(planet, request.units);
   if (request.warped) {
@@ -320,7 +342,8 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
               } else {
                 sampler->Fill(raster.part, band, &passes);
               }
-            });
+            },
+            control ? control->cancel : nullptr);
       } catch (const FileError& e) {
         if (at == raster.name) throw;
         std::string reason = e.Reason();
@@ -337,7 +360,12 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
   }
   StagingFolder staging(fileName);
   write([&](const std::string& name) { return staging.Place(name); });
-  staging.MoveIntoPlace();
+  // The mosaics last, once the tiles they name are in place
+  std::vector<std::string> last;
+  for (const MapPlan::Mosaic& mosaic : plan.mosaics) {
+    last.push_back(fs::path(mosaic.name).filename().string());
+  }
+  staging.MoveIntoPlace(last);
 }
 
 }  // namespace Maps

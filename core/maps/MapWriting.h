@@ -28,11 +28,13 @@ namespace Maps {
 // of every mosaic is the one the request makes: its file present, its
 // format, its size and every metadata item above (planet, octaves,
 // projection, kind, width, face, shading and seed, its place among the
-// tiles); else FileError names the first tile that is missing or differs,
+// tiles) and every cell readable (a tile cut short is refused); else
+// FileError names the first tile that is missing or differs,
 // and what differs, and no mosaic is written or changed.
 //
-// Throws std::invalid_argument (CheckMapRequest, or an equirectangular map
-// of a planet whose radius in metres cannot be georeferenced), FileError
+// Throws std::invalid_argument (CheckMapRequest, a planet's radius outside
+// 1e-06..1e+27 km for a warped map or one of metres, or an equirectangular map of a planet whose radius in
+// metres cannot be georeferenced), FileError
 // (the file's name and the reason), std::bad_alloc, and Exec::Cancelled when
 // `control`'s cancel flag became true. Progress counts rows of the loops of
 // all files.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
+#include <system_error>
 
 #include "exec/ParallelRows.h"
 #include "formats/FileError.h"
@@ -451,20 +453,27 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   const std::string uri = UriOf(bin);
   model.buffers[0].uri = uri;
   const std::string json = staging->Place(fileName);
-  if (!gltf.WriteGltfSceneToFile(&model, json, false, false, true, false)) {
-    throw FileError(fileName, "the glTF could not be written");
-  }
+  errno = 0;
+  const bool written = gltf.WriteGltfSceneToFile(&model, json, false, false, true, false);
+  // The system's reason of the last failed write, which tinygltf's streams
+  // keep to themselves
+  const int writeError = errno;
+  if (!written) throw FileError(fileName, "the glTF could not be written");
   std::error_code ec;
   if (uri != bin) fs::rename(staging->Place(uri), staging->Place(bin), ec);
   // tinygltf's streams are not checked as they close: a short file is a failed one
   if (ec || fs::file_size(staging->Place(bin), ec) != size || ec) {
+    const bool storage = writeError == ENOSPC || writeError == EFBIG || writeError == EDQUOT ||
+                         writeError == EIO;
     throw FileError(fs::path(fileName).replace_extension(".bin").string(),
-                    ec ? ec.message() : "the buffer could not be written completely");
+                    ec        ? ec.message()
+                    : storage ? std::generic_category().message(writeError)
+                              : "the buffer could not be written completely");
   }
   if (fs::file_size(json, ec) == 0 || ec) {
     throw FileError(fileName, ec ? ec.message() : "the glTF could not be written completely");
   }
-  staging->MoveIntoPlace();
+  staging->MoveIntoPlace({fs::path(fileName).filename().string()});  // the JSON last
 }
 
 }  // namespace Globe

@@ -107,9 +107,13 @@ void RunComputation(const std::function<void(const Exec::RowControl*)>& work,
     }
     computation.join();
   }
+  // A computation that completed despite the cancellation (it came after
+  // its last row, a file was already replaced) has its result: raising
+  // KeyboardInterrupt or Cancelled would tell the caller that nothing came
+  if (!failure) return;
   if (pythonError) throw std::move(*pythonError);
   if (callerFailure) std::rethrow_exception(callerFailure);
-  if (failure) std::rethrow_exception(failure);
+  std::rethrow_exception(failure);
 }
 
 }  // namespace VendrolaPython

@@ -28,7 +28,9 @@ Exec::Execution ExecutionOf(const py::object& threads);
 // at its next row, when progress returns False (work's Exec::Cancelled is
 // then rethrown here), or when progress or a signal handler raises (that
 // exception is raised here once the computation has stopped, e.g.
-// KeyboardInterrupt). Whatever work throws is rethrown here.
+// KeyboardInterrupt), unless the computation had completed all the same:
+// its result stands (a file it wrote is in place) and the call returns as
+// usual. Whatever work throws is rethrown here.
 void RunComputation(const std::function<void(const Exec::RowControl*)>& work,
                     const py::object& progress);
 

@@ -28,6 +28,7 @@
 #include "Computation.h"
 #include "exec/ParallelRows.h"
 #include "formats/FileError.h"
+#include "formats/OutputLock.h"
 #include "formats/RasterWriter.h"
 #include "exports/ExportTable.h"
 #include "maps/MapOptions.h"
@@ -372,6 +373,9 @@ pixels of `vendrola-cli map normal` written as png.)");
             RequestOf(kind, name, projection, width, options, "write_map");
         const Exec::Execution exec = ExecutionOf(threads);
         RunComputation([&, planet](const Exec::RowControl* control) {
+          // One writer of the files at a time, waiting for another
+          const Outputs::OutputLock lock(
+              Outputs::LockedOutput(name, Maps::MapFiles(name, request)), true, control->cancel);
           Maps::WriteMap(name, request, planet, exec, control);
         }, progress);
       },

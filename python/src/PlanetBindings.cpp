@@ -283,7 +283,13 @@ std::string PathArgument(const py::object& path) {
   if (!py::isinstance<py::str>(name)) {
     throw py::type_error("a file name as str or os.PathLike, not " + TypeName(name));
   }
-  return name.cast<std::string>();
+  std::string text = name.cast<std::string>();
+  // The system's calls end a name at its first NUL: the file written would
+  // be another one
+  if (text.find('\0') != std::string::npos) {
+    throw py::value_error("a file name with a NUL character: " + std::string(py::repr(path)));
+  }
+  return text;
 }
 
 std::uint64_t SeedArgument(const py::object& seed, const char* what) {

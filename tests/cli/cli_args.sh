@@ -295,6 +295,14 @@ if ! ldd "$cli" | grep libasan >/dev/null; then  # the whole list read: no SIGPI
   ls -a | grep -q vendrola- && fail "out of memory left a temporary file: $(ls -a)"
 fi
 
+# --- the help's limits of a globe are what is accepted: one more is refused
+help=$("$cli" mesh --help)
+for option in subdivisions texture-width; do
+  most=$(grep -- "--$option" <<<"$help" | grep -o 'up to [0-9]*' | grep -o '[0-9]*$')
+  [ -n "$most" ] || fail "the help of --$option names no limit: $help"
+  bad "more than the 2048 MiB a globe may take" mesh p.pla g.glb "--$option" $((most + 1))
+done
+
 if [ $failures -ne 0 ]; then
   echo "$failures failures" >&2
   exit 1

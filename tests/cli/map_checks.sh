@@ -114,6 +114,13 @@ grep -q VRTDataset m.vrt || fail "the mosaic of the request's tiles was not writ
 made "${tiles[@]}" --tile 1,0 --octaves 3
 refused "octaves 3, not 7" "${tiles[@]}" --mosaic  # the good mosaic stays as it was
 grep -q VRTDataset m.vrt || fail "a refused mosaic changed the one before"
+# A tile cut short (a copy that stopped) and a folder in a tile's place
+made "${tiles[@]}" --tile 1,0
+head -c $(( $(stat -c %s m_1_0.tif) * 3 / 4 )) m_1_0.tif >cut.tif && mv cut.tif m_1_0.tif
+refused "^vendrola-cli: m_1_0.tif: " "${tiles[@]}" --mosaic
+rm m_1_0.tif && mkdir m_1_0.tif
+refused "^vendrola-cli: m_1_0.tif: a folder, not a raster file$" "${tiles[@]}" --mosaic
+rmdir m_1_0.tif
 
 # --- Masks: a float GeoTIFF of named bands, or a PNG per mask
 made map masks p.pla k.tif "${map[@]}" --seed 5
@@ -145,6 +152,15 @@ sed 's/^Radius:.*/Radius: \t1e308\r/' p.pla >huge.pla
 refused "radius of 1e+308 km cannot georeference an equirect map" map height huge.pla w.tif "${map[@]}"
 refused "radius of 1e+308 km" map color huge.pla w.png "${map[@]}" --tiles 2,1
 made map color huge.pla c.png --projection cube --width 256 --relief --octaves 7
+# Beyond a millimetre..1e27 km, metres leave float's range and projections
+# their precision: refused, naming the range
+for r in 1e-07 1e+35; do
+  sed "s/^Radius:.*/Radius: \t$r\r/" p.pla >far.pla
+  refused "a map needs a planet's radius from 1e-06 to 1e+27 km, not $r" \
+    map height far.pla w.tif --projection mollweide --width 512 --format tif
+  refused "a map needs a planet's radius from 1e-06 to 1e+27 km, not $r" \
+    map normal far.pla w.png --projection cube --width 256
+done
 
 [ $failures -eq 0 ] || exit 1
 echo "all map checks passed"

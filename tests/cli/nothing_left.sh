@@ -82,6 +82,7 @@ map-masks map masks p.pla m.tif --projection equirect --width 1024
 map-masks-png map masks p.pla m.png --projection cube --width 256
 water-gpkg water p.pla w.gpkg --grid 256
 water-geojson water p.pla w.geojson --grid 256
+gltf mesh p.pla g.gltf --subdivisions 64 --texture-width 256
 EOF
   cd "$work"
   [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }

@@ -374,6 +374,11 @@ def test_globe_and_export_are_the_tools(cli, tmp_path, planet_file):
     (lambda p: vendrola.view(p, 64, extent=-1.0), "extent: -1.0 is not a positive number"),
     (lambda p: vendrola.surface(p, 2051), "size: a surface has 1 to 2050 points a side"),
     (lambda p: vendrola.view(p, 64, threads=0), "threads: 1 to 1024, not 0"),
+    # A NUL would end the name early: the file written would be another one
+    (lambda p: p.save("g\0h.pla"), "a file name with a NUL character"),
+    (lambda p: vendrola.Planet.load("g\0h.pla"), "a file name with a NUL character"),
+    (lambda p: vendrola.write_map(p, "m\0.png", "height", "equirect", 512),
+     "a file name with a NUL character"),
 ])
 def test_bad_arguments_raise_value_error(tmp_path, monkeypatch, call, message):
     monkeypatch.chdir(tmp_path)
@@ -443,6 +448,27 @@ def test_interrupt_and_callback_errors_stop_the_computation():
         vendrola.surface(vendrola.Planet(), 2049, 300, threads=1, progress=failing)
     with pytest.raises(TypeError):
         vendrola.view(vendrola.Planet(), 64, progress=42)
+
+
+def test_interrupt_in_the_cog_copy_raises_only_when_nothing_was_replaced(tmp_path):
+    # Ctrl+C once every row is computed, while GDAL copies the COG: the copy
+    # stops and KeyboardInterrupt says so, the old file kept; or the copy
+    # was complete, and the call returns with the file replaced
+    old = tmp_path / "world.tif"
+    old.write_bytes(b"old")
+
+    def interrupt(done, total):
+        if done == total:
+            os.kill(os.getpid(), signal.SIGINT)
+
+    try:
+        vendrola.write_map(vendrola.Planet(), old, "height", "equirect", 8192, octaves=2,
+                           format="cog", threads=2, progress=interrupt)
+        replaced = True
+    except KeyboardInterrupt:
+        replaced = False
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["world.tif"]
+    assert (old.read_bytes() != b"old") == replaced
 
 
 def test_threads_give_the_same_arrays():

@@ -697,12 +697,15 @@ TEST(Maps, FormatFollowsTheFilesExtension) {
 TEST(Maps, RadiusIsGeoreferencedOrRefused) {
   // An equirect map's CRS holds the radius in metres: a radius with no
   // finite metres is refused before any file; one that is written has its
-  // CRS. A cube map carries no georeferencing and takes any radius.
+  // CRS. A cube map carries no georeferencing and takes any radius. Heights
+  // in metres take radii of 1e-06..1e+27 km only, within float's range.
   struct Case {
     double radius;  // km
-    bool refused;
+    bool refused;        // the colour map
+    bool heightsRefused;  // the tiles of heights in metres
   };
-  const Case cases[] = {{12000.0, false}, {1e-300, false}, {1e300, false}, {1e306, true}, {1e308, true}};
+  const Case cases[] = {{12000.0, false, false}, {1e-300, false, true}, {1e300, false, true},
+                        {1e306, true, true},     {1e308, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.radius);
     PlanetRec planet = testplanets::Start();
@@ -717,9 +720,10 @@ TEST(Maps, RadiusIsGeoreferencedOrRefused) {
     for (const auto& [file, request, opened] :
          {std::tuple("m.png", relief, "m.png"), std::tuple("t.tif", tiles, "t.vrt")}) {
       SCOPED_TRACE(file);
-      if (c.refused) {
+      if (request.kind == Kind::Color ? c.refused : c.heightsRefused) {
+        const std::vector<std::string> before = dir.Names();
         EXPECT_THROW(WriteMap(dir.File(file), request, planet, testexec::Fast()), std::invalid_argument);
-        EXPECT_TRUE(dir.Names().empty());
+        EXPECT_EQ(dir.Names(), before);
         continue;
       }
       WriteMap(dir.File(file), request, planet, testexec::Fast());
