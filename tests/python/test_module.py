@@ -277,8 +277,10 @@ def tool_options(command):
     result = subprocess.run([os.environ["VENDROLA_CLI"], command, "--help"], capture_output=True,
                             text=True, check=True)
     names = re.findall(r"^\s+(?:-\w,)?--([\w-]+)", result.stdout, re.MULTILINE)
-    # The command line's own: its help, the threads and the clock
-    return [n.replace("-", "_") for n in names if n not in ("help", "threads", "time")]
+    # The command line's own: its help, the threads, the clock, and whether
+    # to wait for another writer of the output (a call of the module waits)
+    return [n.replace("-", "_") for n in names
+            if n not in ("help", "threads", "time", "no-wait")]
 
 
 # One accepted value of every option of the tool's map, with the kind and
