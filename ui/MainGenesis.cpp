@@ -26,9 +26,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "GlobeHand.h"
 #include "NumberFormat.h"
 #include "PlanetBinding.h"
 #include "exports/Export.h"
+#include "formats/RasterMetadata.h"
 #include "exports/ExportTable.h"
 #include "maps/MapGeometry.h"
 #include "maps/Maps.h"
@@ -49,6 +51,11 @@ constexpr double ZoomKeyFactor = 1.5;
 // The largest extent a zoom-out reaches, in radii of the planet.
 constexpr double MaxExtentRadii = 16.0;
 const QString LivePreviewKey = QStringLiteral("livePreview");
+// What a sketch may take, and how long the hand rests before the full
+// picture is drawn (the picture then takes what it takes).
+constexpr double SketchBudgetMs = 20.0;
+// The coarsest sketch: every 8th pixel each way.
+constexpr int MostSketchDivisor = 8;
 
 // The dialogs' folder variables and the settings keys that keep them
 // between runs.
@@ -99,6 +106,17 @@ class WaitCursor {
 };
 
 }  // namespace
+
+std::optional<double> MetresAboveSea(const PlanetRec& planet, double height) {
+  try {
+    const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
+    const double metres = (height - UnitPlanet::SeaLevelHeight(planet)) * (range.high - range.low);
+    if (std::isfinite(metres)) return metres;
+  } catch (const std::invalid_argument&) {
+    // A radius that gives no range of metres: 0..1 alone.
+  }
+  return std::nullopt;
+}
 
 QString FolderOf(const QString& fileName) {
   QString folder = QFileInfo(fileName).absolutePath();
@@ -193,9 +211,10 @@ void TForm1::AusgebenPlaneten() {
   // A running export has the generator to itself (every command that draws
   // is disabled meanwhile).
   if (jobs.Computing()) return;
-  // This picture shows every change so far: a pending preview has nothing
-  // left to draw (and must not replace a layer drawn alone).
-  previewTimer.stop();
+  // This picture shows every change so far: a pending preview or sketch has
+  // nothing left to draw (and must not replace a layer drawn alone).
+  sketchTimer.stop();
+  restTimer.stop();
   try {
     // A command shows the wait cursor while it draws. A live preview shows
     // it only when the last picture took 100 ms or more: quick redraws
@@ -204,17 +223,25 @@ void TForm1::AusgebenPlaneten() {
     if (!previewing || lastDrawMs >= 100) wait.emplace();
     QElapsedTimer clock;
     clock.start();
-    dragTimer.stop();
     PlanetBild->Render(Planet, ShadeMode, ViewExtent, Rng, Execution,
                        aloneLayer == 0 ? tr("Whole planet")
                                        : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
-    ShowOnMap();
+    if (sketchDivisor == 0) {
+      const double pixels = std::max(1.0, double(PlanetBild->Width()) * PlanetBild->Height());
+      sketchNsPerPixel = static_cast<double>(clock.nsecsElapsed()) / pixels;
+    }
+    ShowOnMap(true);
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, ProgramTitle(),
                        tr("Not enough memory to draw the planet."));
     return;
   }
+  ShowViewLabels();
+  emit ViewDrawn();
+}
+
+void TForm1::ShowViewLabels() {
   Label12->SetCaption(QStringLiteral("Size ") + FormatNumber("%9.2f", ViewExtent) +
                       QStringLiteral(" km"));
   // When the middle pixel is off the disc (an extent zoomed out past the
@@ -225,14 +252,58 @@ void TForm1::AusgebenPlaneten() {
   Label13->SetCaption(QStringLiteral("Coordinates: ") +
                       FormatNumber("%7.5f, %7.5f, %7.5f", d.x, d.y, d.z));
   const double degrees = 180.0 / std::numbers::pi;
-  // An angle of -0 shows as 0.00°.
+  // An angle of -0, or one that rounds to it, shows as 0.00°.
   auto angle = [degrees](double radians) {
-    return FormatNumber("%.2f", radians * degrees + 0.0) + QStringLiteral("°");
+    QString text = FormatNumber("%.2f", radians * degrees + 0.0);
+    if (text == FormatNumber("%.2f", -0.0)) text = FormatNumber("%.2f", 0.0);
+    return text + QStringLiteral("°");
   };
   AnglesLabel->SetCaption(tr("Turn, tilt, swing: ") + angle(Planet.Drehung) +
                           QStringLiteral(", ") + angle(Planet.Neigung) + QStringLiteral(", ") +
                           angle(Planet.Schwenkung));
-  emit ViewDrawn();
+}
+
+int TForm1::SketchDivisor() const {
+  // Time grows with the pixels: a divisor k draws a k-th of each side.
+  const double pixels = double(PlanetBild->PictureSizeWanted().width()) *
+                        PlanetBild->PictureSizeWanted().height();
+  auto predictedMs = [&](int k) { return pixels / (double(k) * k) * sketchNsPerPixel * 1e-6; };
+  int k = 1;
+  while (k < MostSketchDivisor && predictedMs(k) > SketchBudgetMs) ++k;
+  // A finer sketch only when it keeps well within the budget, so that the
+  // divisor (and the sketch's cache) does not change with every picture.
+  if (sketchDivisor > k && predictedMs(k) > 0.6 * SketchBudgetMs) k = sketchDivisor;
+  return k;
+}
+
+void TForm1::RequestSketch(bool preview) {
+  if (jobs.Computing()) return;
+  restPreview = restPreview || preview;
+  if (!sketchTimer.isActive()) sketchTimer.start();
+  restTimer.start();
+}
+
+void TForm1::DrawSketch() {
+  if (jobs.Computing()) return;
+  if (restPreview) AuslesenLandGesamt();
+  const int divisor = SketchDivisor();
+  try {
+    QElapsedTimer clock;
+    clock.start();
+    PlanetBild->RenderSketch(Planet, ShadeMode, ViewExtent, sketchRng, Execution,
+                             tr("Whole planet"), divisor);
+    const QImage& sketch = PlanetBild->SketchPicture();
+    const double pixels = std::max(1.0, double(sketch.width()) * sketch.height());
+    sketchNsPerPixel = static_cast<double>(clock.nsecsElapsed()) / pixels;
+    sketchDivisor = divisor;
+  } catch (const std::bad_alloc&) {
+    return;  // the full picture at rest tries again and says so
+  }
+  // The map's marks follow; its map waits for the full picture.
+  ShowOnMap(false);
+  ShowViewLabels();
+  PlanetBild->repaint();
+  emit ViewSketched();
 }
 
 // ===========================================================================
@@ -250,9 +321,10 @@ void TForm1::Edited() {
 }
 
 void TForm1::RequestPreview() {
-  // One pending redraw at most; it reads the controls when it runs, so a
-  // burst of changes gives one picture of the latest state.
-  if (LivePreviewBox->Checked() && !jobs.Computing() && !previewTimer.isActive()) previewTimer.start();
+  // One pending sketch at most; it reads the controls when it runs, so a
+  // burst of changes gives one sketch of the latest state, and the full
+  // picture follows once the changes rest.
+  if (LivePreviewBox->Checked()) RequestSketch(true);
 }
 
 void TForm1::PreviewNow() {
@@ -483,13 +555,45 @@ void TForm1::ZoomSteps(int steps) {
     ViewExtent = after;
     zoomSteps.push_back({before, after, direction});
   }
-  AusgebenPlaneten();
+  // Notches and held keys that come faster than pictures add up to one.
+  RequestSketch(false);
 }
 
-void TForm1::PlanetBildDrag(double across, double down) {
+void TForm1::PlanetBildDragStart(QPoint pixel) {
+  dragStart = Planet;
+  dragAcross = dragDown = 0.0;
+  UnitPlanet::Vector3D d;
+  grabbed.reset();
+  if (UnitPlanet::PickSurfacePoint(PlanetBild->Width(), PlanetBild->Height(), Planet, ViewExtent,
+                                   pixel.x(), pixel.y(), d))
+    grabbed = d;
+}
+
+void TForm1::PlanetBildDrag(QPoint pixel, double across, double down) {
+  const int w = PlanetBild->Width(), h = PlanetBild->Height();
+  // The search starts from the last turn found, moved on by this move.
+  double a = dragAcross + across, b = dragDown + down;
+  if (grabbed && GlobeHand::FollowPointer(Planet, dragStart, *grabbed, w, h, ViewExtent,
+                                          pixel.x(), pixel.y(), a, b)) {
+    dragAcross = a;
+    dragDown = b;
+  } else {
+    UnitPlanet::TurnByDrag(Planet, across, down);
+    // Off the disc the pointer lets go; back on it, it grabs anew.
+    grabbed.reset();
+    UnitPlanet::Vector3D d;
+    dragStart = Planet;
+    dragAcross = dragDown = 0.0;
+    if (UnitPlanet::PickSurfacePoint(w, h, Planet, ViewExtent, pixel.x(), pixel.y(), d))
+      grabbed = d;
+  }
+  RequestSketch(false);
+}
+
+void TForm1::PlanetBildArrow(double across, double down) {
+  if (jobs.Computing()) return;
   UnitPlanet::TurnByDrag(Planet, across, down);
-  // One picture for a burst of moves: the angles of the moment it draws.
-  if (!dragTimer.isActive()) dragTimer.start();
+  RequestSketch(false);
 }
 
 void TForm1::MapPick(double lon, double lat) {
@@ -498,10 +602,10 @@ void TForm1::MapPick(double lon, double lat) {
   AusgebenPlaneten();
 }
 
-void TForm1::ShowOnMap() {
+void TForm1::ShowOnMap(bool withMap) {
   if (!MapDock->isVisible()) return;
   // The planet as the view shows it (a layer drawn alone, too).
-  MapPane->Request(Planet, Execution);
+  if (withMap) MapPane->Request(Planet, Execution);
   const int w = PlanetBild->Width(), h = PlanetBild->Height();
   auto place = [this](QPointF p) -> std::optional<Maps::LonLat> {
     const auto spot = PlanetBild->SpotAt(p.toPoint());
@@ -538,7 +642,12 @@ void TForm1::ShowSpot(std::optional<QPoint> pixel) {
   QString text = tr("Latitude %1°, longitude %2°")
                      .arg(FormatNumber("%.2f", spot->lat * degrees + 0.0),
                           FormatNumber("%.2f", spot->lon * degrees + 0.0));
-  if (spot->height) text += tr(", height %1").arg(FormatNumber("%.3f", *spot->height));
+  if (spot->height) {
+    text += tr(", height %1").arg(FormatNumber("%.3f", *spot->height));
+    // In metres above sea level, as the height files hold it.
+    if (const std::optional<double> metres = MetresAboveSea(Planet, *spot->height))
+      text += tr(" (%1 m)").arg(FormatNumber("%.0f", *metres + 0.0));
+  }
   HoverLabel->setText(text);
 }
 
@@ -557,21 +666,12 @@ void TForm1::ViewResized() {
 }
 
 void TForm1::PlanetBildMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+  // The pressed point turns to the middle, as a click on the map does; a
+  // press off the disc leaves the angles as they are.
   UnitPlanet::Vector3D d;
-  const bool inside = UnitPlanet::PickSurfacePoint(PlanetBild->Width(), PlanetBild->Height(),
-                                                   Planet, ViewExtent, X, Y, d);
-  // A press off the disc, or a direction whose x or y lies outside -1..1
-  // (near the rim of a turned planet), leaves the angles as they are.
-  const bool usable = inside && std::fabs(d.x) <= 1.0 && std::fabs(d.y) <= 1.0;
-  if (usable) {
-    if (d.z >= 0.0) {
-      Planet.Schwenkung = std::asin(d.y);
-      Planet.Neigung = -std::asin(d.x);
-    } else {
-      Planet.Schwenkung = -std::asin(d.y);
-      Planet.Neigung = std::asin(d.x);
-    }
-  }
+  if (UnitPlanet::PickSurfacePoint(PlanetBild->Width(), PlanetBild->Height(), Planet, ViewExtent,
+                                   X, Y, d))
+    UnitPlanet::TurnToCentre(Planet, d);
   AusgebenPlaneten();
 }
 
@@ -701,7 +801,10 @@ void TForm1::UseFolderOf(QString& folder, const QString& fileName) {
 }
 
 void TForm1::SetComputing(bool on) {
-  if (on) previewTimer.stop();
+  if (on) {
+    sketchTimer.stop();
+    restTimer.stop();
+  }
   // Off: what changes the planet or the shading mode, draws, or starts
   // another computation. Saving, the pages' tabs and the folder lists stay.
   QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,  MapPane,

@@ -13,9 +13,10 @@
 // Beyond that core behaviour the window offers, all off the plain paths:
 // - "Live preview" (off at start, kept in the settings): when ticked, every
 //   change of a slider, check box, seed or combination redraws the view as
-//   "Duvadad" does. Changes are coalesced: at most one redraw is pending, and
+//   "Duvadad" does. Changes are coalesced: at most one sketch is pending, and
 //   it draws the state of the moment it runs, so a fast drag never leaves a
-//   queue of stale pictures behind.
+//   queue of stale pictures behind; the full picture follows at rest
+//   (RequestSketch).
 // - File identity: the title names the planet file that "Save" writes
 //   ("Untitled" after New or a random planet, when "Save" asks for a name)
 //   with Qt's modified mark.
@@ -68,6 +69,7 @@
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "surface/Surface.h"
 
 class QAction;
 class QDockWidget;
@@ -155,6 +157,10 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
                   const QString& startFolder = QString(), QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // How long the hand rests (no drag, wheel, arrow or live-preview change)
+  // before the view is drawn in full, in milliseconds.
+  static constexpr int RestMs = 60;
+
   // --- Application state -------------------------------------------------
   UnitPlanet::PlanetRec Planet;
   double ViewExtent = 24000.0;
@@ -221,8 +227,15 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void SpeedButton5Click();   // "1:1"
   void SpeedButton2Click();   // "0°"
   void PlanetBildMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
-  // A drag on the view turns the planet (TurnByDrag) and draws it.
-  void PlanetBildDrag(double across, double down);
+  // A drag on the view turns the planet so that the point pressed stays
+  // under the pointer (GlobeHand::FollowPointer); a drag that starts off the
+  // disc, or leaves it, turns by the move alone (TurnByDrag) until the
+  // pointer is over the disc again and grabs the point there. Pixels are the
+  // view's (PlanetBild's picture), `across` and `down` the move's turn.
+  void PlanetBildDragStart(QPoint pixel);
+  void PlanetBildDrag(QPoint pixel, double across, double down);
+  // An arrow key on the view: TurnByDrag by (across, down).
+  void PlanetBildArrow(double across, double down);
   // The keys + and - and the wheel: `steps` times the extent / 1.5 (in) or,
   // for negative steps, x 1.5 (out). A step back undoes the last step
   // exactly, so + then - gives the extent it started from.
@@ -266,6 +279,8 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
  signals:
   // The view was drawn (AusgebenPlaneten finished a picture).
   void ViewDrawn();
+  // The view shows a sketch of the moving planet (see RequestSketch).
+  void ViewSketched();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -290,9 +305,9 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // Sets the controls of the pages at their design's heights times
   // `factor` (1: the design).
   void ClosePages(double factor);
-  // The map pane: the planet the view shows, with the view's centre and
-  // outline, once the pane is visible.
-  void ShowOnMap();
+  // The map pane: the view's centre and outline and, `withMap`, the map of
+  // the planet the view shows, once the pane is visible.
+  void ShowOnMap(bool withMap);
   // Shows the map's dock when the screen has room for it beside the window.
   void ShowMapDockIfRoom();
   // The status line's text for the pixel under the pointer.
@@ -335,6 +350,20 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void UseFolderOf(QString& folder, const QString& fileName);
   void RequestPreview();
   void PreviewNow();
+  // While a hand moves the view (a drag, the wheel, keys, a live preview),
+  // the window draws sketches: one at the next pass of the event loop, of
+  // the state of that moment, at a divisor of the device pixels that keeps
+  // it within SketchBudgetMs; and the full picture (AusgebenPlaneten, for a
+  // preview "Duvadad") once no input came for RestMs. Sketches take their
+  // speckle from a generator of their own, so the full picture at rest is
+  // the one that would be drawn without them.
+  void RequestSketch(bool preview);
+  void DrawSketch();
+  // The divisor of the next sketch, from the time the last one took.
+  int SketchDivisor() const;
+  // The labels of the view's size, middle and angles, for the planet and
+  // extent now shown.
+  void ShowViewLabels();
   // The planet now shown becomes the unmodified one.
   void MarkUnmodified();
   // Takes the pending edits and asks whether to save changes that the next
@@ -385,7 +414,6 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // "Open", "Save" and "Save as", reading and writing planet files, the
   // unsaved-changes question.
   PlanetDocument document{this, *this, *dialogs, PlanetFileName, PlanetFolder};
-  QTimer previewTimer;
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls
   int clientMinHeight = 661;  // its smallest height: the design's, or closed up
@@ -393,7 +421,17 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // heights now.
   std::vector<std::pair<QWidget*, QRect>> pageDesign;
   double pageFactor = 1.0;
-  QTimer dragTimer;           // one picture for the drag's latest angles
+  QTimer sketchTimer;         // one sketch for the latest state
+  QTimer restTimer;           // the full picture once the hand rests
+  bool restPreview = false;   // the picture at rest reads the controls first
+  RandomGenerator sketchRng;  // the sketches' speckle
+  double sketchNsPerPixel = 0.0;  // what the last picture took a pixel
+  int sketchDivisor = 0;          // the last sketch's divisor (0: none yet)
+  // The drag under way: the planet's angles at its start, and the point it
+  // holds (none while the pointer is off the disc).
+  UnitPlanet::PlanetRec dragStart;
+  std::optional<UnitPlanet::Vector3D> grabbed;
+  double dragAcross = 0.0, dragDown = 0.0;  // the turn from dragStart found last
   QTimer resizeTimer;         // one picture for the view's latest size
   bool resizePending = false;  // the view was resized while an export ran
   int aloneLayer = 0;          // the layer the view draws alone, or 0
@@ -411,6 +449,11 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
 // the window sets it on itself as well, so a window made without the program
 // (a test) looks the same.
 QFont WindowFont();
+
+// A height 0..1 of `planet` in metres above sea level, over the planet's
+// default range of metres (formats/RasterMetadata.h), as the height files
+// hold it; none for a radius that gives no range.
+std::optional<double> MetresAboveSea(const UnitPlanet::PlanetRec& planet, double height);
 
 // The folder part of a file name, with its trailing separator.
 QString FolderOf(const QString& fileName);

@@ -88,12 +88,20 @@ TForm1::TForm1(const Exec::Execution& execution, std::unique_ptr<DialogService> 
   BuildShortcuts();
   SetTabOrder();
   ClosePages(1.0);
-  previewTimer.setSingleShot(true);
-  previewTimer.setInterval(0);
-  connect(&previewTimer, &QTimer::timeout, this, [this] { PreviewNow(); });
-  dragTimer.setSingleShot(true);
-  dragTimer.setInterval(0);
-  connect(&dragTimer, &QTimer::timeout, this, Command(&TForm1::AusgebenPlaneten));
+  sketchTimer.setSingleShot(true);
+  sketchTimer.setInterval(0);
+  connect(&sketchTimer, &QTimer::timeout, this, [this] { DrawSketch(); });
+  restTimer.setSingleShot(true);
+  restTimer.setInterval(RestMs);
+  connect(&restTimer, &QTimer::timeout, this, [this] {
+    const bool preview = restPreview;
+    restPreview = false;
+    if (preview)
+      PreviewNow();
+    else
+      AusgebenPlaneten();
+    UpdateModifiedMark();
+  });
   jobs.OnComputing = [this](bool on) {
     SetComputing(on);
     if (!on && resizePending) ViewResized();
@@ -174,7 +182,11 @@ void TForm1::BuildFrame() {
     PlanetBildMouseDown(b, m, x, y);
     UpdateModifiedMark();
   };
-  PlanetBild->OnDrag = [this](double across, double down) { PlanetBildDrag(across, down); };
+  PlanetBild->OnDragStart = [this](QPoint pixel) { PlanetBildDragStart(pixel); };
+  PlanetBild->OnDrag = [this](QPoint pixel, double across, double down) {
+    PlanetBildDrag(pixel, across, down);
+  };
+  PlanetBild->OnArrow = [this](double across, double down) { PlanetBildArrow(across, down); };
   PlanetBild->OnWheel = [this](int notches) { ZoomSteps(notches); };
   PlanetBild->OnHover = [this](std::optional<QPoint> pixel) { ShowSpot(pixel); };
   PlanetBild->OnResized = [this] {
@@ -206,7 +218,7 @@ void TForm1::BuildFrame() {
   MapDock->hide();
   connect(MapDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     // Shown again: the map catches up with the view drawn meanwhile.
-    if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap();
+    if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap(true);
   });
   ViewMenu = MainMenu1->addMenu(QStringLiteral("&View"));
   QAction* mapAction = MapDock->toggleViewAction();
@@ -538,7 +550,8 @@ void TForm1::BuildShortcuts() {
 
 void TForm1::SetTabOrder() {
   // The folder and file lists, the pages from their tabs down, then the view
-  // side from "Grayscale" through the view buttons to "Duvadad". Hidden
+  // side from "Grayscale" through the view buttons to "Duvadad", the view
+  // itself (its arrow keys turn the globe) and the map pane. Hidden
   // pages are skipped by Tab.
   QList<QWidget*> order = {DriveComboBox1, DirectoryListBox1, FileListBox1,
                            PageControl1,
@@ -562,6 +575,6 @@ void TForm1::SetTabOrder() {
   // The view side.
   order << CheckBox2 << LivePreviewBox << SpeedButton9 << SpeedButton8 << SpeedButton3
         << SpeedButton4 << SpeedButton11 << SpeedButton10 << SpeedButton5 << SpeedButton2
-        << SpeedButton1;
+        << SpeedButton1 << PlanetBild << MapPane;
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }

@@ -901,11 +901,15 @@ void MainGenesisTest::TurnByClick() {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
     Fixture f;
     TForm1& w = f.form;
+    // Half the disc's radius to the right: the point there turns to the
+    // middle, which then shows its direction.
     QTest::mouseClick(Ui(w).PlanetBild, button, Qt::ShiftModifier, QPoint(250, 200));
-    QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+    const double z = 2.0 * std::sqrt(0.75) - 1.0;  // the disc's depth at half the radius
+    QCOMPARE(w.Planet.Neigung, std::atan2(-0.5, z));  // 34.3 degrees
     QCOMPARE(w.Planet.Schwenkung, 0.0);
     QCOMPARE(w.Planet.Drehung, 0.0);
-    QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.50000, 0.00000, 0.86603"));
+    QCOMPARE(Ui(w).Label13->Caption(),
+             QStringLiteral("Coordinates: 0.56401, 0.00000, 0.82577"));
     w.ViewExtent = 50000.0;
     Ui(w).SpeedButton2->click();  // "0°"
     QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
@@ -2029,7 +2033,9 @@ void MainGenesisTest::Shortcuts() {
   QCOMPARE(w.ViewExtent, 24000.0 / 1.5);
   QTest::keyClick(&w, Qt::Key_Minus);
   QCOMPARE(w.ViewExtent, 24000.0);
-  QCOMPARE(drawn.count(), 3);
+  // Zoom keys that come faster than pictures give one picture at rest.
+  QTRY_COMPARE(drawn.count(), 2);
+  QCOMPARE(DrawingsAfterEvents(drawn), 2);
   // A text field keeps the keys typed into it.
   Ui(w).Edit2->setFocus();
   QTest::keyClicks(Ui(w).Edit2, QStringLiteral("+-"));
@@ -2075,8 +2081,12 @@ void MainGenesisTest::TabReachesEveryButton() {
   const QList<QWidget*> viewSide = {Ui(w).CheckBox2,    Ui(w).LivePreviewBox, Ui(w).SpeedButton9,
                                     Ui(w).SpeedButton8, Ui(w).SpeedButton3,   Ui(w).SpeedButton4,
                                     Ui(w).SpeedButton11, Ui(w).SpeedButton10, Ui(w).SpeedButton5,
-                                    Ui(w).SpeedButton2, Ui(w).SpeedButton1};
-  QCOMPARE(general.mid(general.size() - viewSide.size()), viewSide);
+                                    Ui(w).SpeedButton2, Ui(w).SpeedButton1,
+                                    Ui(w).PlanetBild};
+  // The map pane follows the view when its dock shows.
+  const qsizetype mapTaken = Ui(w).MapDock->isVisible() ? 1 : 0;
+  QCOMPARE(general.mid(general.size() - viewSide.size() - mapTaken, viewSide.size()), viewSide);
+  if (mapTaken) QCOMPARE(general.last(), static_cast<QWidget*>(Ui(w).MapPane));
   QVERIFY(general.indexOf(Ui(w).Edit2) < general.indexOf(Ui(w).Wasser));
   QVERIFY(general.indexOf(Ui(w).LichtZ) < general.indexOf(Ui(w).SpeedButton7));
   QVERIFY(general.indexOf(Ui(w).SpeedButton7) < general.indexOf(Ui(w).CheckBox2));
@@ -2656,28 +2666,53 @@ void MainGenesisTest::DragTurnsTheGlobe() {
   Fixture f;
   TForm1& w = f.form;
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
-  // The default disc has a radius of 100 pixels: 50 pixels to the right turn
-  // the surface by half a radian, and the press starts no turn by a click.
+  // The default disc has a radius of 100 pixels: the point in the middle,
+  // dragged 50 pixels to the right, is then shown there (the disc's depth at
+  // half the radius makes that a turn of 34.3 degrees); the press starts no
+  // turn by a click.
+  const double z = 2.0 * std::sqrt(0.75) - 1.0;
   Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(250, 200), 5);
-  QTRY_COMPARE(drawn.count(), 1);  // one picture for the moves queued together
-  QCOMPARE(w.Planet.Neigung, 0.5);
-  QCOMPARE(w.Planet.Schwenkung, 0.0);
-  QCOMPARE(w.Planet.Drehung, 0.0);
-  QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 28.65°, 0.00°"));
+  QTRY_COMPARE(drawn.count(), 1);  // one picture once the hand rests
+  QVERIFY(std::fabs(w.Planet.Neigung - std::atan2(0.5, z)) < 1e-6);
+  QVERIFY(std::fabs(w.Planet.Schwenkung) < 1e-9);
+  QVERIFY(std::fabs(w.Planet.Drehung) < 1e-9);
+  QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 34.33°, 0.00°"));
   QVERIFY(w.isWindowModified());
   // The point in the middle went right: the middle shows what lay left.
-  QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: -0.47943, 0.00000, 0.87758"));
+  // (A search's last bit may leave a -0.00000.)
+  QCOMPARE(Ui(w).Label13->Caption().replace(QStringLiteral("-0.00000"), QStringLiteral("0.00000")),
+           QStringLiteral("Coordinates: -0.56401, 0.00000, 0.82577"));
   // "0°" turns it all back; upward from there is a swing.
   Ui(w).SpeedButton2->click();
   Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(200, 170), 3);
   QTRY_COMPARE(drawn.count(), 3);
-  QCOMPARE(w.Planet.Schwenkung, 0.3);
-  QCOMPARE(w.Planet.Neigung, 0.0);
+  QVERIFY(std::fabs(w.Planet.Schwenkung - std::atan2(0.3, 2.0 * std::sqrt(0.91) - 1.0)) < 1e-6);
+  QVERIFY(std::fabs(w.Planet.Neigung) < 1e-9);
   Ui(w).SpeedButton2->click();
   QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 0.00°, 0.00°"));
+  // A point grabbed anywhere stays under the pointer through a drag of a
+  // turned planet, and a drag beyond the rim keeps turning.
+  w.Planet.Drehung = 0.4;
+  w.Planet.Neigung = -0.7;
+  w.Planet.Schwenkung = 0.5;
+  Ui(w).SpeedButton1->click();
+  UnitPlanet::Vector3D held;
+  QVERIFY(UnitPlanet::PickSurfacePoint(400, 400, w.Planet, w.ViewExtent, 170, 230, held));
+  Drag(Ui(w).PlanetBild, QPointF(170.5, 230.5), QPointF(240.5, 190.5), 7);
+  UnitPlanet::Vector3D under;
+  QVERIFY(UnitPlanet::PickSurfacePoint(400, 400, w.Planet, w.ViewExtent, 240, 190, under));
+  const double heldLength = std::hypot(held.x, held.y, held.z);
+  const double underLength = std::hypot(under.x, under.y, under.z);
+  QVERIFY(std::hypot(held.x / heldLength - under.x / underLength,
+                     held.y / heldLength - under.y / underLength,
+                     held.z / heldLength - under.z / underLength) < 1e-6);
+  const double before = w.Planet.Neigung;
+  Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(390, 200), 19);
+  QVERIFY(std::isfinite(w.Planet.Neigung) && w.Planet.Neigung != before);
+  Ui(w).SpeedButton2->click();
   // A short wobble is a click: the planet turns to the pressed point.
   Drag(Ui(w).PlanetBild, QPointF(250, 200), QPointF(251, 200), 1);
-  QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+  QCOMPARE(w.Planet.Neigung, std::atan2(-0.5, z));
   // A drag on a view zoomed out to no disc, or in to one point, turns
   // nothing and keeps the angles finite.
   for (const double extent : {std::numeric_limits<double>::infinity(), 0.0}) {
@@ -2685,7 +2720,7 @@ void MainGenesisTest::DragTurnsTheGlobe() {
     Ui(w).SpeedButton1->click();
     Drag(Ui(w).PlanetBild, QPointF(100, 100), QPointF(300, 300), 4);
     QCoreApplication::processEvents();
-    QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+    QCOMPARE(w.Planet.Neigung, std::atan2(-0.5, z));
   }
 }
 
@@ -2842,8 +2877,14 @@ void MainGenesisTest::MapPaneDropsOutdatedMaps() {
   w.show();
   Ui(w).MapDock->show();
   const int before = pane.LatestRequest();
+  w.Planet.Wasseranteil = 0.3;
   w.SpeedButton1Click();
+  w.Planet.Wasseranteil = 0.4;
   w.SpeedButton2Click();
+  QCOMPARE(pane.LatestRequest(), before + 2);
+  // A turn alone changes no map: the pane keeps the one coming.
+  w.Planet.Neigung = 0.8;
+  w.AusgebenPlaneten();
   QCOMPARE(pane.LatestRequest(), before + 2);
   QTRY_COMPARE_WITH_TIMEOUT(pane.ShownRequest(), pane.LatestRequest(), 60000);
   Ui(w).MapDock->hide();
@@ -2869,11 +2910,19 @@ void MainGenesisTest::HoverReadout() {
     Hover(Ui(w).PlanetBild, QPointF(c.at) + QPointF(0.5, 0.5));
     const std::optional<double> height = Ui(w).PlanetBild->Cache().HeightAt(c.at.y(), c.at.x());
     QVERIFY(height && *height >= 0.0 && *height <= 1.0);
+    // Metres above sea level beside 0..1: the default planet (12000 km,
+    // water share 0.5) spans -11000..9000 m times 12000 / 6371.
+    const double r = 12000.0 / 6371.0;
+    const double metres = (*height - 0.5) * (9000.0 * r - -11000.0 * r);
     QCOMPARE(Ui(w).HoverLabel->text(),
-             QStringLiteral("Latitude %1°, longitude %2°, height %3")
+             QStringLiteral("Latitude %1°, longitude %2°, height %3 (%4 m)")
                  .arg(FormatNumber("%.2f", c.lat), FormatNumber("%.2f", c.lon),
-                      FormatNumber("%.3f", *height)));
+                      FormatNumber("%.3f", *height), FormatNumber("%.0f", metres + 0.0)));
   }
+  // A radius that gives no range of metres shows 0..1 alone.
+  UnitPlanet::PlanetRec flat = w.Planet;
+  flat.Radius = 0.0;
+  QVERIFY(!MetresAboveSea(flat, 0.5));
   // Off the disc, and off the view: nothing.
   Hover(Ui(w).PlanetBild, QPointF(5, 5));
   QVERIFY(Ui(w).HoverLabel->text().isEmpty());
@@ -2926,9 +2975,10 @@ void MainGenesisTest::ResizeKeepsFraming() {
   QCOMPARE(Ui(w).SpeedButton9->geometry(), QRect(584, 24 + 600 + 134, 48, 32));
   QCOMPARE(Ui(w).SpeedButton1->geometry(), QRect(584, 24 + 600 + 178, 700, 32));
   QCOMPARE(Ui(w).FileListBox1->height(), 500 + 200);
-  // A drag turns by the larger disc's radius.
+  // A drag keeps the grabbed point under the pointer on the larger disc
+  // (a fifth of its radius).
   Drag(Ui(w).PlanetBild, QPointF(350, 300), QPointF(350 + 35, 300), 2);
-  QTRY_COMPARE(w.Planet.Neigung, 0.2);
+  QTRY_VERIFY(std::fabs(w.Planet.Neigung - std::atan2(0.2, 2.0 * std::sqrt(0.96) - 1.0)) < 1e-6);
   // Back to the design's size, the design's places.
   w.resize(w.size() - grow);
   QTRY_COMPARE(Ui(w).PlanetBild->Picture().size(), QSize(400, 400));
