@@ -51,6 +51,9 @@ constexpr double ZoomKeyFactor = 1.5;
 // The largest extent a zoom-out reaches, in radii of the planet.
 constexpr double MaxExtentRadii = 16.0;
 const QString LivePreviewKey = QStringLiteral("livePreview");
+// The window's geometry (maximized or not) and its docks and toolbars.
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString DockStateKey = QStringLiteral("window/state");
 // What a sketch may take, and how long the hand rests before the full
 // picture is drawn (the picture then takes what it takes).
 constexpr double SketchBudgetMs = 20.0;
@@ -154,17 +157,43 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown) return;
   shown = true;
-  FitToScreen();
-  ShowMapDockIfRoom();
-  if (const QScreen* s = screen()) {
-    const QRect area = s->availableGeometry();
-    move(area.center() - frameGeometry().center() + pos());
+  const QSettings settings;
+  const QByteArray geometry = settings.value(GeometryKey).toByteArray();
+  if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+    // As the last run left it, its docks too, kept on the screen.
+    restoreState(settings.value(DockStateKey).toByteArray());
+    if (!isMaximized()) KeepOnScreen();
+  } else {
+    FitToScreen();
+    ShowMapDockIfRoom();
+    if (const QScreen* s = screen()) {
+      const QRect area = s->availableGeometry();
+      move(area.center() - frameGeometry().center() + pos());
+    }
   }
   FormShow();
 }
 
 // ===========================================================================
 // Start-up and whole-planet display
+
+void TForm1::KeepOnScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  // The whole frame within the screen's room where it fits, its top-left
+  // corner (the title bar) on the screen in any case.
+  const QRect area = s->availableGeometry();
+  QRect frame = frameGeometry();
+  const QSize frameExtra = frame.size() - geometry().size();
+  if (frame.width() > area.width() || frame.height() > area.height())
+    resize(size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize()));
+  frame = frameGeometry();
+  const int x = std::clamp(frame.left(), area.left(),
+                           std::max(area.left(), area.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.top(), area.top(),
+                           std::max(area.top(), area.bottom() + 1 - frame.height()));
+  move(pos() + QPoint(x, y) - frame.topLeft());
+}
 
 void TForm1::FormShow() {
   UnitPlanet::DefaultPlanet(Planet, Rng);
@@ -227,10 +256,9 @@ void TForm1::AusgebenPlaneten() {
                        aloneLayer == 0 ? tr("Whole planet")
                                        : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
-    if (sketchDivisor == 0) {
-      const double pixels = std::max(1.0, double(PlanetBild->Width()) * PlanetBild->Height());
-      sketchNsPerPixel = static_cast<double>(clock.nsecsElapsed()) / pixels;
-    }
+    // The next sketch's estimate: what a pixel took, sketch or not.
+    const double pixels = std::max(1.0, double(PlanetBild->Width()) * PlanetBild->Height());
+    sketchNsPerPixel = static_cast<double>(clock.nsecsElapsed()) / pixels;
     ShowOnMap(true);
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, ProgramTitle(),
@@ -366,12 +394,24 @@ bool TForm1::MaybeSave() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // A running export stops only when the user says so.
+  if (jobs.Computing() &&
+      dialogs->AskYesNoCancel(this, ProgramTitle(),
+                              tr("An export is still running.\nStop it and close the window?")) !=
+          DialogService::Answer::Yes) {
+    event->ignore();
+    return;
+  }
   if (!MaybeSave()) {
     event->ignore();
     return;
   }
   // A running export stops at its next row and leaves no file.
   if (jobs.Computing()) jobs.Cancel();
+  // The window's place, size and docks for the next run.
+  QSettings settings;
+  settings.setValue(GeometryKey, saveGeometry());
+  settings.setValue(DockStateKey, saveState());
   event->accept();
 }
 
@@ -592,7 +632,10 @@ void TForm1::PlanetBildDrag(QPoint pixel, double across, double down) {
 
 void TForm1::PlanetBildArrow(double across, double down) {
   if (jobs.Computing()) return;
-  UnitPlanet::TurnByDrag(Planet, across, down);
+  // Zoomed in, a step moves the view by the same share of what it shows.
+  const double share = std::min(1.0, ViewExtent / Planet.Radius);
+  if (!(share > 0.0)) return;
+  UnitPlanet::TurnByDrag(Planet, across * share, down * share);
   RequestSketch(false);
 }
 

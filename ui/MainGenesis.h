@@ -139,8 +139,12 @@ struct TForm1Controls {
   QAction* WholePlanet1;
   QAction* Globe1;
   QMenu* OpenRecentMenu;
-  // Window-wide keys: F5 draws, + and - zoom in and out by 1.5.
+  // Window-wide keys: F5 draws, + and - zoom in and out by 1.5 (also in
+  // the "View" menu).
   QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
+  // Menu "Help": the keys, the manual (F1), About.
+  QMenu* HelpMenu;
+  QAction *ShortcutsAction, *ManualAction, *AboutAction;
 };
 
 class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow {
@@ -234,7 +238,8 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // view's (PlanetBild's picture), `across` and `down` the move's turn.
   void PlanetBildDragStart(QPoint pixel);
   void PlanetBildDrag(QPoint pixel, double across, double down);
-  // An arrow key on the view: TurnByDrag by (across, down).
+  // An arrow key on the view: TurnByDrag by (across, down), times the
+  // extent over the radius when the view is zoomed in closer than that.
   void PlanetBildArrow(double across, double down);
   // The keys + and - and the wheel: `steps` times the extent / 1.5 (in) or,
   // for negative steps, x 1.5 (out). A step back undoes the last step
@@ -302,6 +307,9 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void PlaceFrame();
   // Gives the window the design's size, within the screen's room.
   void FitToScreen();
+  // Moves (and if need be shrinks) the window so that its frame lies on
+  // the screen: the title bar and the status bar stay reachable.
+  void KeepOnScreen();
   // Sets the controls of the pages at their design's heights times
   // `factor` (1: the design).
   void ClosePages(double factor);

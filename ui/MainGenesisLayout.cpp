@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 
+#include "WindowHelp.h"
+
 namespace {
 
 // The client area below the menu at the design's size: 995 x 661 of the
@@ -546,6 +548,28 @@ void TForm1::BuildShortcuts() {
     UpdateModifiedMark();
   });
   addActions({DrawAction, ZoomInAction, ZoomOutAction});
+  ViewMenu->addSeparator();
+  ViewMenu->addActions({DrawAction, ZoomInAction, ZoomOutAction});
+
+  // Help: the keys, the manual (F1), About.
+  HelpMenu = MainMenu1->addMenu(QStringLiteral("&Help"));
+  ShortcutsAction = HelpMenu->addAction(tr("&Keyboard Shortcuts"), this, [this] {
+    QList<QAction*> all = Planet1->actions();
+    all << DrawAction << ZoomInAction << ZoomOutAction << ManualAction;
+    WindowHelp::ShowTextWindow(this, QStringLiteral("ShortcutsWindow"), tr("Keyboard Shortcuts"),
+                               WindowHelp::ShortcutList(all) +
+                                   tr("\nOn the view: the arrow keys turn the globe, the "
+                                      "wheel zooms.\n"));
+  });
+  ManualAction = HelpMenu->addAction(tr("&Manual"), this, [this] {
+    WindowHelp::ShowTextWindow(this, QStringLiteral("ManualWindow"), tr("Vendrola Manual"),
+                               WindowHelp::Manual());
+  });
+  ManualAction->setShortcut(QKeySequence::HelpContents);
+  AboutAction = HelpMenu->addAction(tr("&About Vendrola"), this, [this] {
+    WindowHelp::ShowTextWindow(this, QStringLiteral("AboutWindow"), tr("About Vendrola"),
+                               WindowHelp::AboutText());
+  });
 }
 
 void TForm1::SetTabOrder() {

@@ -2,6 +2,7 @@
 // and message boxes answered by the test.
 #include <QAction>
 #include <QDir>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
@@ -352,6 +355,11 @@ class MainGenesisTest : public QObject {
   void WholePlanetCancelled();
   void WholePlanetProgressOfCoreRows();
   void GlobeExport();
+  void RestPictureIsTheFullPicture();
+  void WheelNotchesMerge();
+  void ArrowKeysTurnTheFocusedView();
+  void HelpMenu();
+  void GeometryRemembered();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -2296,10 +2304,19 @@ void MainGenesisTest::CloseDuringExportCancelsIt() {
   const QString name = f.Path("world.fla");
   f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);  // the layers changed
   bool closed = false;
-  QTimer::singleShot(30, &w, [&] { closed = w.close(); });
+  // The first close is refused (the export goes on), the second stops it.
+  f.dialogs->yesNoAnswers = {DialogService::Answer::No, DialogService::Answer::Yes};
+  bool refused = false;
+  QTimer::singleShot(30, &w, [&] {
+    refused = !w.close() && w.Computing();
+    QTimer::singleShot(30, &w, [&] { closed = w.close(); });
+  });
   f.dialogs->fileAnswers.push_back(name);
   Ui(w).N20492->trigger();
+  QVERIFY(refused);
   QVERIFY(closed);
+  QCOMPARE(f.dialogs->questions.size(), 2);
+  QVERIFY(f.dialogs->questions.front().contains(QStringLiteral("export is still running")));
   QVERIFY(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   QVERIFY(f.dialogs->errors.isEmpty());
 }
@@ -2657,6 +2674,166 @@ void MainGenesisTest::GlobeExport() {
   QCOMPARE(Entries(f.dir.path()),
            QStringList({"globe.bin", "globe.glb", "globe.gltf", "old.glb"}));
   QVERIFY(!w.Computing() && Ui(w).Globe1->isEnabled());
+}
+
+// A drag shows sketches while it moves and the full picture once it rests;
+// that picture is the one drawn for the same angles without any sketch.
+void MainGenesisTest::RestPictureIsTheFullPicture() {
+  for (const bool gray : {false, true}) {
+    Fixture dragged, direct;
+    if (gray) {
+      Ui(dragged.form).CheckBox2->click();
+      Ui(direct.form).CheckBox2->click();
+    }
+    TForm1& w = dragged.form;
+    QSignalSpy sketched(&w, &TForm1::ViewSketched);
+    QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+    auto send = [&w](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                     Qt::MouseButtons held) {
+      QMouseEvent event(type, at, Ui(w).PlanetBild->mapToGlobal(at), button, held, {});
+      QApplication::sendEvent(Ui(w).PlanetBild, &event);
+    };
+    send(QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+    for (int x = 212; x <= 260; x += 12) {
+      send(QEvent::MouseMove, {double(x), 190}, Qt::NoButton, Qt::LeftButton);
+      QCoreApplication::processEvents();  // the sketch of this move
+    }
+    QVERIFY(sketched.count() >= 1);
+    QVERIFY(Ui(w).PlanetBild->ShowsSketch());
+    QCOMPARE(drawn.count(), 0);
+    send(QEvent::MouseButtonRelease, {260, 190}, Qt::LeftButton, Qt::NoButton);
+    QTRY_COMPARE(drawn.count(), 1);
+    QVERIFY(!Ui(w).PlanetBild->ShowsSketch());
+    QCOMPARE(DrawingsAfterEvents(drawn), 1);
+    direct.form.Planet.Drehung = w.Planet.Drehung;
+    direct.form.Planet.Neigung = w.Planet.Neigung;
+    direct.form.Planet.Schwenkung = w.Planet.Schwenkung;
+    direct.form.AusgebenPlaneten();
+    QCOMPARE(Ui(w).PlanetBild->Picture(), Ui(direct.form).PlanetBild->Picture());
+    QCOMPARE(w.Rng.Draws(), direct.form.Rng.Draws());
+  }
+}
+
+// Wheel notches that come faster than pictures add up: twenty notches at
+// once give one sketch and one picture at rest, of the twentieth step.
+void MainGenesisTest::WheelNotchesMerge() {
+  Fixture f;
+  TForm1& w = f.form;
+  QSignalSpy sketched(&w, &TForm1::ViewSketched);
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  double extent = w.ViewExtent;
+  for (int i = 0; i < 20; ++i) {
+    Wheel(Ui(w).PlanetBild, 120);
+    extent /= 1.5;
+  }
+  QCOMPARE(w.ViewExtent, extent);
+  QTRY_COMPARE(drawn.count(), 1);
+  QCOMPARE(sketched.count(), 1);
+  QCOMPARE(Ui(w).Label12->Caption(),
+           QStringLiteral("Size ") + FormatNumber("%9.2f", extent) + QStringLiteral(" km"));
+}
+
+// The arrows turn the globe when the view has the focus, which Tab gives
+// it; elsewhere they do what the focused control does with them.
+void MainGenesisTest::ArrowKeysTurnTheFocusedView() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  Ui(w).SpeedButton1->setFocus();
+  QTest::keyClick(Ui(w).SpeedButton1, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Ui(w).PlanetBild));
+  const UnitPlanet::PlanetRec start = w.Planet;
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  QTest::keyClick(Ui(w).PlanetBild, Qt::Key_Right);
+  UnitPlanet::PlanetRec expected = start;
+  UnitPlanet::TurnByDrag(expected, -5.0 * M_PI / 180.0, 0.0);
+  QCOMPARE(w.Planet.Neigung, expected.Neigung);
+  QTest::keyClick(Ui(w).PlanetBild, Qt::Key_Up);
+  UnitPlanet::TurnByDrag(expected, 0.0, 5.0 * M_PI / 180.0);
+  QCOMPARE(w.Planet.Schwenkung, expected.Schwenkung);
+  QTRY_COMPARE(drawn.count(), 1);
+  QVERIFY(w.isWindowModified());
+  // Zoomed in, a step turns by the share of the planet the view shows.
+  w.ViewExtent = w.Planet.Radius / 100.0;
+  const double before = w.Planet.Neigung;
+  QTest::keyClick(Ui(w).PlanetBild, Qt::Key_Left);
+  UnitPlanet::TurnByDrag(expected, 5.0 * M_PI / 180.0 / 100.0, 0.0);
+  QCOMPARE(w.Planet.Neigung, expected.Neigung);
+  QVERIFY(w.Planet.Neigung != before);
+  // A slider keeps its arrows.
+  const double neigung = w.Planet.Neigung;
+  Ui(w).Wasser->setFocus();
+  const int position = Ui(w).Wasser->Position();
+  QTest::keyClick(Ui(w).Wasser, Qt::Key_Right);
+  QCOMPARE(w.Planet.Neigung, neigung);
+  QVERIFY(Ui(w).Wasser->Position() != position);
+}
+
+// Help: the keys (from the actions themselves), the manual by F1 and the
+// menu, About with the version and the licence; each opens once.
+void MainGenesisTest::HelpMenu() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  auto text = [&w](const char* name) {
+    auto* window = w.findChild<QDialog*>(QLatin1String(name));
+    return window ? window->findChild<QTextBrowser*>()->toMarkdown() : QString();
+  };
+  QTest::keyClick(&w, Qt::Key_F1);
+  QVERIFY(text("ManualWindow").contains(QStringLiteral("Vendrola manual")));
+  Ui(w).ManualAction->trigger();
+  QCOMPARE(w.findChildren<QDialog*>(QStringLiteral("ManualWindow")).size(), 1);
+  Ui(w).ShortcutsAction->trigger();
+  const QString keys = text("ShortcutsWindow");
+  for (QAction* a : {Ui(w).Speichern1, Ui(w).DrawAction, Ui(w).ZoomInAction, Ui(w).ManualAction})
+    QVERIFY2(keys.contains(a->shortcut().toString(QKeySequence::NativeText)),
+             qPrintable(a->text()));
+  Ui(w).AboutAction->trigger();
+  const QString about = text("AboutWindow");
+  QVERIFY(about.contains(QStringLiteral("0.1")));
+  QVERIFY(about.contains(QStringLiteral("MIT")));
+  // The view's keys are in the View menu too.
+  for (QAction* a : {Ui(w).DrawAction, Ui(w).ZoomInAction, Ui(w).ZoomOutAction})
+    QVERIFY(Ui(w).ViewMenu->actions().contains(a));
+}
+
+// Place, size and docks come back in the next run, kept on the screen.
+void MainGenesisTest::GeometryRemembered() {
+  QRect placed;
+  bool docked = false;
+  {
+    Fixture f(false);
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    docked = !Ui(f.form).MapDock->isVisible();
+    Ui(f.form).MapDock->setVisible(docked);
+    f.form.resize(f.form.size() + QSize(-10, 0));
+    f.form.move(f.form.pos() + QPoint(7, 5));
+    QCoreApplication::processEvents();
+    placed = f.form.geometry();
+    QVERIFY(f.form.close());
+  }
+  {
+    Fixture f(false);
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    // (The test screen is about as wide as the window: its place may be
+    // moved back onto it.)
+    QCOMPARE(f.form.geometry().size(), placed.size());
+    QCOMPARE(f.form.geometry().top(), placed.top());
+    QCOMPARE(Ui(f.form).MapDock->isVisible(), docked);
+    // Moved off the screen meanwhile: back on it.
+    f.form.move(-5000, -5000);
+    QCoreApplication::processEvents();
+    QVERIFY(f.form.close());
+  }
+  Fixture f(false);
+  f.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+  const QRect area = f.form.screen()->availableGeometry();
+  QVERIFY(area.contains(f.form.frameGeometry().topLeft()));
 }
 
 QTEST_MAIN(MainGenesisTest)
