@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QToolTip>
@@ -29,6 +30,7 @@
 #include "GlobeHand.h"
 #include "NumberFormat.h"
 #include "PlanetBinding.h"
+#include "PlanetUndo.h"
 #include "exports/Export.h"
 #include "formats/RasterMetadata.h"
 #include "exports/ExportTable.h"
@@ -203,6 +205,7 @@ void TForm1::FormShow() {
   CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeMode::Color);
   AusgebenAlles();
   MarkUnmodified();
+  ResetUndo();
 }
 
 void TForm1::AusgebenAlles() {
@@ -366,12 +369,76 @@ bool TForm1::PlanetModified() const { return document.Modified(PlanetAsShown());
 
 bool TForm1::Untitled() const { return PlanetFileName == UntitledPlanet; }
 
-void TForm1::UpdateModifiedMark() { setWindowModified(PlanetModified()); }
+void TForm1::UpdateModifiedMark() {
+  RecordStep();
+  setWindowModified(PlanetModified());
+}
+
+void TForm1::RecordStep() {
+  if (showingStep || handlerDepth > 1 || jobs.Computing()) return;
+  const PlanetRec now = PlanetAsShown();
+  if (now == undoBase) return;
+  // The steps of one drag of a slider merge into one.
+  int drag = -1;
+  for (const QSlider* slider : findChildren<QSlider*>())
+    if (slider->isSliderDown()) drag = dragNumber;
+  undoStack.push(new PlanetStep(StepName(), undoBase, now, drag,
+                                [this](const PlanetRec& state) { ShowStep(state); }));
+  undoBase = now;
+  if (!PlanetModified()) undoStack.setClean();
+}
+
+QString TForm1::StepName() const {
+  // A control's step: its label's caption, without the value.
+  for (const Binding::Row& r : Binding::Rows()) {
+    if (r.handler != stepHandler || !stepHandler) continue;
+    QString caption = QString::fromLatin1(r.caption).trimmed();
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    caption.remove(QStringLiteral("Noise1 - "));
+    if (r.page == Binding::Page::Layer)
+      return tr("%1 of Layer %2").arg(caption.isEmpty() ? tr("Type") : caption).arg(CurrentLayer);
+    if (!caption.isEmpty()) return caption;
+  }
+  const struct {
+    void (TForm1::*handler)();
+    const char* name;
+  } commands[] = {
+      {&TForm1::SpeedButton7Click, "Random Planet"}, {&TForm1::SpeedButton6Click, "Random Seed"},
+      {&TForm1::Edit1Exit, "Seed"},                  {&TForm1::Edit2Exit, "Name"},
+      {&TForm1::SpeedButton2Click, "Turn to 0°"},    {&TForm1::CheckBox2Click, "Grayscale"},
+  };
+  for (const auto& c : commands)
+    if (c.handler == stepHandler) return tr(c.name);
+  // The connect page, read on "Duvadad" or a save; a turn of the view.
+  if (undoBase.Drehung != Planet.Drehung || undoBase.Neigung != Planet.Neigung ||
+      undoBase.Schwenkung != Planet.Schwenkung)
+    return tr("Turn");
+  return tr("Change");
+}
+
+void TForm1::ShowStep(const PlanetRec& state) {
+  if (jobs.Computing()) return;
+  showingStep = true;
+  Planet = state;
+  AusgebenPlanetenDaten();
+  AusgebenLandEinzeln();
+  AusgebenLandGesamt();
+  AusgebenPlaneten();
+  undoBase = PlanetAsShown();
+  showingStep = false;
+  setWindowModified(PlanetModified());
+}
+
+void TForm1::ResetUndo() {
+  undoStack.clear();
+  undoBase = PlanetAsShown();
+}
 
 void TForm1::MarkUnmodified() {
   // The planet as shown, after the controls wrote their values back: a file
   // whose values the sliders round is not a change the user made.
   document.MarkUnmodified(PlanetAsShown());
+  undoStack.setClean();
   setWindowModified(false);
 }
 
@@ -787,6 +854,7 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
   ViewExtent = StartExtent;
   AusgebenAlles();
   MarkUnmodified();
+  ResetUndo();
   document.Recent().Add(fileName);
   ShowRecentFiles();
 }
@@ -860,6 +928,7 @@ void TForm1::SetComputing(bool on) {
                               N5131,  N10251,  N20491,     N2572,        N5132,
                               N10252, N20492, WholePlanet1, Globe1};
   for (QAction* a : actions) a->setEnabled(!on);
+  UpdateEditMenu();
   Exportieren1->setEnabled(!on);
   OpenRecentMenu->setEnabled(!on && !document.Recent().Files().isEmpty());
   // The window works on: a busy pointer, not a wait cursor.

@@ -46,6 +46,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <atomic>
 #include <functional>
@@ -128,6 +129,10 @@ struct TForm1Controls {
   TLabel *LGLabel1, *LGLabel2, *LGLabel3, *LGLabel4;
   TTrackBar *LGTrackBar1, *LGTrackBar2, *LGTrackBar3, *LGTrackBar4;
   TRadioGroup *LGRadioGroup2, *LGRadioGroup3, *LGRadioGroup4;
+
+  // Menu "Edit": undo and redo of the planet's changes, named for the step.
+  QMenu* EditMenu;
+  QAction *UndoAction, *RedoAction;
 
   // Menu "Planet"
   QMenuBar* MainMenu1;
@@ -267,6 +272,9 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // Whether the planet differs from the one last loaded, saved or made new;
   // the connect page counts as the page shows it, read or not.
   bool PlanetModified() const;
+  // The planet's undo history: one step per change (a slider's drag is one
+  // step), emptied by New and Open.
+  QUndoStack& UndoStack() { return undoStack; }
   // Whether "Save" asks for a name (after the start, New or a random planet).
   bool Untitled() const override;
   // The largest extent a zoom-out reaches, 16 radii: the whole disc small
@@ -338,7 +346,17 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   std::function<void()> Command(void (TForm1::*handler)());
   std::function<void()> Edit(void (TForm1::*handler)());
   void Edited();
+  // Records the change since the last step, if any, as an undo step named
+  // for `handler` (the binding's caption, or the command's name), then sets
+  // the modified mark. Every handler bound to a control ends here.
   void UpdateModifiedMark();
+  void RecordStep();
+  QString StepName() const;
+  // Puts a planet of the undo history into the window: its pages and view.
+  void ShowStep(const UnitPlanet::PlanetRec& state);
+  // The planet now shown starts the history anew.
+  void ResetUndo();
+  void BuildEditMenu();
   // The planet file that "Save" writes: empty for an untitled planet. Sets
   // the title and, for a file, PlanetFolder.
   void SetCurrentFile(const QString& fileName);
@@ -450,6 +468,13 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   };
   std::vector<ZoomStep> zoomSteps;
   long long lastDrawMs = 0;  // how long the last picture took
+  QUndoStack undoStack;
+  UnitPlanet::PlanetRec undoBase;   // the planet as shown after the last step
+  void (TForm1::*stepHandler)() = nullptr;  // the handler running now, if any
+  int handlerDepth = 0;  // handlers within handlers: the outermost makes the step
+  int dragNumber = 0;               // counts the presses on sliders
+  bool showingStep = false;         // an undo or redo puts its planet in
+  std::function<void()> UpdateEditMenu;  // the entries' names and states
 };
 
 // The window's font: Arial 13 pixels high, or a sans font of the same

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "WindowHelp.h"
 
@@ -90,6 +92,9 @@ TForm1::TForm1(const Exec::Execution& execution, std::unique_ptr<DialogService> 
   BuildShortcuts();
   SetTabOrder();
   ClosePages(1.0);
+  // Each press on a slider starts a drag whose changes make one step.
+  for (QSlider* slider : findChildren<QSlider*>())
+    connect(slider, &QSlider::sliderPressed, this, [this] { ++dragNumber; });
   sketchTimer.setSingleShot(true);
   sketchTimer.setInterval(0);
   connect(&sketchTimer, &QTimer::timeout, this, [this] { DrawSketch(); });
@@ -126,16 +131,54 @@ TForm1::~TForm1() {
 
 std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
   return [this, handler] {
+    const auto outer = std::exchange(stepHandler, handler);
+    ++handlerDepth;
     (this->*handler)();
     UpdateModifiedMark();
+    --handlerDepth;
+    stepHandler = outer;
   };
 }
 
 std::function<void()> TForm1::Edit(void (TForm1::*handler)()) {
   return [this, handler] {
+    const auto outer = std::exchange(stepHandler, handler);
+    ++handlerDepth;
     if (handler) (this->*handler)();
     Edited();
+    --handlerDepth;
+    stepHandler = outer;
   };
+}
+
+void TForm1::BuildEditMenu() {
+  EditMenu = MainMenu1->addMenu(QStringLiteral("&Edit"));
+  // The entries name the step; both are off while an export runs.
+  UndoAction = EditMenu->addAction(tr("&Undo"), this, [this] {
+    if (!jobs.Computing()) undoStack.undo();
+  });
+  RedoAction = EditMenu->addAction(tr("&Redo"), this, [this] {
+    if (!jobs.Computing()) undoStack.redo();
+  });
+  auto update = [this] {
+    const bool free = !jobs.Computing();
+    UndoAction->setEnabled(free && undoStack.canUndo());
+    RedoAction->setEnabled(free && undoStack.canRedo());
+    UndoAction->setText(undoStack.canUndo() ? tr("&Undo %1").arg(undoStack.undoText())
+                                            : tr("&Undo"));
+    RedoAction->setText(undoStack.canRedo() ? tr("&Redo %1").arg(undoStack.redoText())
+                                            : tr("&Redo"));
+  };
+  connect(&undoStack, &QUndoStack::indexChanged, this, update);
+  connect(&undoStack, &QUndoStack::cleanChanged, this, update);
+  UpdateEditMenu = update;
+  update();
+  UndoAction->setShortcuts(StandardKeys(QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z)));
+  QList<QKeySequence> redo = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_Y)};
+  for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Redo))
+    if (!redo.contains(k)) redo << k;
+  RedoAction->setShortcuts(redo);
 }
 
 void TForm1::BuildFrame() {
@@ -526,6 +569,7 @@ void TForm1::BuildMenu() {
   Planet1->addSeparator();
   Beenden1 = Planet1->addAction(QStringLiteral("E&xit"), this, [this] { Beenden1Click(); });
   Beenden1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+  BuildEditMenu();
 }
 
 void TForm1::BuildShortcuts() {

@@ -360,6 +360,7 @@ class MainGenesisTest : public QObject {
   void ArrowKeysTurnTheFocusedView();
   void HelpMenu();
   void GeometryRemembered();
+  void UndoRedo();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -2834,6 +2835,60 @@ void MainGenesisTest::GeometryRemembered() {
   QVERIFY(QTest::qWaitForWindowExposed(&f.form));
   const QRect area = f.form.screen()->availableGeometry();
   QVERIFY(area.contains(f.form.frameGeometry().topLeft()));
+}
+
+// Every change of the planet is a step of the Edit menu's undo and redo,
+// named for it; a slider's drag is one step; the modified mark follows.
+void MainGenesisTest::UndoRedo() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QVERIFY(!Ui(w).UndoAction->isEnabled());
+  const UnitPlanet::PlanetRec start = w.Planet;
+  // One drag of the water slider through many positions: one step.
+  TTrackBar* water = Ui(w).Wasser;
+  water->setSliderDown(true);
+  for (int p = 10; p <= 90; p += 10) water->SetPosition(p);
+  water->setSliderDown(false);
+  QCOMPARE(w.UndoStack().count(), 1);
+  QVERIFY(w.isWindowModified());
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')), QStringLiteral("Undo Water"));
+  const double dragged = w.Planet.Wasseranteil;
+  // Two steps of the keys are two steps; a layer's slider names its layer.
+  water->SetPosition(20);
+  Ui(w).Noise1Gamma->SetPosition(Ui(w).Noise1Gamma->Position() + 5);
+  QCOMPARE(w.UndoStack().count(), 3);
+  QVERIFY(Ui(w).UndoAction->text().contains(QStringLiteral("of Layer 1")));
+  // Undone by the keys, all the way back: the planet of the start, unmodified.
+  // (A text field with the focus keeps the keys for its own text.)
+  Ui(w).SpeedButton1->setFocus();
+  QTest::keySequence(&w, QKeySequence::Undo);
+  QTest::keySequence(&w, QKeySequence::Undo);
+  QCOMPARE(w.Planet.Wasseranteil, dragged);
+  QCOMPARE(water->Position(), 90);
+  Ui(w).UndoAction->trigger();
+  QVERIFY(w.Planet == start);
+  QVERIFY(!w.isWindowModified());
+  QVERIFY(!Ui(w).UndoAction->isEnabled());
+  // Redone by either key.
+  QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(w.Planet.Wasseranteil, dragged);
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(w.UndoStack().index(), 2);
+  QVERIFY(w.isWindowModified());
+  // A random planet is a step too; undone, the planet before it comes back.
+  const UnitPlanet::PlanetRec before = w.Planet;
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
+  Ui(w).SpeedButton7->click();
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')),
+           QStringLiteral("Undo Random Planet"));
+  Ui(w).UndoAction->trigger();
+  QVERIFY(w.Planet == before);
+  // New starts the history anew.
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
+  Ui(w).Neu1->trigger();
+  QCOMPARE(w.UndoStack().count(), 0);
 }
 
 QTEST_MAIN(MainGenesisTest)
