@@ -1,5 +1,6 @@
 #include "DialogService.h"
 
+#include "GlobeExportDialog.h"
 #include "MapExportDialog.h"
 
 #include <QDir>
@@ -104,6 +105,13 @@ void QtDialogService::ShowError(QWidget* parent, const QString& title, const QSt
 std::optional<Maps::MapRequest> QtDialogService::AskMapExport(
     QWidget* parent, const UnitPlanet::PlanetRec& planet, const Maps::MapRequest& proposal) {
   MapExportDialog dialog(planet, proposal, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
+}
+
+std::optional<Globe::GlobeRequest> QtDialogService::AskGlobeExport(
+    QWidget* parent, const UnitPlanet::PlanetRec& planet, const Globe::GlobeRequest& proposal) {
+  GlobeExportDialog dialog(planet, proposal, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Choice();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "maps/MapRequest.h"
+#include "mesh/Globe.h"
 #include "planet/UnitPlanet.h"
 
 class QWidget;
@@ -48,6 +49,11 @@ class DialogService {
   virtual std::optional<Maps::MapRequest> AskMapExport(QWidget* parent,
                                                        const UnitPlanet::PlanetRec& planet,
                                                        const Maps::MapRequest& proposal) = 0;
+  // The globe to make ("Export Globe…"), starting from `proposal`; nothing
+  // when the dialog was cancelled.
+  virtual std::optional<Globe::GlobeRequest> AskGlobeExport(
+      QWidget* parent, const UnitPlanet::PlanetRec& planet,
+      const Globe::GlobeRequest& proposal) = 0;
 
   // A file's failure told under ProgramTitle(): `action` ("Cannot write
   // %1:\n%2") with the file's name (native separators) and the reason.
@@ -68,6 +74,9 @@ class QtDialogService : public DialogService {
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<Maps::MapRequest> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
                                                const Maps::MapRequest& proposal) override;
+  std::optional<Globe::GlobeRequest> AskGlobeExport(QWidget* parent,
+                                                    const UnitPlanet::PlanetRec& planet,
+                                                    const Globe::GlobeRequest& proposal) override;
 };
 
 // "Planets (*.pla)|*.pla|All Files|*.*" as Qt name filters: one entry per

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "GlobeHand.h"
+#include "GlobeExportDialog.h"
 #include "NumberFormat.h"
 #include "PlanetBinding.h"
 #include "PlanetUndo.h"
@@ -142,7 +143,7 @@ void TForm1::FormCreate() {
   BitmapFileName = QStringLiteral("SUntitled.bmp");
   TerragenFileName = QStringLiteral("SUntitled.ter");
   ZentarikFileName = QStringLiteral("SUntitled.fla");
-  GlobeFileName = QStringLiteral("SUntitled.glb");
+  GlobeChoice = RecallGlobeChoice();
   RecallFolders();
   SetCurrentFile(QString());
   PlanetBild->PrepareImage();
@@ -1029,22 +1030,35 @@ void TForm1::GlobeClick() {
       "Export Globe",
       "glTF binary (*.glb)|*.glb|glTF with its .bin beside it (*.gltf)|*.gltf|All Files (*.*)|*.*",
       "*.glb"};
-  // The globe of the headless tool's defaults; the worker gets a copy of the
-  // planet, and a globe draws nothing from the generator. Rows 0: the
-  // progress counts the rows of the textures' and the faces' passes.
+  const std::optional<Globe::GlobeRequest> choice =
+      dialogs->AskGlobeExport(this, Planet, GlobeChoice);
+  if (!choice) return;
+  // The next dialog starts from this choice, whatever becomes of the file.
+  GlobeChoice = *choice;
+  RememberGlobeChoice(GlobeChoice);
+  // The worker gets a copy of the planet, and a globe draws nothing from the
+  // generator. Rows 0: the progress counts the rows of the textures' and the
+  // faces' passes.
   const PlanetRec planet = Planet;
+  const Globe::GlobeRequest request = GlobeChoice;
+  QString name = GlobeFileName.isEmpty()
+                     ? ProposedGlobeName(Untitled() ? QString() : PlanetFileName,
+                                         QString::fromStdString(Planet.Name))
+                     : GlobeFileName;
+  const QString proposed = name;
   RunExport(
-      dialog, -1, GlobeFileName, GlobeFolder,
-      [&, planet](const std::string& name, const Exec::RowControl& control) {
-        Globe::WriteGlobe(name, Globe::GlobeRequest{}, planet, Execution, &control);
+      dialog, -1, name, GlobeFolder,
+      [&, planet, request](const std::string& file, const Exec::RowControl& control) {
+        Globe::WriteGlobe(file, request, planet, Execution, &control);
       },
-      [](const QString& name) {
+      [](const QString& chosen) {
         // A ".gltf" and the ".bin" beside it
         QStringList files;
-        for (const std::string& file : Globe::GlobeFiles(LocalName(name)))
+        for (const std::string& file : Globe::GlobeFiles(LocalName(chosen)))
           files << DisplayName(file);
         return files;
       });
+  if (name != proposed) GlobeFileName = name;
 }
 
 void TForm1::Beenden1Click() { close(); }

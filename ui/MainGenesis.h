@@ -38,8 +38,8 @@
 //   export takes its draws in the order of the rows, as the view does.
 // - "Export Whole Planet…": a map of the whole sphere (maps/Maps.h) chosen in
 //   MapExportDialog, written off the window's thread as the exports are.
-// - "Export Globe…": the planet as a textured glTF globe (mesh/Globe.h) at the
-//   headless tool's default settings, written off the window's thread.
+// - "Export Globe…": the planet as a textured glTF globe (mesh/Globe.h) with
+//   the choices of GlobeExportDialog, written off the window's thread.
 #pragma once
 
 #include <QFont>
@@ -183,7 +183,10 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // its save dialog (the folder of the last map written).
   Maps::MapRequest MapChoice = DefaultMapChoice();
   QString MapFolder;
-  // "Export Globe…": the last globe written and its folder.
+  // "Export Globe…": the dialog's last choice (kept between runs), the last
+  // globe written (empty: none yet, the planet's name is proposed) and its
+  // folder.
+  Globe::GlobeRequest GlobeChoice;
   QString GlobeFileName, GlobeFolder;
   RandomGenerator Rng;
   // Vector path and threads of every computation, as the program made it.

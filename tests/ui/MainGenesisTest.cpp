@@ -3,6 +3,11 @@
 #include <QAction>
 #include <QDir>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QMenu>
@@ -35,6 +40,7 @@
 #include <memory>
 
 #include "FileSizeLimit.h"
+#include "GlobeExportDialog.h"
 #include "MainGenesis.h"
 #include "exports/Export.h"
 #include "formats/PlanetFile.h"
@@ -106,6 +112,17 @@ class FakeDialogs : public DialogService {
     mapAnswers.pop_front();
     return a;
   }
+  // The globe dialog: the answers given, else the proposal taken as it is.
+  std::optional<Globe::GlobeRequest> AskGlobeExport(QWidget*, const UnitPlanet::PlanetRec&,
+                                                    const Globe::GlobeRequest& proposal) override {
+    globeProposals.push_back(proposal);
+    if (globeAnswers.empty()) return proposal;
+    const std::optional<Globe::GlobeRequest> a = globeAnswers.front();
+    globeAnswers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<Globe::GlobeRequest>> globeAnswers;
+  std::vector<Globe::GlobeRequest> globeProposals;
 
  private:
   std::optional<QString> Next(const FileDialogRequest& r) {
@@ -361,6 +378,7 @@ class MainGenesisTest : public QObject {
   void HelpMenu();
   void GeometryRemembered();
   void UndoRedo();
+  void GlobeDialog();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -2640,7 +2658,8 @@ void MainGenesisTest::GlobeExport() {
     QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Export Globe"));
     QCOMPARE(w.GlobeFileName, f.Path(file));
   }
-  QCOMPARE(f.dialogs->requests.front().fileName, QStringLiteral("SUntitled.glb"));
+  // The first proposal is named for the planet.
+  QCOMPARE(f.dialogs->requests.front().fileName, QStringLiteral("Erde-globe.glb"));
   QCOMPARE(ReadAll(f.Path("globe.glb")).left(4), QByteArray("glTF"));
   QVERIFY(ReadAll(f.Path("globe.gltf")).contains("\"uri\": \"globe.bin\""));
   QVERIFY(QFileInfo(f.Path("globe.bin")).size() > 0);
@@ -2889,6 +2908,59 @@ void MainGenesisTest::UndoRedo() {
   f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
   Ui(w).Neu1->trigger();
   QCOMPARE(w.UndoStack().count(), 0);
+}
+
+// The globe dialog offers the globe's every choice in the ranges the
+// globe allows, refuses a choice the globe refuses, and the window passes
+// it to the globe and keeps it for the next run.
+void MainGenesisTest::GlobeDialog() {
+  Fixture f;
+  TForm1& w = f.form;
+  Globe::GlobeRequest proposal;
+  proposal.subdivisions = 12;
+  proposal.exaggeration = 2.5;
+  proposal.textureWidth = 512;
+  proposal.sea = Globe::Sea::Floor;
+  proposal.relief = UnitPlanet::ReliefRange{-500.0, 1500.0};
+  GlobeExportDialog dialog(w.Planet, proposal);
+  QCOMPARE(dialog.SubdivisionsBox->minimum(), Globe::MinSubdivisions);
+  QCOMPARE(dialog.SubdivisionsBox->maximum(), Globe::MaxSubdivisions);
+  QCOMPARE(dialog.ExaggerationBox->maximum(), Globe::MaxExaggeration);
+  QCOMPARE(dialog.TextureWidthBox->minimum(), Globe::MinTextureWidth);
+  QCOMPARE(dialog.TextureWidthBox->maximum(), Globe::MaxTextureWidth);
+  const Globe::GlobeRequest back = dialog.Choice();
+  QCOMPARE(back.subdivisions, 12);
+  QCOMPARE(back.exaggeration, 2.5);
+  QCOMPARE(back.textureWidth, 512);
+  QVERIFY(back.sea == Globe::Sea::Floor);
+  QVERIFY(back.relief == proposal.relief);
+  QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
+  QVERIFY(ok->isEnabled());
+  // A range upside down is refused, with the reason shown.
+  dialog.ReliefLowBox->setValue(2000.0);
+  QVERIFY(!ok->isEnabled());
+  QVERIFY(!dialog.ProblemLabel->text().isEmpty());
+  dialog.DefaultReliefBox->setChecked(true);
+  QVERIFY(ok->isEnabled());
+  QVERIFY(!dialog.Choice().relief);
+
+  // The window writes the chosen globe and proposes it again, next run too.
+  f.dialogs->globeAnswers.push_back(proposal);
+  f.dialogs->fileAnswers.push_back(f.Path("small.glb"));
+  Ui(w).Globe1->trigger();
+  QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+  QVERIFY(QFileInfo(f.Path("small.glb")).size() > 0);
+  const QByteArray glb = ReadAll(f.Path("small.glb"));
+  QVERIFY(glb.contains("\"subdivisions\":12") || glb.contains("\"subdivisions\": 12"));
+  Fixture next;
+  next.dialogs->globeAnswers.push_back(std::nullopt);  // cancelled: no file asked for
+  Ui(next.form).Globe1->trigger();
+  const Globe::GlobeRequest kept = next.dialogs->globeProposals.back();
+  QCOMPARE(kept.subdivisions, 12);
+  QCOMPARE(kept.textureWidth, 512);
+  QVERIFY(kept.sea == Globe::Sea::Floor);
+  QVERIFY(kept.relief == proposal.relief);
+  QVERIFY(next.dialogs->requests.empty());
 }
 
 QTEST_MAIN(MainGenesisTest)
