@@ -115,3 +115,10 @@ std::optional<Globe::GlobeRequest> QtDialogService::AskGlobeExport(
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Choice();
 }
+
+std::optional<ViewExportChoice> QtDialogService::AskViewExport(
+    QWidget* parent, const UnitPlanet::PlanetRec& planet, const ViewExportChoice& proposal) {
+  ViewExportDialog dialog(planet, proposal, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
+}

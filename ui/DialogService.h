@@ -10,6 +10,7 @@
 
 #include "maps/MapRequest.h"
 #include "mesh/Globe.h"
+#include "ViewExportDialog.h"
 #include "planet/UnitPlanet.h"
 
 class QWidget;
@@ -49,6 +50,11 @@ class DialogService {
   virtual std::optional<Maps::MapRequest> AskMapExport(QWidget* parent,
                                                        const UnitPlanet::PlanetRec& planet,
                                                        const Maps::MapRequest& proposal) = 0;
+  // The view's export to make ("Export View…"), starting from `proposal`;
+  // nothing when the dialog was cancelled.
+  virtual std::optional<ViewExportChoice> AskViewExport(QWidget* parent,
+                                                        const UnitPlanet::PlanetRec& planet,
+                                                        const ViewExportChoice& proposal) = 0;
   // The globe to make ("Export Globe…"), starting from `proposal`; nothing
   // when the dialog was cancelled.
   virtual std::optional<Globe::GlobeRequest> AskGlobeExport(
@@ -74,6 +80,9 @@ class QtDialogService : public DialogService {
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<Maps::MapRequest> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
                                                const Maps::MapRequest& proposal) override;
+  std::optional<ViewExportChoice> AskViewExport(QWidget* parent,
+                                                const UnitPlanet::PlanetRec& planet,
+                                                const ViewExportChoice& proposal) override;
   std::optional<Globe::GlobeRequest> AskGlobeExport(QWidget* parent,
                                                     const UnitPlanet::PlanetRec& planet,
                                                     const Globe::GlobeRequest& proposal) override;

@@ -12,13 +12,12 @@
 #include <QDialog>
 #include <QString>
 
+#include "DialogParts.h"
 #include "mesh/Globe.h"
 
-class QCheckBox;
 class QComboBox;
-class QDialogButtonBox;
+class QFormLayout;
 class QDoubleSpinBox;
-class QLabel;
 class QSpinBox;
 
 class GlobeExportDialog : public QDialog {
@@ -34,12 +33,12 @@ class GlobeExportDialog : public QDialog {
   QDoubleSpinBox* ExaggerationBox;
   QSpinBox* TextureWidthBox;
   QComboBox* SeaBox;
-  QCheckBox* DefaultReliefBox;  // ticked: the planet's default range
-  QDoubleSpinBox *ReliefLowBox, *ReliefHighBox;
-  QLabel* ProblemLabel;
-  QDialogButtonBox* Buttons;
+  ReliefFields Relief;
+  DialogEnd End;
 
  private:
+  GlobeExportDialog(const UnitPlanet::PlanetRec& planet, const Globe::GlobeRequest& proposal,
+                    QWidget* parent, QFormLayout* form);
   void Check();
 };
 

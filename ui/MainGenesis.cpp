@@ -34,6 +34,7 @@
 #include "PlanetUndo.h"
 #include "exports/Export.h"
 #include "formats/RasterMetadata.h"
+#include "formats/RasterWriter.h"
 #include "exports/ExportTable.h"
 #include "maps/MapGeometry.h"
 #include "maps/Maps.h"
@@ -73,6 +74,7 @@ constexpr FolderKey FolderKeys[] = {
     {&TForm1::PlanetFolder, "folders/planet"},     {&TForm1::BitmapFolder, "folders/bitmap"},
     {&TForm1::TerragenFolder, "folders/terragen"}, {&TForm1::ZentarikFolder, "folders/zentarik"},
     {&TForm1::MapFolder, "folders/map"},           {&TForm1::GlobeFolder, "folders/globe"},
+    {&TForm1::ViewFolder, "folders/view"},
 };
 
 // A seed typed into the seed field: a whole number within the seed's range,
@@ -144,6 +146,7 @@ void TForm1::FormCreate() {
   TerragenFileName = QStringLiteral("SUntitled.ter");
   ZentarikFileName = QStringLiteral("SUntitled.fla");
   GlobeChoice = RecallGlobeChoice();
+  ViewChoice = RecallViewExportChoice();
   RecallFolders();
   SetCurrentFile(QString());
   PlanetBild->PrepareImage();
@@ -927,7 +930,7 @@ void TForm1::SetComputing(bool on) {
   QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
                               N2561,  N5121,   N10241,     N20481,       N2571,
                               N5131,  N10251,  N20491,     N2572,        N5132,
-                              N10252, N20492, WholePlanet1, Globe1};
+                              N10252, N20492, WholePlanet1, Globe1, ViewExport1};
   for (QAction* a : actions) a->setEnabled(!on);
   UpdateEditMenu();
   Exportieren1->setEnabled(!on);
@@ -1059,6 +1062,45 @@ void TForm1::GlobeClick() {
         return files;
       });
   if (name != proposed) GlobeFileName = name;
+}
+
+void TForm1::ViewExportClick() {
+  const std::optional<ViewExportChoice> choice = dialogs->AskViewExport(this, Planet, ViewChoice);
+  if (!choice) return;
+  ViewChoice = *choice;
+  RememberViewExportChoice(ViewChoice);
+  const UnitPlanet::ExportFormat& format = FormatOf(ViewChoice);
+  // The save dialog of the format: its extension, the planet's name.
+  const QString extension = QString::fromLatin1(format.extension);
+  const QString filter = tr("%1 (*%2)|*%2|All Files (*.*)|*.*")
+                             .arg(QString::fromLatin1(format.description), extension);
+  const QByteArray filterText = filter.toUtf8();
+  const QByteArray pattern = (QLatin1Char('*') + extension).toUtf8();
+  const ExportDialog dialog{"Export View", filterText.constData(), pattern.constData()};
+  QString name = ViewFileName.isEmpty() || !ViewFileName.endsWith(extension)
+                     ? QString::fromStdString(Planet.Name) + extension
+                     : ViewFileName;
+  const QString proposed = name;
+  // The worker gets copies of the view; pictures draw their speckle from the
+  // window's generator, as the fixed-size exports do.
+  const PlanetRec planet = Planet;
+  UnitPlanet::ViewRequest view;
+  view.lastIndex = ViewChoice.side - 1;
+  view.extent = ViewExtent;
+  view.shadeMode = ViewChoice.gray ? UnitPlanet::ShadeMode::Gray : UnitPlanet::ShadeMode::Color;
+  view.units = ViewChoice.units;
+  RunExport(
+      dialog, view.lastIndex, name, ViewFolder,
+      [&, planet, view, write = format.write](const std::string& file,
+                                              const Exec::RowControl& control) {
+        write(file, planet, view, Rng, Execution, &control);
+      },
+      [raw = std::string(format.name) == "r16"](const QString& chosen) {
+        QStringList files{chosen};
+        if (raw) files << DisplayName(Raster::Raw16HeaderName(LocalName(chosen)));
+        return files;
+      });
+  if (name != proposed) ViewFileName = name;
 }
 
 void TForm1::Beenden1Click() { close(); }

@@ -143,6 +143,7 @@ struct TForm1Controls {
   QAction *N2572, *N5132, *N10252, *N20492;
   QAction* WholePlanet1;
   QAction* Globe1;
+  QAction* ViewExport1;  // "Export View…": any format and size of the export table
   QMenu* OpenRecentMenu;
   // Window-wide keys: F5 draws, + and - zoom in and out by 1.5 (also in
   // the "View" menu).
@@ -187,6 +188,10 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // globe written (empty: none yet, the planet's name is proposed) and its
   // folder.
   Globe::GlobeRequest GlobeChoice;
+  // "Export View…": the dialog's last choice (kept between runs), the last
+  // file written and its folder.
+  ViewExportChoice ViewChoice;
+  QString ViewFileName, ViewFolder;
   QString GlobeFileName, GlobeFolder;
   RandomGenerator Rng;
   // Vector path and threads of every computation, as the program made it.
@@ -268,6 +273,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void ZentarikClick(int n);
   void WholePlanetClick();  // "Export Whole Planet…"
   void GlobeClick();        // "Export Globe…"
+  void ViewExportClick();   // "Export View…"
   void Beenden1Click();
 
   // Opens a planet file named on the command line (as the file list does).

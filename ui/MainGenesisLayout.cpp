@@ -562,6 +562,9 @@ void TForm1::BuildMenu() {
     *e.action = e.menu->addAction(QString::number(e.size), this,
                                   [this, exporter, n] { (this->*exporter)(n); });
   }
+  Exportieren1->addSeparator();
+  ViewExport1 = Exportieren1->addAction(QStringLiteral("&View…"), this,
+                                        Command(&TForm1::ViewExportClick));
   WholePlanet1 = Planet1->addAction(QStringLiteral("Export &Whole Planet…"), this,
                                     Command(&TForm1::WholePlanetClick));
   Globe1 = Planet1->addAction(QStringLiteral("Export &Globe…"), this,

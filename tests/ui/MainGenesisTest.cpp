@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QMenu>
@@ -42,6 +43,7 @@
 #include "FileSizeLimit.h"
 #include "GlobeExportDialog.h"
 #include "MainGenesis.h"
+#include "ViewExportDialog.h"
 #include "exports/Export.h"
 #include "formats/PlanetFile.h"
 #include "exports/RasterExport.h"
@@ -112,6 +114,17 @@ class FakeDialogs : public DialogService {
     mapAnswers.pop_front();
     return a;
   }
+  // The view's export dialog: the answers given, else the proposal.
+  std::optional<ViewExportChoice> AskViewExport(QWidget*, const UnitPlanet::PlanetRec&,
+                                                const ViewExportChoice& proposal) override {
+    viewProposals.push_back(proposal);
+    if (viewAnswers.empty()) return proposal;
+    const std::optional<ViewExportChoice> a = viewAnswers.front();
+    viewAnswers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<ViewExportChoice>> viewAnswers;
+  std::vector<ViewExportChoice> viewProposals;
   // The globe dialog: the answers given, else the proposal taken as it is.
   std::optional<Globe::GlobeRequest> AskGlobeExport(QWidget*, const UnitPlanet::PlanetRec&,
                                                     const Globe::GlobeRequest& proposal) override {
@@ -379,6 +392,7 @@ class MainGenesisTest : public QObject {
   void GeometryRemembered();
   void UndoRedo();
   void GlobeDialog();
+  void ViewExportDialogOffersTheTable();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -2934,13 +2948,13 @@ void MainGenesisTest::GlobeDialog() {
   QCOMPARE(back.textureWidth, 512);
   QVERIFY(back.sea == Globe::Sea::Floor);
   QVERIFY(back.relief == proposal.relief);
-  QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
+  QPushButton* ok = dialog.End.Buttons->button(QDialogButtonBox::Ok);
   QVERIFY(ok->isEnabled());
   // A range upside down is refused, with the reason shown.
-  dialog.ReliefLowBox->setValue(2000.0);
+  dialog.Relief.LowBox->setValue(2000.0);
   QVERIFY(!ok->isEnabled());
-  QVERIFY(!dialog.ProblemLabel->text().isEmpty());
-  dialog.DefaultReliefBox->setChecked(true);
+  QVERIFY(!dialog.End.ProblemLabel->text().isEmpty());
+  dialog.Relief.DefaultBox->setChecked(true);
   QVERIFY(ok->isEnabled());
   QVERIFY(!dialog.Choice().relief);
 
@@ -2961,6 +2975,63 @@ void MainGenesisTest::GlobeDialog() {
   QVERIFY(kept.sea == Globe::Sea::Floor);
   QVERIFY(kept.relief == proposal.relief);
   QVERIFY(next.dialogs->requests.empty());
+}
+
+// The view's export dialog offers what the tool's `export` takes: every
+// format of the export table in its order, each one's sides, units for
+// those that take them; the window writes the choice as the table's writer
+// does and proposes it again, next run too.
+void MainGenesisTest::ViewExportDialogOffersTheTable() {
+  UnitPlanet::PlanetRec planet;
+  RandomGenerator rng;
+  UnitPlanet::DefaultPlanet(planet, rng);
+  ViewExportDialog dialog(planet, ViewExportChoice{});
+  const auto formats = UnitPlanet::ExportFormats();
+  QCOMPARE(dialog.FormatBox->count(), static_cast<int>(formats.size()));
+  for (int i = 0; i < dialog.FormatBox->count(); ++i) {
+    const UnitPlanet::ExportFormat& f = formats[static_cast<std::size_t>(i)];
+    QCOMPARE(dialog.FormatBox->itemData(i).toString(), QString::fromLatin1(f.name));
+    dialog.FormatBox->setCurrentIndex(i);
+    QCOMPARE(dialog.SideBox->minimum(), f.minSide);
+    QCOMPARE(dialog.SideBox->maximum(), f.maxSide);
+    QCOMPARE(dialog.UnitsBox->isEnabled(), f.takesUnits);
+    QCOMPARE(dialog.GrayBox->isEnabled(), f.content == UnitPlanet::ExportContent::Picture);
+    QCOMPARE(dialog.Choice().format, std::string(f.name));
+  }
+  // A range of metres given by hand, upside down: refused until it is one.
+  dialog.FormatBox->setCurrentIndex(dialog.FormatBox->findData(QStringLiteral("tif")));
+  dialog.Relief.DefaultBox->setChecked(false);
+  dialog.Relief.LowBox->setValue(100.0);
+  dialog.Relief.HighBox->setValue(50.0);
+  QVERIFY(!dialog.End.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+  dialog.Relief.HighBox->setValue(900.0);
+  QVERIFY(dialog.End.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+  QVERIFY((dialog.Choice().units.range == UnitPlanet::ReliefRange{100.0, 900.0}));
+
+  // Written by the window as the table's writer writes it.
+  Fixture f;
+  TForm1& w = f.form;
+  ViewExportChoice choice;
+  choice.format = "png16";
+  choice.side = 300;
+  choice.units.range = UnitPlanet::ReliefRange{-100.0, 100.0};
+  f.dialogs->viewAnswers.push_back(choice);
+  f.dialogs->fileAnswers.push_back(f.Path("view.png"));
+  Ui(w).ViewExport1->trigger();
+  QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+  QCOMPARE(f.dialogs->requests.back().fileName, QStringLiteral("Erde.png"));
+  UnitPlanet::ViewRequest view;
+  view.lastIndex = 299;
+  view.extent = w.ViewExtent;
+  view.units = choice.units;
+  const QString expected = f.Path("expected.png");
+  UnitPlanet::ExportNamed("png16")->write(LocalName(expected), w.Planet, view, w.Rng, w.Execution,
+                                          nullptr);
+  QCOMPARE(ReadAll(f.Path("view.png")), ReadAll(expected));
+  Fixture next;
+  next.dialogs->viewAnswers.push_back(std::nullopt);
+  Ui(next.form).ViewExport1->trigger();
+  QVERIFY(next.dialogs->viewProposals.back() == choice);
 }
 
 QTEST_MAIN(MainGenesisTest)
