@@ -55,6 +55,7 @@ constexpr double ZoomKeyFactor = 1.5;
 // The largest extent a zoom-out reaches, in radii of the planet.
 constexpr double MaxExtentRadii = 16.0;
 const QString LivePreviewKey = QStringLiteral("livePreview");
+const QString SteadySpeckleKey = QStringLiteral("view/steadySpeckle");
 // The window's geometry (maximized or not) and its docks and toolbars.
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString DockStateKey = QStringLiteral("window/state");
@@ -156,6 +157,8 @@ void TForm1::FormCreate() {
     const QSignalBlocker quiet(LivePreviewBox);
     LivePreviewBox->SetChecked(QSettings().value(LivePreviewKey, false).toBool());
   }
+  SteadySpeckle = QSettings().value(SteadySpeckleKey, false).toBool();
+  SteadySpeckleAction->setChecked(SteadySpeckle);
   ShowRecentFiles();
 }
 
@@ -259,7 +262,8 @@ void TForm1::AusgebenPlaneten() {
     if (!previewing || lastDrawMs >= 100) wait.emplace();
     QElapsedTimer clock;
     clock.start();
-    PlanetBild->Render(Planet, ShadeMode, ViewExtent, Rng, Execution,
+    RandomGenerator steady;
+    PlanetBild->Render(Planet, ShadeMode, ViewExtent, PictureRng(steady), Execution,
                        aloneLayer == 0 ? tr("Whole planet")
                                        : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
@@ -325,7 +329,9 @@ void TForm1::DrawSketch() {
   try {
     QElapsedTimer clock;
     clock.start();
-    PlanetBild->RenderSketch(Planet, ShadeMode, ViewExtent, sketchRng, Execution,
+    RandomGenerator steady;
+    PlanetBild->RenderSketch(Planet, ShadeMode, ViewExtent,
+                             SteadySpeckle ? PictureRng(steady) : sketchRng, Execution,
                              tr("Whole planet"), divisor);
     const QImage& sketch = PlanetBild->SketchPicture();
     const double pixels = std::max(1.0, double(sketch.width()) * sketch.height());
@@ -348,6 +354,18 @@ void TForm1::LivePreviewClick() {
   QSettings().setValue(LivePreviewKey, LivePreviewBox->Checked());
   // Ticked: the view catches up with the settings at once.
   RequestPreview();
+}
+
+RandomGenerator& TForm1::PictureRng(RandomGenerator& steady) {
+  if (!SteadySpeckle) return Rng;
+  steady.Seed(SpeckleSeed);
+  return steady;
+}
+
+void TForm1::SteadySpeckleClick() {
+  SteadySpeckle = SteadySpeckleAction->isChecked();
+  QSettings().setValue(SteadySpeckleKey, SteadySpeckle);
+  AusgebenPlaneten();
 }
 
 void TForm1::Edited() {
@@ -773,7 +791,8 @@ void TForm1::ViewResized() {
   }
   resizePending = false;
   try {
-    PlanetBild->RenderAgain(Rng, Execution);
+    RandomGenerator steady;
+    PlanetBild->RenderAgain(PictureRng(steady), Execution);
   } catch (const std::bad_alloc&) {
     // The picture stays, drawn scaled; the next drawing tries again.
   }
@@ -930,7 +949,8 @@ void TForm1::SetComputing(bool on) {
   QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
                               N2561,  N5121,   N10241,     N20481,       N2571,
                               N5131,  N10251,  N20491,     N2572,        N5132,
-                              N10252, N20492, WholePlanet1, Globe1, ViewExport1};
+                              N10252, N20492, WholePlanet1, Globe1, ViewExport1,
+                              SteadySpeckleAction};
   for (QAction* a : actions) a->setEnabled(!on);
   UpdateEditMenu();
   Exportieren1->setEnabled(!on);

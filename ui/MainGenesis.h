@@ -97,6 +97,7 @@ struct TForm1Controls {
   QDockWidget* MapDock;
   TMapPane* MapPane;
   QMenu* ViewMenu;
+  QAction* SteadySpeckleAction;  // "Steady Speckle"
   // Status line: what lies under the pointer on the view.
   QLabel* HoverLabel;
   TCheckBox* CheckBox2;
@@ -194,6 +195,12 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   QString ViewFileName, ViewFolder;
   QString GlobeFileName, GlobeFolder;
   RandomGenerator Rng;
+  // "Steady Speckle" (View menu, off at start, kept in the settings): the
+  // view's pictures take the speckle of ice, snow and rock from a generator
+  // started anew from SpeckleSeed for each picture instead of from Rng, so
+  // that the same view gives the same picture. Exports keep drawing from Rng.
+  bool SteadySpeckle = false;
+  std::uint64_t SpeckleSeed = RandomGenerator::DefaultSeed;
   // Vector path and threads of every computation, as the program made it.
   Exec::Execution Execution;
 
@@ -216,6 +223,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void Edit2Exit();
   void CheckBox2Click();
   void LivePreviewClick();  // "Live preview"
+  void SteadySpeckleClick();  // "Steady Speckle"
 
   // --- Layer page --------------------------------------------------------
   void Noise1AnstiegChange();
@@ -396,6 +404,9 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void DrawSketch();
   // The divisor of the next sketch, from the time the last one took.
   int SketchDivisor() const;
+  // The generator of the view's next picture: Rng, or with steady speckle
+  // `steady` started from SpeckleSeed.
+  RandomGenerator& PictureRng(RandomGenerator& steady);
   // The labels of the view's size, middle and angles, for the planet and
   // extent now shown.
   void ShowViewLabels();

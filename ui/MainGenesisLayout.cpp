@@ -595,6 +595,12 @@ void TForm1::BuildShortcuts() {
     UpdateModifiedMark();
   });
   addActions({DrawAction, ZoomInAction, ZoomOutAction});
+  SteadySpeckleAction = ViewMenu->addAction(tr("&Steady Speckle"));
+  SteadySpeckleAction->setCheckable(true);
+  SteadySpeckleAction->setToolTip(
+      tr("The same view gives the same picture: the speckle of ice, snow and rock no longer "
+         "changes with every drawing"));
+  connect(SteadySpeckleAction, &QAction::triggered, this, Command(&TForm1::SteadySpeckleClick));
   ViewMenu->addSeparator();
   ViewMenu->addActions({DrawAction, ZoomInAction, ZoomOutAction});
 

@@ -393,6 +393,7 @@ class MainGenesisTest : public QObject {
   void UndoRedo();
   void GlobeDialog();
   void ViewExportDialogOffersTheTable();
+  void SteadySpeckle();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -3032,6 +3033,32 @@ void MainGenesisTest::ViewExportDialogOffersTheTable() {
   next.dialogs->viewAnswers.push_back(std::nullopt);
   Ui(next.form).ViewExport1->trigger();
   QVERIFY(next.dialogs->viewProposals.back() == choice);
+}
+
+// Steady speckle, off at start: the view's pictures then draw nothing from
+// the window's generator and the same view gives the same picture.
+void MainGenesisTest::SteadySpeckle() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!Ui(w).SteadySpeckleAction->isChecked());
+  const QImage first = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).SpeedButton1->click();
+  QVERIFY(Ui(w).PlanetBild->Picture() != first);  // the speckle changes
+  Ui(w).SteadySpeckleAction->trigger();
+  QVERIFY(w.SteadySpeckle);
+  const QImage steady = Ui(w).PlanetBild->Picture().copy();
+  const std::uint64_t draws = w.Rng.Draws();
+  for (int i = 0; i < 2; ++i) {
+    Ui(w).SpeedButton1->click();
+    QCOMPARE(Ui(w).PlanetBild->Picture(), steady);
+  }
+  QCOMPARE(w.Rng.Draws(), draws);
+  // Kept for the next run, and off again on request.
+  Fixture next;
+  QVERIFY(next.form.SteadySpeckle);
+  Ui(w).SteadySpeckleAction->trigger();
+  QVERIFY(!w.SteadySpeckle);
+  QVERIFY(w.Rng.Draws() > draws);
 }
 
 QTEST_MAIN(MainGenesisTest)
