@@ -133,6 +133,17 @@ QString FolderOf(const QString& fileName) {
   return QDir::toNativeSeparators(folder);
 }
 
+QString PresetFolder() {
+  const QString installed =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vendrola/presets");
+  if (QFileInfo(installed).isDir()) return QDir(installed).absolutePath();
+#ifdef VENDROLA_SOURCE_PRESETS
+  return QStringLiteral(VENDROLA_SOURCE_PRESETS);
+#else
+  return QString();
+#endif
+}
+
 QString DefaultStartFolder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
@@ -848,6 +859,18 @@ void TForm1::OpenRecentClick(const QString& fileName) {
   LoadChosenPlanet(fileName);
 }
 
+void TForm1::OpenPresetClick(const QString& fileName) {
+  if (!MaybeSave()) return;
+  // The shipped file stays as it is: the planet is a new one.
+  if (!document.Load(fileName, Planet)) return;
+  SetCurrentFile(QString());
+  ViewExtent = StartExtent;
+  AusgebenAlles();
+  MarkUnmodified();
+  ResetUndo();
+  statusBar()->showMessage(tr("Opened the preset %1").arg(QFileInfo(fileName).baseName()));
+}
+
 void TForm1::OpenFile(const QString& fileName) {
   if (!MaybeSave()) return;
   LoadChosenPlanet(fileName);
@@ -872,7 +895,11 @@ void TForm1::ShowRecentFiles() {
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
   // Only a file that was taken becomes the target of the next "Save".
-  if (!document.Load(fileName, Planet)) return;
+  if (!document.Load(fileName, Planet)) {
+    statusBar()->showMessage(tr("Could not open %1").arg(QDir::toNativeSeparators(fileName)));
+    return;
+  }
+  statusBar()->showMessage(tr("Opened %1").arg(QDir::toNativeSeparators(fileName)));
   SetCurrentFile(fileName);
   ViewExtent = StartExtent;
   AusgebenAlles();
@@ -883,6 +910,7 @@ void TForm1::LoadChosenPlanet(const QString& fileName) {
 }
 
 void TForm1::PlanetWritten(const QString& fileName, bool named) {
+  statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(fileName)));
   MarkUnmodified();
   ShowRecentFiles();
   if (!named) return;
@@ -955,6 +983,7 @@ void TForm1::SetComputing(bool on) {
   UpdateEditMenu();
   Exportieren1->setEnabled(!on);
   OpenRecentMenu->setEnabled(!on && !document.Recent().Files().isEmpty());
+  OpenPresetMenu->setEnabled(!on && !OpenPresetMenu->isEmpty());
   // The window works on: a busy pointer, not a wait cursor.
   if (on)
     centralWidget()->setCursor(Qt::BusyCursor);

@@ -146,6 +146,7 @@ struct TForm1Controls {
   QAction* Globe1;
   QAction* ViewExport1;  // "Export View…": any format and size of the export table
   QMenu* OpenRecentMenu;
+  QMenu* OpenPresetMenu;  // the planet files shipped with the program
   // Window-wide keys: F5 draws, + and - zoom in and out by 1.5 (also in
   // the "View" menu).
   QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
@@ -272,6 +273,9 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void Neu1Click();  // "New": FormShow once unsaved changes are dealt with
   void OeffnenClick();
   void OpenRecentClick(const QString& fileName);
+  // A shipped planet: loaded as a new, untitled planet (Save asks for a
+  // name), once unsaved changes are dealt with.
+  void OpenPresetClick(const QString& fileName);
   void FileListBox1DblClick();
   // "Save" and "Save as"; true when the planet was written.
   bool Speichern1Click();
@@ -510,6 +514,10 @@ std::optional<double> MetresAboveSea(const UnitPlanet::PlanetRec& planet, double
 
 // The folder part of a file name, with its trailing separator.
 QString FolderOf(const QString& fileName);
+
+// The folder of the planet files shipped with the program: share/vendrola/
+// presets beside the installed program, else the source tree's presets/.
+QString PresetFolder();
 
 // Where the dialogs start before any folder was used: the user's documents
 // folder when it exists, else the home folder.

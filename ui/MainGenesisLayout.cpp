@@ -4,7 +4,9 @@
 #include "MainGenesis.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -242,7 +244,7 @@ void TForm1::BuildFrame() {
   AnglesLabel = new TLabel(QString(), client);
   CheckBox2 = new TCheckBox(QStringLiteral("Grayscale"), client);
   CheckBox2->OnClick = Edit(&TForm1::CheckBox2Click);
-  // In the narrow gap between "Grayscale" and the zoom labels.
+  // Beside "Grayscale" (PlaceFrame).
   LivePreviewBox = new TCheckBox(QStringLiteral("Live preview"), client);
   LivePreviewBox->setToolTip(tr("Redraw the view on every change of the planet's settings"));
   LivePreviewBox->OnClick = [this] { LivePreviewClick(); };
@@ -327,8 +329,12 @@ void TForm1::PlaceFrame() {
   Label12->SetMaxWidth(w - Label12->x() - 4);
   Label13->move(582, y + 38);
   AnglesLabel->move(582, y + 60);
+  // Angles read from a file may be huge: bounded as the size is.
+  AnglesLabel->SetMaxWidth(w - AnglesLabel->x() - 4);
   CheckBox2->setGeometry(580, y + 84, 97, 17);
-  LivePreviewBox->setGeometry(580, y + 99, 120, 15);
+  // Beside "Grayscale", not under it: styles with a larger box than the
+  // design's 17 pixels would make the two overlap.
+  LivePreviewBox->setGeometry(580 + 97 + 12, y + 84, 120, 17);
   Label18->move(584, y + 114);
   Label19->move(746, y + 114);
   for (QWidget* b : {SpeedButton9, SpeedButton8, SpeedButton3, SpeedButton4, SpeedButton11,
@@ -526,6 +532,18 @@ void TForm1::BuildMenu() {
   Oeffnen = Planet1->addAction(QStringLiteral("&Open"), this, Command(&TForm1::OeffnenClick));
   Oeffnen->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
   OpenRecentMenu = Planet1->addMenu(QStringLiteral("Open &Recent"));
+  OpenPresetMenu = Planet1->addMenu(QStringLiteral("Open &Preset"));
+  for (const QFileInfo& preset :
+       QDir(PresetFolder()).entryInfoList({QStringLiteral("*.pla")}, QDir::Files, QDir::Name)) {
+    const QString file = preset.absoluteFilePath();
+    QString caption = preset.baseName();
+    caption[0] = caption[0].toUpper();
+    OpenPresetMenu->addAction(caption, this, [this, file] {
+      OpenPresetClick(file);
+      UpdateModifiedMark();
+    });
+  }
+  OpenPresetMenu->setEnabled(!OpenPresetMenu->isEmpty());
   Speichern1 = Planet1->addAction(QStringLiteral("&Save"), this, [this] { Speichern1Click(); });
   Speichern1->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
   Speichernunter1 = Planet1->addAction(QStringLiteral("Save &as"), this,

@@ -394,6 +394,7 @@ class MainGenesisTest : public QObject {
   void GlobeDialog();
   void ViewExportDialogOffersTheTable();
   void SteadySpeckle();
+  void OpenPreset();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -451,9 +452,9 @@ void MainGenesisTest::DesignLayout() {
     const qsizetype amp = a->text().indexOf('&');
     if (amp >= 0) mnemonics << a->text().mid(amp + 1, 1).toLower();
   }
-  QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Save", "Save as", "-", "Export",
-                              "Export Whole Planet…", "Export Globe…", "-", "Exit"}));
-  QCOMPARE(mnemonics.size(), 9);
+  QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Open Preset", "Save", "Save as", "-",
+                              "Export", "Export Whole Planet…", "Export Globe…", "-", "Exit"}));
+  QCOMPARE(mnemonics.size(), 10);
   QCOMPARE(mnemonics.removeDuplicates(), 0);
   QCOMPARE(Ui(w).MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
   QStringList sizes;
@@ -1064,11 +1065,15 @@ void MainGenesisTest::OpenAcceptedThenSaveWithoutDialog() {
   QCOMPARE(Ui(w).TabControl1->TabIndex(), 0);
   QCOMPARE(Ui(w).PageControl1->currentIndex(), 0);
   QCOMPARE(w.PlanetFileName, name);
+  QCOMPARE(w.statusBar()->currentMessage(),
+           QStringLiteral("Opened ") + QDir::toNativeSeparators(name));
   // "Save" now writes that file without a dialog.
   Ui(w).Radius->SetPosition(1500 + 10);
   const std::size_t asked = f.dialogs->requests.size();
   Ui(w).Speichern1->trigger();
   QCOMPARE(f.dialogs->requests.size(), asked);
+  QCOMPARE(w.statusBar()->currentMessage(),
+           QStringLiteral("Saved ") + QDir::toNativeSeparators(name));
   UnitPlanet::PlanetRec back;
   QCOMPARE(UnitPlanet::LoadPlanet(name.toStdString(), back), UnitPlanet::LoadStatus::Accepted);
   QCOMPARE(back.Radius, 15100.0);
@@ -2295,6 +2300,7 @@ void MainGenesisTest::ExportCancelledLeavesNoFile() {
     QVERIFY(watch.saveOn);
   }
   QCOMPARE(drawn.count(), 0);
+  QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Cancelled: ")));
   QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
   QVERIFY(!w.Computing());
   // No file and no temporary: the old file stays, the names are unchanged.
@@ -3059,6 +3065,29 @@ void MainGenesisTest::SteadySpeckle() {
   Ui(w).SteadySpeckleAction->trigger();
   QVERIFY(!w.SteadySpeckle);
   QVERIFY(w.Rng.Draws() > draws);
+}
+
+// The shipped planets open as new, untitled planets: Save asks for a name
+// and the shipped file stays as it is.
+void MainGenesisTest::OpenPreset() {
+  Fixture f;
+  TForm1& w = f.form;
+  QStringList captions;
+  for (QAction* a : Ui(w).OpenPresetMenu->actions()) captions << a->text();
+  QCOMPARE(captions, QStringList({QStringLiteral("Erde"), QStringLiteral("Frostwelt"),
+                                  QStringLiteral("Sandmond"), QStringLiteral("Tiefsee")}));
+  const QByteArray shipped = ReadAll(PresetFolder() + QStringLiteral("/sandmond.pla"));
+  QVERIFY(!shipped.isEmpty());
+  Ui(w).OpenPresetMenu->actions()[2]->trigger();
+  QCOMPARE(w.Planet.Name, std::string("Sandmond"));
+  QVERIFY(w.Untitled());
+  QVERIFY(!w.isWindowModified());
+  QCOMPARE(w.UndoStack().count(), 0);
+  QVERIFY(f.dialogs->errors.isEmpty());
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  Ui(w).Speichern1->trigger();
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
+  QCOMPARE(ReadAll(PresetFolder() + QStringLiteral("/sandmond.pla")), shipped);
 }
 
 QTEST_MAIN(MainGenesisTest)
