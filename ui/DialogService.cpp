@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -100,6 +102,14 @@ DialogService::SaveAnswer QtDialogService::AskSaveChanges(QWidget* parent, const
 
 void QtDialogService::ShowError(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox::warning(parent, title, text);
+}
+
+std::optional<QString> QtDialogService::AskText(QWidget* parent, const QString& title,
+                                                const QString& label, const QString& text) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+  if (!ok) return std::nullopt;
+  return answer;
 }
 
 std::optional<Maps::MapRequest> QtDialogService::AskMapExport(

@@ -45,6 +45,10 @@ class DialogService {
   virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
                                     const QString& text) = 0;
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A line of text, starting from `text`; nothing when the dialog was
+  // cancelled.
+  virtual std::optional<QString> AskText(QWidget* parent, const QString& title,
+                                         const QString& label, const QString& text) = 0;
   // The map of the whole planet to make ("Export Whole Planet…"), starting
   // from `proposal`; nothing when the dialog was cancelled.
   virtual std::optional<Maps::MapRequest> AskMapExport(QWidget* parent,
@@ -78,6 +82,8 @@ class QtDialogService : public DialogService {
   Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
   SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
+  std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                 const QString& text) override;
   std::optional<Maps::MapRequest> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
                                                const Maps::MapRequest& proposal) override;
   std::optional<ViewExportChoice> AskViewExport(QWidget* parent,

@@ -56,6 +56,7 @@ constexpr double ZoomKeyFactor = 1.5;
 constexpr double MaxExtentRadii = 16.0;
 const QString LivePreviewKey = QStringLiteral("livePreview");
 const QString SteadySpeckleKey = QStringLiteral("view/steadySpeckle");
+const QString RandomSeedKey = QStringLiteral("randomSeed");
 // The window's geometry (maximized or not) and its docks and toolbars.
 const QString GeometryKey = QStringLiteral("window/geometry");
 const QString DockStateKey = QStringLiteral("window/state");
@@ -169,6 +170,9 @@ void TForm1::FormCreate() {
     LivePreviewBox->SetChecked(QSettings().value(LivePreviewKey, false).toBool());
   }
   SteadySpeckle = QSettings().value(SteadySpeckleKey, false).toBool();
+  bool seedKept = false;
+  const qulonglong kept = QSettings().value(RandomSeedKey).toString().toULongLong(&seedKept);
+  if (seedKept) LastRandomSeed = kept;
   SteadySpeckleAction->setChecked(SteadySpeckle);
   ShowRecentFiles();
 }
@@ -437,6 +441,7 @@ QString TForm1::StepName() const {
     const char* name;
   } commands[] = {
       {&TForm1::SpeedButton7Click, "Random Planet"}, {&TForm1::SpeedButton6Click, "Random Seed"},
+      {&TForm1::RandomFromSeedClick, "Random Planet"},
       {&TForm1::Edit1Exit, "Seed"},                  {&TForm1::Edit2Exit, "Name"},
       {&TForm1::SpeedButton2Click, "Turn to 0°"},    {&TForm1::CheckBox2Click, "Grayscale"},
   };
@@ -617,7 +622,32 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton7Click() {
   if (!MaybeSave()) return;
-  Rng.SeedFromClock();
+  RandomPlanetOfSeed(RandomGenerator::ClockSeed());
+}
+
+void TForm1::RandomFromSeedClick() {
+  const std::optional<QString> typed =
+      dialogs->AskText(this, ProgramTitle(), tr("Seed of the random planet (0 to %1):")
+                                                 .arg(std::numeric_limits<std::uint64_t>::max()),
+                       QString::number(LastRandomSeed));
+  if (!typed) return;
+  bool ok = false;
+  const qulonglong seed = typed->trimmed().toULongLong(&ok);
+  if (!ok) {
+    dialogs->ShowError(this, ProgramTitle(),
+                       tr("The seed is a whole number from 0 to %1: \"%2\" was not taken.")
+                           .arg(std::numeric_limits<std::uint64_t>::max())
+                           .arg(typed->trimmed()));
+    return;
+  }
+  if (!MaybeSave()) return;
+  RandomPlanetOfSeed(seed);
+}
+
+void TForm1::RandomPlanetOfSeed(std::uint64_t seed) {
+  LastRandomSeed = seed;
+  QSettings().setValue(RandomSeedKey, QString::number(seed));
+  Rng.Seed(seed);
   UnitPlanet::RandomPlanet(Planet, Rng);
   AusgebenAlles();
   // A random planet counts as made new, like "New": rolling planet after
@@ -625,6 +655,7 @@ void TForm1::SpeedButton7Click() {
   // name instead of writing over the file last opened or saved.
   MarkUnmodified();
   SetCurrentFile(QString());
+  statusBar()->showMessage(tr("Random planet of seed %1").arg(seed));
 }
 
 // The two outer zoom-out buttons swap the factors their captions suggest:
@@ -977,7 +1008,7 @@ void TForm1::SetComputing(bool on) {
   QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
                               N2561,  N5121,   N10241,     N20481,       N2571,
                               N5131,  N10251,  N20491,     N2572,        N5132,
-                              N10252, N20492, WholePlanet1, Globe1, ViewExport1,
+                              N10252, N20492, WholePlanet1, Globe1, ViewExport1, RandomFromSeed1,
                               SteadySpeckleAction};
   for (QAction* a : actions) a->setEnabled(!on);
   UpdateEditMenu();

@@ -142,6 +142,7 @@ struct TForm1Controls {
   QAction *N2561, *N5121, *N10241, *N20481;
   QAction *N2571, *N5131, *N10251, *N20491;
   QAction *N2572, *N5132, *N10252, *N20492;
+  QAction* RandomFromSeed1;
   QAction* WholePlanet1;
   QAction* Globe1;
   QAction* ViewExport1;  // "Export View…": any format and size of the export table
@@ -196,6 +197,8 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   QString ViewFileName, ViewFolder;
   QString GlobeFileName, GlobeFolder;
   RandomGenerator Rng;
+  // The seed of the last random planet (kept between runs).
+  std::uint64_t LastRandomSeed = RandomGenerator::DefaultSeed;
   // "Steady Speckle" (View menu, off at start, kept in the settings): the
   // view's pictures take the speckle of ice, snow and rock from a generator
   // started anew from SpeckleSeed for each picture instead of from Rng, so
@@ -243,7 +246,11 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
 
   // --- Commands ----------------------------------------------------------
   void SpeedButton1Click();   // "Duvadad"
-  void SpeedButton7Click();   // "Generate Random Planet"
+  void SpeedButton7Click();   // "Generate Random Planet": a seed from the clock
+  // "Random Planet from Seed…": the seed typed (a whole number 0 to
+  // 2^64 - 1), proposed as the last seed used; the same seed gives the same
+  // planet. Either way the status line names the seed.
+  void RandomFromSeedClick();
   void SpeedButton9Click();   // "- 6.0"
   void SpeedButton8Click();   // "- 3.0"
   void SpeedButton3Click();   // "- 1.5"
@@ -375,6 +382,8 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   QString StepName() const;
   // Puts a planet of the undo history into the window: its pages and view.
   void ShowStep(const UnitPlanet::PlanetRec& state);
+  // A random planet from `seed`, as a new untitled planet.
+  void RandomPlanetOfSeed(std::uint64_t seed);
   // The planet now shown starts the history anew.
   void ResetUndo();
   void BuildEditMenu();

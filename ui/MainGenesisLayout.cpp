@@ -550,6 +550,8 @@ void TForm1::BuildMenu() {
                                        [this] { Speichernunter1Click(); });
   Speichernunter1->setShortcuts(
       StandardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+  RandomFromSeed1 = Planet1->addAction(QStringLiteral("Random Planet from See&d…"), this,
+                                       Command(&TForm1::RandomFromSeedClick));
   Planet1->addSeparator();
   Exportieren1 = Planet1->addMenu(QStringLiteral("&Export"));
   bmp1 = Exportieren1->addMenu(QStringLiteral("&Bitmap"));

@@ -114,6 +114,21 @@ class FakeDialogs : public DialogService {
     mapAnswers.pop_front();
     return a;
   }
+  // A line of text: the answers given, in order.
+  std::optional<QString> AskText(QWidget*, const QString&, const QString& label,
+                                 const QString& text) override {
+    textProposals << text;
+    textLabels << label;
+    if (textAnswers.empty()) {
+      qWarning("unexpected text question: %s", qPrintable(label));
+      return std::nullopt;
+    }
+    const std::optional<QString> a = textAnswers.front();
+    textAnswers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<QString>> textAnswers;
+  QStringList textProposals, textLabels;
   // The view's export dialog: the answers given, else the proposal.
   std::optional<ViewExportChoice> AskViewExport(QWidget*, const UnitPlanet::PlanetRec&,
                                                 const ViewExportChoice& proposal) override {
@@ -395,6 +410,7 @@ class MainGenesisTest : public QObject {
   void ViewExportDialogOffersTheTable();
   void SteadySpeckle();
   void OpenPreset();
+  void RandomPlanetFromSeed();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -452,9 +468,10 @@ void MainGenesisTest::DesignLayout() {
     const qsizetype amp = a->text().indexOf('&');
     if (amp >= 0) mnemonics << a->text().mid(amp + 1, 1).toLower();
   }
-  QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Open Preset", "Save", "Save as", "-",
-                              "Export", "Export Whole Planet…", "Export Globe…", "-", "Exit"}));
-  QCOMPARE(mnemonics.size(), 10);
+  QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Open Preset", "Save", "Save as",
+                              "Random Planet from Seed…", "-", "Export", "Export Whole Planet…",
+                              "Export Globe…", "-", "Exit"}));
+  QCOMPARE(mnemonics.size(), 11);
   QCOMPARE(mnemonics.removeDuplicates(), 0);
   QCOMPARE(Ui(w).MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
   QStringList sizes;
@@ -3088,6 +3105,45 @@ void MainGenesisTest::OpenPreset() {
   Ui(w).Speichern1->trigger();
   QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
   QCOMPARE(ReadAll(PresetFolder() + QStringLiteral("/sandmond.pla")), shipped);
+}
+
+// A random planet from a typed seed: the same seed gives the same planet,
+// the seed is named in the status line and proposed again, next run too; a
+// seed that is no whole number in range is refused by name.
+void MainGenesisTest::RandomPlanetFromSeed() {
+  Fixture f;
+  TForm1& w = f.form;
+  f.dialogs->textAnswers.push_back(QStringLiteral(" 18446744073709551615 "));
+  Ui(w).RandomFromSeed1->trigger();
+  QCOMPARE(w.statusBar()->currentMessage(),
+           QStringLiteral("Random planet of seed 18446744073709551615"));
+  QVERIFY(w.Untitled());
+  QVERIFY(!w.isWindowModified());
+  const UnitPlanet::PlanetRec first = w.Planet;
+  RandomGenerator rng(18446744073709551615ULL);
+  UnitPlanet::PlanetRec expected;
+  UnitPlanet::RandomPlanet(expected, rng);
+  for (int k = 1; k <= 4; ++k)
+    QCOMPARE(w.Planet.NumberedLayer(k).Seed, expected.NumberedLayer(k).Seed);
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')),
+           QStringLiteral("Undo Random Planet"));
+  // The button's planet names its seed too.
+  Ui(w).SpeedButton7->click();
+  QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Random planet of seed ")));
+  for (const char* refused : {"-1", "18446744073709551616", "12a", ""}) {
+    f.dialogs->textAnswers.push_back(QString::fromLatin1(refused));
+    const UnitPlanet::PlanetRec before = w.Planet;
+    Ui(w).RandomFromSeed1->trigger();
+    QVERIFY(w.Planet == before);
+    QVERIFY(f.dialogs->errors.last().contains(QStringLiteral("whole number from 0 to")));
+  }
+  Fixture next;
+  next.dialogs->textAnswers.push_back(std::nullopt);
+  Ui(next.form).RandomFromSeed1->trigger();
+  QCOMPARE(next.dialogs->textProposals.last(), QString::number(w.LastRandomSeed));
+  next.dialogs->textAnswers.push_back(QStringLiteral("18446744073709551615"));
+  Ui(next.form).RandomFromSeed1->trigger();
+  QVERIFY(next.form.Planet == first);
 }
 
 QTEST_MAIN(MainGenesisTest)
