@@ -73,6 +73,7 @@
 #include "surface/Surface.h"
 
 class QAction;
+class QToolBar;
 class QDockWidget;
 class QMenu;
 class QMenuBar;
@@ -98,6 +99,10 @@ struct TForm1Controls {
   TMapPane* MapPane;
   QMenu* ViewMenu;
   QAction* SteadySpeckleAction;  // "Steady Speckle"
+  // The common commands (New, Open, Save, Undo, Redo, Draw, the zooms, the
+  // view's and globe's exports); hidden at the start, "View ▸ Toolbar"
+  // shows it, and the window's remembered state keeps it.
+  QToolBar* MainToolBar;
   // Status line: what lies under the pointer on the view.
   QLabel* HoverLabel;
   TCheckBox* CheckBox2;

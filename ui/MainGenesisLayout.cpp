@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
@@ -623,6 +624,23 @@ void TForm1::BuildShortcuts() {
   connect(SteadySpeckleAction, &QAction::triggered, this, Command(&TForm1::SteadySpeckleClick));
   ViewMenu->addSeparator();
   ViewMenu->addActions({DrawAction, ZoomInAction, ZoomOutAction});
+
+  MainToolBar = new QToolBar(tr("Toolbar"), this);
+  MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+  MainToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  MainToolBar->addActions({Neu1, Oeffnen, Speichern1});
+  MainToolBar->addSeparator();
+  MainToolBar->addActions({UndoAction, RedoAction});
+  MainToolBar->addSeparator();
+  MainToolBar->addActions({DrawAction, ZoomInAction, ZoomOutAction});
+  MainToolBar->addSeparator();
+  MainToolBar->addActions({ViewExport1, Globe1});
+  addToolBar(Qt::TopToolBarArea, MainToolBar);
+  // Off at the start: the window keeps the design's layout.
+  MainToolBar->hide();
+  QAction* toolBarAction = MainToolBar->toggleViewAction();
+  toolBarAction->setText(tr("&Toolbar"));
+  ViewMenu->insertAction(ViewMenu->actions().value(1), toolBarAction);
 
   // Help: the keys, the manual (F1), About.
   HelpMenu = MainMenu1->addMenu(QStringLiteral("&Help"));

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
@@ -2867,6 +2868,11 @@ void MainGenesisTest::GeometryRemembered() {
     QVERIFY(QTest::qWaitForWindowExposed(&f.form));
     docked = !Ui(f.form).MapDock->isVisible();
     Ui(f.form).MapDock->setVisible(docked);
+    // The toolbar, hidden at the start, shown from the View menu.
+    QVERIFY(!Ui(f.form).MainToolBar->isVisible());
+    Ui(f.form).MainToolBar->toggleViewAction()->trigger();
+    QVERIFY(Ui(f.form).ViewMenu->actions().contains(Ui(f.form).MainToolBar->toggleViewAction()));
+    QVERIFY(Ui(f.form).MainToolBar->actions().contains(Ui(f.form).UndoAction));
     f.form.resize(f.form.size() + QSize(-10, 0));
     f.form.move(f.form.pos() + QPoint(7, 5));
     QCoreApplication::processEvents();
@@ -2882,6 +2888,7 @@ void MainGenesisTest::GeometryRemembered() {
     QCOMPARE(f.form.geometry().size(), placed.size());
     QCOMPARE(f.form.geometry().top(), placed.top());
     QCOMPARE(Ui(f.form).MapDock->isVisible(), docked);
+    QVERIFY(Ui(f.form).MainToolBar->isVisible());
     // Moved off the screen meanwhile: back on it.
     f.form.move(-5000, -5000);
     QCoreApplication::processEvents();
