@@ -1,13 +1,23 @@
-// The window's redraw path, as a user drives it: pictures per second of
-// the view (TPlanetView's picture, labels and the map pane's request
-// included) while the globe is dragged, and while a shaping slider moves
-// with the live preview on. Runs on Qt's offscreen platform unless
-// QT_QPA_PLATFORM says otherwise; the settings go to a folder of their own.
+// The window's picture path, as a user drives it: pictures per second of
+// the view while the globe is dragged, the wheel turns and a shaping slider
+// moves with the live preview on. Each step of a loop is one input followed
+// by the window's events, which draw the sketch for it (the full picture
+// comes only once the hand rests, RestMs after the last input).
+//
+// Cases (the arguments): the view 400 x 400 (the design's size) or
+// 1063 x 758 (a maximized window on 1280 x 800); the default planet or four
+// layers zoomed in to 3160 km. Every computation runs on 2 threads. A 2x
+// screen is the same run with QT_SCALE_FACTOR=2. Runs on Qt's offscreen
+// platform unless QT_QPA_PLATFORM says otherwise; the settings go to a
+// folder of their own.
+//
+//   vendrola-bench-window --benchmark_counters_tabular=true
 #include <QApplication>
 #include <QDockWidget>
 #include <QMouseEvent>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -20,24 +30,47 @@ void Process() { QCoreApplication::processEvents(); }
 // The window's controls, moved as a user would.
 TForm1Controls& Ui(TForm1& w) { return TForm1Access::Controls(w); }
 
+constexpr QSize ViewSizes[] = {{400, 400}, {1063, 758}};
+
 // A window shown as at the program start (the default planet, extent
-// 24000), with the whole-planet map's dock shown (map 1) or hidden (map 0).
-// Counts the pictures drawn.
+// 24000) with its view of ViewSizes[range(0)], on 2 threads; range(1) = 1
+// gives four layers zoomed in to 3160 km. The map's dock is hidden. Counts
+// the sketches and full pictures drawn.
 struct Window {
-  TForm1 form{Exec::Execution::Best()};
-  int drawn = 0;
+  TForm1 form{Exec::Execution::Best().WithThreads(2)};
+  int sketched = 0, drawn = 0;
   explicit Window(const benchmark::State& state) {
     form.show();
     Process();
-    Ui(form).MapDock->setVisible(state.range(0) != 0);
+    Ui(form).MapDock->setVisible(false);
+    const QSize view = ViewSizes[state.range(0)];
+    form.setMinimumSize(0, 0);
+    form.resize(form.size() + QSize(995, 661) - form.centralWidget()->size() + view -
+                QSize(400, 400));
+    Process();
+    if (state.range(1) != 0) {
+      for (int k = 1; k <= 4; ++k) {
+        form.Planet.NumberedLayer(k).vorhanden = true;
+        form.Planet.NumberedLayer(k).Typ = k;
+        form.Planet.NumberedLayer(k).Seed = 1000 + k;
+      }
+      form.AusgebenAlles();
+      form.ViewExtent = 3160.0;
+    }
+    form.SpeedButton1Click();
+    QObject::connect(&form, &TForm1::ViewSketched, [this] { ++sketched; });
     QObject::connect(&form, &TForm1::ViewDrawn, [this] { ++drawn; });
     Process();
   }
-  // Pictures per step of the loop: 1 when each step drew once.
-  void Report(benchmark::State& state) const {
-    state.SetItemsProcessed(drawn);
-    state.counters["pictures_per_step"] =
-        static_cast<double>(drawn) / static_cast<double>(state.iterations());
+  void Report(benchmark::State& state) {
+    state.SetItemsProcessed(sketched + drawn);
+    state.counters["pictures_per_s"] =
+        benchmark::Counter(sketched + drawn, benchmark::Counter::kIsRate);
+    state.counters["sketches_per_step"] =
+        static_cast<double>(sketched) / static_cast<double>(state.iterations());
+    const QSize view = Ui(form).PlanetBild->PictureSizeWanted();
+    const QSize sketch = Ui(form).PlanetBild->SketchPicture().size();
+    state.counters["divisor"] = sketch.width() > 0 ? double(view.width()) / sketch.width() : 0.0;
   }
 };
 
@@ -47,14 +80,21 @@ void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button,
   QApplication::sendEvent(w, &event);
 }
 
-// Turning the default view by a drag: a press, then moves of 3 pixels to
-// the right, each followed by the picture the window draws for it.
+void Args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"view", "layers4"});
+  for (int view : {0, 1})
+    for (int layers : {0, 1}) b->Args({view, layers});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// Turning the view by a drag: a press, then moves of 3 pixels to the
+// right and back, each followed by the sketch the window draws for it.
 void BM_WindowDragTurn(benchmark::State& state) {
   Window win(state);
   TPlanetView* view = Ui(win.form).PlanetBild;
   QPointF at(view->width() / 2.0, view->height() / 2.0);
   Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-  win.drawn = 0;
+  win.sketched = win.drawn = 0;
   double step = 3.0;
   int moves = 0;
   for (auto _ : state) {
@@ -62,45 +102,51 @@ void BM_WindowDragTurn(benchmark::State& state) {
     if (++moves % 40 == 0) step = -step;
     at += QPointF(step, 0.0);
     Mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-    Process();  // the drag's one picture
+    Process();
   }
   win.Report(state);
   Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
-BENCHMARK(BM_WindowDragTurn)->ArgName("map")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowDragTurn)->Apply(Args);
 
-// A zoomed view (extent 300) of four layers with the live preview on, while
-// the Gamma slider of layer 2 moves: each move is one picture.
-void BM_WindowLivePreviewShaping(benchmark::State& state) {
+// The wheel: a notch in, a notch out, each followed by its sketch.
+void BM_WindowWheel(benchmark::State& state) {
+  Window win(state);
+  TPlanetView* view = Ui(win.form).PlanetBild;
+  const QPointF at(view->width() / 2.0, view->height() / 2.0);
+  win.sketched = win.drawn = 0;
+  int notch = 120;
+  for (auto _ : state) {
+    notch = -notch;
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
+    Process();
+  }
+  win.Report(state);
+}
+BENCHMARK(BM_WindowWheel)->Apply(Args);
+
+// The live preview while the Rise slider of layer 1 moves: each move is
+// one sketch.
+void BM_WindowLivePreviewRise(benchmark::State& state) {
   Window win(state);
   TForm1& w = win.form;
-  for (int k = 1; k <= 4; ++k) {
-    w.Planet.NumberedLayer(k).vorhanden = true;
-    w.Planet.NumberedLayer(k).Typ = k;
-    w.Planet.NumberedLayer(k).Seed = 1000 + k;
-  }
-  w.AusgebenAlles();
-  w.ViewExtent = 300.0;
-  Ui(w).TabControl1->Tabs()->setCurrentIndex(1);  // layer 2, drawn alone
-  w.SpeedButton1Click();                      // the whole planet again
   Ui(w).LivePreviewBox->SetChecked(true);
   Process();
-  win.drawn = 0;
-  int position = Ui(w).Noise1Gamma->Position();
+  win.sketched = win.drawn = 0;
+  int position = Ui(w).Noise1Anstieg->Position();
+  const int low = Ui(w).Noise1Anstieg->minimum(), high = Ui(w).Noise1Anstieg->maximum();
+  const int a = low + (high - low) / 3, b = low + 2 * (high - low) / 3;
   for (auto _ : state) {
-    position = position == 130 ? 80 : 130;
-    Ui(w).Noise1Gamma->setValue(position);
-    Process();  // the preview's one picture
+    position = position == a ? b : a;
+    Ui(w).Noise1Anstieg->setValue(position);
+    Process();
   }
   win.Report(state);
   Ui(w).LivePreviewBox->SetChecked(false);
 }
-BENCHMARK(BM_WindowLivePreviewShaping)
-    ->ArgName("map")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_WindowLivePreviewRise)->Apply(Args);
 
 }  // namespace
 

@@ -1,10 +1,13 @@
 #include "DialogService.h"
 
+#include "GlobeExportDialog.h"
 #include "MapExportDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -101,9 +104,31 @@ void QtDialogService::ShowError(QWidget* parent, const QString& title, const QSt
   QMessageBox::warning(parent, title, text);
 }
 
+std::optional<QString> QtDialogService::AskText(QWidget* parent, const QString& title,
+                                                const QString& label, const QString& text) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+  if (!ok) return std::nullopt;
+  return answer;
+}
+
 std::optional<Maps::MapRequest> QtDialogService::AskMapExport(
     QWidget* parent, const UnitPlanet::PlanetRec& planet, const Maps::MapRequest& proposal) {
   MapExportDialog dialog(planet, proposal, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
+}
+
+std::optional<Globe::GlobeRequest> QtDialogService::AskGlobeExport(
+    QWidget* parent, const UnitPlanet::PlanetRec& planet, const Globe::GlobeRequest& proposal) {
+  GlobeExportDialog dialog(planet, proposal, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Choice();
+}
+
+std::optional<ViewExportChoice> QtDialogService::AskViewExport(
+    QWidget* parent, const UnitPlanet::PlanetRec& planet, const ViewExportChoice& proposal) {
+  ViewExportDialog dialog(planet, proposal, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Choice();
 }

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "maps/MapRequest.h"
+#include "mesh/Globe.h"
+#include "ViewExportDialog.h"
 #include "planet/UnitPlanet.h"
 
 class QWidget;
@@ -43,11 +45,25 @@ class DialogService {
   virtual SaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
                                     const QString& text) = 0;
   virtual void ShowError(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A line of text, starting from `text`; nothing when the dialog was
+  // cancelled.
+  virtual std::optional<QString> AskText(QWidget* parent, const QString& title,
+                                         const QString& label, const QString& text) = 0;
   // The map of the whole planet to make ("Export Whole Planet…"), starting
   // from `proposal`; nothing when the dialog was cancelled.
   virtual std::optional<Maps::MapRequest> AskMapExport(QWidget* parent,
                                                        const UnitPlanet::PlanetRec& planet,
                                                        const Maps::MapRequest& proposal) = 0;
+  // The view's export to make ("Export View…"), starting from `proposal`;
+  // nothing when the dialog was cancelled.
+  virtual std::optional<ViewExportChoice> AskViewExport(QWidget* parent,
+                                                        const UnitPlanet::PlanetRec& planet,
+                                                        const ViewExportChoice& proposal) = 0;
+  // The globe to make ("Export Globe…"), starting from `proposal`; nothing
+  // when the dialog was cancelled.
+  virtual std::optional<Globe::GlobeRequest> AskGlobeExport(
+      QWidget* parent, const UnitPlanet::PlanetRec& planet,
+      const Globe::GlobeRequest& proposal) = 0;
 
   // A file's failure told under ProgramTitle(): `action` ("Cannot write
   // %1:\n%2") with the file's name (native separators) and the reason.
@@ -66,8 +82,16 @@ class QtDialogService : public DialogService {
   Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
   SaveAnswer AskSaveChanges(QWidget* parent, const QString& title, const QString& text) override;
   void ShowError(QWidget* parent, const QString& title, const QString& text) override;
+  std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label,
+                                 const QString& text) override;
   std::optional<Maps::MapRequest> AskMapExport(QWidget* parent, const UnitPlanet::PlanetRec& planet,
                                                const Maps::MapRequest& proposal) override;
+  std::optional<ViewExportChoice> AskViewExport(QWidget* parent,
+                                                const UnitPlanet::PlanetRec& planet,
+                                                const ViewExportChoice& proposal) override;
+  std::optional<Globe::GlobeRequest> AskGlobeExport(QWidget* parent,
+                                                    const UnitPlanet::PlanetRec& planet,
+                                                    const Globe::GlobeRequest& proposal) override;
 };
 
 // "Planets (*.pla)|*.pla|All Files|*.*" as Qt name filters: one entry per

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStandardPaths>
 #include <QToolTip>
@@ -26,9 +27,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "GlobeHand.h"
+#include "GlobeExportDialog.h"
 #include "NumberFormat.h"
 #include "PlanetBinding.h"
+#include "PlanetUndo.h"
 #include "exports/Export.h"
+#include "formats/RasterMetadata.h"
+#include "formats/RasterWriter.h"
 #include "exports/ExportTable.h"
 #include "maps/MapGeometry.h"
 #include "maps/Maps.h"
@@ -49,6 +55,16 @@ constexpr double ZoomKeyFactor = 1.5;
 // The largest extent a zoom-out reaches, in radii of the planet.
 constexpr double MaxExtentRadii = 16.0;
 const QString LivePreviewKey = QStringLiteral("livePreview");
+const QString SteadySpeckleKey = QStringLiteral("view/steadySpeckle");
+const QString RandomSeedKey = QStringLiteral("randomSeed");
+// The window's geometry (maximized or not) and its docks and toolbars.
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString DockStateKey = QStringLiteral("window/state");
+// What a sketch may take, and how long the hand rests before the full
+// picture is drawn (the picture then takes what it takes).
+constexpr double SketchBudgetMs = 20.0;
+// The coarsest sketch: every 8th pixel each way.
+constexpr int MostSketchDivisor = 8;
 
 // The dialogs' folder variables and the settings keys that keep them
 // between runs.
@@ -60,6 +76,7 @@ constexpr FolderKey FolderKeys[] = {
     {&TForm1::PlanetFolder, "folders/planet"},     {&TForm1::BitmapFolder, "folders/bitmap"},
     {&TForm1::TerragenFolder, "folders/terragen"}, {&TForm1::ZentarikFolder, "folders/zentarik"},
     {&TForm1::MapFolder, "folders/map"},           {&TForm1::GlobeFolder, "folders/globe"},
+    {&TForm1::ViewFolder, "folders/view"},
 };
 
 // A seed typed into the seed field: a whole number within the seed's range,
@@ -100,10 +117,32 @@ class WaitCursor {
 
 }  // namespace
 
+std::optional<double> MetresAboveSea(const PlanetRec& planet, double height) {
+  try {
+    const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
+    const double metres = (height - UnitPlanet::SeaLevelHeight(planet)) * (range.high - range.low);
+    if (std::isfinite(metres)) return metres;
+  } catch (const std::invalid_argument&) {
+    // A radius that gives no range of metres: 0..1 alone.
+  }
+  return std::nullopt;
+}
+
 QString FolderOf(const QString& fileName) {
   QString folder = QFileInfo(fileName).absolutePath();
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   return QDir::toNativeSeparators(folder);
+}
+
+QString PresetFolder() {
+  const QString installed =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vendrola/presets");
+  if (QFileInfo(installed).isDir()) return QDir(installed).absolutePath();
+#ifdef VENDROLA_SOURCE_PRESETS
+  return QStringLiteral(VENDROLA_SOURCE_PRESETS);
+#else
+  return QString();
+#endif
 }
 
 QString DefaultStartFolder() {
@@ -119,7 +158,8 @@ void TForm1::FormCreate() {
   BitmapFileName = QStringLiteral("SUntitled.bmp");
   TerragenFileName = QStringLiteral("SUntitled.ter");
   ZentarikFileName = QStringLiteral("SUntitled.fla");
-  GlobeFileName = QStringLiteral("SUntitled.glb");
+  GlobeChoice = RecallGlobeChoice();
+  ViewChoice = RecallViewExportChoice();
   RecallFolders();
   SetCurrentFile(QString());
   PlanetBild->PrepareImage();
@@ -129,6 +169,11 @@ void TForm1::FormCreate() {
     const QSignalBlocker quiet(LivePreviewBox);
     LivePreviewBox->SetChecked(QSettings().value(LivePreviewKey, false).toBool());
   }
+  SteadySpeckle = QSettings().value(SteadySpeckleKey, false).toBool();
+  bool seedKept = false;
+  const qulonglong kept = QSettings().value(RandomSeedKey).toString().toULongLong(&seedKept);
+  if (seedKept) LastRandomSeed = kept;
+  SteadySpeckleAction->setChecked(SteadySpeckle);
   ShowRecentFiles();
 }
 
@@ -136,17 +181,43 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown) return;
   shown = true;
-  FitToScreen();
-  ShowMapDockIfRoom();
-  if (const QScreen* s = screen()) {
-    const QRect area = s->availableGeometry();
-    move(area.center() - frameGeometry().center() + pos());
+  const QSettings settings;
+  const QByteArray geometry = settings.value(GeometryKey).toByteArray();
+  if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+    // As the last run left it, its docks too, kept on the screen.
+    restoreState(settings.value(DockStateKey).toByteArray());
+    if (!isMaximized()) KeepOnScreen();
+  } else {
+    FitToScreen();
+    ShowMapDockIfRoom();
+    if (const QScreen* s = screen()) {
+      const QRect area = s->availableGeometry();
+      move(area.center() - frameGeometry().center() + pos());
+    }
   }
   FormShow();
 }
 
 // ===========================================================================
 // Start-up and whole-planet display
+
+void TForm1::KeepOnScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  // The whole frame within the screen's room where it fits, its top-left
+  // corner (the title bar) on the screen in any case.
+  const QRect area = s->availableGeometry();
+  QRect frame = frameGeometry();
+  const QSize frameExtra = frame.size() - geometry().size();
+  if (frame.width() > area.width() || frame.height() > area.height())
+    resize(size().boundedTo(area.size() - frameExtra).expandedTo(minimumSize()));
+  frame = frameGeometry();
+  const int x = std::clamp(frame.left(), area.left(),
+                           std::max(area.left(), area.right() + 1 - frame.width()));
+  const int y = std::clamp(frame.top(), area.top(),
+                           std::max(area.top(), area.bottom() + 1 - frame.height()));
+  move(pos() + QPoint(x, y) - frame.topLeft());
+}
 
 void TForm1::FormShow() {
   UnitPlanet::DefaultPlanet(Planet, Rng);
@@ -156,6 +227,7 @@ void TForm1::FormShow() {
   CheckBox2->SetChecked(ShadeMode != UnitPlanet::ShadeMode::Color);
   AusgebenAlles();
   MarkUnmodified();
+  ResetUndo();
 }
 
 void TForm1::AusgebenAlles() {
@@ -193,9 +265,10 @@ void TForm1::AusgebenPlaneten() {
   // A running export has the generator to itself (every command that draws
   // is disabled meanwhile).
   if (jobs.Computing()) return;
-  // This picture shows every change so far: a pending preview has nothing
-  // left to draw (and must not replace a layer drawn alone).
-  previewTimer.stop();
+  // This picture shows every change so far: a pending preview or sketch has
+  // nothing left to draw (and must not replace a layer drawn alone).
+  sketchTimer.stop();
+  restTimer.stop();
   try {
     // A command shows the wait cursor while it draws. A live preview shows
     // it only when the last picture took 100 ms or more: quick redraws
@@ -204,17 +277,25 @@ void TForm1::AusgebenPlaneten() {
     if (!previewing || lastDrawMs >= 100) wait.emplace();
     QElapsedTimer clock;
     clock.start();
-    dragTimer.stop();
-    PlanetBild->Render(Planet, ShadeMode, ViewExtent, Rng, Execution,
+    RandomGenerator steady;
+    PlanetBild->Render(Planet, ShadeMode, ViewExtent, PictureRng(steady), Execution,
                        aloneLayer == 0 ? tr("Whole planet")
                                        : tr("Layer %1 alone").arg(aloneLayer));
     lastDrawMs = clock.elapsed();
-    ShowOnMap();
+    // The next sketch's estimate: what a pixel took, sketch or not.
+    const double pixels = std::max(1.0, double(PlanetBild->Width()) * PlanetBild->Height());
+    sketchNsPerPixel = static_cast<double>(clock.nsecsElapsed()) / pixels;
+    ShowOnMap(true);
   } catch (const std::bad_alloc&) {
     dialogs->ShowError(this, ProgramTitle(),
                        tr("Not enough memory to draw the planet."));
     return;
   }
+  ShowViewLabels();
+  emit ViewDrawn();
+}
+
+void TForm1::ShowViewLabels() {
   Label12->SetCaption(QStringLiteral("Size ") + FormatNumber("%9.2f", ViewExtent) +
                       QStringLiteral(" km"));
   // When the middle pixel is off the disc (an extent zoomed out past the
@@ -225,14 +306,60 @@ void TForm1::AusgebenPlaneten() {
   Label13->SetCaption(QStringLiteral("Coordinates: ") +
                       FormatNumber("%7.5f, %7.5f, %7.5f", d.x, d.y, d.z));
   const double degrees = 180.0 / std::numbers::pi;
-  // An angle of -0 shows as 0.00°.
+  // An angle of -0, or one that rounds to it, shows as 0.00°.
   auto angle = [degrees](double radians) {
-    return FormatNumber("%.2f", radians * degrees + 0.0) + QStringLiteral("°");
+    QString text = FormatNumber("%.2f", radians * degrees + 0.0);
+    if (text == FormatNumber("%.2f", -0.0)) text = FormatNumber("%.2f", 0.0);
+    return text + QStringLiteral("°");
   };
   AnglesLabel->SetCaption(tr("Turn, tilt, swing: ") + angle(Planet.Drehung) +
                           QStringLiteral(", ") + angle(Planet.Neigung) + QStringLiteral(", ") +
                           angle(Planet.Schwenkung));
-  emit ViewDrawn();
+}
+
+int TForm1::SketchDivisor() const {
+  // Time grows with the pixels: a divisor k draws a k-th of each side.
+  const double pixels = double(PlanetBild->PictureSizeWanted().width()) *
+                        PlanetBild->PictureSizeWanted().height();
+  auto predictedMs = [&](int k) { return pixels / (double(k) * k) * sketchNsPerPixel * 1e-6; };
+  int k = 1;
+  while (k < MostSketchDivisor && predictedMs(k) > SketchBudgetMs) ++k;
+  // A finer sketch only when it keeps well within the budget, so that the
+  // divisor (and the sketch's cache) does not change with every picture.
+  if (sketchDivisor > k && predictedMs(k) > 0.6 * SketchBudgetMs) k = sketchDivisor;
+  return k;
+}
+
+void TForm1::RequestSketch(bool preview) {
+  if (jobs.Computing()) return;
+  restPreview = restPreview || preview;
+  if (!sketchTimer.isActive()) sketchTimer.start();
+  restTimer.start();
+}
+
+void TForm1::DrawSketch() {
+  if (jobs.Computing()) return;
+  if (restPreview) AuslesenLandGesamt();
+  const int divisor = SketchDivisor();
+  try {
+    QElapsedTimer clock;
+    clock.start();
+    RandomGenerator steady;
+    PlanetBild->RenderSketch(Planet, ShadeMode, ViewExtent,
+                             SteadySpeckle ? PictureRng(steady) : sketchRng, Execution,
+                             tr("Whole planet"), divisor);
+    const QImage& sketch = PlanetBild->SketchPicture();
+    const double pixels = std::max(1.0, double(sketch.width()) * sketch.height());
+    sketchNsPerPixel = static_cast<double>(clock.nsecsElapsed()) / pixels;
+    sketchDivisor = divisor;
+  } catch (const std::bad_alloc&) {
+    return;  // the full picture at rest tries again and says so
+  }
+  // The map's marks follow; its map waits for the full picture.
+  ShowOnMap(false);
+  ShowViewLabels();
+  PlanetBild->repaint();
+  emit ViewSketched();
 }
 
 // ===========================================================================
@@ -244,15 +371,28 @@ void TForm1::LivePreviewClick() {
   RequestPreview();
 }
 
+RandomGenerator& TForm1::PictureRng(RandomGenerator& steady) {
+  if (!SteadySpeckle) return Rng;
+  steady.Seed(SpeckleSeed);
+  return steady;
+}
+
+void TForm1::SteadySpeckleClick() {
+  SteadySpeckle = SteadySpeckleAction->isChecked();
+  QSettings().setValue(SteadySpeckleKey, SteadySpeckle);
+  AusgebenPlaneten();
+}
+
 void TForm1::Edited() {
   UpdateModifiedMark();
   RequestPreview();
 }
 
 void TForm1::RequestPreview() {
-  // One pending redraw at most; it reads the controls when it runs, so a
-  // burst of changes gives one picture of the latest state.
-  if (LivePreviewBox->Checked() && !jobs.Computing() && !previewTimer.isActive()) previewTimer.start();
+  // One pending sketch at most; it reads the controls when it runs, so a
+  // burst of changes gives one sketch of the latest state, and the full
+  // picture follows once the changes rest.
+  if (LivePreviewBox->Checked()) RequestSketch(true);
 }
 
 void TForm1::PreviewNow() {
@@ -266,12 +406,77 @@ bool TForm1::PlanetModified() const { return document.Modified(PlanetAsShown());
 
 bool TForm1::Untitled() const { return PlanetFileName == UntitledPlanet; }
 
-void TForm1::UpdateModifiedMark() { setWindowModified(PlanetModified()); }
+void TForm1::UpdateModifiedMark() {
+  RecordStep();
+  setWindowModified(PlanetModified());
+}
+
+void TForm1::RecordStep() {
+  if (showingStep || handlerDepth > 1 || jobs.Computing()) return;
+  const PlanetRec now = PlanetAsShown();
+  if (now == undoBase) return;
+  // The steps of one drag of a slider merge into one.
+  int drag = -1;
+  for (const QSlider* slider : findChildren<QSlider*>())
+    if (slider->isSliderDown()) drag = dragNumber;
+  undoStack.push(new PlanetStep(StepName(), undoBase, now, drag,
+                                [this](const PlanetRec& state) { ShowStep(state); }));
+  undoBase = now;
+  if (!PlanetModified()) undoStack.setClean();
+}
+
+QString TForm1::StepName() const {
+  // A control's step: its label's caption, without the value.
+  for (const Binding::Row& r : Binding::Rows()) {
+    if (r.handler != stepHandler || !stepHandler) continue;
+    QString caption = QString::fromLatin1(r.caption).trimmed();
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    caption.remove(QStringLiteral("Noise1 - "));
+    if (r.page == Binding::Page::Layer)
+      return tr("%1 of Layer %2").arg(caption.isEmpty() ? tr("Type") : caption).arg(CurrentLayer);
+    if (!caption.isEmpty()) return caption;
+  }
+  const struct {
+    void (TForm1::*handler)();
+    const char* name;
+  } commands[] = {
+      {&TForm1::SpeedButton7Click, "Random Planet"}, {&TForm1::SpeedButton6Click, "Random Seed"},
+      {&TForm1::RandomFromSeedClick, "Random Planet"},
+      {&TForm1::Edit1Exit, "Seed"},                  {&TForm1::Edit2Exit, "Name"},
+      {&TForm1::SpeedButton2Click, "Turn to 0°"},    {&TForm1::CheckBox2Click, "Grayscale"},
+  };
+  for (const auto& c : commands)
+    if (c.handler == stepHandler) return tr(c.name);
+  // The connect page, read on "Duvadad" or a save; a turn of the view.
+  if (undoBase.Drehung != Planet.Drehung || undoBase.Neigung != Planet.Neigung ||
+      undoBase.Schwenkung != Planet.Schwenkung)
+    return tr("Turn");
+  return tr("Change");
+}
+
+void TForm1::ShowStep(const PlanetRec& state) {
+  if (jobs.Computing()) return;
+  showingStep = true;
+  Planet = state;
+  AusgebenPlanetenDaten();
+  AusgebenLandEinzeln();
+  AusgebenLandGesamt();
+  AusgebenPlaneten();
+  undoBase = PlanetAsShown();
+  showingStep = false;
+  setWindowModified(PlanetModified());
+}
+
+void TForm1::ResetUndo() {
+  undoStack.clear();
+  undoBase = PlanetAsShown();
+}
 
 void TForm1::MarkUnmodified() {
   // The planet as shown, after the controls wrote their values back: a file
   // whose values the sliders round is not a change the user made.
   document.MarkUnmodified(PlanetAsShown());
+  undoStack.setClean();
   setWindowModified(false);
 }
 
@@ -294,12 +499,24 @@ bool TForm1::MaybeSave() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // A running export stops only when the user says so.
+  if (jobs.Computing() &&
+      dialogs->AskYesNoCancel(this, ProgramTitle(),
+                              tr("An export is still running.\nStop it and close the window?")) !=
+          DialogService::Answer::Yes) {
+    event->ignore();
+    return;
+  }
   if (!MaybeSave()) {
     event->ignore();
     return;
   }
   // A running export stops at its next row and leaves no file.
   if (jobs.Computing()) jobs.Cancel();
+  // The window's place, size and docks for the next run.
+  QSettings settings;
+  settings.setValue(GeometryKey, saveGeometry());
+  settings.setValue(DockStateKey, saveState());
   event->accept();
 }
 
@@ -405,7 +622,32 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::SpeedButton7Click() {
   if (!MaybeSave()) return;
-  Rng.SeedFromClock();
+  RandomPlanetOfSeed(RandomGenerator::ClockSeed());
+}
+
+void TForm1::RandomFromSeedClick() {
+  const std::optional<QString> typed =
+      dialogs->AskText(this, ProgramTitle(), tr("Seed of the random planet (0 to %1):")
+                                                 .arg(std::numeric_limits<std::uint64_t>::max()),
+                       QString::number(LastRandomSeed));
+  if (!typed) return;
+  bool ok = false;
+  const qulonglong seed = typed->trimmed().toULongLong(&ok);
+  if (!ok) {
+    dialogs->ShowError(this, ProgramTitle(),
+                       tr("The seed is a whole number from 0 to %1: \"%2\" was not taken.")
+                           .arg(std::numeric_limits<std::uint64_t>::max())
+                           .arg(typed->trimmed()));
+    return;
+  }
+  if (!MaybeSave()) return;
+  RandomPlanetOfSeed(seed);
+}
+
+void TForm1::RandomPlanetOfSeed(std::uint64_t seed) {
+  LastRandomSeed = seed;
+  QSettings().setValue(RandomSeedKey, QString::number(seed));
+  Rng.Seed(seed);
   UnitPlanet::RandomPlanet(Planet, Rng);
   AusgebenAlles();
   // A random planet counts as made new, like "New": rolling planet after
@@ -413,6 +655,7 @@ void TForm1::SpeedButton7Click() {
   // name instead of writing over the file last opened or saved.
   MarkUnmodified();
   SetCurrentFile(QString());
+  statusBar()->showMessage(tr("Random planet of seed %1").arg(seed));
 }
 
 // The two outer zoom-out buttons swap the factors their captions suggest:
@@ -483,13 +726,48 @@ void TForm1::ZoomSteps(int steps) {
     ViewExtent = after;
     zoomSteps.push_back({before, after, direction});
   }
-  AusgebenPlaneten();
+  // Notches and held keys that come faster than pictures add up to one.
+  RequestSketch(false);
 }
 
-void TForm1::PlanetBildDrag(double across, double down) {
-  UnitPlanet::TurnByDrag(Planet, across, down);
-  // One picture for a burst of moves: the angles of the moment it draws.
-  if (!dragTimer.isActive()) dragTimer.start();
+void TForm1::PlanetBildDragStart(QPoint pixel) {
+  dragStart = Planet;
+  dragAcross = dragDown = 0.0;
+  UnitPlanet::Vector3D d;
+  grabbed.reset();
+  if (UnitPlanet::PickSurfacePoint(PlanetBild->Width(), PlanetBild->Height(), Planet, ViewExtent,
+                                   pixel.x(), pixel.y(), d))
+    grabbed = d;
+}
+
+void TForm1::PlanetBildDrag(QPoint pixel, double across, double down) {
+  const int w = PlanetBild->Width(), h = PlanetBild->Height();
+  // The search starts from the last turn found, moved on by this move.
+  double a = dragAcross + across, b = dragDown + down;
+  if (grabbed && GlobeHand::FollowPointer(Planet, dragStart, *grabbed, w, h, ViewExtent,
+                                          pixel.x(), pixel.y(), a, b)) {
+    dragAcross = a;
+    dragDown = b;
+  } else {
+    UnitPlanet::TurnByDrag(Planet, across, down);
+    // Off the disc the pointer lets go; back on it, it grabs anew.
+    grabbed.reset();
+    UnitPlanet::Vector3D d;
+    dragStart = Planet;
+    dragAcross = dragDown = 0.0;
+    if (UnitPlanet::PickSurfacePoint(w, h, Planet, ViewExtent, pixel.x(), pixel.y(), d))
+      grabbed = d;
+  }
+  RequestSketch(false);
+}
+
+void TForm1::PlanetBildArrow(double across, double down) {
+  if (jobs.Computing()) return;
+  // Zoomed in, a step moves the view by the same share of what it shows.
+  const double share = std::min(1.0, ViewExtent / Planet.Radius);
+  if (!(share > 0.0)) return;
+  UnitPlanet::TurnByDrag(Planet, across * share, down * share);
+  RequestSketch(false);
 }
 
 void TForm1::MapPick(double lon, double lat) {
@@ -498,10 +776,10 @@ void TForm1::MapPick(double lon, double lat) {
   AusgebenPlaneten();
 }
 
-void TForm1::ShowOnMap() {
+void TForm1::ShowOnMap(bool withMap) {
   if (!MapDock->isVisible()) return;
   // The planet as the view shows it (a layer drawn alone, too).
-  MapPane->Request(Planet, Execution);
+  if (withMap) MapPane->Request(Planet, Execution);
   const int w = PlanetBild->Width(), h = PlanetBild->Height();
   auto place = [this](QPointF p) -> std::optional<Maps::LonLat> {
     const auto spot = PlanetBild->SpotAt(p.toPoint());
@@ -538,7 +816,12 @@ void TForm1::ShowSpot(std::optional<QPoint> pixel) {
   QString text = tr("Latitude %1°, longitude %2°")
                      .arg(FormatNumber("%.2f", spot->lat * degrees + 0.0),
                           FormatNumber("%.2f", spot->lon * degrees + 0.0));
-  if (spot->height) text += tr(", height %1").arg(FormatNumber("%.3f", *spot->height));
+  if (spot->height) {
+    text += tr(", height %1").arg(FormatNumber("%.3f", *spot->height));
+    // In metres above sea level, as the height files hold it.
+    if (const std::optional<double> metres = MetresAboveSea(Planet, *spot->height))
+      text += tr(" (%1 m)").arg(FormatNumber("%.0f", *metres + 0.0));
+  }
   HoverLabel->setText(text);
 }
 
@@ -550,28 +833,20 @@ void TForm1::ViewResized() {
   }
   resizePending = false;
   try {
-    PlanetBild->RenderAgain(Rng, Execution);
+    RandomGenerator steady;
+    PlanetBild->RenderAgain(PictureRng(steady), Execution);
   } catch (const std::bad_alloc&) {
     // The picture stays, drawn scaled; the next drawing tries again.
   }
 }
 
 void TForm1::PlanetBildMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+  // The pressed point turns to the middle, as a click on the map does; a
+  // press off the disc leaves the angles as they are.
   UnitPlanet::Vector3D d;
-  const bool inside = UnitPlanet::PickSurfacePoint(PlanetBild->Width(), PlanetBild->Height(),
-                                                   Planet, ViewExtent, X, Y, d);
-  // A press off the disc, or a direction whose x or y lies outside -1..1
-  // (near the rim of a turned planet), leaves the angles as they are.
-  const bool usable = inside && std::fabs(d.x) <= 1.0 && std::fabs(d.y) <= 1.0;
-  if (usable) {
-    if (d.z >= 0.0) {
-      Planet.Schwenkung = std::asin(d.y);
-      Planet.Neigung = -std::asin(d.x);
-    } else {
-      Planet.Schwenkung = -std::asin(d.y);
-      Planet.Neigung = std::asin(d.x);
-    }
-  }
+  if (UnitPlanet::PickSurfacePoint(PlanetBild->Width(), PlanetBild->Height(), Planet, ViewExtent,
+                                   X, Y, d))
+    UnitPlanet::TurnToCentre(Planet, d);
   AusgebenPlaneten();
 }
 
@@ -615,6 +890,18 @@ void TForm1::OpenRecentClick(const QString& fileName) {
   LoadChosenPlanet(fileName);
 }
 
+void TForm1::OpenPresetClick(const QString& fileName) {
+  if (!MaybeSave()) return;
+  // The shipped file stays as it is: the planet is a new one.
+  if (!document.Load(fileName, Planet)) return;
+  SetCurrentFile(QString());
+  ViewExtent = StartExtent;
+  AusgebenAlles();
+  MarkUnmodified();
+  ResetUndo();
+  statusBar()->showMessage(tr("Opened the preset %1").arg(QFileInfo(fileName).baseName()));
+}
+
 void TForm1::OpenFile(const QString& fileName) {
   if (!MaybeSave()) return;
   LoadChosenPlanet(fileName);
@@ -639,16 +926,22 @@ void TForm1::ShowRecentFiles() {
 
 void TForm1::LoadChosenPlanet(const QString& fileName) {
   // Only a file that was taken becomes the target of the next "Save".
-  if (!document.Load(fileName, Planet)) return;
+  if (!document.Load(fileName, Planet)) {
+    statusBar()->showMessage(tr("Could not open %1").arg(QDir::toNativeSeparators(fileName)));
+    return;
+  }
+  statusBar()->showMessage(tr("Opened %1").arg(QDir::toNativeSeparators(fileName)));
   SetCurrentFile(fileName);
   ViewExtent = StartExtent;
   AusgebenAlles();
   MarkUnmodified();
+  ResetUndo();
   document.Recent().Add(fileName);
   ShowRecentFiles();
 }
 
 void TForm1::PlanetWritten(const QString& fileName, bool named) {
+  statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(fileName)));
   MarkUnmodified();
   ShowRecentFiles();
   if (!named) return;
@@ -701,7 +994,10 @@ void TForm1::UseFolderOf(QString& folder, const QString& fileName) {
 }
 
 void TForm1::SetComputing(bool on) {
-  if (on) previewTimer.stop();
+  if (on) {
+    sketchTimer.stop();
+    restTimer.stop();
+  }
   // Off: what changes the planet or the shading mode, draws, or starts
   // another computation. Saving, the pages' tabs and the folder lists stay.
   QWidget* const widgets[] = {TabSheet1,     TabSheet2,     TabSheet3,     PlanetBild,  MapPane,
@@ -712,10 +1008,13 @@ void TForm1::SetComputing(bool on) {
   QAction* const actions[] = {Neu1,   Oeffnen, DrawAction, ZoomInAction, ZoomOutAction,
                               N2561,  N5121,   N10241,     N20481,       N2571,
                               N5131,  N10251,  N20491,     N2572,        N5132,
-                              N10252, N20492, WholePlanet1, Globe1};
+                              N10252, N20492, WholePlanet1, Globe1, ViewExport1, RandomFromSeed1,
+                              SteadySpeckleAction};
   for (QAction* a : actions) a->setEnabled(!on);
+  UpdateEditMenu();
   Exportieren1->setEnabled(!on);
   OpenRecentMenu->setEnabled(!on && !document.Recent().Files().isEmpty());
+  OpenPresetMenu->setEnabled(!on && !OpenPresetMenu->isEmpty());
   // The window works on: a busy pointer, not a wait cursor.
   if (on)
     centralWidget()->setCursor(Qt::BusyCursor);
@@ -814,22 +1113,74 @@ void TForm1::GlobeClick() {
       "Export Globe",
       "glTF binary (*.glb)|*.glb|glTF with its .bin beside it (*.gltf)|*.gltf|All Files (*.*)|*.*",
       "*.glb"};
-  // The globe of the headless tool's defaults; the worker gets a copy of the
-  // planet, and a globe draws nothing from the generator. Rows 0: the
-  // progress counts the rows of the textures' and the faces' passes.
+  const std::optional<Globe::GlobeRequest> choice =
+      dialogs->AskGlobeExport(this, Planet, GlobeChoice);
+  if (!choice) return;
+  // The next dialog starts from this choice, whatever becomes of the file.
+  GlobeChoice = *choice;
+  RememberGlobeChoice(GlobeChoice);
+  // The worker gets a copy of the planet, and a globe draws nothing from the
+  // generator. Rows 0: the progress counts the rows of the textures' and the
+  // faces' passes.
   const PlanetRec planet = Planet;
+  const Globe::GlobeRequest request = GlobeChoice;
+  QString name = GlobeFileName.isEmpty()
+                     ? ProposedGlobeName(Untitled() ? QString() : PlanetFileName,
+                                         QString::fromStdString(Planet.Name))
+                     : GlobeFileName;
+  const QString proposed = name;
   RunExport(
-      dialog, -1, GlobeFileName, GlobeFolder,
-      [&, planet](const std::string& name, const Exec::RowControl& control) {
-        Globe::WriteGlobe(name, Globe::GlobeRequest{}, planet, Execution, &control);
+      dialog, -1, name, GlobeFolder,
+      [&, planet, request](const std::string& file, const Exec::RowControl& control) {
+        Globe::WriteGlobe(file, request, planet, Execution, &control);
       },
-      [](const QString& name) {
+      [](const QString& chosen) {
         // A ".gltf" and the ".bin" beside it
         QStringList files;
-        for (const std::string& file : Globe::GlobeFiles(LocalName(name)))
+        for (const std::string& file : Globe::GlobeFiles(LocalName(chosen)))
           files << DisplayName(file);
         return files;
       });
+  if (name != proposed) GlobeFileName = name;
+}
+
+void TForm1::ViewExportClick() {
+  const std::optional<ViewExportChoice> choice = dialogs->AskViewExport(this, Planet, ViewChoice);
+  if (!choice) return;
+  ViewChoice = *choice;
+  RememberViewExportChoice(ViewChoice);
+  const UnitPlanet::ExportFormat& format = FormatOf(ViewChoice);
+  // The save dialog of the format: its extension, the planet's name.
+  const QString extension = QString::fromLatin1(format.extension);
+  const QString filter = tr("%1 (*%2)|*%2|All Files (*.*)|*.*")
+                             .arg(QString::fromLatin1(format.description), extension);
+  const QByteArray filterText = filter.toUtf8();
+  const QByteArray pattern = (QLatin1Char('*') + extension).toUtf8();
+  const ExportDialog dialog{"Export View", filterText.constData(), pattern.constData()};
+  QString name = ViewFileName.isEmpty() || !ViewFileName.endsWith(extension)
+                     ? QString::fromStdString(Planet.Name) + extension
+                     : ViewFileName;
+  const QString proposed = name;
+  // The worker gets copies of the view; pictures draw their speckle from the
+  // window's generator, as the fixed-size exports do.
+  const PlanetRec planet = Planet;
+  UnitPlanet::ViewRequest view;
+  view.lastIndex = ViewChoice.side - 1;
+  view.extent = ViewExtent;
+  view.shadeMode = ViewChoice.gray ? UnitPlanet::ShadeMode::Gray : UnitPlanet::ShadeMode::Color;
+  view.units = ViewChoice.units;
+  RunExport(
+      dialog, view.lastIndex, name, ViewFolder,
+      [&, planet, view, write = format.write](const std::string& file,
+                                              const Exec::RowControl& control) {
+        write(file, planet, view, Rng, Execution, &control);
+      },
+      [raw = std::string(format.name) == "r16"](const QString& chosen) {
+        QStringList files{chosen};
+        if (raw) files << DisplayName(Raster::Raw16HeaderName(LocalName(chosen)));
+        return files;
+      });
+  if (name != proposed) ViewFileName = name;
 }
 
 void TForm1::Beenden1Click() { close(); }

@@ -13,9 +13,10 @@
 // Beyond that core behaviour the window offers, all off the plain paths:
 // - "Live preview" (off at start, kept in the settings): when ticked, every
 //   change of a slider, check box, seed or combination redraws the view as
-//   "Duvadad" does. Changes are coalesced: at most one redraw is pending, and
+//   "Duvadad" does. Changes are coalesced: at most one sketch is pending, and
 //   it draws the state of the moment it runs, so a fast drag never leaves a
-//   queue of stale pictures behind.
+//   queue of stale pictures behind; the full picture follows at rest
+//   (RequestSketch).
 // - File identity: the title names the planet file that "Save" writes
 //   ("Untitled" after New or a random planet, when "Save" asks for a name)
 //   with Qt's modified mark.
@@ -37,14 +38,15 @@
 //   export takes its draws in the order of the rows, as the view does.
 // - "Export Whole Planet…": a map of the whole sphere (maps/Maps.h) chosen in
 //   MapExportDialog, written off the window's thread as the exports are.
-// - "Export Globe…": the planet as a textured glTF globe (mesh/Globe.h) at the
-//   headless tool's default settings, written off the window's thread.
+// - "Export Globe…": the planet as a textured glTF globe (mesh/Globe.h) with
+//   the choices of GlobeExportDialog, written off the window's thread.
 #pragma once
 
 #include <QFont>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <atomic>
 #include <functional>
@@ -68,8 +70,10 @@
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "surface/Surface.h"
 
 class QAction;
+class QToolBar;
 class QDockWidget;
 class QMenu;
 class QMenuBar;
@@ -94,6 +98,11 @@ struct TForm1Controls {
   QDockWidget* MapDock;
   TMapPane* MapPane;
   QMenu* ViewMenu;
+  QAction* SteadySpeckleAction;  // "Steady Speckle"
+  // The common commands (New, Open, Save, Undo, Redo, Draw, the zooms, the
+  // view's and globe's exports); hidden at the start, "View ▸ Toolbar"
+  // shows it, and the window's remembered state keeps it.
+  QToolBar* MainToolBar;
   // Status line: what lies under the pointer on the view.
   QLabel* HoverLabel;
   TCheckBox* CheckBox2;
@@ -127,6 +136,10 @@ struct TForm1Controls {
   TTrackBar *LGTrackBar1, *LGTrackBar2, *LGTrackBar3, *LGTrackBar4;
   TRadioGroup *LGRadioGroup2, *LGRadioGroup3, *LGRadioGroup4;
 
+  // Menu "Edit": undo and redo of the planet's changes, named for the step.
+  QMenu* EditMenu;
+  QAction *UndoAction, *RedoAction;
+
   // Menu "Planet"
   QMenuBar* MainMenu1;
   QMenu *Planet1, *Exportieren1, *bmp1, *Terragen1, *Zentarik1;
@@ -134,11 +147,18 @@ struct TForm1Controls {
   QAction *N2561, *N5121, *N10241, *N20481;
   QAction *N2571, *N5131, *N10251, *N20491;
   QAction *N2572, *N5132, *N10252, *N20492;
+  QAction* RandomFromSeed1;
   QAction* WholePlanet1;
   QAction* Globe1;
+  QAction* ViewExport1;  // "Export View…": any format and size of the export table
   QMenu* OpenRecentMenu;
-  // Window-wide keys: F5 draws, + and - zoom in and out by 1.5.
+  QMenu* OpenPresetMenu;  // the planet files shipped with the program
+  // Window-wide keys: F5 draws, + and - zoom in and out by 1.5 (also in
+  // the "View" menu).
   QAction *DrawAction, *ZoomInAction, *ZoomOutAction;
+  // Menu "Help": the keys, the manual (F1), About.
+  QMenu* HelpMenu;
+  QAction *ShortcutsAction, *ManualAction, *AboutAction;
 };
 
 class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow {
@@ -155,6 +175,10 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
                   const QString& startFolder = QString(), QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // How long the hand rests (no drag, wheel, arrow or live-preview change)
+  // before the view is drawn in full, in milliseconds.
+  static constexpr int RestMs = 60;
+
   // --- Application state -------------------------------------------------
   UnitPlanet::PlanetRec Planet;
   double ViewExtent = 24000.0;
@@ -168,9 +192,24 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // its save dialog (the folder of the last map written).
   Maps::MapRequest MapChoice = DefaultMapChoice();
   QString MapFolder;
-  // "Export Globe…": the last globe written and its folder.
+  // "Export Globe…": the dialog's last choice (kept between runs), the last
+  // globe written (empty: none yet, the planet's name is proposed) and its
+  // folder.
+  Globe::GlobeRequest GlobeChoice;
+  // "Export View…": the dialog's last choice (kept between runs), the last
+  // file written and its folder.
+  ViewExportChoice ViewChoice;
+  QString ViewFileName, ViewFolder;
   QString GlobeFileName, GlobeFolder;
   RandomGenerator Rng;
+  // The seed of the last random planet (kept between runs).
+  std::uint64_t LastRandomSeed = RandomGenerator::DefaultSeed;
+  // "Steady Speckle" (View menu, off at start, kept in the settings): the
+  // view's pictures take the speckle of ice, snow and rock from a generator
+  // started anew from SpeckleSeed for each picture instead of from Rng, so
+  // that the same view gives the same picture. Exports keep drawing from Rng.
+  bool SteadySpeckle = false;
+  std::uint64_t SpeckleSeed = RandomGenerator::DefaultSeed;
   // Vector path and threads of every computation, as the program made it.
   Exec::Execution Execution;
 
@@ -193,6 +232,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void Edit2Exit();
   void CheckBox2Click();
   void LivePreviewClick();  // "Live preview"
+  void SteadySpeckleClick();  // "Steady Speckle"
 
   // --- Layer page --------------------------------------------------------
   void Noise1AnstiegChange();
@@ -211,7 +251,11 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
 
   // --- Commands ----------------------------------------------------------
   void SpeedButton1Click();   // "Duvadad"
-  void SpeedButton7Click();   // "Generate Random Planet"
+  void SpeedButton7Click();   // "Generate Random Planet": a seed from the clock
+  // "Random Planet from Seed…": the seed typed (a whole number 0 to
+  // 2^64 - 1), proposed as the last seed used; the same seed gives the same
+  // planet. Either way the status line names the seed.
+  void RandomFromSeedClick();
   void SpeedButton9Click();   // "- 6.0"
   void SpeedButton8Click();   // "- 3.0"
   void SpeedButton3Click();   // "- 1.5"
@@ -221,8 +265,16 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void SpeedButton5Click();   // "1:1"
   void SpeedButton2Click();   // "0°"
   void PlanetBildMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int X, int Y);
-  // A drag on the view turns the planet (TurnByDrag) and draws it.
-  void PlanetBildDrag(double across, double down);
+  // A drag on the view turns the planet so that the point pressed stays
+  // under the pointer (GlobeHand::FollowPointer); a drag that starts off the
+  // disc, or leaves it, turns by the move alone (TurnByDrag) until the
+  // pointer is over the disc again and grabs the point there. Pixels are the
+  // view's (PlanetBild's picture), `across` and `down` the move's turn.
+  void PlanetBildDragStart(QPoint pixel);
+  void PlanetBildDrag(QPoint pixel, double across, double down);
+  // An arrow key on the view: TurnByDrag by (across, down), times the
+  // extent over the radius when the view is zoomed in closer than that.
+  void PlanetBildArrow(double across, double down);
   // The keys + and - and the wheel: `steps` times the extent / 1.5 (in) or,
   // for negative steps, x 1.5 (out). A step back undoes the last step
   // exactly, so + then - gives the extent it started from.
@@ -233,6 +285,9 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void Neu1Click();  // "New": FormShow once unsaved changes are dealt with
   void OeffnenClick();
   void OpenRecentClick(const QString& fileName);
+  // A shipped planet: loaded as a new, untitled planet (Save asks for a
+  // name), once unsaved changes are dealt with.
+  void OpenPresetClick(const QString& fileName);
   void FileListBox1DblClick();
   // "Save" and "Save as"; true when the planet was written.
   bool Speichern1Click();
@@ -242,6 +297,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void ZentarikClick(int n);
   void WholePlanetClick();  // "Export Whole Planet…"
   void GlobeClick();        // "Export Globe…"
+  void ViewExportClick();   // "Export View…"
   void Beenden1Click();
 
   // Opens a planet file named on the command line (as the file list does).
@@ -249,6 +305,9 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // Whether the planet differs from the one last loaded, saved or made new;
   // the connect page counts as the page shows it, read or not.
   bool PlanetModified() const;
+  // The planet's undo history: one step per change (a slider's drag is one
+  // step), emptied by New and Open.
+  QUndoStack& UndoStack() { return undoStack; }
   // Whether "Save" asks for a name (after the start, New or a random planet).
   bool Untitled() const override;
   // The largest extent a zoom-out reaches, 16 radii: the whole disc small
@@ -266,6 +325,8 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
  signals:
   // The view was drawn (AusgebenPlaneten finished a picture).
   void ViewDrawn();
+  // The view shows a sketch of the moving planet (see RequestSketch).
+  void ViewSketched();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -287,12 +348,15 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void PlaceFrame();
   // Gives the window the design's size, within the screen's room.
   void FitToScreen();
+  // Moves (and if need be shrinks) the window so that its frame lies on
+  // the screen: the title bar and the status bar stay reachable.
+  void KeepOnScreen();
   // Sets the controls of the pages at their design's heights times
   // `factor` (1: the design).
   void ClosePages(double factor);
-  // The map pane: the planet the view shows, with the view's centre and
-  // outline, once the pane is visible.
-  void ShowOnMap();
+  // The map pane: the view's centre and outline and, `withMap`, the map of
+  // the planet the view shows, once the pane is visible.
+  void ShowOnMap(bool withMap);
   // Shows the map's dock when the screen has room for it beside the window.
   void ShowMapDockIfRoom();
   // The status line's text for the pixel under the pointer.
@@ -315,7 +379,19 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   std::function<void()> Command(void (TForm1::*handler)());
   std::function<void()> Edit(void (TForm1::*handler)());
   void Edited();
+  // Records the change since the last step, if any, as an undo step named
+  // for `handler` (the binding's caption, or the command's name), then sets
+  // the modified mark. Every handler bound to a control ends here.
   void UpdateModifiedMark();
+  void RecordStep();
+  QString StepName() const;
+  // Puts a planet of the undo history into the window: its pages and view.
+  void ShowStep(const UnitPlanet::PlanetRec& state);
+  // A random planet from `seed`, as a new untitled planet.
+  void RandomPlanetOfSeed(std::uint64_t seed);
+  // The planet now shown starts the history anew.
+  void ResetUndo();
+  void BuildEditMenu();
   // The planet file that "Save" writes: empty for an untitled planet. Sets
   // the title and, for a file, PlanetFolder.
   void SetCurrentFile(const QString& fileName);
@@ -335,6 +411,23 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void UseFolderOf(QString& folder, const QString& fileName);
   void RequestPreview();
   void PreviewNow();
+  // While a hand moves the view (a drag, the wheel, keys, a live preview),
+  // the window draws sketches: one at the next pass of the event loop, of
+  // the state of that moment, at a divisor of the device pixels that keeps
+  // it within SketchBudgetMs; and the full picture (AusgebenPlaneten, for a
+  // preview "Duvadad") once no input came for RestMs. Sketches take their
+  // speckle from a generator of their own, so the full picture at rest is
+  // the one that would be drawn without them.
+  void RequestSketch(bool preview);
+  void DrawSketch();
+  // The divisor of the next sketch, from the time the last one took.
+  int SketchDivisor() const;
+  // The generator of the view's next picture: Rng, or with steady speckle
+  // `steady` started from SpeckleSeed.
+  RandomGenerator& PictureRng(RandomGenerator& steady);
+  // The labels of the view's size, middle and angles, for the planet and
+  // extent now shown.
+  void ShowViewLabels();
   // The planet now shown becomes the unmodified one.
   void MarkUnmodified();
   // Takes the pending edits and asks whether to save changes that the next
@@ -385,7 +478,6 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // "Open", "Save" and "Save as", reading and writing planet files, the
   // unsaved-changes question.
   PlanetDocument document{this, *this, *dialogs, PlanetFileName, PlanetFolder};
-  QTimer previewTimer;
   bool previewing = false;   // a live preview is drawing
   QWidget* client = nullptr;  // the area of the frame's controls
   int clientMinHeight = 661;  // its smallest height: the design's, or closed up
@@ -393,7 +485,17 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // heights now.
   std::vector<std::pair<QWidget*, QRect>> pageDesign;
   double pageFactor = 1.0;
-  QTimer dragTimer;           // one picture for the drag's latest angles
+  QTimer sketchTimer;         // one sketch for the latest state
+  QTimer restTimer;           // the full picture once the hand rests
+  bool restPreview = false;   // the picture at rest reads the controls first
+  RandomGenerator sketchRng;  // the sketches' speckle
+  double sketchNsPerPixel = 0.0;  // what the last picture took a pixel
+  int sketchDivisor = 0;          // the last sketch's divisor (0: none yet)
+  // The drag under way: the planet's angles at its start, and the point it
+  // holds (none while the pointer is off the disc).
+  UnitPlanet::PlanetRec dragStart;
+  std::optional<UnitPlanet::Vector3D> grabbed;
+  double dragAcross = 0.0, dragDown = 0.0;  // the turn from dragStart found last
   QTimer resizeTimer;         // one picture for the view's latest size
   bool resizePending = false;  // the view was resized while an export ran
   int aloneLayer = 0;          // the layer the view draws alone, or 0
@@ -404,6 +506,13 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   };
   std::vector<ZoomStep> zoomSteps;
   long long lastDrawMs = 0;  // how long the last picture took
+  QUndoStack undoStack;
+  UnitPlanet::PlanetRec undoBase;   // the planet as shown after the last step
+  void (TForm1::*stepHandler)() = nullptr;  // the handler running now, if any
+  int handlerDepth = 0;  // handlers within handlers: the outermost makes the step
+  int dragNumber = 0;               // counts the presses on sliders
+  bool showingStep = false;         // an undo or redo puts its planet in
+  std::function<void()> UpdateEditMenu;  // the entries' names and states
 };
 
 // The window's font: Arial 13 pixels high, or a sans font of the same
@@ -412,8 +521,17 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
 // (a test) looks the same.
 QFont WindowFont();
 
+// A height 0..1 of `planet` in metres above sea level, over the planet's
+// default range of metres (formats/RasterMetadata.h), as the height files
+// hold it; none for a radius that gives no range.
+std::optional<double> MetresAboveSea(const UnitPlanet::PlanetRec& planet, double height);
+
 // The folder part of a file name, with its trailing separator.
 QString FolderOf(const QString& fileName);
+
+// The folder of the planet files shipped with the program: share/vendrola/
+// presets beside the installed program, else the source tree's presets/.
+QString PresetFolder();
 
 // Where the dialogs start before any folder was used: the user's documents
 // folder when it exists, else the home folder.

@@ -4,7 +4,9 @@
 #include "MainGenesis.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
 #include <QMenu>
@@ -13,13 +15,18 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "WindowHelp.h"
 
 #include "planet/LandscapeType.h"
 
@@ -90,12 +97,23 @@ TForm1::TForm1(const Exec::Execution& execution, std::unique_ptr<DialogService> 
   BuildShortcuts();
   SetTabOrder();
   ClosePages(1.0);
-  previewTimer.setSingleShot(true);
-  previewTimer.setInterval(0);
-  connect(&previewTimer, &QTimer::timeout, this, [this] { PreviewNow(); });
-  dragTimer.setSingleShot(true);
-  dragTimer.setInterval(0);
-  connect(&dragTimer, &QTimer::timeout, this, Command(&TForm1::AusgebenPlaneten));
+  // Each press on a slider starts a drag whose changes make one step.
+  for (QSlider* slider : findChildren<QSlider*>())
+    connect(slider, &QSlider::sliderPressed, this, [this] { ++dragNumber; });
+  sketchTimer.setSingleShot(true);
+  sketchTimer.setInterval(0);
+  connect(&sketchTimer, &QTimer::timeout, this, [this] { DrawSketch(); });
+  restTimer.setSingleShot(true);
+  restTimer.setInterval(RestMs);
+  connect(&restTimer, &QTimer::timeout, this, [this] {
+    const bool preview = restPreview;
+    restPreview = false;
+    if (preview)
+      PreviewNow();
+    else
+      AusgebenPlaneten();
+    UpdateModifiedMark();
+  });
   jobs.OnComputing = [this](bool on) {
     SetComputing(on);
     if (!on && resizePending) ViewResized();
@@ -118,16 +136,54 @@ TForm1::~TForm1() {
 
 std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
   return [this, handler] {
+    const auto outer = std::exchange(stepHandler, handler);
+    ++handlerDepth;
     (this->*handler)();
     UpdateModifiedMark();
+    --handlerDepth;
+    stepHandler = outer;
   };
 }
 
 std::function<void()> TForm1::Edit(void (TForm1::*handler)()) {
   return [this, handler] {
+    const auto outer = std::exchange(stepHandler, handler);
+    ++handlerDepth;
     if (handler) (this->*handler)();
     Edited();
+    --handlerDepth;
+    stepHandler = outer;
   };
+}
+
+void TForm1::BuildEditMenu() {
+  EditMenu = MainMenu1->addMenu(QStringLiteral("&Edit"));
+  // The entries name the step; both are off while an export runs.
+  UndoAction = EditMenu->addAction(tr("&Undo"), this, [this] {
+    if (!jobs.Computing()) undoStack.undo();
+  });
+  RedoAction = EditMenu->addAction(tr("&Redo"), this, [this] {
+    if (!jobs.Computing()) undoStack.redo();
+  });
+  auto update = [this] {
+    const bool free = !jobs.Computing();
+    UndoAction->setEnabled(free && undoStack.canUndo());
+    RedoAction->setEnabled(free && undoStack.canRedo());
+    UndoAction->setText(undoStack.canUndo() ? tr("&Undo %1").arg(undoStack.undoText())
+                                            : tr("&Undo"));
+    RedoAction->setText(undoStack.canRedo() ? tr("&Redo %1").arg(undoStack.redoText())
+                                            : tr("&Redo"));
+  };
+  connect(&undoStack, &QUndoStack::indexChanged, this, update);
+  connect(&undoStack, &QUndoStack::cleanChanged, this, update);
+  UpdateEditMenu = update;
+  update();
+  UndoAction->setShortcuts(StandardKeys(QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z)));
+  QList<QKeySequence> redo = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                              QKeySequence(Qt::CTRL | Qt::Key_Y)};
+  for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Redo))
+    if (!redo.contains(k)) redo << k;
+  RedoAction->setShortcuts(redo);
 }
 
 void TForm1::BuildFrame() {
@@ -176,7 +232,11 @@ void TForm1::BuildFrame() {
     PlanetBildMouseDown(b, m, x, y);
     UpdateModifiedMark();
   };
-  PlanetBild->OnDrag = [this](double across, double down) { PlanetBildDrag(across, down); };
+  PlanetBild->OnDragStart = [this](QPoint pixel) { PlanetBildDragStart(pixel); };
+  PlanetBild->OnDrag = [this](QPoint pixel, double across, double down) {
+    PlanetBildDrag(pixel, across, down);
+  };
+  PlanetBild->OnArrow = [this](double across, double down) { PlanetBildArrow(across, down); };
   PlanetBild->OnWheel = [this](int notches) { ZoomSteps(notches); };
   PlanetBild->OnHover = [this](std::optional<QPoint> pixel) { ShowSpot(pixel); };
   PlanetBild->OnResized = [this] {
@@ -187,7 +247,7 @@ void TForm1::BuildFrame() {
   AnglesLabel = new TLabel(QString(), client);
   CheckBox2 = new TCheckBox(QStringLiteral("Grayscale"), client);
   CheckBox2->OnClick = Edit(&TForm1::CheckBox2Click);
-  // In the narrow gap between "Grayscale" and the zoom labels.
+  // Beside "Grayscale" (PlaceFrame).
   LivePreviewBox = new TCheckBox(QStringLiteral("Live preview"), client);
   LivePreviewBox->setToolTip(tr("Redraw the view on every change of the planet's settings"));
   LivePreviewBox->OnClick = [this] { LivePreviewClick(); };
@@ -208,7 +268,7 @@ void TForm1::BuildFrame() {
   MapDock->hide();
   connect(MapDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     // Shown again: the map catches up with the view drawn meanwhile.
-    if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap();
+    if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap(true);
   });
   ViewMenu = MainMenu1->addMenu(QStringLiteral("&View"));
   QAction* mapAction = MapDock->toggleViewAction();
@@ -272,8 +332,12 @@ void TForm1::PlaceFrame() {
   Label12->SetMaxWidth(w - Label12->x() - 4);
   Label13->move(582, y + 38);
   AnglesLabel->move(582, y + 60);
+  // Angles read from a file may be huge: bounded as the size is.
+  AnglesLabel->SetMaxWidth(w - AnglesLabel->x() - 4);
   CheckBox2->setGeometry(580, y + 84, 97, 17);
-  LivePreviewBox->setGeometry(580, y + 99, 120, 15);
+  // Beside "Grayscale", not under it: styles with a larger box than the
+  // design's 17 pixels would make the two overlap.
+  LivePreviewBox->setGeometry(580 + 97 + 12, y + 84, 120, 17);
   Label18->move(584, y + 114);
   Label19->move(746, y + 114);
   for (QWidget* b : {SpeedButton9, SpeedButton8, SpeedButton3, SpeedButton4, SpeedButton11,
@@ -470,12 +534,26 @@ void TForm1::BuildMenu() {
   Oeffnen = Planet1->addAction(QStringLiteral("&Open"), this, Command(&TForm1::OeffnenClick));
   Oeffnen->setShortcuts(StandardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
   OpenRecentMenu = Planet1->addMenu(QStringLiteral("Open &Recent"));
+  OpenPresetMenu = Planet1->addMenu(QStringLiteral("Open &Preset"));
+  for (const QFileInfo& preset :
+       QDir(PresetFolder()).entryInfoList({QStringLiteral("*.pla")}, QDir::Files, QDir::Name)) {
+    const QString file = preset.absoluteFilePath();
+    QString caption = preset.baseName();
+    caption[0] = caption[0].toUpper();
+    OpenPresetMenu->addAction(caption, this, [this, file] {
+      OpenPresetClick(file);
+      UpdateModifiedMark();
+    });
+  }
+  OpenPresetMenu->setEnabled(!OpenPresetMenu->isEmpty());
   Speichern1 = Planet1->addAction(QStringLiteral("&Save"), this, [this] { Speichern1Click(); });
   Speichern1->setShortcuts(StandardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
   Speichernunter1 = Planet1->addAction(QStringLiteral("Save &as"), this,
                                        [this] { Speichernunter1Click(); });
   Speichernunter1->setShortcuts(
       StandardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+  RandomFromSeed1 = Planet1->addAction(QStringLiteral("Random Planet from See&d…"), this,
+                                       Command(&TForm1::RandomFromSeedClick));
   Planet1->addSeparator();
   Exportieren1 = Planet1->addMenu(QStringLiteral("&Export"));
   bmp1 = Exportieren1->addMenu(QStringLiteral("&Bitmap"));
@@ -506,6 +584,9 @@ void TForm1::BuildMenu() {
     *e.action = e.menu->addAction(QString::number(e.size), this,
                                   [this, exporter, n] { (this->*exporter)(n); });
   }
+  Exportieren1->addSeparator();
+  ViewExport1 = Exportieren1->addAction(QStringLiteral("&View…"), this,
+                                        Command(&TForm1::ViewExportClick));
   WholePlanet1 = Planet1->addAction(QStringLiteral("Export &Whole Planet…"), this,
                                     Command(&TForm1::WholePlanetClick));
   Globe1 = Planet1->addAction(QStringLiteral("Export &Globe…"), this,
@@ -513,6 +594,7 @@ void TForm1::BuildMenu() {
   Planet1->addSeparator();
   Beenden1 = Planet1->addAction(QStringLiteral("E&xit"), this, [this] { Beenden1Click(); });
   Beenden1->setShortcuts(StandardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+  BuildEditMenu();
 }
 
 void TForm1::BuildShortcuts() {
@@ -535,11 +617,57 @@ void TForm1::BuildShortcuts() {
     UpdateModifiedMark();
   });
   addActions({DrawAction, ZoomInAction, ZoomOutAction});
+  SteadySpeckleAction = ViewMenu->addAction(tr("&Steady Speckle"));
+  SteadySpeckleAction->setCheckable(true);
+  SteadySpeckleAction->setToolTip(
+      tr("The same view gives the same picture: the speckle of ice, snow and rock no longer "
+         "changes with every drawing"));
+  connect(SteadySpeckleAction, &QAction::triggered, this, Command(&TForm1::SteadySpeckleClick));
+  ViewMenu->addSeparator();
+  ViewMenu->addActions({DrawAction, ZoomInAction, ZoomOutAction});
+
+  MainToolBar = new QToolBar(tr("Toolbar"), this);
+  MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+  MainToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  MainToolBar->addActions({Neu1, Oeffnen, Speichern1});
+  MainToolBar->addSeparator();
+  MainToolBar->addActions({UndoAction, RedoAction});
+  MainToolBar->addSeparator();
+  MainToolBar->addActions({DrawAction, ZoomInAction, ZoomOutAction});
+  MainToolBar->addSeparator();
+  MainToolBar->addActions({ViewExport1, Globe1});
+  addToolBar(Qt::TopToolBarArea, MainToolBar);
+  // Off at the start: the window keeps the design's layout.
+  MainToolBar->hide();
+  QAction* toolBarAction = MainToolBar->toggleViewAction();
+  toolBarAction->setText(tr("&Toolbar"));
+  ViewMenu->insertAction(ViewMenu->actions().value(1), toolBarAction);
+
+  // Help: the keys, the manual (F1), About.
+  HelpMenu = MainMenu1->addMenu(QStringLiteral("&Help"));
+  ShortcutsAction = HelpMenu->addAction(tr("&Keyboard Shortcuts"), this, [this] {
+    QList<QAction*> all = Planet1->actions();
+    all << DrawAction << ZoomInAction << ZoomOutAction << ManualAction;
+    WindowHelp::ShowTextWindow(this, QStringLiteral("ShortcutsWindow"), tr("Keyboard Shortcuts"),
+                               WindowHelp::ShortcutList(all) +
+                                   tr("\nOn the view: the arrow keys turn the globe, the "
+                                      "wheel zooms.\n"));
+  });
+  ManualAction = HelpMenu->addAction(tr("&Manual"), this, [this] {
+    WindowHelp::ShowTextWindow(this, QStringLiteral("ManualWindow"), tr("Vendrola Manual"),
+                               WindowHelp::Manual());
+  });
+  ManualAction->setShortcut(QKeySequence::HelpContents);
+  AboutAction = HelpMenu->addAction(tr("&About Vendrola"), this, [this] {
+    WindowHelp::ShowTextWindow(this, QStringLiteral("AboutWindow"), tr("About Vendrola"),
+                               WindowHelp::AboutText());
+  });
 }
 
 void TForm1::SetTabOrder() {
   // The folder and file lists, the pages from their tabs down, then the view
-  // side from "Grayscale" through the view buttons to "Duvadad". Hidden
+  // side from "Grayscale" through the view buttons to "Duvadad", the view
+  // itself (its arrow keys turn the globe) and the map pane. Hidden
   // pages are skipped by Tab.
   QList<QWidget*> order = {DriveComboBox1, DirectoryListBox1, FileListBox1,
                            PageControl1,
@@ -563,6 +691,6 @@ void TForm1::SetTabOrder() {
   // The view side.
   order << CheckBox2 << LivePreviewBox << SpeedButton9 << SpeedButton8 << SpeedButton3
         << SpeedButton4 << SpeedButton11 << SpeedButton10 << SpeedButton5 << SpeedButton2
-        << SpeedButton1;
+        << SpeedButton1 << PlanetBild << MapPane;
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }

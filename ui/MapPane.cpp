@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -14,30 +15,33 @@ namespace {
 
 constexpr int MapWidth = Maps::MinEquirectWidth;
 constexpr int MapHeight = MapWidth / 2;
+// The widest map the pane makes: larger panes show it scaled.
+constexpr int MostMapWidth = 4096;
 
 // The relief map of the planet, or a null image when it was cancelled or
 // failed (the pane keeps the map it shows).
 QImage MakeMap(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
-               const std::atomic<bool>& cancel) {
+               const std::atomic<bool>& cancel, const int mapWidth) {
+  const int mapHeight = mapWidth / 2;
   Maps::MapRequest request;
   request.kind = Maps::Kind::Color;
   request.relief = true;
-  request.width = MapWidth;
+  request.width = mapWidth;
   try {
     const Maps::MapSampler sampler(request, planet, exec);
     if (cancel) return QImage();
-    QImage image(MapWidth, MapHeight, QImage::Format_RGB888);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(MapWidth) * MapHeight * 3);
+    QImage image(mapWidth, mapHeight, QImage::Format_RGB888);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mapWidth) * mapHeight * 3);
     Raster::RowBand band;
     band.firstRow = 0;
-    band.rowCount = MapHeight;
-    band.width = MapWidth;
+    band.rowCount = mapHeight;
+    band.width = mapWidth;
     band.rgb = rgb;
     const Exec::RowControl control{{}, &cancel};
-    Exec::RowPasses passes(&control, MapHeight, 1);
-    sampler.Fill(Maps::MapPart{Maps::CubeFace::PosX, 0, 0, MapWidth, MapHeight}, band, &passes);
-    for (int r = 0; r < MapHeight; ++r)
-      std::copy_n(rgb.data() + static_cast<std::size_t>(r) * MapWidth * 3, MapWidth * 3,
+    Exec::RowPasses passes(&control, mapHeight, 1);
+    sampler.Fill(Maps::MapPart{Maps::CubeFace::PosX, 0, 0, mapWidth, mapHeight}, band, &passes);
+    for (int r = 0; r < mapHeight; ++r)
+      std::copy_n(rgb.data() + static_cast<std::size_t>(r) * mapWidth * 3, mapWidth * 3,
                   image.scanLine(r));
     return image;
   } catch (const Exec::Cancelled&) {
@@ -54,6 +58,12 @@ TMapPane::TMapPane(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setCursor(Qt::CrossCursor);
   setToolTip(tr("The whole planet. Click: turn the view to this place"));
+  setFocusPolicy(Qt::StrongFocus);
+  resizeTimer.setSingleShot(true);
+  resizeTimer.setInterval(100);
+  connect(&resizeTimer, &QTimer::timeout, this, [this] {
+    if (requested && MapWidthWanted() != requestedWidth) Request(*requested, requestedExec);
+  });
 }
 
 TMapPane::~TMapPane() {
@@ -71,14 +81,36 @@ void TMapPane::Reap() {
   });
 }
 
+int TMapPane::MapWidthWanted() const {
+  const double across = MapRect().width() * devicePixelRatioF();
+  const int even = 2 * static_cast<int>(std::ceil(across / 2.0));
+  return std::clamp(even, MapWidth, MostMapWidth);
+}
+
+void TMapPane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (requested && MapWidthWanted() != requestedWidth) resizeTimer.start();
+}
+
 void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec) {
+  const int mapWidth = MapWidthWanted();
+  auto unturned = [](UnitPlanet::PlanetRec p) {
+    p.Drehung = p.Neigung = p.Schwenkung = 0.0;
+    return p;
+  };
+  if (requested && mapWidth == requestedWidth && unturned(*requested) == unturned(planet))
+    return;
+  requested = planet;
+  requestedExec = exec;
+  requestedWidth = mapWidth;
   Reap();
   for (Worker& w : workers) *w.cancel = true;
   const int number = ++latestRequest;
   Worker w{{}, std::make_shared<std::atomic<bool>>(false),
            std::make_shared<std::atomic<bool>>(false)};
-  w.thread = std::thread([this, planet, exec, number, cancel = w.cancel, done = w.done] {
-    const QImage image = MakeMap(planet, exec, *cancel);
+  w.thread = std::thread([this, planet, exec, number, mapWidth, cancel = w.cancel,
+                          done = w.done] {
+    const QImage image = MakeMap(planet, exec, *cancel, mapWidth);
     // The pane waits for its workers before it goes, so it is there to
     // receive the map.
     if (!image.isNull())

@@ -1,7 +1,8 @@
 // The whole planet at a glance: a small equirectangular relief map of the
-// planet (the colours of `vendrola-cli map color --relief`, MinEquirectWidth
-// cells across), drawn scaled into the pane, with the view's centre and the
-// outline of what the view shows marked on it.
+// planet (the colours of `vendrola-cli map color --relief`), as many cells
+// across as the pane shows device pixels (at least MinEquirectWidth, an even
+// number), with the view's centre and the outline of what the view shows
+// marked on it. A pane resized asks for a map of its new size once it rests.
 //
 // The map is made off the window's thread: each request starts a worker with
 // a cancel flag of its own and raises the cancel flag of the one before; a
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -30,7 +32,9 @@ class TMapPane : public QWidget {
   // Cancels the workers and waits for them.
   ~TMapPane() override;
 
-  // Starts the map of `planet`; the one in work, if any, is cancelled.
+  // Starts the map of `planet`; the one in work, if any, is cancelled. A
+  // planet that differs from the last one asked for only in its angles (which
+  // no map depends on), at the same width, starts nothing.
   void Request(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec);
   // The view's centre and the outline of what it shows (none: nothing drawn).
   void SetMarks(std::optional<Maps::LonLat> centre, std::vector<Maps::LonLat> outline);
@@ -54,10 +58,13 @@ class TMapPane : public QWidget {
   std::function<void()> OnShown;
 
   QSize sizeHint() const override;
+  // The width of the map that the pane's size asks for.
+  int MapWidthWanted() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Worker {
@@ -74,6 +81,12 @@ class TMapPane : public QWidget {
   int shownRequest = 0;
   int latestRequest = 0;
   std::vector<Worker> workers;
+  // What the latest request asked for: the planet and its execution, and
+  // the map's width.
+  std::optional<UnitPlanet::PlanetRec> requested;
+  Exec::Execution requestedExec;
+  int requestedWidth = 0;
+  QTimer resizeTimer;  // one request for the pane's latest size
   std::optional<Maps::LonLat> centre;
   std::vector<Maps::LonLat> outline;
 };

@@ -1,12 +1,14 @@
 #include "ViewWidget.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "maps/MapGeometry.h"
 #include "surface/Surface.h"
@@ -17,12 +19,30 @@ namespace {
 constexpr int WheelNotch = 120;
 // The smallest disc radius a drag turns by, in widget pixels.
 constexpr double MinTurnRadius = 20.0;
+// The turn of one arrow key, in radians (5 degrees).
+constexpr double ArrowTurn = 5.0 * std::numbers::pi / 180.0;
+
+// A QImage as the core draws into it; the widget repaints when it is done.
+class ImageDrawing : public UnitPlanet::PlanetImage {
+ public:
+  explicit ImageDrawing(QImage& target) : image(target) {}
+  int Width() const override { return image.width(); }
+  int Height() const override { return image.height(); }
+  std::uint32_t* ScanLine(int r) override {
+    return reinterpret_cast<std::uint32_t*>(image.scanLine(r));
+  }
+  void Repaint() override {}
+
+ private:
+  QImage& image;
+};
 
 }  // namespace
 
 TPlanetView::TPlanetView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize TPlanetView::PictureSizeWanted() const {
@@ -58,6 +78,32 @@ void TPlanetView::Render(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeM
   drawnShadeMode = shadeMode;
   drawnExtent = extent;
   shows = what;
+  sketchShown = false;
+  update();
+}
+
+void TPlanetView::RenderSketch(const UnitPlanet::PlanetRec& planet,
+                               UnitPlanet::ShadeMode shadeMode, double extent,
+                               RandomGenerator& rng, const Exec::Execution& exec,
+                               const QString& what, int divisor) {
+  divisor = std::max(divisor, 1);
+  const QSize full = PictureSizeWanted();
+  const QSize size((full.width() + divisor - 1) / divisor,
+                   (full.height() + divisor - 1) / divisor);
+  if (sketch.size() != size) {
+    sketch = QImage(size, QImage::Format_RGB32);
+    sketch.fill(0);
+  }
+  ImageDrawing drawing(sketch);
+  UnitPlanet::RenderPlanet(drawing, planet, shadeMode, extent, rng, exec, &sketchCache);
+  // The full picture keeps its size: the window's pixels stay its pixels.
+  if (picture.size() != full) PrepareImage();
+  drawn = planet;
+  drawnShadeMode = shadeMode;
+  drawnExtent = extent;
+  shows = what;
+  sketchShown = true;
+  sketchDivisor = divisor;
   update();
 }
 
@@ -85,6 +131,9 @@ std::optional<TPlanetView::Spot> TPlanetView::SpotAt(QPoint pixel) const {
                                     pixel.x(), pixel.y(), d))
     return std::nullopt;
   const Maps::LonLat place = Maps::LonLatOf(d);
+  if (sketchShown)
+    return Spot{place.lon, place.lat,
+                sketchCache.HeightAt(pixel.y() / sketchDivisor, pixel.x() / sketchDivisor)};
   return Spot{place.lon, place.lat, cache.HeightAt(pixel.y(), pixel.x())};
 }
 
@@ -98,7 +147,17 @@ double TPlanetView::TurnPerPixel() const {
 
 void TPlanetView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (picture.isNull()) {
+  if (sketchShown && !sketch.isNull()) {
+    // Each sketch pixel covers `sketchDivisor` device pixels each way; the
+    // last row and column may reach beyond the widget.
+    const QSize full = PictureSizeWanted();
+    const double sx = full.width() > 0 ? static_cast<double>(width()) / full.width() : 1.0;
+    const double sy = full.height() > 0 ? static_cast<double>(height()) / full.height() : 1.0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0.0, 0.0, sketch.width() * sketchDivisor * sx,
+                             sketch.height() * sketchDivisor * sy),
+                      sketch);
+  } else if (picture.isNull()) {
     painter.fillRect(rect(), Qt::black);
   } else {
     // At the device pixels when the picture has them; scaled otherwise (a
@@ -130,12 +189,13 @@ void TPlanetView::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging &&
       (at - *pressedAt).manhattanLength() < QApplication::startDragDistance())
     return;
-  // The turn counts from the press, so the grabbed point keeps up.
+  if (!dragging && OnDragStart) OnDragStart(PixelAt(*pressedAt));
   dragging = true;
   const QPointF moved = at - lastAt;
   lastAt = at;
   const double step = TurnPerPixel();
-  if (OnDrag && step > 0.0 && !moved.isNull()) OnDrag(moved.x() * step, moved.y() * step);
+  if (OnDrag && step > 0.0 && !moved.isNull())
+    OnDrag(PixelAt(at), moved.x() * step, moved.y() * step);
 }
 
 void TPlanetView::mouseReleaseEvent(QMouseEvent* event) {
@@ -155,6 +215,20 @@ void TPlanetView::wheelEvent(QWheelEvent* event) {
   const int notches = wheelDelta / WheelNotch;
   wheelDelta -= notches * WheelNotch;
   if (notches != 0 && OnWheel) OnWheel(notches);
+  event->accept();
+}
+
+void TPlanetView::keyPressEvent(QKeyEvent* event) {
+  // An arrow looks further that way: the surface moves the other way.
+  double across = 0.0, down = 0.0;
+  switch (event->key()) {
+    case Qt::Key_Left: across = ArrowTurn; break;
+    case Qt::Key_Right: across = -ArrowTurn; break;
+    case Qt::Key_Up: down = ArrowTurn; break;
+    case Qt::Key_Down: down = -ArrowTurn; break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  if (OnArrow) OnArrow(across, down);
   event->accept();
 }
 

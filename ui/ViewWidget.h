@@ -10,10 +10,19 @@
 //   extent and what it shows, "Whole planet" or "Layer 2 alone", written in
 //   its top-left corner), so it can draw the same picture again at a new
 //   size and tell what lies under a pixel.
+// - A sketch: while a hand moves the view, the window may draw a quick
+//   picture at a fraction of the device pixels (every `divisor`-th pixel
+//   each way, its own cache and generator), shown scaled up until the next
+//   full picture replaces it. The full picture is what it would be without
+//   any sketch before it.
 // - Mouse: a press released without moving runs OnMouseDown with the
-//   pressed pixel (any button); moving with a button held turns the globe
-//   (OnDrag, in radians, so that the grabbed point follows the pointer); the
-//   wheel runs OnWheel once per notch; moving over it runs OnHover.
+//   pressed pixel (any button); moving with a button held runs OnDragStart
+//   with the pressed pixel once, then OnDrag with the pixel under the
+//   pointer and the turn that the move alone stands for (radians, one over
+//   the disc's radius per pixel); the wheel runs OnWheel once per notch;
+//   moving over it runs OnHover.
+// - Keys, when the view has the focus (it takes it by Tab or a click): the
+//   arrows run OnArrow with the turn of one step (radians, as OnDrag's).
 #pragma once
 
 #include <QImage>
@@ -48,6 +57,15 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   // Draws the last picture again at the view's size; false when nothing was
   // drawn yet. Throws as Render does.
   bool RenderAgain(RandomGenerator& rng, const Exec::Execution& exec);
+  // Draws `planet` as a sketch with every `divisor`-th pixel each way
+  // (divisor >= 1), from the sketch's own cache and `rng`; the full picture
+  // stays as it was, unseen until the next Render. Throws as Render does.
+  void RenderSketch(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeMode shadeMode,
+                    double extent, RandomGenerator& rng, const Exec::Execution& exec,
+                    const QString& shows, int divisor);
+  // Whether the view shows a sketch, and its picture (null before the first).
+  bool ShowsSketch() const { return sketchShown; }
+  const QImage& SketchPicture() const { return sketch; }
   QString Shows() const { return shows; }
   UnitPlanet::ViewCache& Cache() { return cache; }
 
@@ -75,7 +93,9 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   void Repaint() override { repaint(); }
 
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
-  std::function<void(double across, double down)> OnDrag;
+  std::function<void(QPoint pixel)> OnDragStart;
+  std::function<void(QPoint pixel, double across, double down)> OnDrag;
+  std::function<void(double across, double down)> OnArrow;
   std::function<void(int notches)> OnWheel;  // positive: away from the user
   // A pixel of the picture under the pointer; none when it left the view.
   std::function<void(std::optional<QPoint>)> OnHover;
@@ -89,11 +109,17 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   QImage picture;
   UnitPlanet::ViewCache cache;
+  // The sketch, whether it is what the view shows, and its divisor.
+  QImage sketch;
+  UnitPlanet::ViewCache sketchCache;
+  bool sketchShown = false;
+  int sketchDivisor = 1;
   // The last picture drawn.
   std::optional<UnitPlanet::PlanetRec> drawn;
   UnitPlanet::ShadeMode drawnShadeMode = UnitPlanet::ShadeMode::Color;

@@ -31,8 +31,13 @@ bool WindowJobs::Written(const WorkOutcome& outcome, const QString& name) {
     case WorkOutcome::End::Done:
       return true;
     case WorkOutcome::End::Cancelled:
-      return false;  // no file and no temporary; an old file stays as it was
+      // No file and no temporary; an old file stays as it was.
+      window->statusBar()->showMessage(
+          tr("Cancelled: %1 was not written").arg(QDir::toNativeSeparators(name)));
+      return false;
     case WorkOutcome::End::Failed:
+      window->statusBar()->showMessage(
+          tr("Could not write %1").arg(QDir::toNativeSeparators(name)));
       break;
   }
   try {

@@ -2,6 +2,13 @@
 // and message boxes answered by the test.
 #include <QAction>
 #include <QDir>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QMenu>
@@ -9,6 +16,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
@@ -17,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolBar>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
@@ -32,7 +42,9 @@
 #include <memory>
 
 #include "FileSizeLimit.h"
+#include "GlobeExportDialog.h"
 #include "MainGenesis.h"
+#include "ViewExportDialog.h"
 #include "exports/Export.h"
 #include "formats/PlanetFile.h"
 #include "formats/RasterMetadata.h"
@@ -104,6 +116,43 @@ class FakeDialogs : public DialogService {
     mapAnswers.pop_front();
     return a;
   }
+  // A line of text: the answers given, in order.
+  std::optional<QString> AskText(QWidget*, const QString&, const QString& label,
+                                 const QString& text) override {
+    textProposals << text;
+    textLabels << label;
+    if (textAnswers.empty()) {
+      qWarning("unexpected text question: %s", qPrintable(label));
+      return std::nullopt;
+    }
+    const std::optional<QString> a = textAnswers.front();
+    textAnswers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<QString>> textAnswers;
+  QStringList textProposals, textLabels;
+  // The view's export dialog: the answers given, else the proposal.
+  std::optional<ViewExportChoice> AskViewExport(QWidget*, const UnitPlanet::PlanetRec&,
+                                                const ViewExportChoice& proposal) override {
+    viewProposals.push_back(proposal);
+    if (viewAnswers.empty()) return proposal;
+    const std::optional<ViewExportChoice> a = viewAnswers.front();
+    viewAnswers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<ViewExportChoice>> viewAnswers;
+  std::vector<ViewExportChoice> viewProposals;
+  // The globe dialog: the answers given, else the proposal taken as it is.
+  std::optional<Globe::GlobeRequest> AskGlobeExport(QWidget*, const UnitPlanet::PlanetRec&,
+                                                    const Globe::GlobeRequest& proposal) override {
+    globeProposals.push_back(proposal);
+    if (globeAnswers.empty()) return proposal;
+    const std::optional<Globe::GlobeRequest> a = globeAnswers.front();
+    globeAnswers.pop_front();
+    return a;
+  }
+  std::deque<std::optional<Globe::GlobeRequest>> globeAnswers;
+  std::vector<Globe::GlobeRequest> globeProposals;
 
  private:
   std::optional<QString> Next(const FileDialogRequest& r) {
@@ -353,6 +402,17 @@ class MainGenesisTest : public QObject {
   void WholePlanetCancelled();
   void WholePlanetProgressOfCoreRows();
   void GlobeExport();
+  void RestPictureIsTheFullPicture();
+  void WheelNotchesMerge();
+  void ArrowKeysTurnTheFocusedView();
+  void HelpMenu();
+  void GeometryRemembered();
+  void UndoRedo();
+  void GlobeDialog();
+  void ViewExportDialogOffersTheTable();
+  void SteadySpeckle();
+  void OpenPreset();
+  void RandomPlanetFromSeed();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -410,9 +470,10 @@ void MainGenesisTest::DesignLayout() {
     const qsizetype amp = a->text().indexOf('&');
     if (amp >= 0) mnemonics << a->text().mid(amp + 1, 1).toLower();
   }
-  QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Save", "Save as", "-", "Export",
-                              "Export Whole Planet…", "Export Globe…", "-", "Exit"}));
-  QCOMPARE(mnemonics.size(), 9);
+  QCOMPARE(menu, QStringList({"New", "Open", "Open Recent", "Open Preset", "Save", "Save as",
+                              "Random Planet from Seed…", "-", "Export", "Export Whole Planet…",
+                              "Export Globe…", "-", "Exit"}));
+  QCOMPARE(mnemonics.size(), 11);
   QCOMPARE(mnemonics.removeDuplicates(), 0);
   QCOMPARE(Ui(w).MainMenu1->actions().first()->text(), QStringLiteral("&Planet"));
   QStringList sizes;
@@ -902,11 +963,15 @@ void MainGenesisTest::TurnByClick() {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
     Fixture f;
     TForm1& w = f.form;
+    // Half the disc's radius to the right: the point there turns to the
+    // middle, which then shows its direction.
     QTest::mouseClick(Ui(w).PlanetBild, button, Qt::ShiftModifier, QPoint(250, 200));
-    QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+    const double z = 2.0 * std::sqrt(0.75) - 1.0;  // the disc's depth at half the radius
+    QCOMPARE(w.Planet.Neigung, std::atan2(-0.5, z));  // 34.3 degrees
     QCOMPARE(w.Planet.Schwenkung, 0.0);
     QCOMPARE(w.Planet.Drehung, 0.0);
-    QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.50000, 0.00000, 0.86603"));
+    QCOMPARE(Ui(w).Label13->Caption(),
+             QStringLiteral("Coordinates: 0.56401, 0.00000, 0.82577"));
     w.ViewExtent = 50000.0;
     Ui(w).SpeedButton2->click();  // "0°"
     QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: 0.00000, 0.00000, 1.00000"));
@@ -1019,11 +1084,15 @@ void MainGenesisTest::OpenAcceptedThenSaveWithoutDialog() {
   QCOMPARE(Ui(w).TabControl1->TabIndex(), 0);
   QCOMPARE(Ui(w).PageControl1->currentIndex(), 0);
   QCOMPARE(w.PlanetFileName, name);
+  QCOMPARE(w.statusBar()->currentMessage(),
+           QStringLiteral("Opened ") + QDir::toNativeSeparators(name));
   // "Save" now writes that file without a dialog.
   Ui(w).Radius->SetPosition(1500 + 10);
   const std::size_t asked = f.dialogs->requests.size();
   Ui(w).Speichern1->trigger();
   QCOMPARE(f.dialogs->requests.size(), asked);
+  QCOMPARE(w.statusBar()->currentMessage(),
+           QStringLiteral("Saved ") + QDir::toNativeSeparators(name));
   UnitPlanet::PlanetRec back;
   QCOMPARE(UnitPlanet::LoadPlanet(name.toStdString(), back), UnitPlanet::LoadStatus::Accepted);
   QCOMPARE(back.Radius, 15100.0);
@@ -2030,7 +2099,9 @@ void MainGenesisTest::Shortcuts() {
   QCOMPARE(w.ViewExtent, 24000.0 / 1.5);
   QTest::keyClick(&w, Qt::Key_Minus);
   QCOMPARE(w.ViewExtent, 24000.0);
-  QCOMPARE(drawn.count(), 3);
+  // Zoom keys that come faster than pictures give one picture at rest.
+  QTRY_COMPARE(drawn.count(), 2);
+  QCOMPARE(DrawingsAfterEvents(drawn), 2);
   // A text field keeps the keys typed into it.
   Ui(w).Edit2->setFocus();
   QTest::keyClicks(Ui(w).Edit2, QStringLiteral("+-"));
@@ -2076,8 +2147,12 @@ void MainGenesisTest::TabReachesEveryButton() {
   const QList<QWidget*> viewSide = {Ui(w).CheckBox2,    Ui(w).LivePreviewBox, Ui(w).SpeedButton9,
                                     Ui(w).SpeedButton8, Ui(w).SpeedButton3,   Ui(w).SpeedButton4,
                                     Ui(w).SpeedButton11, Ui(w).SpeedButton10, Ui(w).SpeedButton5,
-                                    Ui(w).SpeedButton2, Ui(w).SpeedButton1};
-  QCOMPARE(general.mid(general.size() - viewSide.size()), viewSide);
+                                    Ui(w).SpeedButton2, Ui(w).SpeedButton1,
+                                    Ui(w).PlanetBild};
+  // The map pane follows the view when its dock shows.
+  const qsizetype mapTaken = Ui(w).MapDock->isVisible() ? 1 : 0;
+  QCOMPARE(general.mid(general.size() - viewSide.size() - mapTaken, viewSide.size()), viewSide);
+  if (mapTaken) QCOMPARE(general.last(), static_cast<QWidget*>(Ui(w).MapPane));
   QVERIFY(general.indexOf(Ui(w).Edit2) < general.indexOf(Ui(w).Wasser));
   QVERIFY(general.indexOf(Ui(w).LichtZ) < general.indexOf(Ui(w).SpeedButton7));
   QVERIFY(general.indexOf(Ui(w).SpeedButton7) < general.indexOf(Ui(w).CheckBox2));
@@ -2244,6 +2319,7 @@ void MainGenesisTest::ExportCancelledLeavesNoFile() {
     QVERIFY(watch.saveOn);
   }
   QCOMPARE(drawn.count(), 0);
+  QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Cancelled: ")));
   QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
   QVERIFY(!w.Computing());
   // No file and no temporary: the old file stays, the names are unchanged.
@@ -2287,10 +2363,19 @@ void MainGenesisTest::CloseDuringExportCancelsIt() {
   const QString name = f.Path("world.fla");
   f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);  // the layers changed
   bool closed = false;
-  QTimer::singleShot(30, &w, [&] { closed = w.close(); });
+  // The first close is refused (the export goes on), the second stops it.
+  f.dialogs->yesNoAnswers = {DialogService::Answer::No, DialogService::Answer::Yes};
+  bool refused = false;
+  QTimer::singleShot(30, &w, [&] {
+    refused = !w.close() && w.Computing();
+    QTimer::singleShot(30, &w, [&] { closed = w.close(); });
+  });
   f.dialogs->fileAnswers.push_back(name);
   Ui(w).N20492->trigger();
+  QVERIFY(refused);
   QVERIFY(closed);
+  QCOMPARE(f.dialogs->questions.size(), 2);
+  QVERIFY(f.dialogs->questions.front().contains(QStringLiteral("export is still running")));
   QVERIFY(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
   QVERIFY(f.dialogs->errors.isEmpty());
 }
@@ -2613,7 +2698,8 @@ void MainGenesisTest::GlobeExport() {
     QCOMPARE(f.dialogs->requests.back().title, QStringLiteral("Export Globe"));
     QCOMPARE(w.GlobeFileName, f.Path(file));
   }
-  QCOMPARE(f.dialogs->requests.front().fileName, QStringLiteral("SUntitled.glb"));
+  // The first proposal is named for the planet.
+  QCOMPARE(f.dialogs->requests.front().fileName, QStringLiteral("Erde-globe.glb"));
   QCOMPARE(ReadAll(f.Path("globe.glb")).left(4), QByteArray("glTF"));
   QVERIFY(ReadAll(f.Path("globe.gltf")).contains("\"uri\": \"globe.bin\""));
   QVERIFY(QFileInfo(f.Path("globe.bin")).size() > 0);
@@ -2650,6 +2736,424 @@ void MainGenesisTest::GlobeExport() {
   QVERIFY(!w.Computing() && Ui(w).Globe1->isEnabled());
 }
 
+// A drag shows sketches while it moves and the full picture once it rests;
+// that picture is the one drawn for the same angles without any sketch.
+void MainGenesisTest::RestPictureIsTheFullPicture() {
+  for (const bool gray : {false, true}) {
+    Fixture dragged, direct;
+    if (gray) {
+      Ui(dragged.form).CheckBox2->click();
+      Ui(direct.form).CheckBox2->click();
+    }
+    TForm1& w = dragged.form;
+    QSignalSpy sketched(&w, &TForm1::ViewSketched);
+    QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+    auto send = [&w](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                     Qt::MouseButtons held) {
+      QMouseEvent event(type, at, Ui(w).PlanetBild->mapToGlobal(at), button, held, {});
+      QApplication::sendEvent(Ui(w).PlanetBild, &event);
+    };
+    send(QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+    for (int x = 212; x <= 260; x += 12) {
+      send(QEvent::MouseMove, {double(x), 190}, Qt::NoButton, Qt::LeftButton);
+      QCoreApplication::processEvents();  // the sketch of this move
+    }
+    QVERIFY(sketched.count() >= 1);
+    QVERIFY(Ui(w).PlanetBild->ShowsSketch());
+    QCOMPARE(drawn.count(), 0);
+    send(QEvent::MouseButtonRelease, {260, 190}, Qt::LeftButton, Qt::NoButton);
+    QTRY_COMPARE(drawn.count(), 1);
+    QVERIFY(!Ui(w).PlanetBild->ShowsSketch());
+    QCOMPARE(DrawingsAfterEvents(drawn), 1);
+    direct.form.Planet.Drehung = w.Planet.Drehung;
+    direct.form.Planet.Neigung = w.Planet.Neigung;
+    direct.form.Planet.Schwenkung = w.Planet.Schwenkung;
+    direct.form.AusgebenPlaneten();
+    QCOMPARE(Ui(w).PlanetBild->Picture(), Ui(direct.form).PlanetBild->Picture());
+    QCOMPARE(w.Rng.Draws(), direct.form.Rng.Draws());
+  }
+}
+
+// Wheel notches that come faster than pictures add up: twenty notches at
+// once give one sketch and one picture at rest, of the twentieth step.
+void MainGenesisTest::WheelNotchesMerge() {
+  Fixture f;
+  TForm1& w = f.form;
+  QSignalSpy sketched(&w, &TForm1::ViewSketched);
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  double extent = w.ViewExtent;
+  for (int i = 0; i < 20; ++i) {
+    Wheel(Ui(w).PlanetBild, 120);
+    extent /= 1.5;
+  }
+  QCOMPARE(w.ViewExtent, extent);
+  QTRY_COMPARE(drawn.count(), 1);
+  QCOMPARE(sketched.count(), 1);
+  QCOMPARE(Ui(w).Label12->Caption(),
+           QStringLiteral("Size ") + FormatNumber("%9.2f", extent) + QStringLiteral(" km"));
+}
+
+// The arrows turn the globe when the view has the focus, which Tab gives
+// it; elsewhere they do what the focused control does with them.
+void MainGenesisTest::ArrowKeysTurnTheFocusedView() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  Ui(w).SpeedButton1->setFocus();
+  QTest::keyClick(Ui(w).SpeedButton1, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Ui(w).PlanetBild));
+  const UnitPlanet::PlanetRec start = w.Planet;
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  QTest::keyClick(Ui(w).PlanetBild, Qt::Key_Right);
+  UnitPlanet::PlanetRec expected = start;
+  UnitPlanet::TurnByDrag(expected, -5.0 * M_PI / 180.0, 0.0);
+  QCOMPARE(w.Planet.Neigung, expected.Neigung);
+  QTest::keyClick(Ui(w).PlanetBild, Qt::Key_Up);
+  UnitPlanet::TurnByDrag(expected, 0.0, 5.0 * M_PI / 180.0);
+  QCOMPARE(w.Planet.Schwenkung, expected.Schwenkung);
+  QTRY_COMPARE(drawn.count(), 1);
+  QVERIFY(w.isWindowModified());
+  // Zoomed in, a step turns by the share of the planet the view shows.
+  w.ViewExtent = w.Planet.Radius / 100.0;
+  const double before = w.Planet.Neigung;
+  QTest::keyClick(Ui(w).PlanetBild, Qt::Key_Left);
+  UnitPlanet::TurnByDrag(expected, 5.0 * M_PI / 180.0 / 100.0, 0.0);
+  QCOMPARE(w.Planet.Neigung, expected.Neigung);
+  QVERIFY(w.Planet.Neigung != before);
+  // A slider keeps its arrows.
+  const double neigung = w.Planet.Neigung;
+  Ui(w).Wasser->setFocus();
+  const int position = Ui(w).Wasser->Position();
+  QTest::keyClick(Ui(w).Wasser, Qt::Key_Right);
+  QCOMPARE(w.Planet.Neigung, neigung);
+  QVERIFY(Ui(w).Wasser->Position() != position);
+}
+
+// Help: the keys (from the actions themselves), the manual by F1 and the
+// menu, About with the version and the licence; each opens once.
+void MainGenesisTest::HelpMenu() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  auto text = [&w](const char* name) {
+    auto* window = w.findChild<QDialog*>(QLatin1String(name));
+    return window ? window->findChild<QTextBrowser*>()->toMarkdown() : QString();
+  };
+  QTest::keyClick(&w, Qt::Key_F1);
+  QVERIFY(text("ManualWindow").contains(QStringLiteral("Vendrola manual")));
+  Ui(w).ManualAction->trigger();
+  QCOMPARE(w.findChildren<QDialog*>(QStringLiteral("ManualWindow")).size(), 1);
+  Ui(w).ShortcutsAction->trigger();
+  const QString keys = text("ShortcutsWindow");
+  for (QAction* a : {Ui(w).Speichern1, Ui(w).DrawAction, Ui(w).ZoomInAction, Ui(w).ManualAction})
+    QVERIFY2(keys.contains(a->shortcut().toString(QKeySequence::NativeText)),
+             qPrintable(a->text()));
+  Ui(w).AboutAction->trigger();
+  const QString about = text("AboutWindow");
+  QVERIFY(about.contains(QStringLiteral("0.1")));
+  QVERIFY(about.contains(QStringLiteral("MIT")));
+  // The view's keys are in the View menu too.
+  for (QAction* a : {Ui(w).DrawAction, Ui(w).ZoomInAction, Ui(w).ZoomOutAction})
+    QVERIFY(Ui(w).ViewMenu->actions().contains(a));
+}
+
+// Place, size and docks come back in the next run, kept on the screen.
+void MainGenesisTest::GeometryRemembered() {
+  QRect placed;
+  bool docked = false;
+  {
+    Fixture f(false);
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    docked = !Ui(f.form).MapDock->isVisible();
+    Ui(f.form).MapDock->setVisible(docked);
+    // The toolbar, hidden at the start, shown from the View menu.
+    QVERIFY(!Ui(f.form).MainToolBar->isVisible());
+    Ui(f.form).MainToolBar->toggleViewAction()->trigger();
+    QVERIFY(Ui(f.form).ViewMenu->actions().contains(Ui(f.form).MainToolBar->toggleViewAction()));
+    QVERIFY(Ui(f.form).MainToolBar->actions().contains(Ui(f.form).UndoAction));
+    f.form.resize(f.form.size() + QSize(-10, 0));
+    f.form.move(f.form.pos() + QPoint(7, 5));
+    QCoreApplication::processEvents();
+    placed = f.form.geometry();
+    QVERIFY(f.form.close());
+  }
+  {
+    Fixture f(false);
+    f.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+    // (The test screen is about as wide as the window: its place may be
+    // moved back onto it.)
+    QCOMPARE(f.form.geometry().size(), placed.size());
+    QCOMPARE(f.form.geometry().top(), placed.top());
+    QCOMPARE(Ui(f.form).MapDock->isVisible(), docked);
+    QVERIFY(Ui(f.form).MainToolBar->isVisible());
+    // Moved off the screen meanwhile: back on it.
+    f.form.move(-5000, -5000);
+    QCoreApplication::processEvents();
+    QVERIFY(f.form.close());
+  }
+  Fixture f(false);
+  f.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+  const QRect area = f.form.screen()->availableGeometry();
+  QVERIFY(area.contains(f.form.frameGeometry().topLeft()));
+}
+
+// Every change of the planet is a step of the Edit menu's undo and redo,
+// named for it; a slider's drag is one step; the modified mark follows.
+void MainGenesisTest::UndoRedo() {
+  Fixture f(false);
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QVERIFY(!Ui(w).UndoAction->isEnabled());
+  const UnitPlanet::PlanetRec start = w.Planet;
+  // One drag of the water slider through many positions: one step.
+  TTrackBar* water = Ui(w).Wasser;
+  water->setSliderDown(true);
+  for (int p = 10; p <= 90; p += 10) water->SetPosition(p);
+  water->setSliderDown(false);
+  QCOMPARE(w.UndoStack().count(), 1);
+  QVERIFY(w.isWindowModified());
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')), QStringLiteral("Undo Water"));
+  const double dragged = w.Planet.Wasseranteil;
+  // Two steps of the keys are two steps; a layer's slider names its layer.
+  water->SetPosition(20);
+  Ui(w).Noise1Gamma->SetPosition(Ui(w).Noise1Gamma->Position() + 5);
+  QCOMPARE(w.UndoStack().count(), 3);
+  QVERIFY(Ui(w).UndoAction->text().contains(QStringLiteral("of Layer 1")));
+  // Undone by the keys, all the way back: the planet of the start, unmodified.
+  // (A text field with the focus keeps the keys for its own text.)
+  Ui(w).SpeedButton1->setFocus();
+  QTest::keySequence(&w, QKeySequence::Undo);
+  QTest::keySequence(&w, QKeySequence::Undo);
+  QCOMPARE(w.Planet.Wasseranteil, dragged);
+  QCOMPARE(water->Position(), 90);
+  Ui(w).UndoAction->trigger();
+  QVERIFY(w.Planet == start);
+  QVERIFY(!w.isWindowModified());
+  QVERIFY(!Ui(w).UndoAction->isEnabled());
+  // Redone by either key.
+  QTest::keyClick(&w, Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(w.Planet.Wasseranteil, dragged);
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(w.UndoStack().index(), 2);
+  QVERIFY(w.isWindowModified());
+  // A random planet is a step too; undone, the planet before it comes back.
+  const UnitPlanet::PlanetRec before = w.Planet;
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
+  Ui(w).SpeedButton7->click();
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')),
+           QStringLiteral("Undo Random Planet"));
+  Ui(w).UndoAction->trigger();
+  QVERIFY(w.Planet == before);
+  // New starts the history anew.
+  f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
+  Ui(w).Neu1->trigger();
+  QCOMPARE(w.UndoStack().count(), 0);
+}
+
+// The globe dialog offers the globe's every choice in the ranges the
+// globe allows, refuses a choice the globe refuses, and the window passes
+// it to the globe and keeps it for the next run.
+void MainGenesisTest::GlobeDialog() {
+  Fixture f;
+  TForm1& w = f.form;
+  Globe::GlobeRequest proposal;
+  proposal.subdivisions = 12;
+  proposal.exaggeration = 2.5;
+  proposal.textureWidth = 512;
+  proposal.sea = Globe::Sea::Floor;
+  proposal.relief = UnitPlanet::ReliefRange{-500.0, 1500.0};
+  GlobeExportDialog dialog(w.Planet, proposal);
+  QCOMPARE(dialog.SubdivisionsBox->minimum(), Globe::MinSubdivisions);
+  QCOMPARE(dialog.SubdivisionsBox->maximum(), Globe::MaxSubdivisions);
+  QCOMPARE(dialog.ExaggerationBox->maximum(), Globe::MaxExaggeration);
+  QCOMPARE(dialog.TextureWidthBox->minimum(), Globe::MinTextureWidth);
+  QCOMPARE(dialog.TextureWidthBox->maximum(), Globe::MaxTextureWidth);
+  const Globe::GlobeRequest back = dialog.Choice();
+  QCOMPARE(back.subdivisions, 12);
+  QCOMPARE(back.exaggeration, 2.5);
+  QCOMPARE(back.textureWidth, 512);
+  QVERIFY(back.sea == Globe::Sea::Floor);
+  QVERIFY(back.relief == proposal.relief);
+  QPushButton* ok = dialog.End.Buttons->button(QDialogButtonBox::Ok);
+  QVERIFY(ok->isEnabled());
+  // A range upside down is refused, with the reason shown.
+  dialog.Relief.LowBox->setValue(2000.0);
+  QVERIFY(!ok->isEnabled());
+  QVERIFY(!dialog.End.ProblemLabel->text().isEmpty());
+  dialog.Relief.DefaultBox->setChecked(true);
+  QVERIFY(ok->isEnabled());
+  QVERIFY(!dialog.Choice().relief);
+
+  // The window writes the chosen globe and proposes it again, next run too.
+  f.dialogs->globeAnswers.push_back(proposal);
+  f.dialogs->fileAnswers.push_back(f.Path("small.glb"));
+  Ui(w).Globe1->trigger();
+  QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+  QVERIFY(QFileInfo(f.Path("small.glb")).size() > 0);
+  const QByteArray glb = ReadAll(f.Path("small.glb"));
+  QVERIFY(glb.contains("\"subdivisions\":12") || glb.contains("\"subdivisions\": 12"));
+  Fixture next;
+  next.dialogs->globeAnswers.push_back(std::nullopt);  // cancelled: no file asked for
+  Ui(next.form).Globe1->trigger();
+  const Globe::GlobeRequest kept = next.dialogs->globeProposals.back();
+  QCOMPARE(kept.subdivisions, 12);
+  QCOMPARE(kept.textureWidth, 512);
+  QVERIFY(kept.sea == Globe::Sea::Floor);
+  QVERIFY(kept.relief == proposal.relief);
+  QVERIFY(next.dialogs->requests.empty());
+}
+
+// The view's export dialog offers what the tool's `export` takes: every
+// format of the export table in its order, each one's sides, units for
+// those that take them; the window writes the choice as the table's writer
+// does and proposes it again, next run too.
+void MainGenesisTest::ViewExportDialogOffersTheTable() {
+  UnitPlanet::PlanetRec planet;
+  RandomGenerator rng;
+  UnitPlanet::DefaultPlanet(planet, rng);
+  ViewExportDialog dialog(planet, ViewExportChoice{});
+  const auto formats = UnitPlanet::ExportFormats();
+  QCOMPARE(dialog.FormatBox->count(), static_cast<int>(formats.size()));
+  for (int i = 0; i < dialog.FormatBox->count(); ++i) {
+    const UnitPlanet::ExportFormat& f = formats[static_cast<std::size_t>(i)];
+    QCOMPARE(dialog.FormatBox->itemData(i).toString(), QString::fromLatin1(f.name));
+    dialog.FormatBox->setCurrentIndex(i);
+    QCOMPARE(dialog.SideBox->minimum(), f.minSide);
+    QCOMPARE(dialog.SideBox->maximum(), f.maxSide);
+    QCOMPARE(dialog.UnitsBox->isEnabled(), f.takesUnits);
+    QCOMPARE(dialog.GrayBox->isEnabled(), f.content == UnitPlanet::ExportContent::Picture);
+    QCOMPARE(dialog.Choice().format, std::string(f.name));
+  }
+  // A range of metres given by hand, upside down: refused until it is one.
+  dialog.FormatBox->setCurrentIndex(dialog.FormatBox->findData(QStringLiteral("tif")));
+  dialog.Relief.DefaultBox->setChecked(false);
+  dialog.Relief.LowBox->setValue(100.0);
+  dialog.Relief.HighBox->setValue(50.0);
+  QVERIFY(!dialog.End.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+  dialog.Relief.HighBox->setValue(900.0);
+  QVERIFY(dialog.End.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
+  QVERIFY((dialog.Choice().units.range == UnitPlanet::ReliefRange{100.0, 900.0}));
+
+  // Written by the window as the table's writer writes it.
+  Fixture f;
+  TForm1& w = f.form;
+  ViewExportChoice choice;
+  choice.format = "png16";
+  choice.side = 300;
+  choice.units.range = UnitPlanet::ReliefRange{-100.0, 100.0};
+  f.dialogs->viewAnswers.push_back(choice);
+  f.dialogs->fileAnswers.push_back(f.Path("view.png"));
+  Ui(w).ViewExport1->trigger();
+  QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+  QCOMPARE(f.dialogs->requests.back().fileName, QStringLiteral("Erde.png"));
+  UnitPlanet::ViewRequest view;
+  view.lastIndex = 299;
+  view.extent = w.ViewExtent;
+  view.units = choice.units;
+  const QString expected = f.Path("expected.png");
+  UnitPlanet::ExportNamed("png16")->write(LocalName(expected), w.Planet, view, w.Rng, w.Execution,
+                                          nullptr);
+  QCOMPARE(ReadAll(f.Path("view.png")), ReadAll(expected));
+  Fixture next;
+  next.dialogs->viewAnswers.push_back(std::nullopt);
+  Ui(next.form).ViewExport1->trigger();
+  QVERIFY(next.dialogs->viewProposals.back() == choice);
+}
+
+// Steady speckle, off at start: the view's pictures then draw nothing from
+// the window's generator and the same view gives the same picture.
+void MainGenesisTest::SteadySpeckle() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!Ui(w).SteadySpeckleAction->isChecked());
+  const QImage first = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).SpeedButton1->click();
+  QVERIFY(Ui(w).PlanetBild->Picture() != first);  // the speckle changes
+  Ui(w).SteadySpeckleAction->trigger();
+  QVERIFY(w.SteadySpeckle);
+  const QImage steady = Ui(w).PlanetBild->Picture().copy();
+  const std::uint64_t draws = w.Rng.Draws();
+  for (int i = 0; i < 2; ++i) {
+    Ui(w).SpeedButton1->click();
+    QCOMPARE(Ui(w).PlanetBild->Picture(), steady);
+  }
+  QCOMPARE(w.Rng.Draws(), draws);
+  // Kept for the next run, and off again on request.
+  Fixture next;
+  QVERIFY(next.form.SteadySpeckle);
+  Ui(w).SteadySpeckleAction->trigger();
+  QVERIFY(!w.SteadySpeckle);
+  QVERIFY(w.Rng.Draws() > draws);
+}
+
+// The shipped planets open as new, untitled planets: Save asks for a name
+// and the shipped file stays as it is.
+void MainGenesisTest::OpenPreset() {
+  Fixture f;
+  TForm1& w = f.form;
+  QStringList captions;
+  for (QAction* a : Ui(w).OpenPresetMenu->actions()) captions << a->text();
+  QCOMPARE(captions, QStringList({QStringLiteral("Erde"), QStringLiteral("Frostwelt"),
+                                  QStringLiteral("Sandmond"), QStringLiteral("Tiefsee")}));
+  const QByteArray shipped = ReadAll(PresetFolder() + QStringLiteral("/sandmond.pla"));
+  QVERIFY(!shipped.isEmpty());
+  Ui(w).OpenPresetMenu->actions()[2]->trigger();
+  QCOMPARE(w.Planet.Name, std::string("Sandmond"));
+  QVERIFY(w.Untitled());
+  QVERIFY(!w.isWindowModified());
+  QCOMPARE(w.UndoStack().count(), 0);
+  QVERIFY(f.dialogs->errors.isEmpty());
+  f.dialogs->fileAnswers.push_back(std::nullopt);
+  Ui(w).Speichern1->trigger();
+  QCOMPARE(f.dialogs->requests.size(), std::size_t{1});
+  QCOMPARE(ReadAll(PresetFolder() + QStringLiteral("/sandmond.pla")), shipped);
+}
+
+// A random planet from a typed seed: the same seed gives the same planet,
+// the seed is named in the status line and proposed again, next run too; a
+// seed that is no whole number in range is refused by name.
+void MainGenesisTest::RandomPlanetFromSeed() {
+  Fixture f;
+  TForm1& w = f.form;
+  f.dialogs->textAnswers.push_back(QStringLiteral(" 18446744073709551615 "));
+  Ui(w).RandomFromSeed1->trigger();
+  QCOMPARE(w.statusBar()->currentMessage(),
+           QStringLiteral("Random planet of seed 18446744073709551615"));
+  QVERIFY(w.Untitled());
+  QVERIFY(!w.isWindowModified());
+  const UnitPlanet::PlanetRec first = w.Planet;
+  RandomGenerator rng(18446744073709551615ULL);
+  UnitPlanet::PlanetRec expected;
+  UnitPlanet::RandomPlanet(expected, rng);
+  for (int k = 1; k <= 4; ++k)
+    QCOMPARE(w.Planet.NumberedLayer(k).Seed, expected.NumberedLayer(k).Seed);
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')),
+           QStringLiteral("Undo Random Planet"));
+  // The button's planet names its seed too.
+  Ui(w).SpeedButton7->click();
+  QVERIFY(w.statusBar()->currentMessage().startsWith(QStringLiteral("Random planet of seed ")));
+  for (const char* refused : {"-1", "18446744073709551616", "12a", ""}) {
+    f.dialogs->textAnswers.push_back(QString::fromLatin1(refused));
+    const UnitPlanet::PlanetRec before = w.Planet;
+    Ui(w).RandomFromSeed1->trigger();
+    QVERIFY(w.Planet == before);
+    QVERIFY(f.dialogs->errors.last().contains(QStringLiteral("whole number from 0 to")));
+  }
+  Fixture next;
+  next.dialogs->textAnswers.push_back(std::nullopt);
+  Ui(next.form).RandomFromSeed1->trigger();
+  QCOMPARE(next.dialogs->textProposals.last(), QString::number(w.LastRandomSeed));
+  next.dialogs->textAnswers.push_back(QStringLiteral("18446744073709551615"));
+  Ui(next.form).RandomFromSeed1->trigger();
+  QVERIFY(next.form.Planet == first);
+}
+
 QTEST_MAIN(MainGenesisTest)
 #include "MainGenesisTest.moc"
 
@@ -2657,28 +3161,53 @@ void MainGenesisTest::DragTurnsTheGlobe() {
   Fixture f;
   TForm1& w = f.form;
   QSignalSpy drawn(&w, &TForm1::ViewDrawn);
-  // The default disc has a radius of 100 pixels: 50 pixels to the right turn
-  // the surface by half a radian, and the press starts no turn by a click.
+  // The default disc has a radius of 100 pixels: the point in the middle,
+  // dragged 50 pixels to the right, is then shown there (the disc's depth at
+  // half the radius makes that a turn of 34.3 degrees); the press starts no
+  // turn by a click.
+  const double z = 2.0 * std::sqrt(0.75) - 1.0;
   Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(250, 200), 5);
-  QTRY_COMPARE(drawn.count(), 1);  // one picture for the moves queued together
-  QCOMPARE(w.Planet.Neigung, 0.5);
-  QCOMPARE(w.Planet.Schwenkung, 0.0);
-  QCOMPARE(w.Planet.Drehung, 0.0);
-  QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 28.65°, 0.00°"));
+  QTRY_COMPARE(drawn.count(), 1);  // one picture once the hand rests
+  QVERIFY(std::fabs(w.Planet.Neigung - std::atan2(0.5, z)) < 1e-6);
+  QVERIFY(std::fabs(w.Planet.Schwenkung) < 1e-9);
+  QVERIFY(std::fabs(w.Planet.Drehung) < 1e-9);
+  QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 34.33°, 0.00°"));
   QVERIFY(w.isWindowModified());
   // The point in the middle went right: the middle shows what lay left.
-  QCOMPARE(Ui(w).Label13->Caption(), QStringLiteral("Coordinates: -0.47943, 0.00000, 0.87758"));
+  // (A search's last bit may leave a -0.00000.)
+  QCOMPARE(Ui(w).Label13->Caption().replace(QStringLiteral("-0.00000"), QStringLiteral("0.00000")),
+           QStringLiteral("Coordinates: -0.56401, 0.00000, 0.82577"));
   // "0°" turns it all back; upward from there is a swing.
   Ui(w).SpeedButton2->click();
   Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(200, 170), 3);
   QTRY_COMPARE(drawn.count(), 3);
-  QCOMPARE(w.Planet.Schwenkung, 0.3);
-  QCOMPARE(w.Planet.Neigung, 0.0);
+  QVERIFY(std::fabs(w.Planet.Schwenkung - std::atan2(0.3, 2.0 * std::sqrt(0.91) - 1.0)) < 1e-6);
+  QVERIFY(std::fabs(w.Planet.Neigung) < 1e-9);
   Ui(w).SpeedButton2->click();
   QCOMPARE(Ui(w).AnglesLabel->Caption(), QStringLiteral("Turn, tilt, swing: 0.00°, 0.00°, 0.00°"));
+  // A point grabbed anywhere stays under the pointer through a drag of a
+  // turned planet, and a drag beyond the rim keeps turning.
+  w.Planet.Drehung = 0.4;
+  w.Planet.Neigung = -0.7;
+  w.Planet.Schwenkung = 0.5;
+  Ui(w).SpeedButton1->click();
+  UnitPlanet::Vector3D held;
+  QVERIFY(UnitPlanet::PickSurfacePoint(400, 400, w.Planet, w.ViewExtent, 170, 230, held));
+  Drag(Ui(w).PlanetBild, QPointF(170.5, 230.5), QPointF(240.5, 190.5), 7);
+  UnitPlanet::Vector3D under;
+  QVERIFY(UnitPlanet::PickSurfacePoint(400, 400, w.Planet, w.ViewExtent, 240, 190, under));
+  const double heldLength = std::hypot(held.x, held.y, held.z);
+  const double underLength = std::hypot(under.x, under.y, under.z);
+  QVERIFY(std::hypot(held.x / heldLength - under.x / underLength,
+                     held.y / heldLength - under.y / underLength,
+                     held.z / heldLength - under.z / underLength) < 1e-6);
+  const double before = w.Planet.Neigung;
+  Drag(Ui(w).PlanetBild, QPointF(200, 200), QPointF(390, 200), 19);
+  QVERIFY(std::isfinite(w.Planet.Neigung) && w.Planet.Neigung != before);
+  Ui(w).SpeedButton2->click();
   // A short wobble is a click: the planet turns to the pressed point.
   Drag(Ui(w).PlanetBild, QPointF(250, 200), QPointF(251, 200), 1);
-  QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+  QCOMPARE(w.Planet.Neigung, std::atan2(-0.5, z));
   // A drag on a view zoomed out to no disc, or in to one point, turns
   // nothing and keeps the angles finite.
   for (const double extent : {std::numeric_limits<double>::infinity(), 0.0}) {
@@ -2686,7 +3215,7 @@ void MainGenesisTest::DragTurnsTheGlobe() {
     Ui(w).SpeedButton1->click();
     Drag(Ui(w).PlanetBild, QPointF(100, 100), QPointF(300, 300), 4);
     QCoreApplication::processEvents();
-    QCOMPARE(w.Planet.Neigung, -std::asin(0.5));
+    QCOMPARE(w.Planet.Neigung, std::atan2(-0.5, z));
   }
 }
 
@@ -2843,8 +3372,14 @@ void MainGenesisTest::MapPaneDropsOutdatedMaps() {
   w.show();
   Ui(w).MapDock->show();
   const int before = pane.LatestRequest();
+  w.Planet.Wasseranteil = 0.3;
   w.SpeedButton1Click();
+  w.Planet.Wasseranteil = 0.4;
   w.SpeedButton2Click();
+  QCOMPARE(pane.LatestRequest(), before + 2);
+  // A turn alone changes no map: the pane keeps the one coming.
+  w.Planet.Neigung = 0.8;
+  w.AusgebenPlaneten();
   QCOMPARE(pane.LatestRequest(), before + 2);
   QTRY_COMPARE_WITH_TIMEOUT(pane.ShownRequest(), pane.LatestRequest(), 60000);
   Ui(w).MapDock->hide();
@@ -2870,11 +3405,19 @@ void MainGenesisTest::HoverReadout() {
     Hover(Ui(w).PlanetBild, QPointF(c.at) + QPointF(0.5, 0.5));
     const std::optional<double> height = Ui(w).PlanetBild->Cache().HeightAt(c.at.y(), c.at.x());
     QVERIFY(height && *height >= 0.0 && *height <= 1.0);
+    // Metres above sea level beside 0..1: the default planet (12000 km,
+    // water share 0.5) spans -11000..9000 m times 12000 / 6371.
+    const double r = 12000.0 / 6371.0;
+    const double metres = (*height - 0.5) * (9000.0 * r - -11000.0 * r);
     QCOMPARE(Ui(w).HoverLabel->text(),
-             QStringLiteral("Latitude %1°, longitude %2°, height %3")
+             QStringLiteral("Latitude %1°, longitude %2°, height %3 (%4 m)")
                  .arg(FormatNumber("%.2f", c.lat), FormatNumber("%.2f", c.lon),
-                      FormatNumber("%.3f", *height)));
+                      FormatNumber("%.3f", *height), FormatNumber("%.0f", metres + 0.0)));
   }
+  // A radius that gives no range of metres shows 0..1 alone.
+  UnitPlanet::PlanetRec flat = w.Planet;
+  flat.Radius = 0.0;
+  QVERIFY(!MetresAboveSea(flat, 0.5));
   // Off the disc, and off the view: nothing.
   Hover(Ui(w).PlanetBild, QPointF(5, 5));
   QVERIFY(Ui(w).HoverLabel->text().isEmpty());
@@ -2927,9 +3470,10 @@ void MainGenesisTest::ResizeKeepsFraming() {
   QCOMPARE(Ui(w).SpeedButton9->geometry(), QRect(584, 24 + 600 + 134, 48, 32));
   QCOMPARE(Ui(w).SpeedButton1->geometry(), QRect(584, 24 + 600 + 178, 700, 32));
   QCOMPARE(Ui(w).FileListBox1->height(), 500 + 200);
-  // A drag turns by the larger disc's radius.
+  // A drag keeps the grabbed point under the pointer on the larger disc
+  // (a fifth of its radius).
   Drag(Ui(w).PlanetBild, QPointF(350, 300), QPointF(350 + 35, 300), 2);
-  QTRY_COMPARE(w.Planet.Neigung, 0.2);
+  QTRY_VERIFY(std::fabs(w.Planet.Neigung - std::atan2(0.2, 2.0 * std::sqrt(0.96) - 1.0)) < 1e-6);
   // Back to the design's size, the design's places.
   w.resize(w.size() - grow);
   QTRY_COMPARE(Ui(w).PlanetBild->Picture().size(), QSize(400, 400));

@@ -1,0 +1,124 @@
+#include "GlobeExportDialog.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QSettings>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+
+#include "MapExportDialog.h"
+
+namespace {
+
+const char* const SubdivisionsKey = "globe/subdivisions";
+const char* const ExaggerationKey = "globe/exaggeration";
+const char* const TextureWidthKey = "globe/textureWidth";
+const char* const SeaFloorKey = "globe/seaFloor";
+const char* const ReliefKey = "globe/relief";  // "LOW,HIGH", or empty: the default
+
+QString Tr(const char* text) { return QCoreApplication::translate("GlobeExportDialog", text); }
+
+}  // namespace
+
+GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
+                                     const Globe::GlobeRequest& proposal, QWidget* parent)
+    : GlobeExportDialog(planet, proposal, parent, new QFormLayout) {}
+
+GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
+                                     const Globe::GlobeRequest& proposal, QWidget* parent,
+                                     QFormLayout* form)
+    : QDialog(parent),
+      SubdivisionsBox(new QSpinBox(this)),
+      ExaggerationBox(new QDoubleSpinBox(this)),
+      TextureWidthBox(new QSpinBox(this)),
+      SeaBox(new QComboBox(this)),
+      Relief(this, form, Tr("&Heights 0 and 1 in metres:"), planet, proposal.relief),
+      End(this, form) {
+  setWindowTitle(Tr("Export Globe"));
+  SubdivisionsBox->setRange(Globe::MinSubdivisions, Globe::MaxSubdivisions);
+  SubdivisionsBox->setValue(proposal.subdivisions);
+  SubdivisionsBox->setToolTip(Tr("Cells along each edge of the six faces"));
+  ExaggerationBox->setRange(0.0, Globe::MaxExaggeration);
+  ExaggerationBox->setDecimals(2);
+  ExaggerationBox->setValue(proposal.exaggeration);
+  ExaggerationBox->setToolTip(Tr("0: a smooth sphere; 1: the relief as it is"));
+  TextureWidthBox->setRange(Globe::MinTextureWidth, Globe::MaxTextureWidth);
+  TextureWidthBox->setValue(proposal.textureWidth);
+  TextureWidthBox->setSuffix(Tr(" pixels"));
+  SeaBox->addItem(Tr("At sea level (a smooth sea)"));
+  SeaBox->addItem(Tr("As its floor"));
+  SeaBox->setCurrentIndex(proposal.sea == Globe::Sea::Floor ? 1 : 0);
+  // The globe's own rows before the range's.
+  form->insertRow(0, Tr("&Subdivisions per face edge:"), SubdivisionsBox);
+  form->insertRow(1, Tr("&Exaggeration of the relief:"), ExaggerationBox);
+  form->insertRow(2, Tr("&Texture width per face:"), TextureWidthBox);
+  form->insertRow(3, Tr("S&ea:"), SeaBox);
+
+  const auto check = [this] { Check(); };
+  connect(SubdivisionsBox, &QSpinBox::valueChanged, this, check);
+  connect(TextureWidthBox, &QSpinBox::valueChanged, this, check);
+  connect(ExaggerationBox, &QDoubleSpinBox::valueChanged, this, check);
+  connect(SeaBox, &QComboBox::currentIndexChanged, this, check);
+  Relief.OnChange(this, check);
+  Check();
+}
+
+Globe::GlobeRequest GlobeExportDialog::Choice() const {
+  Globe::GlobeRequest r;
+  r.subdivisions = SubdivisionsBox->value();
+  r.exaggeration = ExaggerationBox->value();
+  r.textureWidth = TextureWidthBox->value();
+  r.sea = SeaBox->currentIndex() == 1 ? Globe::Sea::Floor : Globe::Sea::Level;
+  r.relief = Relief.Range();
+  return r;
+}
+
+void GlobeExportDialog::Check() {
+  Relief.Enable(true);
+  QString problem = Relief.Problem();
+  if (problem.isEmpty()) {
+    try {
+      Globe::CheckGlobeRequest(Choice());
+    } catch (const std::invalid_argument& e) {
+      problem = QString::fromUtf8(e.what());
+    }
+  }
+  End.ShowProblem(problem);
+}
+
+QString ProposedGlobeName(const QString& planetFile, const QString& planetName) {
+  // The map's proposal, whose stem is the same, with the globe's ending.
+  QString name = ProposedMapName(planetFile, planetName, Raster::Format::Png16);
+  name.chop(QStringLiteral("-map").size() + MapExtension(Raster::Format::Png16).size());
+  return name + QStringLiteral("-globe.glb");
+}
+
+Globe::GlobeRequest RecallGlobeChoice() {
+  const QSettings s;
+  Globe::GlobeRequest r;
+  r.subdivisions = std::clamp(s.value(SubdivisionsKey, r.subdivisions).toInt(),
+                              Globe::MinSubdivisions, Globe::MaxSubdivisions);
+  const double exaggeration = s.value(ExaggerationKey, r.exaggeration).toDouble();
+  if (std::isfinite(exaggeration))
+    r.exaggeration = std::clamp(exaggeration, 0.0, Globe::MaxExaggeration);
+  r.textureWidth = std::clamp(s.value(TextureWidthKey, r.textureWidth).toInt(),
+                              Globe::MinTextureWidth, Globe::MaxTextureWidth);
+  r.sea = s.value(SeaFloorKey, false).toBool() ? Globe::Sea::Floor : Globe::Sea::Level;
+  r.relief = ReliefFromText(s.value(ReliefKey).toString());
+  return r;
+}
+
+void RememberGlobeChoice(const Globe::GlobeRequest& r) {
+  QSettings s;
+  s.setValue(SubdivisionsKey, r.subdivisions);
+  s.setValue(ExaggerationKey, r.exaggeration);
+  s.setValue(TextureWidthKey, r.textureWidth);
+  s.setValue(SeaFloorKey, r.sea == Globe::Sea::Floor);
+  s.setValue(ReliefKey, ReliefText(r.relief));
+}

@@ -1,0 +1,52 @@
+// "Export Globe…": the choices of a glTF globe (Globe::GlobeRequest) in one
+// dialog, in the ranges that mesh/Globe.h allows, with the choice's problem
+// (CheckGlobeRequest) shown under the fields and OK off while there is one.
+//
+// - Subdivisions per face edge, the relief's exaggeration, the texture's
+//   width per face, the sea drawn at its level or as its floor, and the
+//   metres of heights 0 and 1 (the planet's default unless given).
+// - The last choice is kept between runs (QSettings "globe/..."), read back
+//   within the ranges.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "DialogParts.h"
+#include "mesh/Globe.h"
+
+class QComboBox;
+class QFormLayout;
+class QDoubleSpinBox;
+class QSpinBox;
+
+class GlobeExportDialog : public QDialog {
+ public:
+  // Starts from `proposal`; the planet gives the default range of metres.
+  GlobeExportDialog(const UnitPlanet::PlanetRec& planet, const Globe::GlobeRequest& proposal,
+                    QWidget* parent = nullptr);
+
+  // The globe the fields describe.
+  Globe::GlobeRequest Choice() const;
+
+  QSpinBox* SubdivisionsBox;
+  QDoubleSpinBox* ExaggerationBox;
+  QSpinBox* TextureWidthBox;
+  QComboBox* SeaBox;
+  ReliefFields Relief;
+  DialogEnd End;
+
+ private:
+  GlobeExportDialog(const UnitPlanet::PlanetRec& planet, const Globe::GlobeRequest& proposal,
+                    QWidget* parent, QFormLayout* form);
+  void Check();
+};
+
+// The name proposed for a globe: the planet file's base name (or, for an
+// untitled planet, the planet's name) made a file name, with "-globe.glb".
+QString ProposedGlobeName(const QString& planetFile, const QString& planetName);
+
+// The last globe chosen, from the settings (the tool's defaults at first);
+// and the choice kept for the next run.
+Globe::GlobeRequest RecallGlobeChoice();
+void RememberGlobeChoice(const Globe::GlobeRequest& choice);
