@@ -22,19 +22,19 @@ QString Tr(const char* text) { return QCoreApplication::translate("DialogParts",
 
 }  // namespace
 
-QString ReliefText(const std::optional<UnitPlanet::ReliefRange>& range) {
+QString ReliefText(const std::optional<Terrain::ReliefRange>& range) {
   if (!range) return QString();
   return QStringLiteral("%1,%2").arg(range->low, 0, 'g', 17).arg(range->high, 0, 'g', 17);
 }
 
-std::optional<UnitPlanet::ReliefRange> ReliefFromText(const QString& text) {
+std::optional<Terrain::ReliefRange> ReliefFromText(const QString& text) {
   const QStringList parts = text.split(QLatin1Char(','));
   if (parts.size() != 2) return std::nullopt;
   bool lowOk = false, highOk = false;
-  const UnitPlanet::ReliefRange range{parts[0].toDouble(&lowOk), parts[1].toDouble(&highOk)};
+  const Terrain::ReliefRange range{parts[0].toDouble(&lowOk), parts[1].toDouble(&highOk)};
   if (!lowOk || !highOk) return std::nullopt;
   try {
-    UnitPlanet::CheckReliefRange(range);
+    Terrain::CheckReliefRange(range);
   } catch (const std::invalid_argument&) {
     return std::nullopt;  // a range edited by hand into nonsense
   }
@@ -43,12 +43,12 @@ std::optional<UnitPlanet::ReliefRange> ReliefFromText(const QString& text) {
 
 ReliefFields::ReliefFields(QDialog* dialog, QFormLayout* form, const QString& caption,
                            const UnitPlanet::PlanetRec& planet,
-                           const std::optional<UnitPlanet::ReliefRange>& given) {
+                           const std::optional<Terrain::ReliefRange>& given) {
   // The planet's default range where none is given (an Earth's where the
   // planet's radius gives none).
-  UnitPlanet::ReliefRange shown{-11000.0, 9000.0};
+  Terrain::ReliefRange shown{-11000.0, 9000.0};
   try {
-    shown = UnitPlanet::DefaultReliefRange(planet);
+    shown = Terrain::DefaultReliefRange(planet);
   } catch (const std::invalid_argument&) {
   }
   if (given) shown = *given;
@@ -68,9 +68,9 @@ ReliefFields::ReliefFields(QDialog* dialog, QFormLayout* form, const QString& ca
   form->addRow(Tr("Height 1:"), HighBox);
 }
 
-std::optional<UnitPlanet::ReliefRange> ReliefFields::Range() const {
+std::optional<Terrain::ReliefRange> ReliefFields::Range() const {
   if (DefaultBox->isChecked()) return std::nullopt;
-  return UnitPlanet::ReliefRange{LowBox->value(), HighBox->value()};
+  return Terrain::ReliefRange{LowBox->value(), HighBox->value()};
 }
 
 void ReliefFields::Enable(bool on) {
@@ -80,10 +80,10 @@ void ReliefFields::Enable(bool on) {
 }
 
 QString ReliefFields::Problem() const {
-  const std::optional<UnitPlanet::ReliefRange> range = Range();
+  const std::optional<Terrain::ReliefRange> range = Range();
   if (!range) return QString();
   try {
-    UnitPlanet::CheckReliefRange(*range);
+    Terrain::CheckReliefRange(*range);
   } catch (const std::invalid_argument& e) {
     return QString::fromUtf8(e.what());
   }

@@ -1,6 +1,6 @@
 // Parts that the export dialogs share.
 //
-// - A range of metres (formats/RasterMetadata.h) as the settings keep it:
+// - A range of metres (terrain/Relief.h) as the settings keep it:
 //   "LOW,HIGH" in the shortest text that reads back the same, or empty for
 //   the planet's default.
 // - The fields of such a range: "the planet's own" ticked, or the metres of
@@ -14,7 +14,8 @@
 #include <functional>
 #include <optional>
 
-#include "formats/RasterMetadata.h"
+#include "planet/UnitPlanet.h"
+#include "terrain/Relief.h"
 
 class QCheckBox;
 class QDialog;
@@ -23,18 +24,18 @@ class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 
-QString ReliefText(const std::optional<UnitPlanet::ReliefRange>& range);
+QString ReliefText(const std::optional<Terrain::ReliefRange>& range);
 // None for an empty text and for one that is not a range (CheckReliefRange).
-std::optional<UnitPlanet::ReliefRange> ReliefFromText(const QString& text);
+std::optional<Terrain::ReliefRange> ReliefFromText(const QString& text);
 
 struct ReliefFields {
   // Made under `dialog`, showing `given` or, ticked, the planet's default
   // range; their rows go at the end of `form`, the first captioned `caption`.
   ReliefFields(QDialog* dialog, QFormLayout* form, const QString& caption,
                const UnitPlanet::PlanetRec& planet,
-               const std::optional<UnitPlanet::ReliefRange>& given);
+               const std::optional<Terrain::ReliefRange>& given);
   // None while "the planet's own" is ticked.
-  std::optional<UnitPlanet::ReliefRange> Range() const;
+  std::optional<Terrain::ReliefRange> Range() const;
   // Only the box when `on` is false; the metres too when it is not ticked.
   void Enable(bool on);
   // Why the range given is none (CheckReliefRange); empty when it is one.

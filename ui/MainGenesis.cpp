@@ -119,8 +119,8 @@ class WaitCursor {
 
 std::optional<double> MetresAboveSea(const PlanetRec& planet, double height) {
   try {
-    const UnitPlanet::ReliefRange range = UnitPlanet::DefaultReliefRange(planet);
-    const double metres = (height - UnitPlanet::SeaLevelHeight(planet)) * (range.high - range.low);
+    const Terrain::ReliefRange range = Terrain::DefaultReliefRange(planet);
+    const double metres = (height - Terrain::SeaLevelHeight(planet)) * (range.high - range.low);
     if (std::isfinite(metres)) return metres;
   } catch (const std::invalid_argument&) {
     // A radius that gives no range of metres: 0..1 alone.

@@ -28,7 +28,7 @@ struct ViewExportChoice {
   std::string format = "png";  // an ExportFormats() name
   int side = 1025;             // points (pixels) a side: N + 1
   bool gray = false;           // pictures
-  UnitPlanet::HeightUnits units;  // formats that take units
+  Terrain::HeightUnits units;  // formats that take units
   bool operator==(const ViewExportChoice&) const = default;
 };
 

@@ -2967,7 +2967,7 @@ void MainGenesisTest::GlobeDialog() {
   proposal.exaggeration = 2.5;
   proposal.textureWidth = 512;
   proposal.sea = Globe::Sea::Floor;
-  proposal.relief = UnitPlanet::ReliefRange{-500.0, 1500.0};
+  proposal.relief = Terrain::ReliefRange{-500.0, 1500.0};
   GlobeExportDialog dialog(w.Planet, proposal);
   QCOMPARE(dialog.SubdivisionsBox->minimum(), Globe::MinSubdivisions);
   QCOMPARE(dialog.SubdivisionsBox->maximum(), Globe::MaxSubdivisions);
@@ -3038,7 +3038,7 @@ void MainGenesisTest::ViewExportDialogOffersTheTable() {
   QVERIFY(!dialog.End.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
   dialog.Relief.HighBox->setValue(900.0);
   QVERIFY(dialog.End.Buttons->button(QDialogButtonBox::Ok)->isEnabled());
-  QVERIFY((dialog.Choice().units.range == UnitPlanet::ReliefRange{100.0, 900.0}));
+  QVERIFY((dialog.Choice().units.range == Terrain::ReliefRange{100.0, 900.0}));
 
   // Written by the window as the table's writer writes it.
   Fixture f;
@@ -3046,7 +3046,7 @@ void MainGenesisTest::ViewExportDialogOffersTheTable() {
   ViewExportChoice choice;
   choice.format = "png16";
   choice.side = 300;
-  choice.units.range = UnitPlanet::ReliefRange{-100.0, 100.0};
+  choice.units.range = Terrain::ReliefRange{-100.0, 100.0};
   f.dialogs->viewAnswers.push_back(choice);
   f.dialogs->fileAnswers.push_back(f.Path("view.png"));
   Ui(w).ViewExport1->trigger();
