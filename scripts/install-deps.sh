@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
   python3-pytest python3-gdal
+  python3-setuptools python3-wheel python3-build python3-venv mypy
   libtinygltf-dev nodejs help2man
 )
 # npm fetches the glTF validator that the tests run; a node that brings its
