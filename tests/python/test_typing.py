@@ -66,9 +66,13 @@ def test_mypy_accepts_a_typed_user(tmp_path):
     ("vendrola.Planet.random(seed=1.5)", "seed"),
     ("x: str = vendrola.Planet().sea_level", "float"),
     ("vendrola.map_heights(vendrola.Planet(), 'cube', 64, tiles=2)", "tiles"),
+    # write_map is wrapped in Python (signals) and keeps the compiled one's types
+    ("vendrola.write_map(vendrola.Planet(), 'a.tif', 'height', 'equirect', 512, threads='8')",
+     "threads"),
 ])
 def test_mypy_refuses_wrong_types(tmp_path, line, complaint):
     wrong = tmp_path / "wrong.py"
     wrong.write_text(f"import vendrola\n{line}\n")
     result = mypy(wrong)
     assert result.returncode == 1 and complaint in result.stdout, result.stdout
+
