@@ -30,7 +30,8 @@ the same name with `_` for `-` (MAP_OPTIONS), write_globe those of `mesh`
 (GLOBE_OPTIONS), write_export those of `export` (EXPORT_OPTIONS); their
 values, defaults and refusals are the tool's.
 
-vendrola.dask spreads the tiles of a map over a Dask cluster.
+vendrola.dask spreads the tiles of a map over a Dask cluster; vendrola.xarray
+gives maps as xarray.DataArray with their coordinates and CRS (rioxarray).
 """
 
 from ._vendrola import (
