@@ -6,9 +6,9 @@
 # types. The package's files are copied to a temporary folder and built in
 # the test's build (VENDROLA_BUILD_DIR), so that the source tree is left as
 # it is and nothing is compiled twice.
-#   pip.sh SOURCE_DIR BUILD_DIR PYTHON
+#   pip.sh SOURCE_DIR BUILD_DIR PYTHON VENDROLA_CLI
 set -euo pipefail
-source=$1 build=$2 python=$3
+source=$1 build=$2 python=$3 VENDROLA_TOOL=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -33,8 +33,10 @@ assert vendrola.__file__.startswith(sys.prefix), vendrola.__file__
 "$venv/vendrola-cli" random --seed 7 "$work/seven.pla" || fail "the installed vendrola-cli"
 VENDROLA_CLI=$venv/vendrola-cli "$venv/python" "$work/src/tests/python/run.py" \
   "$work/src/tests/python/test_module.py" || fail "the module's tests in the environment"
-VENDROLA_CLI=$venv/vendrola-cli "$venv/python" "$work/src/tests/python/run.py" \
-  "$work/src/tests/python/test_typing.py" || fail "the types in the environment"
+for tests in test_typing test_xarray; do
+  VENDROLA_CLI=$venv/vendrola-cli "$venv/python" "$work/src/tests/python/run.py" \
+    "$work/src/tests/python/$tests.py" || fail "$tests in the environment"
+done
 
 # The wheel (no tool asked for): the extension, the stubs and py.typed
 "$python" -m build --no-isolation --wheel --outdir "$work/dist" "$work/src" > build.log 2>&1 ||
@@ -48,4 +50,16 @@ assert any(n.startswith("vendrola/_vendrola.cpython") for n in names), names
 assert "vendrola/bin/vendrola-cli" not in names, "a tool nobody asked for"
 assert "-linux_" in sys.argv[1] or "-manylinux" in sys.argv[1], sys.argv[1]
 PY
+# Installed without the tool, its command passes on to the next vendrola-cli
+# on PATH, and says so when there is none
+"$python" -m venv --system-site-packages "$work/plain" || fail "no venv"
+"$work/plain/bin/python" -m pip install -q "$work"/dist/vendrola-*.whl > pip-wheel.log 2>&1 ||
+  fail "pip install of the wheel: $(tail -30 pip-wheel.log)"
+PATH=$work/plain/bin:$(dirname "$VENDROLA_TOOL"):/usr/bin:/bin vendrola-cli random --seed 7 \
+  "$work/seven-again.pla" || fail "the command did not pass on to the tool on PATH"
+cmp -s "$work/seven.pla" "$work/seven-again.pla" || fail "the tool on PATH wrote another planet"
+if message=$(PATH=$work/plain/bin:/usr/bin:/bin vendrola-cli --help 2>&1); then
+  fail "no tool, yet vendrola-cli succeeded"
+fi
+[[ $message == *VENDROLA_WITH_CLI=1* ]] || fail "no tool, and: $message"
 echo "pip installed and tested in a venv; wheel $(basename "$work"/dist/*.whl)"
