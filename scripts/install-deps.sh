@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
   python3-pytest python3-gdal
+  python3-setuptools python3-wheel python3-build python3-venv mypy
+  python3-xarray python3-rioxarray
   libtinygltf-dev nodejs help2man zlib1g-dev
 )
 # npm fetches the glTF validator that the tests run; a node that brings its

@@ -20,7 +20,10 @@ Computations release the interpreter's lock, run on `threads` threads (all
 cores by default; VENDROLA_SCALAR=1 in the environment gives the one-thread
 reference) and call `progress(done, total)` now and then on the calling
 thread; a progress callback that returns False cancels the computation
-(vendrola.Cancelled), as does Ctrl+C (KeyboardInterrupt).
+(vendrola.Cancelled), as does Ctrl+C (KeyboardInterrupt). SIGTERM or SIGHUP
+during a write (write_map, write_globe, write_export) on the main thread
+cancels it, removes its temporary files and then ends the program by that
+signal, as vendrola-cli does.
 
 The map functions take every option of `vendrola-cli map` as a keyword of
 the same name with `_` for `-` (MAP_OPTIONS), write_globe those of `mesh`
@@ -30,7 +33,8 @@ vendrola.drainage(planet, grid=1024) gives the drainage of the whole planet
 (filled heights, downstream cells, upstream areas, lakes, Strahler orders)
 as arrays over the faces of a cube-sphere grid.
 
-vendrola.dask spreads the tiles of a map over a Dask cluster.
+vendrola.dask spreads the tiles of a map over a Dask cluster; vendrola.xarray
+gives maps as xarray.DataArray with their coordinates and CRS (rioxarray).
 """
 
 from ._vendrola import (
@@ -55,6 +59,13 @@ from ._vendrola import (
     write_globe,
     write_map,
 )
+from ._signals import ending_cleanly
+
+# SIGTERM or SIGHUP during a write removes what it wrote so far, then ends
+# the program by that signal, as in vendrola-cli
+write_export = ending_cleanly(write_export)
+write_globe = ending_cleanly(write_globe)
+write_map = ending_cleanly(write_map)
 
 # The faces of a cube map in the order of its arrays' first axis, as the
 # suffixes of its files

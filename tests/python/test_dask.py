@@ -1,5 +1,9 @@
 """vendrola.dask on a LocalCluster of two workers: the tiles made by the
 workers and their mosaic are the whole map bit for bit."""
+import pathlib
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -70,3 +74,34 @@ def test_bad_arguments_fail_before_any_task(client, tmp_path):
     with pytest.raises(OSError, match="w_0_0.r16"):
         vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "gone" / "w.r16",
                                       "height", "equirect", 512, (2, 1), format="r16")
+
+
+def docs_recipe():
+    """The Dask recipe of docs/python.md (the indented block that starts
+    with `# world.py`) as a script's text."""
+    docs = pathlib.Path(__file__).resolve().parents[2] / "docs" / "python.md"
+    lines = docs.read_text().splitlines()
+    start = lines.index("    # world.py, run as  PYTHONPATH=build/release/python /usr/bin/python3 world.py")
+    block = []
+    for line in lines[start:]:
+        if line and not line.startswith("    "):
+            break
+        block.append(line[4:])
+    return "\n".join(block) + "\n"
+
+
+def test_docs_recipe_runs_as_a_file(tmp_path):
+    # The recipe as a user saves it, on a smaller map with worker processes
+    script = docs_recipe()
+    for big, small in (("65536", "1024"), ("(8, 4)", "(2, 1)"), ("n_workers=4", "n_workers=2")):
+        assert big in script
+        script = script.replace(big, small)
+    (tmp_path / "world.py").write_text(script)
+    result = subprocess.run([sys.executable, "world.py"], cwd=tmp_path, capture_output=True,
+                            text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split()[:4] == ["3", "files,", "the", "mosaic"], result.stdout
+    assert result.stdout.split()[4].endswith("world.vrt"), result.stdout
+    tile = vendrola.map_heights(vendrola.Planet.random(seed=7), "equirect", 1024, units="m",
+                                tiles=(2, 1), tile=(1, 0))
+    np.testing.assert_array_equal(gdal_array(tmp_path / "world_1_0.tif"), tile.astype(np.float32))

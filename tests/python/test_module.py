@@ -7,6 +7,7 @@ import re
 import subprocess
 import pickle
 import signal
+import sys
 import threading
 import time
 
@@ -534,3 +535,29 @@ def test_drainage_is_the_tools(cli, tmp_path, planet_file):
 def test_bad_drainage_arguments(arguments, message):
     with pytest.raises(ValueError, match=message):
         vendrola.drainage(vendrola.Planet(), **{"grid": 64, **arguments})
+
+
+WRITE_UNTIL_SIGNALLED = """
+import sys, vendrola
+def started(done, total):
+    print("started", flush=True)
+vendrola.write_map(vendrola.Planet(), "world.tif", "height", "equirect", 16384, format="tif",
+                   threads=1, progress=started)
+print("written", flush=True)
+"""
+
+
+@pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGHUP])
+def test_a_signal_during_write_map_leaves_nothing_and_ends_by_it(tmp_path, number):
+    # As the tool: the write stops, its temporary goes, an existing file of
+    # the same name is kept, and the program ends by the signal
+    (tmp_path / "world.tif").write_bytes(b"old")
+    writer = subprocess.Popen([sys.executable, "-c", WRITE_UNTIL_SIGNALLED], cwd=tmp_path,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert writer.stdout.readline() == "started\n"
+    writer.send_signal(number)
+    out, err = writer.communicate(timeout=60)
+    assert writer.returncode == -number, err
+    assert "written" not in out
+    assert [p.name for p in tmp_path.iterdir()] == ["world.tif"]
+    assert (tmp_path / "world.tif").read_bytes() == b"old"
