@@ -18,8 +18,10 @@
 #include "formats/FileError.h"
 #include "mesh/Globe.h"
 #include "planet/Random.h"
+#include "terrain/Relief.h"
 
 using namespace UnitPlanet;
+using Terrain::ReliefRange;
 using FuzzSupport::Check;
 namespace fs = std::filesystem;
 

@@ -20,8 +20,10 @@
 #include "formats/FileError.h"
 #include "maps/Maps.h"
 #include "planet/Random.h"
+#include "terrain/Relief.h"
 
 using namespace UnitPlanet;
+using Terrain::ReliefRange;
 using FuzzSupport::Check;
 namespace fs = std::filesystem;
 
