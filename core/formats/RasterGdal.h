@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -172,6 +173,36 @@ inline std::uint16_t CellChannel16(const RowBand& b, std::size_t i, int channel)
   if (channel == 3) return CellOn(b, i) ? 65535 : 0;
   return b.rgb16[3 * i + static_cast<std::size_t>(channel)];
 }
+
+// The checksum of a raster's cells (CellsChecksumKey): cells added in any
+// order give the same sum. `band` counts from 1; `value` as GDAL reads the
+// cell as a double (every cell type here converts exactly).
+class CellChecksum {
+ public:
+  void Add(int band, long long row, long long column, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint64_t place = (static_cast<std::uint64_t>(band) << 42) ^
+                                (static_cast<std::uint64_t>(row) << 21) ^
+                                static_cast<std::uint64_t>(column);
+    sum_ += Mix(Mix(place) ^ bits);
+  }
+  std::string Text() const;
+
+ private:
+  // SplitMix64's finalizer
+  static std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+  }
+  std::uint64_t sum_ = 0;
+};
+
+// The text of the PNG tEXt chunk `key` that follows the image data of the
+// PNG file `path`; empty when there is none or the file is no PNG.
+std::string PngTextAfterImage(const std::string& path, const std::string& key);
 
 // The memory of one band, refilled by the source band after band.
 class BandBuffer {

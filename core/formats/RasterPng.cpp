@@ -1,6 +1,7 @@
 #include <cpl_conv.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -167,7 +168,8 @@ int PixelBytes(const RasterDescription& d) {
 
 // The rows of band b as the PNG holds them: each cell's bands in turn, the
 // 16-bit values big-endian.
-void PngRows(const RasterDescription& d, const RowBand& b, std::uint8_t* out) {
+void PngRows(const RasterDescription& d, const RowBand& b, std::uint8_t* out,
+             CellChecksum& checksum) {
   const std::size_t cells = static_cast<std::size_t>(b.rowCount) * static_cast<std::size_t>(b.width);
   auto put16 = [&](std::uint16_t v) {
     *out++ = static_cast<std::uint8_t>(v >> 8);
@@ -175,16 +177,67 @@ void PngRows(const RasterDescription& d, const RowBand& b, std::uint8_t* out) {
   };
   const int bands = d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
   for (std::size_t i = 0; i < cells; ++i) {
+    const long long row = b.firstRow + static_cast<long long>(i / b.width);
+    const long long column = static_cast<long long>(i % b.width);
+    auto add = [&](int band, double value) {
+      if (d.checksum) checksum.Add(band, row, column, value);
+    };
     if (d.format == Format::Png16) {
-      put16(Cell16(b, i));
+      const std::uint16_t v = Cell16(b, i);
+      put16(v);
+      add(1, v);
     } else if (IsRgb16(d.format)) {
-      for (int k = 0; k < bands; ++k) put16(CellChannel16(b, i, k));
+      for (int k = 0; k < bands; ++k) {
+        const std::uint16_t v = CellChannel16(b, i, k);
+        put16(v);
+        add(k + 1, v);
+      }
     } else if (d.format == Format::GrayPng) {
-      *out++ = Numerics::RoundClampedByte(b.heights[i] * 255.0);
+      *out = Numerics::RoundClampedByte(b.heights[i] * 255.0);
+      add(1, *out++);
     } else {
-      for (int k = 0; k < bands; ++k) *out++ = CellByte(b, i, k);
+      for (int k = 0; k < bands; ++k) {
+        *out = CellByte(b, i, k);
+        add(k + 1, *out++);
+      }
     }
   }
+}
+
+void BigEndian(std::uint32_t v, std::uint8_t* out) {
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+}
+
+std::uint32_t BigEndianAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+         (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+std::string PngTextAfterImage(const std::string& path, const std::string& key) {
+  VSILFILE* in = VSIFOpenL(path.c_str(), "rb");
+  if (in == nullptr) return {};
+  // Chunk by chunk, the image data skipped over
+  std::vector<std::uint8_t> head(8);
+  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  bool png = VSIFReadL(head.data(), 1, 8, in) == 8 && std::memcmp(head.data(), signature, 8) == 0;
+  bool afterImage = false;
+  std::string found;
+  vsi_l_offset at = 8;
+  while (png && found.empty() && VSIFSeekL(in, at, SEEK_SET) == 0 &&
+         VSIFReadL(head.data(), 1, 8, in) == 8) {
+    const std::uint32_t length = BigEndianAt(head, 0);
+    if (std::memcmp(&head[4], "IDAT", 4) == 0) afterImage = true;
+    if (afterImage && std::memcmp(&head[4], "tEXt", 4) == 0 && length <= 1024) {
+      std::string text(length, '\0');
+      if (VSIFReadL(text.data(), 1, length, in) != length) break;
+      const std::string prefix = key + std::string(1, '\0');
+      if (text.compare(0, prefix.size(), prefix) == 0) found = text.substr(prefix.size());
+    }
+    if (std::memcmp(&head[4], "IEND", 4) == 0) break;
+    at += 12 + static_cast<vsi_l_offset>(length);
+  }
+  VSIFCloseL(in);
+  return found;
 }
 
 // The PNG at `path` that GDAL wrote of the blank image, with its image data
@@ -235,10 +288,22 @@ void ReplaceImage(const std::string& path, const RasterDescription& d, const Row
                        d.compression.threads, write);
   BandBuffer buffer(d);
   std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(std::min(BandRows, d.height)));
+  CellChecksum checksum;
   for (int row = 0; row < d.height; row += BandRows) {
     buffer.Pull(source, row);
-    PngRows(d, buffer.Band(), rows.data());
+    PngRows(d, buffer.Band(), rows.data(), checksum);
     idat.AddRows(rows.data(), buffer.Band().rowCount);
+  }
+  if (d.checksum) {
+    // The cells' checksum, known now, as a text chunk after the image data
+    const std::string text = std::string(CellsChecksumKey) + '\0' + checksum.Text();
+    std::vector<std::uint8_t> chunk(12 + text.size());
+    BigEndian(static_cast<std::uint32_t>(text.size()), chunk.data());
+    std::memcpy(chunk.data() + 4, "tEXt", 4);
+    std::memcpy(chunk.data() + 8, text.data(), text.size());
+    BigEndian(static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(4 + text.size()))),
+              chunk.data() + 8 + text.size());
+    write(chunk.data(), chunk.size());
   }
   write(blank.data() + end, blank.size() - end);
   closer.f = nullptr;

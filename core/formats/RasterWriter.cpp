@@ -344,6 +344,7 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   trap.Check(Describe(*ds, d));
 
   BandBuffer buffer(d);
+  CellChecksum checksum;
   const std::size_t size = static_cast<std::size_t>(GDALGetDataTypeSizeBytes(type));
   std::vector<GByte> tile(static_cast<std::size_t>(TileSide) * TileSide * size);
   for (int first = 0; first < d.height; first += BandRows) {
@@ -361,21 +362,28 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
             for (int c = 0; c < xSize; ++c) {
               const std::size_t i = static_cast<std::size_t>(y0 + r) * b.width + x0 + c;
               GByte* out = tile.data() + (static_cast<std::size_t>(r) * TileSide + c) * size;
+              double written = 0.0;
               if (color) {
                 *out = CellByte(b, i, k);
+                written = *out;
               } else if (named) {
                 const float v = b.values[static_cast<std::size_t>(k) * b.rowCount * b.width + i];
                 std::memcpy(out, &v, sizeof v);
+                written = v;
               } else if (rgb16) {
                 const std::uint16_t v = CellChannel16(b, i, k);
                 std::memcpy(out, &v, sizeof v);
+                written = v;
               } else if (type == GDT_Float64) {
                 const double v = CellOn(b, i) ? b.heights[i] : FloatNoData;
                 std::memcpy(out, &v, sizeof v);
+                written = v;
               } else {
                 const float v = CellFloat(b, i, d);
                 std::memcpy(out, &v, sizeof v);
+                written = v;
               }
+              if (d.checksum) checksum.Add(k + 1, first + y0 + r, x0 + c, written);
             }
           }
           trap.Check(ds->GetRasterBand(k + 1)->WriteBlock(x0 / TileSide, (first + y0) / TileSide,
@@ -383,6 +391,10 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
         }
       }
     }
+  }
+  // Metadata set before the close is written with it
+  if (d.checksum) {
+    trap.Check(ds->SetMetadataItem(CellsChecksumKey, checksum.Text().c_str()) == CE_None);
   }
   ds.reset();  // waits for the last tiles' compression
   trap.Check(true);
@@ -585,10 +597,13 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
   CheckFileName(headerName + ".aux.xml");
   AtomicFileWriter data(RegularTarget(fileName));
   AtomicFileWriter header(RegularTarget(headerName));
-  const std::string headerText =
-      Raw16Header(d, headerName, data.TempPath(), fs::path(fileName).filename().string());
+  std::string headerText;
+  if (!d.checksum) {
+    headerText = Raw16Header(d, headerName, data.TempPath(), fs::path(fileName).filename().string());
+  }
 
   BandBuffer buffer(d);
+  CellChecksum checksum;
   std::vector<std::uint8_t> bytes;
   for (int first = 0; first < d.height; first += BandRows) {
     const RowBand& b = buffer.Pull(source, first);
@@ -598,8 +613,19 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
       const std::uint16_t v = Cell16(b, i);
       bytes[2 * i] = static_cast<std::uint8_t>(v);  // little-endian
       bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+      if (d.checksum) {
+        checksum.Add(1, first + static_cast<long long>(i / b.width),
+                     static_cast<long long>(i % b.width), v);
+      }
     }
     data.Write(bytes.data(), bytes.size());
+  }
+  if (d.checksum) {
+    // The header holds the checksum: made once the cells are written
+    RasterDescription described = d;
+    described.metadata.push_back({CellsChecksumKey, checksum.Text()});
+    headerText = Raw16Header(described, headerName, data.TempPath(),
+                             fs::path(fileName).filename().string());
   }
   header.Write(headerText);
   // Both complete, then the header and the raw file last
@@ -774,6 +800,16 @@ RasterFile ReadRasterFile(const std::string& fileName) {
 
 std::string StoredMetadataText(const std::string& value) { return Utf8Text(value); }
 
+namespace Gdal {
+
+std::string CellChecksum::Text() const {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sum_));
+  return text;
+}
+
+}  // namespace Gdal
+
 void ReadAllCells(const std::string& fileName) {
   ReadRasterFile(fileName);  // there, a raster, its raw file of its size
   DatasetPtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
@@ -781,6 +817,7 @@ void ReadAllCells(const std::string& fileName) {
   ErrorTrap trap(fileName);
   const int width = ds->GetRasterXSize(), height = ds->GetRasterYSize();
   std::vector<double> rows(static_cast<std::size_t>(width) * BandRows);
+  CellChecksum checksum;
   for (int b = 1; b <= ds->GetRasterCount(); ++b) {
     for (int first = 0; first < height; first += BandRows) {
       const int count = std::min(BandRows, height - first);
@@ -792,7 +829,17 @@ void ReadAllCells(const std::string& fileName) {
       } catch (const FileError& e) {
         throw FileError(fileName, "its cells cannot be read: " + e.Reason());
       }
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count) * width; ++i) {
+        checksum.Add(b, first + static_cast<long long>(i / width), static_cast<long long>(i % width),
+                     rows[i]);
+      }
     }
+  }
+  const char* stored = ds->GetMetadataItem(CellsChecksumKey);
+  const std::string recorded =
+      stored != nullptr ? std::string(stored) : PngTextAfterImage(fileName, CellsChecksumKey);
+  if (!recorded.empty() && recorded != checksum.Text()) {
+    throw FileError(fileName, "its cells are not those it was written with (their checksum differs)");
   }
 }
 

@@ -177,7 +177,18 @@ struct RasterDescription {
   // Float32Tiff and Float32Cog only, without mask or metres: one band of
   // floats per name (each 1..79 printable characters), written as they are.
   std::vector<std::string> bandNames;
+  // When set (tiles of a mosaic): the file records the checksum of its
+  // cells (CellsChecksumKey), which ReadAllCells compares.
+  bool checksum = false;
 };
+
+// The metadata item of a file's cells' checksum: 16 hex digits, the sum
+// (mod 2^64) over every cell of every band of a 64-bit mix of its band, row,
+// column and value as GDAL reads it, so the same whatever order the cells
+// are written in. A GeoTIFF, COG or r16 header holds it as GDAL metadata; a
+// PNG as a tEXt chunk after its image data (written once the cells are),
+// which GDAL does not read back: ReadAllCells looks for it there.
+inline constexpr const char* CellsChecksumKey = "CELLS_CHECKSUM";
 
 // One band of rows for the source to fill: rows firstRow .. firstRow +
 // rowCount - 1, each `width` cells, cell (r, c) of the band at index
@@ -256,8 +267,10 @@ RasterFile ReadRasterFile(const std::string& fileName);
 
 // Reads every cell of every band of the raster file (band by band, a band
 // of rows at a time), so that a file cut short or damaged is found before a
-// mosaic names it. Throws FileError: "missing", "a folder, not a raster
-// file", or "its cells cannot be read" and GDAL's reason.
+// mosaic names it; a file that records its cells' checksum
+// (CellsChecksumKey) must hold cells of that checksum. Throws FileError:
+// "missing", "a folder, not a raster file", "its cells cannot be read" and
+// GDAL's reason, or "its cells are not those it was written with".
 void ReadAllCells(const std::string& fileName);
 
 // A metadata value as WriteRaster stores it (text that is not UTF-8 is

@@ -106,6 +106,7 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   d.format = FileFormat(r);
   d.compression = MapCompression(r, threads);
   d.metadata = MapMetadata(planet, r, part.face, tile, mask);
+  d.checksum = tile.has_value();  // a tile records its cells' checksum for the mosaic
   const MapKind& kind = KindEntry(r.kind);
   if (kind.cells == KindCells::Values && mask < 0) {
     for (const KindBand& band : kind.bands) d.bandNames.emplace_back(band.name);
@@ -227,9 +228,15 @@ void CheckTile(const std::string& name, const Raster::RasterDescription& expecte
     if (found->value == Raster::StoredMetadataText(item.value)) continue;
     if (item.key == MetadataPlanet) differs("made from another planet");
     differs(std::string(ItemWords(item.key)) + " " + found->value + ", not " + item.value);
-  }  // Every cell readable: a tile cut short (a copy that stopped, a full
-  // disk elsewhere) is refused here, not met by the mosaic's readers
-  Raster::ReadAllCells(raw ? Raster::Raw16HeaderName(name) : name);
+  }  // Every cell readable and, by their checksum, as written: a tile cut
+  // short (a copy that stopped, a full disk elsewhere) or damaged is refused
+  // here, not met by the mosaic's readers; named as the tile, not its header
+  try {
+    Raster::ReadAllCells(raw ? Raster::Raw16HeaderName(name) : name);
+  } catch (const FileError& e) {
+    if (!raw) throw;
+    throw FileError(name, e.Reason());
+  }
 }
 
 }  // namespace

@@ -121,6 +121,29 @@ refused "^vendrola-cli: m_1_0.tif: " "${tiles[@]}" --mosaic
 rm m_1_0.tif && mkdir m_1_0.tif
 refused "^vendrola-cli: m_1_0.tif: a folder, not a raster file$" "${tiles[@]}" --mosaic
 rmdir m_1_0.tif
+# Each tile records its cells' checksum, the same on 1 and 3 threads; a tile
+# whose cells changed in place (one byte of an uncompressed tile, its header
+# intact) is refused by it, named; untouched tiles pass
+checksums() { grep -ao 'CELLS_CHECKSUM[^0-9a-f]*[0-9a-f]\{16\}' "$@" | tr -d '\0' | sort; }
+for args in "r16 r16 --format r16" "tif tif --compress none" "png16 png16 --format png16"; do
+  read -r ext recorded rest <<<"$args"
+  sums=(map height p.pla s.$ext "${map[@]}" --tiles 2,1 $rest)
+  made "${sums[@]}" --threads 1
+  files=(s_0_0.$recorded s_1_0.$recorded)
+  [ "$ext" = r16 ] && files=(s_0_0.r16.vrt s_1_0.r16.vrt)
+  one=$(checksums "${files[@]}")
+  [ "$(wc -l <<<"$one")" -eq 2 ] || fail "$ext: tiles without their checksums: $one"
+  made "${sums[@]}" --threads 3
+  [ "$(checksums "${files[@]}")" = "$one" ] || fail "$ext: checksums differ on 1 and 3 threads"
+  made "${sums[@]}" --mosaic
+  [ "$ext" = png16 ] && continue  # its cells are deflated: a flipped byte fails their read
+  size=$(stat -c %s s_1_0.$ext)
+  byte=$(od -An -tu1 -j $((size / 2)) -N1 s_1_0.$ext | tr -d ' ')
+  printf "\\$(printf %03o $((255 - byte)))" |
+    dd of=s_1_0.$ext bs=1 seek=$((size / 2)) conv=notrunc status=none
+  refused "^vendrola-cli: s_1_0.$ext: its cells are not those it was written with" "${sums[@]}" --mosaic
+  rm -f s.vrt s_*
+done
 
 # --- Masks: a float GeoTIFF of named bands, or a PNG per mask
 made map masks p.pla k.tif "${map[@]}" --seed 5
