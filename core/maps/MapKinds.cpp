@@ -107,7 +107,7 @@ const MapKind Kinds[] = {
      NormalBands, KindCells::Rgb, NormalFormats, "", NormalOptions,
      "-1..1 a component, as 0..255 (png) or 0..65535", NormalKeys, &NormalParts},
     {Kind::Flow, "flow",
-     "upstream area of the drainage (km2) on a cube-sphere grid of --grid cells a face side",
+     "the drainage's upstream area in km2, on a cube-sphere grid of --grid cells a face side",
      "flows", FlowBands, KindCells::Heights, FlowFormats, "", FlowOptions,
      "km2 of land draining through the cell, 0 on the sea", FlowKeys, &FlowParts},
 #ifdef VENDROLA_CONSTANT_KIND
