@@ -72,6 +72,9 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"seed",
      "the colours' speckle takes the proposal's seed; another seed, to make a tool's map "
      "again, is given on the tool's command line or in Python"},
+    {"grid",
+     "flow maps from the window drain the planet on the default grid (1024 cells a face side); "
+     "another grid is given on the tool's command line or in Python"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},

@@ -32,27 +32,12 @@
 
 #include "maps/MapRequest.h"
 #include "surface/Surface.h"
+#include "terrain/SphereFrame.h"
 
 namespace Maps {
 
-using UnitPlanet::Vector3D;
-
-// The direction of a point from the sines and cosines of its longitude and
-// latitude: (cos lat sin lon, -sin lat, cos lat cos lon).
-inline Vector3D SphereDirection(double sinLon, double cosLon, double sinLat, double cosLat) {
-  return Vector3D{cosLat * sinLon, -sinLat, cosLat * cosLon};
-}
-
-// The same from the angles.
-Vector3D DirectionAt(double lon, double lat);
-
-struct LonLat {
-  double lon = 0.0, lat = 0.0;
-};
-
-// Longitude (-pi..pi) and latitude (-pi/2..pi/2) of a direction of any
-// length; the zero vector gives 0, 0.
-LonLat LonLatOf(const Vector3D& direction);
+// Directions from longitude and latitude and the cube faces' points are
+// SphereFrame.h's.
 
 // Centres of equirectangular cells, for any row or column index (indices
 // beyond the map continue its spacing).
@@ -67,13 +52,6 @@ const char* CubeFaceSuffix(CubeFace face);
 // (2j - (side - 1)) / (side - 1), so cell side - 1 - j has exactly the
 // negative of cell j's. Indices beyond the face continue its spacing.
 double CubeCoordinate(long long j, int side);
-
-// The planet-frame point (X, -Y, Z) of face coordinates (s, t); not of unit
-// length.
-Vector3D CubeFacePoint(CubeFace face, double s, double t);
-
-// Scales v to unit length (the zero vector stays).
-Vector3D Unit(Vector3D v);
 
 // The cells of one grid of a map: an equirectangular map of `width` x
 // width / 2 cells, or one face of `width` x `width` cells of a cube map.

@@ -35,6 +35,8 @@ void ColorMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::P
                    const MapRequest& request, int mask);
 void MasksMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
                    const MapRequest& request, int mask);
+void FlowMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
+                  const MapRequest& request, int mask);
 void NormalMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
                     const MapRequest& request, int mask);
 

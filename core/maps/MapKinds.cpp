@@ -72,6 +72,15 @@ constexpr const char* NormalKeys[] = {MetadataNormalSpace, MetadataNormalY, Meta
 const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
                             &MapSampler::FillNormals, NormalMetadata};
 
+// --- flow
+constexpr KindBand FlowBands[] = {{"area", "float32", "km2", ""}};
+constexpr KindFormat FlowFormats[] = {{"tif", Raster::Format::Float32Tiff},
+                                      {"cog", Raster::Format::Float32Cog}};
+constexpr const char* FlowOptions[] = {"grid"};
+constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
+const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
+                          FlowMetadata};
+
 #ifdef VENDROLA_CONSTANT_KIND
 // --- constant: a test build's kind of one band, 0.5 everywhere
 constexpr KindBand ConstantBands[] = {{"value", "float32", "1", ""}};
@@ -97,6 +106,10 @@ const MapKind Kinds[] = {
     {Kind::Normal, "normal", "the surface's normals from the heights in metres", "normals",
      NormalBands, KindCells::Rgb, NormalFormats, "", NormalOptions,
      "-1..1 a component, as 0..255 (png) or 0..65535", NormalKeys, &NormalParts},
+    {Kind::Flow, "flow",
+     "the drainage's upstream area in km2, on a cube-sphere grid of --grid cells a face side",
+     "flows", FlowBands, KindCells::Heights, FlowFormats, "", FlowOptions,
+     "km2 of land draining through the cell, 0 on the sea", FlowKeys, &FlowParts},
 #ifdef VENDROLA_CONSTANT_KIND
     {Kind::Constant, "constant", "one band of 0.5 everywhere (a test build's kind)", "constants",
      ConstantBands, KindCells::Heights, ConstantFormats, "", {}, "0.5", ConstantKeys,

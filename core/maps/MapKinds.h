@@ -32,6 +32,7 @@ enum class Kind {
   Color,
   Masks,
   Normal,
+  Flow,
 #ifdef VENDROLA_CONSTANT_KIND
   Constant,
 #endif

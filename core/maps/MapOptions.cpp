@@ -90,6 +90,10 @@ std::vector<MapOption> MakeOptions() {
        {}, false, nullptr, nullptr},
       {"seed", "S", "Seed of the colours' speckle of ice, snow and rock", {}, false, nullptr,
        nullptr},
+      {"grid", "N",
+       "Flow: the drainage's grid of 6 x N x N cells, N 64..4096 (default 1024, cells of about "
+       "10 km on a planet of 6371 km)",
+       {}, false, nullptr, nullptr},
       {"tiles", "NX,NY", "Cut the map (each cube face) into NX x NY tiles", {}, false, nullptr,
        nullptr},
       {"tile", "I,J", "Make tile I,J only (I across, J down, from 0)", {}, false, nullptr,
@@ -237,6 +241,9 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   }
   r.relief = has("relief");
   if (const std::string* v = value("seed")) r.seed = OptionText::Seed(*v, spelled("seed"));
+  if (const std::string* v = value("grid")) {
+    r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
+  }
   r.seaFloor = has("sea-floor");
   if (const std::string* v = value("exaggeration")) {
     r.exaggeration = OptionText::Number(*v, spelled("exaggeration"));
@@ -311,6 +318,7 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (KindTakes(r.kind, "space")) add("space", r.space == NormalSpace::Object ? "object" : "tangent");
   if (r.directX) add("directx");
   if (KindTakes(r.kind, "seed")) add("seed", std::to_string(r.seed));
+  if (KindTakes(r.kind, "grid")) add("grid", std::to_string(r.grid));
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
     add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
   }

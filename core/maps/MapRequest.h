@@ -47,6 +47,7 @@
 #include "maps/MapKinds.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "terrain/CubeFace.h"
 #include "terrain/Relief.h"
 
 namespace Maps {
@@ -55,10 +56,11 @@ namespace Maps {
 // faces of a cube map in the order +X, -X, +Y, -Y, +Z, -Z.
 enum class Projection { Equirect, Cube };
 
-enum class CubeFace { PosX, NegX, PosY, NegY, PosZ, NegZ };
-inline constexpr std::array<CubeFace, 6> CubeFaces{CubeFace::PosX, CubeFace::NegX,
-                                                   CubeFace::PosY, CubeFace::NegY,
-                                                   CubeFace::PosZ, CubeFace::NegZ};
+// CubeFace and the list CubeFaces are terrain/CubeFace.h's.
+
+// Flow maps: the sides of the drainage's grid that they take (those of
+// water/CubeSphere.h) and its default.
+inline constexpr int MinFlowGrid = 64, MaxFlowGrid = 4096, DefaultFlowGrid = 1024;
 
 // The space of a normal map's normals (MapNormals.h).
 enum class NormalSpace { Tangent, Object };
@@ -108,6 +110,8 @@ struct MapRequest {
   NormalSpace space = NormalSpace::Tangent;
   bool directX = false;
   std::uint64_t seed = RandomGenerator::DefaultSeed;  // colour: the speckle of ice, snow, rock
+  // Flow: the side of the drainage's cube-sphere grid (MinFlowGrid..MaxFlowGrid)
+  int grid = DefaultFlowGrid;
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
   // one tile a VRT mosaic of them.
@@ -178,6 +182,8 @@ inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the s
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
 inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
 inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG: its name
+// Flow: the side N of the drainage's grid of 6 x N x N cells
+inline constexpr const char* MetadataWaterGrid = "VENDROLA_WATER_GRID";
 // Normals: "tangent" or "object", the tangent y convention ("+Y" OpenGL,
 // "-Y" DirectX), the metres' exaggeration (with MetadataRelief, MetadataSea)
 inline constexpr const char* MetadataNormalSpace = "VENDROLA_NORMAL_SPACE";

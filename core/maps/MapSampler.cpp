@@ -7,6 +7,8 @@
 
 #include "exec/ParallelRows.h"
 #include "maps/MapKindParts.h"
+#include "water/Drainage.h"
+#include "water/HeightSource.h"
 
 namespace Maps {
 
@@ -41,6 +43,16 @@ void MapSampler::PrepareNormals() {
   slopes_.emplace(UnitsRange(planet_, request_.units), planet_.Radius * 1000.0,
                   SeaLevelHeight(planet_), 2.0 * std::numbers::pi / EquatorCells(request_),
                   request_.exaggeration, request_.seaFloor);
+}
+
+static_assert(MinFlowGrid == Water::MinGrid && MaxFlowGrid == Water::MaxGrid);
+
+void MapSampler::PrepareFlow() {
+  flowGrid_.emplace(request_.grid, planet_.Radius);
+  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+  const Water::Drainage drainage =
+      Water::ComputeDrainage(*flowGrid_, terrain, exec_, Water::DrainageOptions{});
+  flowArea_.assign(drainage.areaKm2.begin(), drainage.areaKm2.end());
 }
 
 long long MapSampler::PartRows(const MapRequest& request, const MapPart& part) {
@@ -185,6 +197,18 @@ void MapSampler::FillHeights(const Band& b) const {
     Directions(b.grid, n, s, b.firstRow + r, false);
     heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
                      b.band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+  }, Next(b.passes, b.rows));
+}
+
+void MapSampler::FillFlow(const Band& b) const {
+  const std::size_t n = static_cast<std::size_t>(b.columns);
+  Exec::PerWorker<CellScratch> scratch;
+  Exec::ParallelRows(exec_, b.rows, b.columns, scratch, [&](int r, CellScratch& s) {
+    Directions(b.grid, n, s, b.firstRow + r, false);
+    double* out = b.band.heights.data() + static_cast<std::size_t>(r) * n;
+    for (std::size_t k = 0; k < n; ++k) {
+      out[k] = flowArea_[flowGrid_->CellAt(Vector3D{s.x[k], s.y[k], s.z[k]})];
+    }
   }, Next(b.passes, b.rows));
 }
 

@@ -16,6 +16,7 @@
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 #include "terrain/MapHeights.h"
+#include "water/CubeSphere.h"
 
 namespace Maps {
 
@@ -61,6 +62,9 @@ class MapSampler {
   // of masks (the albedo's decisions).
   void PrepareMasks();
   void PrepareNormals();
+  // Flow: the drainage of the planet on its grid (request.grid), once.
+  void PrepareFlow();
+  void FillFlow(const Band& b) const;
   void FillHeights(const Band& b) const;
   void FillNormals(const Band& b) const;
   void FillColors(const Band& b) const;
@@ -93,6 +97,10 @@ class MapSampler {
   MapShading shading_;
   std::optional<MaskScale> masks_;
   std::optional<NormalSlopes> slopes_;  // normal maps
+  // Flow maps: the drainage's grid and each of its cells' upstream area
+  // (km^2, 0 on the sea) as the map holds it
+  std::optional<Water::CubeSphere> flowGrid_;
+  std::vector<float> flowArea_;
 };
 
 }  // namespace Maps

@@ -69,6 +69,12 @@ void NormalMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& p
   RangeMetadata(items, planet, r);
 }
 
+void FlowMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&, const MapRequest& r,
+                  int) {
+  items.push_back({MetadataUnits, "km2"});
+  items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
+}
+
 namespace {
 
 std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const MapRequest& r,

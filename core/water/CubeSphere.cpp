@@ -1,11 +1,12 @@
 #include "water/CubeSphere.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 #include <string>
 
-#include "maps/MapGeometry.h"
+#include "terrain/SphereFrame.h"
 
 namespace Water {
 
@@ -68,6 +69,26 @@ Vector3D CubeSphere::Centre(CellIndex cell) const {
   return Maps::Unit(Maps::CubeFacePoint(static_cast<Maps::CubeFace>(p.face),
                                         centreTan_[static_cast<std::size_t>(p.column)],
                                         centreTan_[static_cast<std::size_t>(p.row)]));
+}
+
+CellIndex CubeSphere::CellAt(const Vector3D& d) const {
+  auto along = [&](const Axis& a) { return a[0] * d.x + a[1] * d.y + a[2] * d.z; };
+  int face = 0;
+  double best = along(normal_[0]);
+  for (int f = 1; f < 6; ++f) {
+    const double w = along(normal_[f]);
+    if (w > best) {
+      best = w;
+      face = f;
+    }
+  }
+  // The edge k at or below the face coordinate v: edgeTan_[k] <= v
+  auto index = [&](double v) {
+    const auto above = std::upper_bound(edgeTan_.begin(), edgeTan_.end(), v);
+    const long long k = static_cast<long long>(above - edgeTan_.begin()) - 1;
+    return static_cast<int>(std::clamp(k, 0LL, static_cast<long long>(n_) - 1));
+  };
+  return Cell(face, index(along(right_[face]) / best), index(along(down_[face]) / best));
 }
 
 Vector3D CubeSphere::Corner(int face, int column, int row) const {

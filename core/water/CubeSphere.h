@@ -55,6 +55,13 @@ class CubeSphere {
 
   // The unit vector of a cell's centre.
   Vector3D Centre(CellIndex cell) const;
+  // The cell that holds a direction of any length (not zero): the face
+  // whose centre axis has the largest component (ties to the lower face),
+  // then the column and row between whose edges the direction's face
+  // coordinates fall (a direction on an edge goes to the cell after it,
+  // the last column and row keep the face's far edge). The centre of every
+  // cell gives back that cell.
+  CellIndex CellAt(const Vector3D& direction) const;
   // The centres of the N cells of one row of a face, into x, y, z[0..N-1].
   void RowCentres(int face, int row, double* x, double* y, double* z) const;
 

@@ -13,7 +13,7 @@
 #include "formats/RasterGdal.h"
 #include "formats/StagingFolder.h"
 #include "formats/Temporaries.h"
-#include "maps/MapGeometry.h"
+#include "terrain/SphereFrame.h"
 
 namespace Water {
 

@@ -301,6 +301,7 @@ MAP_OPTION_VALUES = {
     "space": ("normal", "m.png", "object"),
     "directx": ("normal", "m.png", True),
     "seed": ("masks", "m.tif", 11),
+    "grid": ("flow", "m.tif", 64),
     "tiles": ("height", "m.png", (2, 1)),
     "tile": ("height", "m.png", (1, 0)),
     "mosaic": ("height", "m.png", True),

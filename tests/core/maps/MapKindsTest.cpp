@@ -41,6 +41,7 @@ const std::vector<KindRow>& KindRows() {
        {"seed", "units", "relief-m"}},
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
        {"sea-floor", "exaggeration", "space", "directx", "relief-m"}},
+      {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid"}},
 #ifdef VENDROLA_CONSTANT_KIND
       {"constant", Kind::Constant, KindCells::Heights, {F::Float32Tiff}, {}},
 #endif
@@ -89,6 +90,7 @@ TEST(MapKinds, FilesCarryTheKeysTheirEntryNames) {
       // One small tile of each cube face
       NamedOptions options{{"projection", "cube"}, {"width", "256"}, {"octaves", "1"},
                            {"format", format.name}, {"tiles", "8,8"}, {"tile", "7,0"}};
+      if (KindTakes(kind.kind, "grid")) options.push_back({"grid", "64"});  // a small drainage
       const MapRequest r = BuildMapRequest(kind.name, file, options);
       WriteMap(file, r, testplanets::Start(), testexec::Fast());
       for (const std::string& name : MapFiles(file, r)) {
@@ -123,7 +125,7 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
   };
   const BuildCase cases[] = {
       {"height", "m.png", base, tool, ""},
-      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks or normal"},
+      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks, normal or flow"},
       {"height", "m.png", {{"width", "512"}}, tool, "--projection is required"},
       {"height", "m.png", {{"projection", "equirect"}}, python, "width is required"},
       {"height", "m.png", with({{"octaves", "3"}, {"octaves", "4"}}), tool,

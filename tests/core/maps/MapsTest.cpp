@@ -14,6 +14,7 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,9 @@
 #include "planet/Random.h"
 #include "surface/Surface.h"
 #include "terrain/HeightMetadata.h"
+#include "water/CubeSphere.h"
+#include "water/Drainage.h"
+#include "water/HeightSource.h"
 
 using namespace Maps;
 using namespace rasterread;
@@ -47,6 +51,13 @@ MapRequest Request(Kind kind, Projection projection, int width) {
   r.kind = kind;
   r.projection = projection;
   r.width = width;
+  return r;
+}
+
+// A flow map on a small drainage
+MapRequest Flow(Projection projection, int width) {
+  MapRequest r = Request(Kind::Flow, projection, width);
+  r.grid = 64;
   return r;
 }
 
@@ -77,7 +88,8 @@ Cells Fill(const MapSampler& sampler, const MapRequest& r, const MapPart& part,
   cells.width = part.width;
   cells.height = part.height;
   const std::size_t n = static_cast<std::size_t>(part.width) * part.height;
-  if (r.kind == Kind::Height) {
+  const bool heights = KindEntry(r.kind).cells == KindCells::Heights;
+  if (heights) {
     cells.heights.resize(n);
   } else {
     cells.rgb.resize(3 * n);
@@ -87,7 +99,7 @@ Cells Fill(const MapSampler& sampler, const MapRequest& r, const MapPart& part,
     const std::size_t at = static_cast<std::size_t>(first) * part.width;
     const std::size_t count = static_cast<std::size_t>(rows) * part.width;
     Raster::RowBand band{first, rows, part.width,
-                         r.kind == Kind::Height ? std::span<double>(&cells.heights[at], count)
+                         heights ? std::span<double>(&cells.heights[at], count)
                                                 : std::span<double>(),
                          r.kind == Kind::Color ? std::span<std::uint8_t>(&cells.rgb[3 * at], 3 * count)
                                                : std::span<std::uint8_t>(),
@@ -409,6 +421,8 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       {"equirect relief", ColorRelief(Projection::Equirect, 512), CubeFace::PosX},
       {"cube face heights", Request(Kind::Height, Projection::Cube, 256), CubeFace::NegY},
       {"cube face relief", ColorRelief(Projection::Cube, 256), CubeFace::NegX},
+      {"equirect flow", Flow(Projection::Equirect, 512), CubeFace::PosX},
+      {"cube face flow", Flow(Projection::Cube, 256), CubeFace::PosY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,6 +457,48 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
     EXPECT_TRUE(mosaic.heights == whole.heights);
     EXPECT_TRUE(mosaic.rgb == whole.rgb);
   }
+}
+
+// A flow map's cell holds the upstream area of the drainage's cell that its
+// direction falls in, along the cube faces' edges and corners too.
+TEST(Maps, FlowCellsAreTheDrainagesAreas) {
+  const PlanetRec planet = testplanets::Start();
+  const MapRequest r = Flow(Projection::Cube, 96);
+  const Water::CubeSphere grid(r.grid, planet.Radius);
+  const Water::PlanetHeights terrain(planet, r.grid, testexec::Fast());
+  const Water::Drainage drainage =
+      Water::ComputeDrainage(grid, terrain, Exec::Execution::Reference(), {});
+  const MapSampler sampler(r, planet, testexec::Fast());
+  bool rivers = false;
+  for (const CubeFace f : CubeFaces) {
+    const int face = static_cast<int>(f);
+    const Cells cells = Fill(sampler, r, TilePart(r, f, 0, 0));
+    std::set<Water::CellIndex> beside;  // the cells across the edge from the face's first row
+    for (int c = 0; c < grid.N(); ++c) {
+      std::array<Water::CellIndex, 8> around{};
+      const int m = grid.Neighbours(grid.Cell(face, c, 0), around);
+      for (int j = 0; j < m; ++j) {
+        const Water::CellIndex other = around[static_cast<std::size_t>(j)];
+        if (grid.PlaceOf(other).face != face) beside.insert(other);
+      }
+    }
+    // The map's row 0 lies on the face's edge: its cells are those of the
+    // grid's first row of the face or of the row across the edge
+    const MapGrid row0(Projection::Cube, f, r.width, 0, r.width);
+    std::vector<double> x(static_cast<std::size_t>(r.width)), y(x.size()), z(x.size());
+    row0.RowDirections(0, x.data(), y.data(), z.data());
+    for (int k = 0; k < cells.width; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      const Water::CellIndex cell = grid.CellAt(Vector3D{x[i], y[i], z[i]});
+      const Water::CubeSphere::Place p = grid.PlaceOf(cell);
+      EXPECT_TRUE((p.face == face && p.row == 0) || beside.count(cell) == 1)
+          << CubeFaceName(f) << " column " << k;
+      ASSERT_EQ(cells.H(0, k), static_cast<double>(static_cast<float>(drainage.areaKm2[cell])))
+          << CubeFaceName(f) << " column " << k;
+      rivers = rivers || drainage.areaKm2[cell] > 4.0 * grid.AreaKm2(cell);
+    }
+  }
+  EXPECT_TRUE(rivers) << "no edge crosses a river: a weak case";
 }
 
 TEST(Maps, TilesCoverTheGridWithoutGapOrOverlap) {

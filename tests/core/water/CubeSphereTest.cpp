@@ -5,6 +5,7 @@
 #include <numbers>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "water/CubeSphere.h"
 
@@ -76,4 +77,30 @@ TEST(CubeSphere, CentresAreUnitAndMirroredAcrossFaceEdges) {
       EXPECT_LT(nearest, 1.2 * std::numbers::pi / 2.0 / grid.N());
     }
   }
+}
+
+TEST(CubeSphere, CellAtFindsTheCellHoldingADirection) {
+  const CubeSphere grid(64, 1.0);
+  const int n = grid.N();
+  for (CellIndex c = 0; c < grid.CellCount(); ++c) {
+    const Vector3D centre = grid.Centre(c);
+    ASSERT_EQ(grid.CellAt(centre), c);
+    ASSERT_EQ(grid.CellAt(Vector3D{3.0 * centre.x, 3.0 * centre.y, 3.0 * centre.z}), c);
+    // Just inside each of its four corners, on face edges and cube corners too
+    const CubeSphere::Place p = grid.PlaceOf(c);
+    for (const auto& [dc, dr] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+      const Vector3D k = grid.Corner(p.face, p.column + dc, p.row + dr);
+      const Vector3D inside{0.99 * k.x + 0.01 * centre.x, 0.99 * k.y + 0.01 * centre.y,
+                            0.99 * k.z + 0.01 * centre.z};
+      ASSERT_EQ(grid.CellAt(inside), c) << "cell " << c << " corner " << dc << dr;
+    }
+  }
+  // A direction on a face edge goes to a cell beside the edge, on one of its faces
+  const Vector3D edge = grid.Corner(4, n / 2 + 3, 0);
+  const CubeSphere::Place p = grid.PlaceOf(grid.CellAt(edge));
+  const CellIndex below = grid.Cell(4, n / 2 + 3, 0);
+  std::array<CellIndex, 8> around{};
+  const int m = grid.Neighbours(below, around);
+  EXPECT_TRUE(p.face == 4 ? p.row == 0
+                          : std::count(around.begin(), around.begin() + m, grid.CellAt(edge)) == 1);
 }
