@@ -33,6 +33,7 @@
 #include "PlanetBinding.h"
 #include "PlanetUndo.h"
 #include "exports/Export.h"
+#include "formats/OutputLock.h"
 #include "formats/RasterMetadata.h"
 #include "formats/RasterWriter.h"
 #include "exports/ExportTable.h"
@@ -47,6 +48,11 @@ using UnitPlanet::NoiseRec;
 using UnitPlanet::PlanetRec;
 
 namespace {
+
+// An export whose file another writer (the tool, another window, a script)
+// is writing fails at once, naming that writer, instead of waiting for it
+// unseen: the window's jobs show their failures in words.
+constexpr bool OtherWriterWaits = false;
 
 const QString UntitledPlanet = QStringLiteral("SUntitled.pla");
 constexpr double StartExtent = 24000.0;
@@ -1035,6 +1041,7 @@ void TForm1::ExportView(const ExportDialog& dialog, const char* formatName, int 
   view.shadeMode = ShadeMode;
   RunExport(dialog, n, fileName, folder,
             [&, format, planet, view](const std::string& name, const Exec::RowControl& control) {
+              const Outputs::OutputLock lock(name, OtherWriterWaits);
               format->write(name, planet, view, Rng, Execution, &control);
             });
 }
@@ -1101,6 +1108,8 @@ void TForm1::WholePlanetClick() {
   const WorkOutcome outcome = jobs.Run(
       tr("Exporting %1").arg(QFileInfo(name).fileName()), 0,
       [&, planet](const Exec::RowControl& control) {
+        const Outputs::OutputLock lock(
+            Outputs::LockedOutput(local, Maps::MapFiles(local, request)), OtherWriterWaits);
         Maps::WriteMap(local, request, planet, Execution, &control);
       });
   if (!jobs.Written(outcome, name)) return;
@@ -1132,6 +1141,8 @@ void TForm1::GlobeClick() {
   RunExport(
       dialog, -1, name, GlobeFolder,
       [&, planet, request](const std::string& file, const Exec::RowControl& control) {
+        const Outputs::OutputLock lock(Outputs::LockedOutput(file, Globe::GlobeFiles(file)),
+                                       OtherWriterWaits);
         Globe::WriteGlobe(file, request, planet, Execution, &control);
       },
       [](const QString& chosen) {

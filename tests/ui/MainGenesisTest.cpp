@@ -46,6 +46,7 @@
 #include "MainGenesis.h"
 #include "ViewExportDialog.h"
 #include "exports/Export.h"
+#include "formats/OutputLock.h"
 #include "formats/PlanetFile.h"
 #include "formats/RasterMetadata.h"
 #include "exports/RasterExport.h"
@@ -402,6 +403,7 @@ class MainGenesisTest : public QObject {
   void WholePlanetCancelled();
   void WholePlanetProgressOfCoreRows();
   void GlobeExport();
+  void ExportWhileAnotherWritesItFails();
   void RestPictureIsTheFullPicture();
   void WheelNotchesMerge();
   void ArrowKeysTurnTheFocusedView();
@@ -2685,6 +2687,38 @@ void MainGenesisTest::WholePlanetProgressOfCoreRows() {
   QVERIFY2(label.contains(QStringLiteral(" of %1 rows done\n").arg(maximum)), qPrintable(label));
   QVERIFY(f.dialogs->errors.isEmpty());
   QVERIFY(Entries(f.dir.path()).isEmpty());
+}
+
+// An output that another writer holds (the tool, a script) is not written:
+// the export fails at once naming that writer, and the file stays as it is;
+// once the other is done the export goes through.
+void MainGenesisTest::ExportWhileAnotherWritesItFails() {
+  Fixture f;
+  TForm1& w = f.form;
+  const std::pair<QAction*, const char*> exports[] = {{Ui(w).N2561, "view.bmp"},
+                                                      {Ui(w).Globe1, "globe.glb"}};
+  for (const auto& [action, file] : exports) {
+    const QString name = f.Path(file);
+    WriteAll(name, "old file\n");
+    {
+      const Outputs::OutputLock other(name.toStdString(), true);
+      QVERIFY(other.Held());
+      f.dialogs->fileAnswers.push_back(name);
+      f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
+      action->trigger();
+      QCOMPARE(f.dialogs->errors.size(), 1);
+      QVERIFY2(f.dialogs->errors[0].contains(
+                   QStringLiteral("being written by process %1").arg(QCoreApplication::applicationPid())),
+               qPrintable(f.dialogs->errors[0]));
+      QCOMPARE(ReadAll(name), QByteArray("old file\n"));
+    }
+    f.dialogs->errors.clear();
+    f.dialogs->fileAnswers.push_back(name);
+    f.dialogs->yesNoAnswers.push_back(DialogService::Answer::Yes);
+    action->trigger();
+    QVERIFY2(f.dialogs->errors.isEmpty(), qPrintable(f.dialogs->errors.join('\n')));
+    QVERIFY(ReadAll(name) != QByteArray("old file\n"));
+  }
 }
 
 void MainGenesisTest::GlobeExport() {
