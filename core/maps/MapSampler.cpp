@@ -25,13 +25,14 @@ int GridKey(const MapRequest& r, CubeFace face) {
 }  // namespace
 
 MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
-                       const Exec::Execution& exec)
+                       const Exec::Execution& exec, const std::atomic<bool>* cancel)
     : request_(request),
       planet_(planet),
       exec_(exec),
       heights_(planet, MapOctaves(planet, request), exec),
       shading_(planet, EquivalentExtent(planet, request),
-               2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor) {
+               2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor),
+      cancel_(cancel) {
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
 }
 
@@ -50,8 +51,10 @@ static_assert(MinFlowGrid == Water::MinGrid && MaxFlowGrid == Water::MaxGrid);
 void MapSampler::PrepareFlow() {
   flowGrid_.emplace(request_.grid, planet_.Radius);
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+  Exec::RowControl control;
+  control.cancel = cancel_;
   const Water::Drainage drainage =
-      Water::ComputeDrainage(*flowGrid_, terrain, exec_, Water::DrainageOptions{});
+      Water::ComputeDrainage(*flowGrid_, terrain, exec_, Water::DrainageOptions{}, &control);
   flowArea_.assign(drainage.areaKm2.begin(), drainage.areaKm2.end());
 }
 

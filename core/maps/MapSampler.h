@@ -3,6 +3,7 @@
 // on the execution's threads. Every cell is a function of its place alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -23,9 +24,12 @@ namespace Maps {
 // The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
  public:
-  // Measures the heights' ranges (MapHeights) on the threads of `exec`.
+  // Measures the heights' ranges (MapHeights) on the threads of `exec` and
+  // prepares what the kind needs (a flow map: the planet's drainage). The
+  // preparation stops at `cancel` (optional; Exec::Cancelled) as the bands'
+  // rows do; its work is not counted in the bands' progress.
   MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
-             const Exec::Execution& exec);
+             const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr);
 
   int Octaves() const { return heights_.Octaves(); }
   const Terrain::MapHeights& Heights() const { return heights_; }
@@ -99,6 +103,7 @@ class MapSampler {
   std::optional<NormalSlopes> slopes_;  // normal maps
   // Flow maps: the drainage's grid and each of its cells' upstream area
   // (km^2, 0 on the sea) as the map holds it
+  const std::atomic<bool>* cancel_;  // of the preparation only
   std::optional<Water::CubeSphere> flowGrid_;
   std::vector<float> flowArea_;
 };

@@ -284,7 +284,7 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
   std::optional<MapSampler> sampler;
   Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads()),
                       [&](Raster::RowBand& band) {
-                        if (!sampler) sampler.emplace(source, planet, exec);
+                        if (!sampler) sampler.emplace(source, planet, exec, control ? control->cancel : nullptr);
                         sampler->Fill(part, band, &passes);
                       },
                       control ? control->cancel : nullptr);
@@ -349,7 +349,7 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
             at, Describe(planet, request, raster.part, raster.tile, exec.threads(), raster.mask),
             [&](Raster::RowBand& band) {
               // Made once the first file is reserved
-              if (!sampler) sampler.emplace(request, planet, exec);
+              if (!sampler) sampler.emplace(request, planet, exec, control ? control->cancel : nullptr);
               if (raster.mask >= 0) {
                 sampler->FillMask(raster.part, band, raster.mask, &passes);
               } else {

@@ -223,7 +223,7 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
     const long long partRows = Maps::MapSampler::PartRows(
         request, Maps::TilePart(request, faces.front(), i, j));
     Exec::RowPasses passes(control, partRows * static_cast<long long>(faces.size()));
-    const Maps::MapSampler sampler(request, planet, exec);
+    const Maps::MapSampler sampler(request, planet, exec, control ? control->cancel : nullptr);
     std::vector<float> values;  // masks: one band of rows, mask after mask
     for (std::size_t f = 0; f < faces.size(); ++f) {
       const Maps::MapPart part = Maps::TilePart(request, faces[f], i, j);

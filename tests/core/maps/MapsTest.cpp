@@ -461,6 +461,15 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
 
 // A flow map's cell holds the upstream area of the drainage's cell that its
 // direction falls in, along the cube faces' edges and corners too.
+// A flow map's drainage, made before its first band, stops when the map is
+// cancelled, as the bands' rows do: a signal is not held up by it.
+TEST(Maps, FlowMapsDrainageStopsWhenCancelled) {
+  const std::atomic<bool> cancelled{true};
+  EXPECT_THROW(MapSampler(Flow(Projection::Equirect, 1024), testplanets::Start(), testexec::Fast(),
+                          &cancelled),
+               Exec::Cancelled);
+}
+
 TEST(Maps, FlowCellsAreTheDrainagesAreas) {
   const PlanetRec planet = testplanets::Start();
   const MapRequest r = Flow(Projection::Cube, 96);
