@@ -421,8 +421,8 @@ void TForm1::RecordStep() {
   if (showingStep || handlerDepth > 1 || jobs.Computing()) return;
   const PlanetRec now = PlanetAsShown();
   if (now == undoBase) return;
-  // The steps of one drag of a slider merge into one.
-  int drag = -1;
+  // The steps of one drag of a slider or of the globe merge into one.
+  int drag = PlanetBild->Dragging() ? dragNumber : -1;
   for (const QSlider* slider : findChildren<QSlider*>())
     if (slider->isSliderDown()) drag = dragNumber;
   undoStack.push(new PlanetStep(StepName(), undoBase, now, drag,

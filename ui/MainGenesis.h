@@ -510,7 +510,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   UnitPlanet::PlanetRec undoBase;   // the planet as shown after the last step
   void (TForm1::*stepHandler)() = nullptr;  // the handler running now, if any
   int handlerDepth = 0;  // handlers within handlers: the outermost makes the step
-  int dragNumber = 0;               // counts the presses on sliders
+  int dragNumber = 0;               // counts the presses on sliders and drags of the globe
   bool showingStep = false;         // an undo or redo puts its planet in
   std::function<void()> UpdateEditMenu;  // the entries' names and states
 };

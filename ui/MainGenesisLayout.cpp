@@ -232,7 +232,10 @@ void TForm1::BuildFrame() {
     PlanetBildMouseDown(b, m, x, y);
     UpdateModifiedMark();
   };
-  PlanetBild->OnDragStart = [this](QPoint pixel) { PlanetBildDragStart(pixel); };
+  PlanetBild->OnDragStart = [this](QPoint pixel) {
+    ++dragNumber;  // the turns of one drag are one step
+    PlanetBildDragStart(pixel);
+  };
   PlanetBild->OnDrag = [this](QPoint pixel, double across, double down) {
     PlanetBildDrag(pixel, across, down);
   };

@@ -94,6 +94,8 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
 
   std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnMouseDown;
   std::function<void(QPoint pixel)> OnDragStart;
+  // A drag of the globe is under way (from OnDragStart to the release).
+  bool Dragging() const { return dragging; }
   std::function<void(QPoint pixel, double across, double down)> OnDrag;
   std::function<void(double across, double down)> OnArrow;
   std::function<void(int notches)> OnWheel;  // positive: away from the user

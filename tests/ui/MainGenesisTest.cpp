@@ -2988,6 +2988,30 @@ void MainGenesisTest::UndoRedo() {
   f.dialogs->saveAnswers.push_back(DialogService::SaveAnswer::Discard);
   Ui(w).Neu1->trigger();
   QCOMPARE(w.UndoStack().count(), 0);
+  // A drag of the globe that rests on the way (each rest draws the full
+  // picture) is still one step, and undoing it brings back the angles.
+  const UnitPlanet::PlanetRec unturned = w.Planet;
+  QSignalSpy drawn(&w, &TForm1::ViewDrawn);
+  QWidget* view = Ui(w).PlanetBild;
+  auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                     Qt::MouseButtons held) {
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  send(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton, Qt::LeftButton);
+  for (const double x : {215.0, 230.0, 245.0}) {
+    send(QEvent::MouseMove, QPointF(x, 200), Qt::NoButton, Qt::LeftButton);
+    const int pictures = drawn.count();
+    QTRY_VERIFY(drawn.count() > pictures);  // the full picture of the rest
+  }
+  send(QEvent::MouseButtonRelease, QPointF(245, 200), Qt::LeftButton, Qt::NoButton);
+  QCOMPARE(w.UndoStack().count(), 1);
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')), QStringLiteral("Undo Turn"));
+  QVERIFY(w.Planet.Neigung != unturned.Neigung);
+  Ui(w).UndoAction->trigger();
+  QCOMPARE(w.Planet.Drehung, unturned.Drehung);
+  QCOMPARE(w.Planet.Neigung, unturned.Neigung);
+  QCOMPARE(w.Planet.Schwenkung, unturned.Schwenkung);
 }
 
 // The globe dialog offers the globe's every choice in the ranges the
