@@ -1,12 +1,12 @@
 #include "WaterCommand.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 
 #include "formats/RasterMetadata.h"
+#include "maps/OptionText.h"
 #include "water/Drainage.h"
 #include "water/WaterVectors.h"
 
@@ -16,20 +16,19 @@ namespace {
 
 constexpr int MaxThreads = 1024;
 
-// A plain decimal number of the option, within lo..hi (whole when asked)
+// A number of the option as every option is read (OptionText), within
+// lo..hi (whole when asked); one refusal names what is allowed.
 double Number(const std::string& text, const char* option, double lo, double hi, bool whole,
               const char* what) {
+  const std::invalid_argument refusal(std::string(option) + ": '" + text + "' is not " + what);
   double v = 0.0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  // Whole numbers in plain digits only
-  const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
-  const bool read = !text.empty() && ec == std::errc() && ptr == last && std::isfinite(v) &&
-                    (!whole || digits);
-  if (!read || v < lo || v > hi) {
-    throw std::invalid_argument(std::string(option) + ": '" + text + "' is not " + what);
+  try {
+    v = whole ? static_cast<double>(OptionText::Whole(text, option))
+              : OptionText::Number(text, option);
+  } catch (const std::invalid_argument&) {
+    throw refusal;
   }
+  if (v < lo || v > hi) throw refusal;
   return v;
 }
 
