@@ -13,16 +13,22 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "exec/Execution.h"
+#include "exec/ParallelRows.h"
 #include "formats/FileError.h"
 #include "formats/FileWriter.h"
 #include "formats/RasterWriter.h"
@@ -163,8 +169,17 @@ BandScale HeightBandScale(const RasterDescription& d);
 bool Describe(GDALDataset& ds, const RasterDescription& d);
 
 // --- Cells of a band, as each format stores them.
-bool CellOn(const RowBand& b, std::size_t i);
-std::uint16_t Cell16(const RowBand& b, std::size_t i);
+inline bool CellOn(const RowBand& b, std::size_t i) { return b.mask.empty() || b.mask[i] != 0; }
+// A height's 16 bits in a raster with a mask or without (`masked`), the
+// cell on or off the mask
+inline std::uint16_t Cell16(double height, bool masked, bool on) {
+  if (!on) return Height16NoData;
+  const std::uint16_t v = Height16(height);
+  return (masked && v == Height16NoData) ? Height16NoData + 1 : v;
+}
+inline std::uint16_t Cell16(const RowBand& b, std::size_t i) {
+  return Cell16(b.heights[i], !b.mask.empty(), CellOn(b, i));
+}
 // Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
 std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel);
 
@@ -187,6 +202,8 @@ class CellChecksum {
                                 static_cast<std::uint64_t>(column);
     sum_ += Mix(Mix(place) ^ bits);
   }
+  // The cells of another checksum, as though added here
+  void Add(const CellChecksum& other) { sum_ += other.sum_; }
   std::string Text() const;
 
  private:
@@ -204,42 +221,58 @@ class CellChecksum {
 // PNG file `path`; empty when there is none or the file is no PNG.
 std::string PngTextAfterImage(const std::string& path, const std::string& key);
 
-// The memory of one band, refilled by the source band after band.
+// The bands of a raster, pulled from its source top to bottom, each once.
+// On more than one thread (the description's compression threads) the band
+// after the one handed out is computed meanwhile on a thread of the
+// buffer's own, so that the writer converts and writes a band while the
+// source fills the next one: two bands in memory at most. The source is
+// called for one band at a time, in order, whichever thread calls it; what
+// it throws for the band ahead is thrown by the Pull that asks for that
+// band. The one thread serves every band, so that the row loops it runs
+// keep their threads and memory from band to band.
 class BandBuffer {
  public:
   explicit BandBuffer(const RasterDescription& d)
-      : width_(d.width), height_(d.height), bands_(std::max<std::size_t>(1, d.bandNames.size())) {
-    const std::size_t cells =
-        static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
-    if (IsColor(d.format)) {
-      rgb_.resize(3 * cells);
-    } else if (IsRgb16(d.format)) {
-      rgb16_.resize(3 * cells);
-    } else if (!d.bandNames.empty()) {
-      values_.resize(d.bandNames.size() * cells);
-    } else {
-      heights_.resize(cells);
+      : width_(d.width), height_(d.height), ahead_(d.compression.threads > 1 && d.height > BandRows) {
+    stores_[0] = Store(d);
+    if (ahead_) stores_[1] = Store(d);
+  }
+  BandBuffer(const BandBuffer&) = delete;
+  BandBuffer& operator=(const BandBuffer&) = delete;
+  // A band still being computed (for a writer that failed) is waited for,
+  // its result dropped.
+  ~BandBuffer() {
+    if (!worker_.joinable()) return;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return !asked_; });
+      quit_ = true;
     }
-    if (d.mask) mask_.resize(cells);
+    changed_.notify_all();
+    worker_.join();
   }
 
-  // Has the source fill the band that starts at `firstRow`.
+  // Has the source fill the band that starts at `firstRow` (or takes it from
+  // the thread that filled it ahead), then starts on the next band. The
+  // band handed out stays as it is until the next Pull.
   const RowBand& Pull(const RowSource& source, int firstRow) {
     band_ = RowBand{};  // nothing is held while the source fills
-    const int rows = std::min(BandRows, height_ - firstRow);
-    const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
-    const RowBand fill{firstRow,         rows,
-                       width_,           Part(heights_, cells),
-                       Part(rgb_, cells * 3), Part(mask_, cells),
-                       Part(values_, cells * bands_), Part(rgb16_, cells * 3)};
-    std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
-    std::fill(fill.values.begin(), fill.values.end(), 0.0f);
-    std::fill(fill.rgb16.begin(), fill.rgb16.end(), std::uint16_t{0});
-    std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
-    std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
-    RowBand handed = fill;  // a copy: the source cannot move the spans
-    source(handed);
-    band_ = fill;
+    std::exception_ptr failed;
+    if (nextRow_ >= 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return !asked_; });
+      failed = std::exchange(nextError_, nullptr);
+    }
+    if (nextRow_ == firstRow) {
+      current_ = 1 - current_;
+      nextRow_ = -1;
+      if (failed) std::rethrow_exception(failed);
+    } else {
+      nextRow_ = -1;
+      stores_[current_].Fill(source, firstRow, width_, height_);
+    }
+    band_ = stores_[current_].band;
+    if (ahead_ && firstRow + BandRows < height_) Ahead(source, firstRow + BandRows);
     return band_;
   }
 
@@ -250,18 +283,123 @@ class BandBuffer {
   const RowBand& Band() const { return band_; }
 
  private:
-  template <class T>
-  static std::span<T> Part(std::vector<T>& v, std::size_t n) {
-    return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
+  // The cells of one band, of the spans the raster's kind has
+  struct Store {
+    Store() = default;
+    explicit Store(const RasterDescription& d) : bands(std::max<std::size_t>(1, d.bandNames.size())) {
+      const std::size_t cells =
+          static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
+      if (IsColor(d.format)) {
+        rgb.resize(3 * cells);
+      } else if (IsRgb16(d.format)) {
+        rgb16.resize(3 * cells);
+      } else if (!d.bandNames.empty()) {
+        values.resize(d.bandNames.size() * cells);
+      } else {
+        heights.resize(cells);
+      }
+      if (d.mask) mask.resize(cells);
+    }
+    void Fill(const RowSource& source, int firstRow, int width, int height) {
+      band = RowBand{};
+      const int rows = std::min(BandRows, height - firstRow);
+      const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+      const RowBand fill{firstRow,         rows,
+                         width,            Part(heights, cells),
+                         Part(rgb, cells * 3), Part(mask, cells),
+                         Part(values, cells * bands), Part(rgb16, cells * 3)};
+      std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
+      std::fill(fill.values.begin(), fill.values.end(), 0.0f);
+      std::fill(fill.rgb16.begin(), fill.rgb16.end(), std::uint16_t{0});
+      std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
+      std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
+      RowBand handed = fill;  // a copy: the source cannot move the spans
+      source(handed);
+      band = fill;
+    }
+    template <class T>
+    static std::span<T> Part(std::vector<T>& v, std::size_t n) {
+      return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
+    }
+    std::size_t bands = 1;
+    std::vector<double> heights;
+    std::vector<float> values;
+    std::vector<std::uint8_t> rgb, mask;
+    std::vector<std::uint16_t> rgb16;
+    RowBand band;
+  };
+
+  // Asks the thread to fill the spare store with the band at `row`
+  void Ahead(const RowSource& source, int row) {
+    if (!worker_.joinable()) {
+      try {
+        worker_ = std::thread([this] { Work(); });
+      } catch (const std::system_error&) {
+        return;  // no thread to be had: the next Pull fills the band itself
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      source_ = &source;
+      askedRow_ = row;
+      askedStore_ = 1 - current_;
+      asked_ = true;
+    }
+    changed_.notify_all();
+    nextRow_ = row;
   }
+
+  // The thread's loop: a band whenever one is asked for, until the end
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return asked_ || quit_; });
+      if (quit_) return;
+      const RowSource& source = *source_;
+      Store& store = stores_[static_cast<std::size_t>(askedStore_)];
+      const int row = askedRow_;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        store.Fill(source, row, width_, height_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      nextError_ = error;
+      asked_ = false;
+      changed_.notify_all();
+    }
+  }
+
   int width_, height_;
-  std::size_t bands_;
-  std::vector<double> heights_;
-  std::vector<float> values_;
-  std::vector<std::uint8_t> rgb_, mask_;
-  std::vector<std::uint16_t> rgb16_;
+  bool ahead_;
+  std::array<Store, 2> stores_;
+  int current_ = 0;
+  int nextRow_ = -1;  // the band being filled ahead, or -1
   RowBand band_;
+  // Shared with the thread that fills ahead
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool asked_ = false, quit_ = false;
+  const RowSource* source_ = nullptr;
+  int askedRow_ = 0, askedStore_ = 1;
+  std::exception_ptr nextError_;
 };
+
+// Runs convert(r, sum) for every row r of band b, on the threads of the
+// description's compression (rows in any order, each on one thread), each
+// row adding its cells to its own checksum `sum`; the rows' checksums are
+// then added to `checksum`, which is thus the same on any thread count.
+template <class Convert>
+void ConvertRows(const RasterDescription& d, const RowBand& b, CellChecksum& checksum,
+                 Convert&& convert) {
+  std::vector<CellChecksum> sums(static_cast<std::size_t>(b.rowCount));
+  Exec::ParallelRows(Exec::Execution(Exec::SimdPath::Scalar, d.compression.threads), b.rowCount,
+                     b.width, [&](int r) { convert(r, sums[static_cast<std::size_t>(r)]); });
+  for (const CellChecksum& sum : sums) checksum.Add(sum);
+}
 
 // --- VRT files, made by GDAL's VRT driver in memory and written as text.
 

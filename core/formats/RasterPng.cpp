@@ -166,42 +166,46 @@ int PixelBytes(const RasterDescription& d) {
   return bands * (d.format == Format::Png16 || IsRgb16(d.format) ? 2 : 1);
 }
 
-// The rows of band b as the PNG holds them: each cell's bands in turn, the
-// 16-bit values big-endian.
-void PngRows(const RasterDescription& d, const RowBand& b, std::uint8_t* out,
-             CellChecksum& checksum) {
-  const std::size_t cells = static_cast<std::size_t>(b.rowCount) * static_cast<std::size_t>(b.width);
-  auto put16 = [&](std::uint16_t v) {
-    *out++ = static_cast<std::uint8_t>(v >> 8);
-    *out++ = static_cast<std::uint8_t>(v);
-  };
+// The rows of band b as the PNG holds them, `rowBytes` each: each cell's
+// bands in turn, the 16-bit values big-endian; converted on the
+// compression's threads.
+void PngRows(const RasterDescription& d, const RowBand& b, std::uint8_t* rows,
+             std::size_t rowBytes, CellChecksum& checksum) {
   const int bands = d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
-  for (std::size_t i = 0; i < cells; ++i) {
-    const long long row = b.firstRow + static_cast<long long>(i / b.width);
-    const long long column = static_cast<long long>(i % b.width);
-    auto add = [&](int band, double value) {
-      if (d.checksum) checksum.Add(band, row, column, value);
+  ConvertRows(d, b, checksum, [&](int r, CellChecksum& sum) {
+    std::uint8_t* out = rows + static_cast<std::size_t>(r) * rowBytes;
+    auto put16 = [&](std::uint16_t v) {
+      *out++ = static_cast<std::uint8_t>(v >> 8);
+      *out++ = static_cast<std::uint8_t>(v);
     };
-    if (d.format == Format::Png16) {
-      const std::uint16_t v = Cell16(b, i);
-      put16(v);
-      add(1, v);
-    } else if (IsRgb16(d.format)) {
-      for (int k = 0; k < bands; ++k) {
-        const std::uint16_t v = CellChannel16(b, i, k);
+    const long long row = b.firstRow + static_cast<long long>(r);
+    const std::size_t start = static_cast<std::size_t>(r) * static_cast<std::size_t>(b.width);
+    for (int column = 0; column < b.width; ++column) {
+      const std::size_t i = start + static_cast<std::size_t>(column);
+      auto add = [&](int band, double value) {
+        if (d.checksum) sum.Add(band, row, column, value);
+      };
+      if (d.format == Format::Png16) {
+        const std::uint16_t v = Cell16(b, i);
         put16(v);
-        add(k + 1, v);
-      }
-    } else if (d.format == Format::GrayPng) {
-      *out = Numerics::RoundClampedByte(b.heights[i] * 255.0);
-      add(1, *out++);
-    } else {
-      for (int k = 0; k < bands; ++k) {
-        *out = CellByte(b, i, k);
-        add(k + 1, *out++);
+        add(1, v);
+      } else if (IsRgb16(d.format)) {
+        for (int k = 0; k < bands; ++k) {
+          const std::uint16_t v = CellChannel16(b, i, k);
+          put16(v);
+          add(k + 1, v);
+        }
+      } else if (d.format == Format::GrayPng) {
+        *out = Numerics::RoundClampedByte(b.heights[i] * 255.0);
+        add(1, *out++);
+      } else {
+        for (int k = 0; k < bands; ++k) {
+          *out = CellByte(b, i, k);
+          add(k + 1, *out++);
+        }
       }
     }
-  }
+  });
 }
 
 void BigEndian(std::uint32_t v, std::uint8_t* out) {
@@ -291,7 +295,7 @@ void ReplaceImage(const std::string& path, const RasterDescription& d, const Row
   CellChecksum checksum;
   for (int row = 0; row < d.height; row += BandRows) {
     buffer.Pull(source, row);
-    PngRows(d, buffer.Band(), rows.data(), checksum);
+    PngRows(d, buffer.Band(), rows.data(), rowBytes, checksum);
     idat.AddRows(rows.data(), buffer.Band().rowCount);
   }
   if (d.checksum) {

@@ -30,7 +30,6 @@
 #include "formats/FileWriter.h"
 #include "formats/RasterGdal.h"
 #include "formats/Temporaries.h"
-#include "planet/Numerics.h"
 
 namespace Raster {
 
@@ -292,14 +291,6 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
 }
 
 // --- Cells of a band, as each format stores them.
-
-bool CellOn(const RowBand& b, std::size_t i) { return b.mask.empty() || b.mask[i] != 0; }
-
-std::uint16_t Cell16(const RowBand& b, std::size_t i) {
-  if (!CellOn(b, i)) return Height16NoData;
-  const std::uint16_t v = Height16(b.heights[i]);
-  return (!b.mask.empty() && v == Height16NoData) ? Height16NoData + 1 : v;
-}
 
 // The height, or its metres; values beyond float's range (none in 0..1)
 // clamp to its largest, and above the nodata of metres.
@@ -607,17 +598,22 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
   std::vector<std::uint8_t> bytes;
   for (int first = 0; first < d.height; first += BandRows) {
     const RowBand& b = buffer.Pull(source, first);
-    const std::size_t cells = static_cast<std::size_t>(b.rowCount) * b.width;
-    bytes.resize(2 * cells);
-    for (std::size_t i = 0; i < cells; ++i) {
-      const std::uint16_t v = Cell16(b, i);
-      bytes[2 * i] = static_cast<std::uint8_t>(v);  // little-endian
-      bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-      if (d.checksum) {
-        checksum.Add(1, first + static_cast<long long>(i / b.width),
-                     static_cast<long long>(i % b.width), v);
+    const std::size_t width = static_cast<std::size_t>(b.width);
+    bytes.resize(2 * width * static_cast<std::size_t>(b.rowCount));
+    ConvertRows(d, b, checksum, [&](int r, CellChecksum& sum) {
+      // The row's places in locals: the bytes' stores might alias the band
+      const std::size_t start = static_cast<std::size_t>(r) * width;
+      std::uint8_t* out = bytes.data() + 2 * start;
+      const double* heights = b.heights.data() + start;
+      const std::uint8_t* mask = b.mask.empty() ? nullptr : b.mask.data() + start;
+      const bool check = d.checksum;
+      for (std::size_t c = 0; c < width; ++c) {
+        const std::uint16_t v = Cell16(heights[c], mask != nullptr, mask == nullptr || mask[c] != 0);
+        out[2 * c] = static_cast<std::uint8_t>(v);  // little-endian
+        out[2 * c + 1] = static_cast<std::uint8_t>(v >> 8);
+        if (check) sum.Add(1, first + r, static_cast<long long>(c), v);
       }
-    }
+    });
     data.Write(bytes.data(), bytes.size());
   }
   if (d.checksum) {
@@ -699,10 +695,6 @@ std::pair<int, int> LevelRange(Format format, Codec codec) {
 }
 
 std::string Raw16HeaderName(const std::string& fileName) { return fileName + ".vrt"; }
-
-std::uint16_t Height16(double height) {
-  return static_cast<std::uint16_t>(Numerics::RoundClamped(height * 65535.0, 0, 65535));
-}
 
 std::string Utf8Text(const std::string& text) {
   if (CPLIsUTF8(text.c_str(), -1)) return text;

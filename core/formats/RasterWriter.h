@@ -104,8 +104,20 @@ inline constexpr float FloatNoData = -99.0f;
 inline constexpr float FloatNoDataMetres = -std::numeric_limits<float>::max();
 
 // A height 0..1 as 16 bits: 65535 h rounded to nearest (ties to even),
-// clamped to 0..65535, NaN giving 0.
-std::uint16_t Height16(double height);
+// clamped to 0..65535, NaN giving 0. Once for every cell of a 16-bit file,
+// so without a branch: 65535 h is first clamped to -1..65536 (NaN to -1),
+// which rounds to what it would have been clamped to, and there adding and
+// taking away 1.5 * 2^52 rounds it to the nearest integer, ties to even (as
+// Numerics::RoundClamped).
+inline std::uint16_t Height16(double height) {
+  double v = height * 65535.0;
+  v = v > -1.0 ? v : -1.0;
+  v = v < 65536.0 ? v : 65536.0;
+  double r = (v + 0x1.8p52) - 0x1.8p52;
+  r = r > 0.0 ? r : 0.0;
+  r = r < 65535.0 ? r : 65535.0;
+  return static_cast<std::uint16_t>(r);
+}
 
 // GeoTIFF codecs (tif, cog): "deflate", "zstd", "lzw", "none".
 enum class Codec { Deflate, Zstd, Lzw, None };

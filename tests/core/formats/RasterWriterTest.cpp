@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "TestFiles.h"
 #include "RasterRead.h"
 #include "formats/RasterWriter.h"
+#include "planet/Numerics.h"
 
 using namespace rasterread;  // the tests' GDAL readers
 using testfiles::ReadText;
@@ -265,6 +267,37 @@ TEST(RasterWriter, AuxFileFollowsTheGeoreferencingOfThePng) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"g.png"});
 }
 
+// On several threads the writer computes the next band while it writes
+// the last, and converts a band's rows on every thread: the source is still
+// asked for each band once, in order, and the files (cells, checksum and
+// all) are those of one thread.
+TEST(RasterWriter, ThreadsWriteTheBytesOfOneThread) {
+  for (const FormatCase& f : kFormats) {
+    for (const bool mask : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (mask ? " masked" : " unmasked"));
+      std::vector<std::vector<std::uint8_t>> written;
+      for (const int threads : {1, 3}) {
+        TempDir dir;
+        const std::string file = dir.File(std::string("a.") + f.name);
+        Raster::RasterDescription d = Fixture(f.format, mask, mask);
+        d.compression.threads = threads;
+        d.checksum = true;
+        FixtureSource source;
+        Write(file, d, source);
+        const std::vector<std::pair<int, int>> bands{{0, Raster::BandRows}, {Raster::BandRows, 4}};
+        EXPECT_EQ(source.calls, bands);
+        std::vector<std::uint8_t> bytes = testfiles::ReadBytes(file);
+        if (f.format == Raster::Format::Raw16) {
+          const std::vector<std::uint8_t> header = testfiles::ReadBytes(Raster::Raw16HeaderName(file));
+          bytes.insert(bytes.end(), header.begin(), header.end());
+        }
+        written.push_back(std::move(bytes));
+      }
+      EXPECT_TRUE(written[0] == written[1]);
+    }
+  }
+}
+
 TEST(RasterWriter, FailingSourceLeavesNoFileAndKeepsTheOldOne) {
   for (const FormatCase& f : kFormats) {
     for (const bool old : {false, true}) {
@@ -277,11 +310,17 @@ TEST(RasterWriter, FailingSourceLeavesNoFileAndKeepsTheOldOne) {
         if (f.format == Raster::Format::Raw16) WriteText(Raster::Raw16HeaderName(file), "old header");
       }
       const std::vector<std::string> before = dir.Names();
-      for (const int at : {0, 1}) {
-        FixtureSource source;
-        source.throwAtCall = at;
-        // The source's own exception comes out, unchanged
-        EXPECT_THROW(Write(file, Fixture(f.format, true, true), source), std::domain_error);
+      // On one thread, and on three, where the second band is computed
+      // while the first is written
+      for (const int threads : {1, 3}) {
+        for (const int at : {0, 1}) {
+          FixtureSource source;
+          source.throwAtCall = at;
+          Raster::RasterDescription d = Fixture(f.format, true, true);
+          d.compression.threads = threads;
+          // The source's own exception comes out, unchanged
+          EXPECT_THROW(Write(file, d, source), std::domain_error);
+        }
       }
       std::vector<std::string> after = dir.Names();
       std::sort(after.begin(), after.end());
@@ -489,12 +528,25 @@ TEST(RasterWriter, Height16RoundsAndClamps) {
     double h;
     std::uint16_t want;
   };
+  constexpr double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {{0.0, 0},  {1.0, 65535}, {0.5, 32768},  // 32767.5: ties to even
-                        {-0.2, 0}, {7.0, 65535}, {std::nan(""), 0}};
+                        {-0.2, 0}, {7.0, 65535}, {std::nan(""), 0},
+                        {-0.0, 0}, {inf, 65535}, {-inf, 0}, {1e300, 65535}, {-1e300, 0},
+                        {-1.0 / 65535, 0}, {0.5 / 65535, 0}, {1.5 / 65535, 2},
+                        {65535.5 / 65535, 65535}, {std::nextafter(1.0, 2.0), 65535}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.h);
     EXPECT_EQ(Raster::Height16(c.h), c.want);
   }
+  // The rounding without branches is the plain rounding and clamping, on
+  // every quarter step from below 0 to beyond 65535 (the ties among them)
+  int differing = 0;
+  for (int k = -12; k <= 4 * 65540; ++k) {
+    const double h = (k / 4.0) / 65535.0;
+    const auto plain = static_cast<std::uint16_t>(Numerics::RoundClamped(h * 65535.0, 0, 65535));
+    if (Raster::Height16(h) != plain && ++differing <= 5) ADD_FAILURE() << "h " << h;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(RasterWriter, MosaicShowsItsTilesAsOneRaster) {
