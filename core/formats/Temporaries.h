@@ -32,10 +32,12 @@ std::string Name(const std::string& targetName, const char* suffix);
 
 // What is appended to a temporary file's name for the files made with it:
 // GDAL's ".aux.xml", the COG's cells and the overviews GDAL computes from
-// them, a warped map's equirectangular cells (each with GDAL's ".aux.xml").
+// them, a warped map's equirectangular cells (each with GDAL's ".aux.xml"),
+// a globe's buffer.
 inline constexpr std::string_view Companions[] = {
     ".aux.xml",          ".cells.tif", ".cells.tif.aux.xml", ".ovr.tmp",
     ".equirect.tif",     ".equirect.tif.aux.xml",
+    ".buffer",  // a binary glTF's buffer, before it follows the JSON
 };
 
 // `tempPath` (a temporary file's name from Name) with `ending` appended;

@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string_view>
 #include <stdexcept>
 #include <streambuf>
 #include <system_error>
+#include <utility>
 
 #include "exec/ParallelRows.h"
 #include "formats/FileError.h"
@@ -23,6 +26,7 @@
 #include "formats/PlanetFile.h"
 #include "formats/RasterWriter.h"
 #include "formats/StagingFolder.h"
+#include "formats/Temporaries.h"
 #include "maps/Maps.h"
 
 namespace Globe {
@@ -92,35 +96,6 @@ std::string UriOf(const std::string& name) {
   return uri;
 }
 
-// An output stream's bytes handed to an AtomicFileWriter; the writer's
-// failure is kept, to be thrown once the stream is done.
-class WriterStream : public std::streambuf {
- public:
-  explicit WriterStream(AtomicFileWriter& writer) : writer_(writer) {}
-  std::exception_ptr Failure() const { return failure_; }
-
- protected:
-  std::streamsize xsputn(const char* data, std::streamsize count) override {
-    if (failure_) return 0;
-    try {
-      writer_.Write(data, static_cast<std::size_t>(count));
-      return count;
-    } catch (...) {
-      failure_ = std::current_exception();
-      return 0;
-    }
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
-  }
-
- private:
-  AtomicFileWriter& writer_;
-  std::exception_ptr failure_;
-};
-
 // Appends a buffer view of `bytes` bytes at `offset` of buffer 0.
 int AddView(tinygltf::Model& model, std::uint64_t offset, std::uint64_t bytes, int target) {
   tinygltf::BufferView view;
@@ -142,12 +117,116 @@ int AddAccessor(tinygltf::Model& model, int view, int componentType, int type, s
   return static_cast<int>(model.accessors.size() - 1);
 }
 
-// Copies `values` into buffer 0 at `offset` and returns the offset after them.
-template <class T>
-std::uint64_t Put(tinygltf::Model& model, std::uint64_t offset, const std::vector<T>& values) {
-  const std::size_t bytes = values.size() * sizeof(T);
-  if (bytes > 0) std::memcpy(model.buffers[0].data.data() + offset, values.data(), bytes);
-  return offset + bytes;
+// The glTF's one buffer, written view by view as the views are made into a
+// file of its own: the ".bin" of a ".gltf", or for a ".glb" the staging file
+// of its BIN chunk, which follows the JSON once every view (and so the
+// JSON) is known. Failures name `name`, the file as the caller knows it;
+// the file is removed unless kept.
+class BufferFile {
+ public:
+  BufferFile(std::string path, std::string name) : path_(std::move(path)), name_(std::move(name)) {
+    file_ = std::fopen(path_.c_str(), "w+b");
+    if (file_ == nullptr) throw FileError(name_, std::generic_category().message(errno));
+  }
+  BufferFile(const BufferFile&) = delete;
+  BufferFile& operator=(const BufferFile&) = delete;
+  ~BufferFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::error_code ec;
+    if (!kept_) fs::remove(path_, ec);
+  }
+
+  // Appends the values; returns the offset after them.
+  template <class T>
+  std::uint64_t Put(const std::vector<T>& values) {
+    Write(values.data(), values.size() * sizeof(T));
+    return size_;
+  }
+  // Zeros up to the next multiple of 4 bytes.
+  void Pad4() {
+    static constexpr std::uint8_t zeros[4] = {};
+    Write(zeros, Padded4(size_) - size_);
+  }
+  std::uint64_t Size() const { return size_; }
+
+  // Hands every byte written, in pieces of a few MiB, to `out`.
+  void CopyTo(AtomicFileWriter& out) {
+    Check(std::fflush(file_) == 0);
+    Check(std::fseek(file_, 0, SEEK_SET) == 0);
+    std::vector<std::uint8_t> piece(std::size_t{4} << 20);
+    for (std::uint64_t left = size_; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+      errno = 0;
+      Check(std::fread(piece.data(), 1, n, file_) == n);
+      out.Write(piece.data(), n);
+      left -= n;
+    }
+  }
+  // Closes the file, to stay where it is (the ".bin" in its staging folder).
+  void Keep() {
+    std::FILE* file = std::exchange(file_, nullptr);
+    errno = 0;
+    if (std::fclose(file) != 0) Fail();
+    kept_ = true;
+  }
+
+ private:
+  void Write(const void* data, std::size_t bytes) {
+    if (bytes == 0) return;
+    errno = 0;
+    Check(std::fwrite(data, 1, bytes, file_) == bytes);
+    size_ += bytes;
+  }
+  void Check(bool ok) {
+    if (!ok) Fail();
+  }
+  [[noreturn]] void Fail() {
+    const int err = errno;
+    throw FileError(name_, err != 0 ? std::generic_category().message(err)
+                                    : "the buffer could not be written completely");
+  }
+
+  std::string path_, name_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;
+  bool kept_ = false;
+};
+
+// The JSON that tinygltf writes for the model (compact for a binary glTF,
+// indented for a ".gltf"), the model's one buffer holding no bytes in
+// memory: its byteLength then set to `size` and, for a ".gltf", its
+// (embedded, empty) data replaced by `uri`. The buffer's entry is the one
+// object of the top-level key "buffers" (text values escape their quotes,
+// so no value holds that key).
+std::string ModelJson(const tinygltf::Model& model, bool binary, std::uint64_t size,
+                      const std::string& uri) {
+  tinygltf::TinyGLTF gltf;
+  std::ostringstream out;
+  const bool written = gltf.WriteGltfSceneToStream(&model, out, !binary, binary);
+  std::string text = out.str();
+  if (binary && written && text.size() >= 20) {
+    // The JSON chunk of the file: its length at byte 12, the text at 20,
+    // padded with spaces
+    std::uint32_t length = 0;
+    std::memcpy(&length, text.data() + 12, sizeof length);
+    text = text.substr(20, length);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  }
+  const std::size_t buffers = text.find("\"buffers\"");
+  constexpr std::string_view key = "\"byteLength\"";
+  const std::size_t at = buffers == std::string::npos ? buffers : text.find(key, buffers);
+  const std::size_t zero = at == std::string::npos ? at : text.find('0', at + key.size());
+  if (!written || zero == std::string::npos) {
+    throw std::logic_error("the glTF's JSON has no buffer to describe");
+  }
+  text.replace(zero, 1, std::to_string(size));
+  if (!binary) {
+    constexpr std::string_view embedded = "\"data:application/octet-stream;base64,\"";
+    const std::size_t data = text.find(embedded, buffers);
+    if (data == std::string::npos) throw std::logic_error("the glTF's JSON has no buffer's URI");
+    text.replace(data, embedded.size(), "\"" + uri + "\"");
+  }
+  return text;
 }
 
 tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octaves,
@@ -333,8 +412,25 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   model.asset.version = "2.0";
   model.asset.generator = "Vendrola";
   model.asset.extras = Extras(request, planet, sampler.Octaves(), range);
-  model.buffers.resize(1);
-  model.buffers[0].data.resize(static_cast<std::size_t>(size));
+  model.buffers.resize(1);  // its bytes written view by view, never held whole
+
+  // The buffer's file: for a ".gltf" its ".bin", for a binary glTF the
+  // staging file of its BIN chunk, beside the target's temporary (for a
+  // target written in place, such as standard output, in the temporary
+  // folder)
+  const std::string binName = fs::path(fileName).replace_extension(".bin").string();
+  const std::string bin = fs::path(binName).filename().string();
+  std::optional<BufferFile> buffer;
+  if (text) {
+    buffer.emplace(staging->Place(bin), binName);
+  } else if (!binary->TempPath().empty()) {
+    buffer.emplace(Temporaries::Companion(binary->TempPath(), ".buffer"), fileName);
+  } else {
+    buffer.emplace((fs::temp_directory_path() /
+                    Temporaries::Name(fs::path(fileName).filename().string(), ".tmp"))
+                       .string(),
+                   fileName);
+  }
 
   tinygltf::Sampler texels;
   texels.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
@@ -360,7 +456,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     auto attribute = [&](const std::vector<float>& values, int type) {
       const int view = AddView(model, offset, values.size() * sizeof(float),
                                TINYGLTF_TARGET_ARRAY_BUFFER);
-      offset = Put(model, offset, values);
+      offset = buffer->Put(values);
       return AddAccessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, count);
     };
     const int position = attribute(vertices.positions, TINYGLTF_TYPE_VEC3);
@@ -374,7 +470,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     primitive.attributes["TANGENT"] = attribute(vertices.tangents, TINYGLTF_TYPE_VEC4);
     const int view = AddView(model, offset, indices.size() * sizeof(std::uint32_t),
                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-    offset = Put(model, offset, indices);
+    offset = buffer->Put(indices);
     primitive.indices = AddAccessor(model, view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
                                     TINYGLTF_TYPE_SCALAR, indices.size());
     mesh.primitives.push_back(primitive);
@@ -419,8 +515,9 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
                  Maps::CubeFaceName(Maps::CubeFaces[k % 6]);
     image.mimeType = "image/png";
     image.bufferView = AddView(model, offset, png.size(), 0);
-    Put(model, offset, png);
-    offset += Padded4(png.size());
+    buffer->Put(png);
+    buffer->Pad4();
+    offset = buffer->Size();
     model.images.push_back(image);
     png = {};
   }
@@ -436,42 +533,38 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   model.scenes.push_back(scene);
   model.defaultScene = 0;
 
-  tinygltf::TinyGLTF gltf;
+  if (buffer->Size() != size) throw std::logic_error("the glTF's buffer is not of its size");
+
   if (binary) {
-    WriterStream bytes(*binary);
-    std::ostream out(&bytes);
-    const bool written = gltf.WriteGltfSceneToStream(&model, out, false, true);
-    if (bytes.Failure()) std::rethrow_exception(bytes.Failure());
-    if (!written || !out.flush()) throw FileError(fileName, "the glTF could not be written");
+    // The binary glTF's layout: its header, the JSON chunk padded with
+    // spaces, the BIN chunk (the buffer, already a multiple of 4 bytes)
+    std::string json = ModelJson(model, true, size, {});
+    json.append(Padded4(json.size()) - json.size(), ' ');
+    auto word = [&](std::uint32_t v) { binary->Write(&v, sizeof v); };
+    binary->Write("glTF", 4);
+    word(2);
+    word(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + size));
+    word(static_cast<std::uint32_t>(json.size()));
+    word(0x4E4F534A);  // "JSON"
+    binary->Write(json);
+    word(static_cast<std::uint32_t>(size));
+    word(0x004E4942);  // "BIN"
+    buffer->CopyTo(*binary);
+    buffer.reset();
     binary->Commit();
     return;
   }
 
   // JSON and the buffer beside it, made in the hidden folder under their
-  // final names; tinygltf names the buffer's file after its URI
-  const std::string bin = fs::path(fileName).replace_extension(".bin").filename().string();
-  const std::string uri = UriOf(bin);
-  model.buffers[0].uri = uri;
+  // final names
+  buffer->Keep();
   const std::string json = staging->Place(fileName);
-  errno = 0;
-  const bool written = gltf.WriteGltfSceneToFile(&model, json, false, false, true, false);
-  // The system's reason of the last failed write, which tinygltf's streams
-  // keep to themselves
-  const int writeError = errno;
-  if (!written) throw FileError(fileName, "the glTF could not be written");
-  std::error_code ec;
-  if (uri != bin) fs::rename(staging->Place(uri), staging->Place(bin), ec);
-  // tinygltf's streams are not checked as they close: a short file is a failed one
-  if (ec || fs::file_size(staging->Place(bin), ec) != size || ec) {
-    const bool storage = writeError == ENOSPC || writeError == EFBIG || writeError == EDQUOT ||
-                         writeError == EIO;
-    throw FileError(fs::path(fileName).replace_extension(".bin").string(),
-                    ec        ? ec.message()
-                    : storage ? std::generic_category().message(writeError)
-                              : "the buffer could not be written completely");
-  }
-  if (fs::file_size(json, ec) == 0 || ec) {
-    throw FileError(fileName, ec ? ec.message() : "the glTF could not be written completely");
+  try {
+    AtomicFileWriter out(json);
+    out.Write(ModelJson(model, false, size, UriOf(bin)));
+    out.Commit();
+  } catch (const FileError& e) {
+    throw FileError(fileName, e.Reason());
   }
   staging->MoveIntoPlace({fs::path(fileName).filename().string()});  // the JSON last
 }

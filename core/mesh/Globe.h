@@ -37,6 +37,7 @@
 //
 // Files: OUT.glb is binary glTF (one file); OUT.gltf is JSON with the
 // buffer in OUT.bin beside it (any other extension is written as binary).
+// The JSON is tinygltf's, the layout of the binary file the format's.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +61,11 @@ inline constexpr int MinSubdivisions = 1, MaxSubdivisions = 8192;
 inline constexpr double MaxExaggeration = 100.0;
 // Texture side per face: the maps' cube faces.
 inline constexpr int MinTextureWidth = 256, MaxTextureWidth = 16384;
-// The largest globe written, in bytes: a binary glTF cannot exceed 4 GiB,
-// and writing holds the file's buffer twice in memory.
+// The largest globe written, in bytes: a binary glTF cannot exceed 4 GiB.
+// Writing holds one face's vertices and triangles and the PNG textures in
+// memory, not the file: the buffer goes to its file view by view (for a
+// binary glTF to a staging file beside it first, copied after the JSON,
+// whose bounds of every face are known only once the faces are made).
 inline constexpr std::uint64_t MaxGlobeBytes = 2ULL << 30;
 // The materials' roughness (0 mirror .. 1 matte): land and ice, and open
 // water.

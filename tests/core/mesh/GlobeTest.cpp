@@ -404,3 +404,47 @@ TEST(Globe, ProgressCountsEveryRowOnce) {
   // texture's rows
   EXPECT_EQ(progress.total, 6 * ((8 + 3) + (8 + 1)) + 6 * (2 * 256 + 1) + 6 * 256);
 }
+
+namespace {
+
+// FNV-1a over a file's bytes: a pin of its contents.
+std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ULL;
+  return h;
+}
+
+}  // namespace
+
+// The files are written as they were when the whole glTF was built in
+// memory before it was written: the sizes and contents pinned then, for a
+// binary glTF and for JSON with its buffer, at an even and an odd number of
+// subdivisions.
+TEST(Globe, BytesAsPinned) {
+  struct Case {
+    const char* name;
+    int subdivisions;
+    std::uint64_t size, fnv;  // of every file of the globe, in GlobeFiles' order
+    std::uint64_t binSize = 0, binFnv = 0;
+  };
+  const Case cases[] = {
+      {"g.glb", 16, 733528, 17116731271730621478ULL},
+      {"g.gltf", 16, 17905, 9436428793556734555ULL, 722416, 4549164197718550009ULL},
+      {"g.glb", 7, 638852, 15090154279992723502ULL},
+  };
+  const PlanetRec planet = Planet();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.subdivisions));
+    TempDir dir;
+    WriteGlobe(dir.File(c.name), Request(c.subdivisions, 2.0, Sea::Level), planet, testexec::Fast());
+    const std::vector<std::string> files = GlobeFiles(dir.File(c.name));
+    const std::vector<std::uint8_t> main = testfiles::ReadBytes(files[0]);
+    EXPECT_EQ(main.size(), c.size);
+    EXPECT_EQ(Fnv1a(main), c.fnv);
+    if (files.size() > 1) {
+      const std::vector<std::uint8_t> bin = testfiles::ReadBytes(files[1]);
+      EXPECT_EQ(bin.size(), c.binSize);
+      EXPECT_EQ(Fnv1a(bin), c.binFnv);
+    }
+  }
+}
