@@ -2,10 +2,12 @@
 //
 // The caller describes a raster (its size, format, mask, georeferencing and
 // metadata) and hands over a source that fills one band of rows at a time.
-// The writer asks for the bands top to bottom, each once, and keeps only one
-// band in memory, so a raster of any size needs memory for BandRows rows (a
-// 65536 x 32768 map, 9 bytes a cell: about 150 MB), never for the whole
-// raster.
+// The writer asks for the bands top to bottom, each once, and keeps one band
+// in memory (two on more than one thread, Compression::threads: the next is
+// computed, on a thread of the writer's, while the last is converted and
+// written), so a raster of any size needs memory for BandRows rows (a
+// 65536 x 32768 map, 9 bytes a cell: about 150 MB a band), never for the
+// whole raster.
 //
 // Formats:
 //   Png16        height, 16-bit grayscale PNG: 0..65535 for heights 0..1.

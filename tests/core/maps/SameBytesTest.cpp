@@ -119,12 +119,13 @@ TEST(SameBytes, EveryMapWithEveryExecution) {
                                 Maps::Projection::Equirect, 512, Raster::Format::Png16, ".png");
   tiles->tilesX = 2;
   tiles->tilesY = 2;
-  // Two bands a file, the second computed while the first is written: a
-  // whole png16 map, and r16 tiles, which record their cells' checksum
-  add("two-band png16 heights", Maps::Kind::Height, Maps::Projection::Equirect, 1024,
+  // Two bands a file (260 rows), the second computed while the first is
+  // written: a whole png16 map, and r16 tiles, which record their cells'
+  // checksum
+  add("two-band png16 heights", Maps::Kind::Height, Maps::Projection::Equirect, 520,
       Raster::Format::Png16, ".png");
   Maps::MapRequest* bands = add("two-band r16 tiles", Maps::Kind::Height,
-                                Maps::Projection::Equirect, 1024, Raster::Format::Raw16, ".r16");
+                                Maps::Projection::Equirect, 520, Raster::Format::Raw16, ".r16");
   bands->tilesX = 2;
   bands->tilesY = 1;
   for (const Case& c : cases) {
