@@ -8,15 +8,8 @@
 #   bench/globe_memory.sh CLI [SUBDIVISIONS...]     (default: 1024 2048)
 # e.g. THREADS=2 bench/globe_memory.sh build/release/cli/vendrola-cli 512 1024 2048
 set -euo pipefail
-cli=$(realpath "$1")
-shift
+source "$(dirname "$0")/peak_memory_setup.sh"
 counts=("${@:-1024 2048}")
-[ -x /usr/bin/time ] || { echo "install the Debian package time" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-"$cli" new p.pla
 for n in ${counts[@]}; do
   /usr/bin/time -v "$cli" mesh p.pla g.glb --subdivisions "$n" --threads "${THREADS:-2}" \
     --time >out.txt 2>time.txt

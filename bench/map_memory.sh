@@ -7,15 +7,8 @@
 #   bench/map_memory.sh CLI [WIDTH...]     (default: 8192)
 # e.g. bench/map_memory.sh build/release/cli/vendrola-cli 8192 32768
 set -euo pipefail
-cli=$(realpath "$1")
-shift
+source "$(dirname "$0")/peak_memory_setup.sh"
 widths=("${@:-8192}")
-[ -x /usr/bin/time ] || { echo "install the Debian package time" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-"$cli" new p.pla
 for width in "${widths[@]}"; do
   /usr/bin/time -v "$cli" map height p.pla m.png --projection equirect --width "$width" \
     --octaves 7 --time >out.txt 2>time.txt
