@@ -148,6 +148,12 @@ void CheckDescription(const RasterDescription& d) {
       }
     }
   }
+  if (!d.bandUnits.empty() && d.bandUnits.size() != d.bandNames.size()) {
+    throw std::invalid_argument("raster band units: one a named band");
+  }
+  if (d.nanNoData && (!IsFloat(d.format) || d.mask)) {
+    throw std::invalid_argument("raster nodata NaN: floats without mask");
+  }
   const Compression& z = d.compression;
   const bool tiff = IsTiff(d.format);
   if (!tiff && z.codec != Codec::Deflate) {
@@ -277,11 +283,16 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     if (named == nullptr) return false;
     named->SetDescription(d.bandNames[k].c_str());
     ok &= named->SetColorInterpretation(GCI_GrayIndex) == CE_None;
+    if (d.nanNoData) ok &= named->SetNoDataValue(FloatNoDataNaN) == CE_None;
+    if (k < d.bandUnits.size() && !d.bandUnits[k].empty()) {
+      ok &= named->SetUnitType(d.bandUnits[k].c_str()) == CE_None;
+    }
   }
   if (!d.bandNames.empty()) return ok;
   GDALRasterBand* band = ds.GetRasterBand(1);
   ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
   if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d)) == CE_None;
+  if (d.nanNoData) ok &= band->SetNoDataValue(FloatNoDataNaN) == CE_None;
   if (d.metres) {
     const BandScale s = HeightBandScale(d);
     ok &= band->SetUnitType("m") == CE_None;

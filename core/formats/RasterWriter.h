@@ -103,6 +103,9 @@ inline constexpr float FloatNoData = -99.0f;
 // (heights beyond float's range are clamped to the next float above it).
 inline constexpr float FloatNoDataMetres = -std::numeric_limits<float>::max();
 
+// The nodata of float rasters without a mask (RasterDescription::nanNoData).
+inline constexpr float FloatNoDataNaN = std::numeric_limits<float>::quiet_NaN();
+
 // A height 0..1 as 16 bits: 65535 h rounded to nearest (ties to even),
 // clamped to 0..65535, NaN giving 0.
 std::uint16_t Height16(double height);
@@ -177,9 +180,17 @@ struct RasterDescription {
   // Float32Tiff and Float32Cog only, without mask or metres: one band of
   // floats per name (each 1..79 printable characters), written as they are.
   std::vector<std::string> bandNames;
+  // With bandNames: each band's unit (GDAL's unit type, UTF-8), "" for none;
+  // empty: none has one.
+  std::vector<std::string> bandUnits;
   // When set (tiles of a mosaic): the file records the checksum of its
   // cells (CellsChecksumKey), which ReadAllCells compares.
   bool checksum = false;
+  // Float32Tiff and Float32Cog without mask, when set: every band declares
+  // NaN its nodata (FloatNoDataNaN). No cell holds it; a warp of the file
+  // into a projection of another outline then leaves the cells outside the
+  // sphere as nodata, not as cells of 0.
+  bool nanNoData = false;
 };
 
 // The metadata item of a file's cells' checksum: 16 hex digits, the sum

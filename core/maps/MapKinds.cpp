@@ -26,7 +26,8 @@ int ReliefPoints(const MapRequest& r) { return r.relief ? 5 : 1; }
 
 // --- height
 constexpr KindBand HeightBands[] = {
-    {"height", "float32 (tif, cog) or uint16 (png16, r16)", "m, or 1 with units unit", ""}};
+    {"height", "float32 (tif, cog) or uint16 (png16, r16)", "m, or 1 with units unit",
+     "NaN (tif, cog)"}};
 constexpr KindFormat HeightFormats[] = {{"png16", Raster::Format::Png16},
                                         {"tif", Raster::Format::Float32Tiff},
                                         {"cog", Raster::Format::Float32Cog},
@@ -46,10 +47,10 @@ const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors
 
 // --- masks
 constexpr KindBand MasksBands[] = {
-    {"water", "float32", "1", ""}, {"depth", "float32", "m", ""},
-    {"ice", "float32", "1", ""},   {"rock", "float32", "1", ""},
-    {"land", "float32", "1", ""},  {"temperature", "float32", "1", ""},
-    {"slope", "float32", "degree", ""}};
+    {"water", "float32", "1", "NaN (tif, cog)"}, {"depth", "float32", "m", "NaN (tif, cog)"},
+    {"ice", "float32", "1", "NaN (tif, cog)"},   {"rock", "float32", "1", "NaN (tif, cog)"},
+    {"land", "float32", "1", "NaN (tif, cog)"},  {"temperature", "float32", "°C", "NaN (tif, cog)"},
+    {"slope", "float32", "degree", "NaN (tif, cog)"}};
 constexpr KindFormat MasksFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                        {"cog", Raster::Format::Float32Cog},
                                        {"png", Raster::Format::RgbPng}};
@@ -73,7 +74,7 @@ const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
                             &MapSampler::FillNormals, NormalMetadata};
 
 // --- flow
-constexpr KindBand FlowBands[] = {{"area", "float32", "km2", ""}};
+constexpr KindBand FlowBands[] = {{"area", "float32", "km2", "NaN"}};
 constexpr KindFormat FlowFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                       {"cog", Raster::Format::Float32Cog}};
 constexpr const char* FlowOptions[] = {"grid"};

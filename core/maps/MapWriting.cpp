@@ -113,9 +113,16 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   d.compression = MapCompression(r, threads);
   d.metadata = MapMetadata(planet, r, part.face, tile, mask);
   d.checksum = tile.has_value();  // a tile records its cells' checksum for the mosaic
+  // Floats declare NaN their nodata, as the warped maps declare theirs, so
+  // that a warp of them elsewhere keeps the outside of the sphere apart
+  d.nanNoData = !r.warped && (d.format == Raster::Format::Float32Tiff ||
+                               d.format == Raster::Format::Float32Cog);
   const MapKind& kind = KindEntry(r.kind);
   if (kind.cells == KindCells::Values && mask < 0) {
-    for (const KindBand& band : kind.bands) d.bandNames.emplace_back(band.name);
+    for (const KindBand& band : kind.bands) {
+      d.bandNames.emplace_back(band.name);
+      d.bandUnits.emplace_back(std::string_view(band.unit) == "1" ? "" : band.unit);
+    }
   }
   if (r.kind == Kind::Height) {
     DescribeHeightUnits(d, planet, r.units);
@@ -282,7 +289,9 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
   const MapPart part = TilePart(source, CubeFace::PosX, 0, 0);
   Exec::RowPasses passes(control, MapSampler::PartRows(source, part));
   std::optional<MapSampler> sampler;
-  Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads()),
+  Raster::RasterDescription equirect = Describe(planet, source, part, std::nullopt, exec.threads());
+  equirect.nanNoData = false;  // the warped cells' nodata is the warped map's own
+  Raster::WriteWarped(fileName, d, equirect,
                       [&](Raster::RowBand& band) {
                         if (!sampler) sampler.emplace(source, planet, exec, control ? control->cancel : nullptr);
                         sampler->Fill(part, band, &passes);

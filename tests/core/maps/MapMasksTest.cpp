@@ -42,6 +42,7 @@ Seen SeenIn(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 struct Bands {
   std::vector<std::vector<float>> values;  // per mask
   std::vector<std::string> names;
+  std::vector<std::string> units;  // GDAL's unit types
 };
 
 Bands ReadMasks(const std::string& file) {
@@ -52,6 +53,7 @@ Bands ReadMasks(const std::string& file) {
   for (int k = 1; k <= ds->GetRasterCount(); ++k) {
     b.values.push_back(ReadBand<float>(*ds, k, GDT_Float32));
     b.names.push_back(ds->GetRasterBand(k)->GetDescription());
+    b.units.push_back(ds->GetRasterBand(k)->GetUnitType());
   }
   return b;
 }
@@ -103,6 +105,8 @@ TEST(MapMasks, MasksAreTheColourMapsCells) {
     const Bands m = ReadMasks(dir.File("masks" + c.suffix + (tiled ? ".vrt" : ".tif")));
     ASSERT_EQ(m.values.size(), std::size_t(MaskCount));
     for (int k = 0; k < MaskCount; ++k) EXPECT_EQ(m.names[k], MaskNames[k]);
+    // The measures carry their units; the masks 0..1 none
+    EXPECT_EQ(m.units, (std::vector<std::string>{"", "m", "", "", "", "°C", "degree"}));
     const auto rgb = ReadRgb(dir.File("color" + c.suffix + ".png"));
     const DatasetPtr h = Open(dir.File("height" + c.suffix + ".tif"));
     ASSERT_TRUE(h);

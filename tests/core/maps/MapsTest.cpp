@@ -874,10 +874,13 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
     EXPECT_EQ(Metadata(*ds, MetadataWidth), "512");
     EXPECT_EQ(Metadata(*ds, Raster::MetadataOctaves), "7");
     EXPECT_NE(Metadata(*ds, Raster::MetadataPlanet).find("Radius: \t12000.00"), std::string::npos);
-    // No mask: every cell holds a height
+    // No mask: every cell holds a height. The floats declare NaN their
+    // nodata, which no cell holds, so that a warp of them elsewhere leaves
+    // the outside of the sphere as nodata; the 16-bit formats declare none
     int hasNoData = 1;
-    ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
-    EXPECT_FALSE(hasNoData);
+    const double noData = ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
+    EXPECT_EQ(hasNoData != 0, c.type == GDT_Float32);
+    if (hasNoData) EXPECT_TRUE(std::isnan(noData));
     // GDAL's own scale, offset and unit turn the stored values into metres
     GDALRasterBand& band = *ds->GetRasterBand(1);
     const bool is16 = c.type == GDT_UInt16;
