@@ -80,6 +80,7 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
      "vendrola.dask)"},
     {"tile", "the window makes a map whole, not one of its tiles"},
     {"mosaic", "the window makes a map whole, not the mosaic of tiles made elsewhere"},
+    {"tile-overlap", "the window makes a map whole: no tiles to share their edges"},
     {"relief-m",
      "the window's heights take the planet's range from its radius; a range of one's own is "
      "given on the tool's command line or in Python"},

@@ -100,6 +100,10 @@ std::vector<MapOption> MakeOptions() {
        nullptr},
       {"mosaic", nullptr, "Make only the VRT mosaic of tiles made before", {}, false, nullptr,
        nullptr},
+      {"tile-overlap", "N",
+       "Tiles: 1 for neighbours sharing their edge row and column, as terrain engines' tiles "
+       "(a cube face of 2049 in 2,2 tiles of 1025), or 0 (default)",
+       {}, false, nullptr, nullptr},
       {"units", "UNITS", "Heights in m (metres above sea level, the default) or unit (0..1)",
        UnitChoices, false, nullptr, nullptr},
       {"relief-m", "LOW,HIGH",
@@ -266,6 +270,10 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
     if (!has("tiles")) fail(spelled("tile") + " needs " + spelled("tiles"));
     r.tile = OptionText::Pair(*v, spelled("tile"), "I,J", 0, MaxTiles - 1);
   }
+  if (const std::string* v = value("tile-overlap")) {
+    if (!has("tiles")) fail(spelled("tile-overlap") + " needs " + spelled("tiles"));
+    r.tileOverlap = OptionText::WholeInt(*v, spelled("tile-overlap"), 0, 1);
+  }
   if (has("mosaic")) {
     if (!has("tiles")) fail(spelled("mosaic") + " needs " + spelled("tiles"));
     if (has("tile")) {
@@ -324,6 +332,7 @@ NamedOptions OptionsOf(const MapRequest& r) {
   }
   if (r.tile) add("tile", std::to_string(r.tile->first) + "," + std::to_string(r.tile->second));
   if (r.mosaicOnly) add("mosaic");
+  if (r.tileOverlap > 0) add("tile-overlap", std::to_string(r.tileOverlap));
   if (!r.units.metres) add("units", "unit");
   if (r.units.range) {
     add("relief-m", ShortestText(r.units.range->low) + "," + ShortestText(r.units.range->high));

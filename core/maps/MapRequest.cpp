@@ -312,8 +312,12 @@ void CheckMapRequest(const MapRequest& r) {
            ", not " + std::to_string(*r.level));
     }
   }
-  const int across = std::min(MaxTiles, GridWidth(r));
-  const int down = std::min(MaxTiles, GridHeight(r));
+  if (r.tileOverlap < 0 || r.tileOverlap > 1) {
+    fail("tile overlap: 0 or 1 rows and columns, not " + std::to_string(r.tileOverlap));
+  }
+  if (r.tileOverlap > 0 && r.tilesX * r.tilesY == 1) fail("a tile overlap needs tiles");
+  const int across = std::min(MaxTiles, GridWidth(r) - r.tileOverlap);
+  const int down = std::min(MaxTiles, GridHeight(r) - r.tileOverlap);
   if (r.tilesX < 1 || r.tilesX > across || r.tilesY < 1 || r.tilesY > down) {
     fail("tiles: 1 to " + std::to_string(across) + " across and 1 to " + std::to_string(down) +
          " down, not " + std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
@@ -378,11 +382,12 @@ std::vector<std::string> MapFiles(const std::string& fileName, const MapRequest&
 }
 
 MapPart TilePart(const MapRequest& r, CubeFace face, int i, int j) {
-  const long long w = GridWidth(r), h = GridHeight(r);
+  const int shared = r.tileOverlap;
+  const long long w = GridWidth(r) - shared, h = GridHeight(r) - shared;
   const auto column = static_cast<int>(i * w / r.tilesX);
   const auto row = static_cast<int>(j * h / r.tilesY);
-  return MapPart{face, column, row, static_cast<int>((i + 1) * w / r.tilesX) - column,
-                 static_cast<int>((j + 1) * h / r.tilesY) - row};
+  return MapPart{face, column, row, static_cast<int>((i + 1) * w / r.tilesX) - column + shared,
+                 static_cast<int>((j + 1) * h / r.tilesY) - row + shared};
 }
 
 }  // namespace Maps

@@ -118,6 +118,10 @@ struct MapRequest {
   std::optional<std::pair<int, int>> tile;
   // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
   bool mosaicOnly = false;
+  // With tiles: the rows and columns (0 or 1) that neighbouring tiles
+  // share at their edges, as terrain engines' tiles do (a face of 2049 in
+  // 2 x 2 tiles of 1025); TilePart.
+  int tileOverlap = 0;
   // Heights: metres above sea level over the planet's range (by default
   // from its radius) or 0..1 (terrain/Relief.h). Normals: the range
   // of their metres (always metres).
@@ -180,6 +184,8 @@ inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
+// Tiles of an overlap (MapRequest::tileOverlap) only: "1"
+inline constexpr const char* MetadataTileOverlap = "VENDROLA_TILE_OVERLAP";
 inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
 inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG: its name
 // Flow: the side N of the drainage's grid of 6 x N x N cells
@@ -260,7 +266,9 @@ struct MapPart {
   int column = 0, row = 0, width = 0, height = 0;
 };
 
-// The part that tile (i, j) of the request's tiles covers of a grid.
+// The part that tile (i, j) of the request's tiles covers of a grid. With
+// an overlap of 1 the tiles cut W - 1 columns (and rows) as they would cut
+// W, each taking the next tile's first column and row too.
 MapPart TilePart(const MapRequest& request, CubeFace face, int i, int j);
 
 // The cells of one grid of the map across (the request's width) and down.

@@ -94,6 +94,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
                                        std::to_string(tile->second) + " of " +
                                        std::to_string(r.tilesX) + "," + std::to_string(r.tilesY)});
+    if (r.tileOverlap > 0) items.push_back({MetadataTileOverlap, std::to_string(r.tileOverlap)});
   }
   return items;
 }
@@ -199,7 +200,7 @@ const char* ItemWords(const std::string& key) {
       {MetadataProjection, "projection"}, {MetadataKind, "kind"},
       {MetadataWidth, "width"},         {MetadataFace, "face"},
       {MetadataShading, "shading"},     {MetadataSeed, "seed"},
-      {MetadataTile, "tile"},
+      {MetadataTile, "tile"},           {MetadataTileOverlap, "tile overlap"},
       {MetadataUnits, "units"},         {MetadataRelief, "range of metres"},
       {MetadataSeaLevel, "sea level"},  {MetadataMetresPerDegree, "metres a degree"},
       {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
