@@ -165,8 +165,13 @@ bool Describe(GDALDataset& ds, const RasterDescription& d);
 // --- Cells of a band, as each format stores them.
 bool CellOn(const RowBand& b, std::size_t i);
 std::uint16_t Cell16(const RowBand& b, std::size_t i);
-// Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
+// Channel 0..2 (R, G, B) or 3 (alpha: the mask's, or an RGBA cell's own)
+// of a colour cell.
 std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel);
+
+// The channels of a cell of a colour or 16-bit RGB format (RowBand::rgb's
+// bytes a cell): 4 for the RGBA formats, else 3.
+inline int ColorChannels(Format format) { return IsRgba(format) ? 4 : 3; }
 
 // Channel 0..2 or 3 (alpha) of a cell of three 16-bit channels.
 inline std::uint16_t CellChannel16(const RowBand& b, std::size_t i, int channel) {
@@ -212,7 +217,8 @@ class BandBuffer {
     const std::size_t cells =
         static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
     if (IsColor(d.format)) {
-      rgb_.resize(3 * cells);
+      channels_ = static_cast<std::size_t>(ColorChannels(d.format));
+      rgb_.resize(channels_ * cells);
     } else if (IsRgb16(d.format)) {
       rgb16_.resize(3 * cells);
     } else if (!d.bandNames.empty()) {
@@ -230,7 +236,7 @@ class BandBuffer {
     const std::size_t cells = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
     const RowBand fill{firstRow,         rows,
                        width_,           Part(heights_, cells),
-                       Part(rgb_, cells * 3), Part(mask_, cells),
+                       Part(rgb_, cells * channels_), Part(mask_, cells),
                        Part(values_, cells * bands_), Part(rgb16_, cells * 3)};
     std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
     std::fill(fill.values.begin(), fill.values.end(), 0.0f);
@@ -256,6 +262,7 @@ class BandBuffer {
   }
   int width_, height_;
   std::size_t bands_;
+  std::size_t channels_ = 3;  // of a colour cell
   std::vector<double> heights_;
   std::vector<float> values_;
   std::vector<std::uint8_t> rgb_, mask_;

@@ -30,6 +30,10 @@
 //   Rgb16Png     three 16-bit channels (a normal map's), 16-bit RGB PNG.
 //   Rgb16Tiff    the same as a GeoTIFF of three 16-bit bands, compressed as
 //                the float GeoTIFF (integer predictor), 256 x 256 tiles.
+//   RgbaPng      four 8-bit channels (a splat map's), 8-bit RGBA PNG; the
+//                fourth channel is data like the others, not a mask.
+//   RgbaTiff     the same as a GeoTIFF of four byte bands (RGB and an
+//                unassociated alpha), tiled and compressed as Rgb16Tiff.
 //
 // Named bands: a float GeoTIFF (Float32Tiff, Float32Cog) may hold several
 // bands of floats, each with its name as GDAL's band description
@@ -66,17 +70,23 @@
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng, Rgb16Png, Rgb16Tiff };
+enum class Format {
+  Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng, Rgb16Png, Rgb16Tiff, RgbaPng, RgbaTiff
+};
 
-// RgbPng holds colour; Rgb16Png and Rgb16Tiff three 16-bit channels
-// (IsRgb16); the others hold heights.
+// RgbPng, RgbaPng and RgbaTiff hold bytes of colour (IsColor; the RGBA
+// formats four a cell, IsRgba); Rgb16Png and Rgb16Tiff three 16-bit
+// channels (IsRgb16); the others hold heights.
 bool IsColor(Format format);
+bool IsRgba(Format format);
 bool IsRgb16(Format format);
 
 // The formats' short names, as the headless tool takes them: "png16",
 // "tif", "r16", "png", "cog", "png8" (Rgb16Png and Rgb16Tiff are named
 // "png16" and "tif" too, the names of their heights' formats, which
-// FormatNamed gives); FormatNamed gives nothing for any other text.
+// FormatNamed gives; RgbaPng and RgbaTiff "png" and "tif", FormatNamed
+// giving RgbPng and Float32Tiff); FormatNamed gives nothing for any other
+// text.
 const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
@@ -208,7 +218,7 @@ inline constexpr const char* CellsChecksumKey = "CELLS_CHECKSUM";
 struct RowBand {
   int firstRow = 0, rowCount = 0, width = 0;
   std::span<double> heights;    // height formats: 0..1
-  std::span<std::uint8_t> rgb;  // colour: 3 bytes a cell, R G B
+  std::span<std::uint8_t> rgb;  // colour: 3 bytes a cell, R G B (IsRgba: 4, R G B A)
   std::span<std::uint8_t> mask; // with a mask: 0 off, anything else on
   // Named bands: band k of cell i at k * rowCount * width + i
   std::span<float> values;

@@ -82,6 +82,20 @@ constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
 const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
                           FlowMetadata};
 
+// --- splat: four masks as the channels of one RGBA image, each as its own
+// mask's PNG holds it (--channels)
+constexpr KindBand SplatBands[] = {{"red", "uint8", "the first of --channels (water)", ""},
+                                   {"green", "uint8", "the second (rock)", ""},
+                                   {"blue", "uint8", "the third (ice)", ""},
+                                   {"alpha", "uint8", "the fourth (land)", ""}};
+constexpr KindFormat SplatFormats[] = {{"png", Raster::Format::RgbaPng},
+                                       {"tif", Raster::Format::RgbaTiff}};
+constexpr const char* SplatOptions[] = {"channels", "seed", "relief-m"};
+constexpr const char* SplatKeys[] = {MetadataChannels, MetadataSeed, MetadataRelief,
+                                     MetadataSeaLevel};
+const KindParts SplatParts{&MapSampler::PrepareMasks, Always, OnePoint, &MapSampler::FillAlbedo,
+                           SplatMetadata};
+
 #ifdef VENDROLA_CONSTANT_KIND
 // --- constant: a test build's kind of one band, 0.5 everywhere
 constexpr KindBand ConstantBands[] = {{"value", "float32", "1", ""}};
@@ -111,6 +125,10 @@ const MapKind Kinds[] = {
      "the drainage's upstream area in km2, on a cube-sphere grid of --grid cells a face side",
      "flows", FlowBands, KindCells::Heights, FlowFormats, "", FlowOptions,
      "km2 of land draining through the cell, 0 on the sea", FlowKeys, &FlowParts},
+    {Kind::Splat, "splat",
+     "four masks (--channels) as the RGBA channels of one 8-bit image, for terrain shaders",
+     "splat maps", SplatBands, KindCells::Rgb, SplatFormats, "", SplatOptions,
+     "0..255 a channel, each mask as its own PNG holds it", SplatKeys, &SplatParts},
 #ifdef VENDROLA_CONSTANT_KIND
     {Kind::Constant, "constant", "one band of 0.5 everywhere (a test build's kind)", "constants",
      ConstantBands, KindCells::Heights, ConstantFormats, "", {}, "0.5", ConstantKeys,

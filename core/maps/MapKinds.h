@@ -33,6 +33,7 @@ enum class Kind {
   Masks,
   Normal,
   Flow,
+  Splat,
 #ifdef VENDROLA_CONSTANT_KIND
   Constant,
 #endif

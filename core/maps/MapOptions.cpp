@@ -90,6 +90,10 @@ std::vector<MapOption> MakeOptions() {
        {}, false, nullptr, nullptr},
       {"seed", "S", "Seed of the colours' speckle of ice, snow and rock", {}, false, nullptr,
        nullptr},
+      {"channels", "R,G,B,A",
+       "Splat: the masks of the four channels, each once, of water, depth, ice, rock, land, "
+       "temperature and slope (default water,rock,ice,land)",
+       {}, false, nullptr, nullptr},
       {"grid", "N",
        "Flow: the drainage's grid of 6 x N x N cells, N 64..4096 (default 1024, cells of about "
        "10 km on a planet of 6371 km)",
@@ -245,6 +249,14 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   }
   r.relief = has("relief");
   if (const std::string* v = value("seed")) r.seed = OptionText::Seed(*v, spelled("seed"));
+  if (const std::string* v = value("channels")) {
+    const auto channels = ChannelsNamed(*v);
+    if (!channels) {
+      fail(spelled("channels") + ": '" + *v + "' is not four of " + MaskNameList() +
+           " separated by commas, each once");
+    }
+    r.channels = *channels;
+  }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
   }
@@ -288,8 +300,7 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   r.format = FormatForName(fileName, r.kind,
                            format ? Raster::FormatNamed(*format) : std::nullopt);
   // --level for the GeoTIFF codecs, --png-level for PNG's deflate
-  const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng ||
-                   r.format == Raster::Format::Rgb16Png;
+  const bool png = IsPngFormat(*r.format);
   if (const std::string* v = value("level")) {
     if (png) {
       fail(spelled("level") + " applies to tif and cog; a PNG takes " + spelled("png-level"));
@@ -317,8 +328,7 @@ NamedOptions OptionsOf(const MapRequest& r) {
     if (f.format == format) add("format", f.name);
   if (r.earthCrs) add("crs", "earth");
   if (r.codec) add("compress", Raster::CodecName(*r.codec));
-  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng ||
-                   format == Raster::Format::Rgb16Png;
+  const bool png = IsPngFormat(format);
   if (r.level) add(png ? "png-level" : "level", std::to_string(*r.level));
   if (r.relief) add("relief");
   if (r.seaFloor) add("sea-floor");
@@ -326,6 +336,7 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (KindTakes(r.kind, "space")) add("space", r.space == NormalSpace::Object ? "object" : "tangent");
   if (r.directX) add("directx");
   if (KindTakes(r.kind, "seed")) add("seed", std::to_string(r.seed));
+  if (KindTakes(r.kind, "channels")) add("channels", ChannelsText(r.channels));
   if (KindTakes(r.kind, "grid")) add("grid", std::to_string(r.grid));
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
     add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));

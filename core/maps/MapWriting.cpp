@@ -60,6 +60,13 @@ void MasksMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& pl
   if (mask >= 0) items.push_back({MetadataMask, MaskNames[static_cast<std::size_t>(mask)]});
 }
 
+void SplatMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
+                   const MapRequest& r, int) {
+  items.push_back({MetadataChannels, ChannelsText(r.channels)});
+  items.push_back({MetadataSeed, std::to_string(r.seed)});
+  RangeMetadata(items, planet, r);  // the depth's metres
+}
+
 void NormalMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
                     const MapRequest& r, int) {
   items.push_back({MetadataNormalSpace, NormalSpaceName(r.space)});
@@ -149,8 +156,8 @@ Raster::Compression MapCompression(const MapRequest& r, int threads) {
   z.codec = MapCodec(r);
   z.level = r.level;
   const Raster::Format format = FileFormat(r);
-  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng ||
-                   format == Raster::Format::GrayPng;
+  // (the normals' 16-bit PNG keeps the default level: its bytes as before)
+  const bool png = IsPngFormat(format) && format != Raster::Format::Rgb16Png;
   if (png && !z.level && GridWidth(r) > PngFastWidth) z.level = PngFastLevel;
   if (format == Raster::Format::Float32Tiff && z.codec == Raster::Codec::Zstd && !z.level) {
     z.level = TiffFastLevel;
@@ -204,7 +211,7 @@ const char* ItemWords(const std::string& key) {
       {MetadataUnits, "units"},         {MetadataRelief, "range of metres"},
       {MetadataSeaLevel, "sea level"},  {MetadataMetresPerDegree, "metres a degree"},
       {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
-      {MetadataMask, "mask"},
+      {MetadataMask, "mask"},           {MetadataChannels, "channels"},
       {MetadataNormalSpace, "normals' space"}, {MetadataNormalY, "normals' y"},
       {MetadataExaggeration, "exaggeration"},
   };

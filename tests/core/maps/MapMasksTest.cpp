@@ -203,6 +203,54 @@ TEST(MapMasks, PngsHoldOneMaskEach) {
   }
 }
 
+// A splat map's four channels are the bytes of the PNGs of the masks it
+// names, in their order, as an RGBA PNG or a GeoTIFF of four byte bands,
+// whole and as tiles sharing their edges
+TEST(MapMasks, SplatChannelsAreTheirMasksPngs) {
+  const PlanetRec planet = testplanets::Random(9);
+  struct Case {
+    const char* name;
+    Projection projection;
+    int width;
+    Raster::Format format;
+    std::array<int, 4> channels;
+    std::string suffix, extension;  // of the grid's files
+    int tiles;
+  };
+  const Case cases[] = {
+      {"default channels, png", Projection::Equirect, 512, Raster::Format::RgbaPng, {0, 3, 2, 4}, "",
+       ".png", 1},
+      {"measures, tif cube face, tiles", Projection::Cube, 257, Raster::Format::RgbaTiff,
+       {1, 6, 5, 0}, "_nz", ".tif", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MapRequest masks = Request(Kind::Masks, c.projection, c.width);
+    masks.format = Raster::Format::RgbPng;
+    WriteMap(dir.File("m.png"), masks, planet, testexec::Fast());
+    MapRequest splat = Request(Kind::Splat, c.projection, c.width);
+    splat.format = c.format;
+    splat.channels = c.channels;
+    splat.tilesX = splat.tilesY = c.tiles;
+    splat.tileOverlap = c.tiles > 1 ? 1 : 0;
+    WriteMap(dir.File("s" + c.extension), splat, planet, testexec::Fast());
+    const DatasetPtr s = Open(dir.File("s" + c.suffix + (c.tiles > 1 ? ".vrt" : c.extension)));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->GetRasterCount(), 4);
+    EXPECT_EQ(Metadata(*s, MetadataChannels), ChannelsText(c.channels));
+    EXPECT_EQ(s->GetRasterBand(4)->GetColorInterpretation(), GCI_AlphaBand);
+    for (int k = 0; k < 4; ++k) {
+      const char* mask = MaskNames[static_cast<std::size_t>(c.channels[k])];
+      SCOPED_TRACE(mask);
+      const DatasetPtr png = Open(dir.File(std::string("m_") + mask + c.suffix + ".png"));
+      ASSERT_TRUE(png);
+      EXPECT_TRUE(ReadBand<std::uint8_t>(*s, k + 1, GDT_Byte) ==
+                  ReadBand<std::uint8_t>(*png, 1, GDT_Byte));
+    }
+  }
+}
+
 TEST(MapMasks, BadRequestsAreRefused) {
   struct Case {
     const char* name;
