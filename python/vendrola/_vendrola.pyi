@@ -147,7 +147,7 @@ def map_files(path: _Path, kind: str, projection: str, width: int,
 def write_globe(planet: Planet, path: _Path, *, threads: int | None = None,
                 progress: _Progress = None, subdivisions: int = ..., exaggeration: float = ...,
                 relief_m: tuple[float, float] = ..., sea: str = ...,
-                texture_width: int = ...) -> None: ...
+                texture_width: int = ..., scale: float = ...) -> None: ...
 def write_export(planet: Planet, path: _Path, format: str, size: int, *,
                  threads: int | None = None, progress: _Progress = None, extent: float = ...,
                  gray: bool = ..., units: str = ...,
