@@ -75,11 +75,15 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"grid",
      "flow maps from the window drain the planet on the default grid (1024 cells a face side); "
      "another grid is given on the tool's command line or in Python"},
+    {"channels",
+     "splat maps from the window pack the default water, rock, ice and land; other masks are "
+     "given on the tool's command line or in Python"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},
     {"tile", "the window makes a map whole, not one of its tiles"},
     {"mosaic", "the window makes a map whole, not the mosaic of tiles made elsewhere"},
+    {"tile-overlap", "the window makes a map whole: no tiles to share their edges"},
     {"relief-m",
      "the window's heights take the planet's range from its radius; a range of one's own is "
      "given on the tool's command line or in Python"},

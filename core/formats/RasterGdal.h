@@ -180,8 +180,13 @@ inline std::uint16_t Cell16(double height, bool masked, bool on) {
 inline std::uint16_t Cell16(const RowBand& b, std::size_t i) {
   return Cell16(b.heights[i], !b.mask.empty(), CellOn(b, i));
 }
-// Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
+// Channel 0..2 (R, G, B) or 3 (alpha: the mask's, or an RGBA cell's own)
+// of a colour cell.
 std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel);
+
+// The channels of a cell of a colour or 16-bit RGB format (RowBand::rgb's
+// bytes a cell): 4 for the RGBA formats, else 3.
+inline int ColorChannels(Format format) { return IsRgba(format) ? 4 : 3; }
 
 // Channel 0..2 or 3 (alpha) of a cell of three 16-bit channels.
 inline std::uint16_t CellChannel16(const RowBand& b, std::size_t i, int channel) {
@@ -290,7 +295,8 @@ class BandBuffer {
       const std::size_t cells =
           static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
       if (IsColor(d.format)) {
-        rgb.resize(3 * cells);
+        channels = static_cast<std::size_t>(ColorChannels(d.format));
+        rgb.resize(channels * cells);
       } else if (IsRgb16(d.format)) {
         rgb16.resize(3 * cells);
       } else if (!d.bandNames.empty()) {
@@ -306,7 +312,7 @@ class BandBuffer {
       const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
       const RowBand fill{firstRow,         rows,
                          width,            Part(heights, cells),
-                         Part(rgb, cells * 3), Part(mask, cells),
+                         Part(rgb, cells * channels), Part(mask, cells),
                          Part(values, cells * bands), Part(rgb16, cells * 3)};
       std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
       std::fill(fill.values.begin(), fill.values.end(), 0.0f);
@@ -322,6 +328,7 @@ class BandBuffer {
       return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
     }
     std::size_t bands = 1;
+    std::size_t channels = 3;  // of a colour cell
     std::vector<double> heights;
     std::vector<float> values;
     std::vector<std::uint8_t> rgb, mask;

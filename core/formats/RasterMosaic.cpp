@@ -19,6 +19,8 @@ GDALDataType CellType(Format format) {
       return GDT_Float32;
     case Format::RgbPng:
     case Format::GrayPng:
+    case Format::RgbaPng:
+    case Format::RgbaTiff:
       return GDT_Byte;
     case Format::Png16:
     case Format::Raw16:
@@ -35,7 +37,9 @@ std::string MosaicText(const std::string& fileName, const RasterDescription& d,
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("VRT");
   trap.Check(driver != nullptr);
   const GDALDataType type = CellType(d.format);
-  const int bands = IsColor(d.format) || IsRgb16(d.format) ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
+  const int bands = IsColor(d.format) || IsRgb16(d.format)
+                        ? ColorChannels(d.format)
+                        : std::max(1, static_cast<int>(d.bandNames.size()));
   // The tiles, open until the VRT that takes their bands as sources is gone
   std::vector<DatasetPtr> opened;
   DatasetPtr ds(driver->Create("", d.width, d.height, bands, type, nullptr));

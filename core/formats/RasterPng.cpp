@@ -66,6 +66,12 @@ class BlankDataset final : public GDALDataset {
   OGRSpatialReference crs_;
 };
 
+// The PNG's channels: gray, RGB, RGB and the mask's alpha, or RGBA.
+int PngBands(const RasterDescription& d) {
+  if (d.format == Format::Png16 || d.format == Format::GrayPng) return 1;
+  return d.mask || IsRgba(d.format) ? 4 : 3;
+}
+
 class BlankBand final : public GDALRasterBand {
  public:
   BlankBand(BlankDataset* ds, int number, GDALDataType type, bool noData, bool alpha,
@@ -118,8 +124,7 @@ BlankDataset::BlankDataset(const RasterDescription& d)
   nRasterYSize = d.height;
   eAccess = GA_ReadOnly;
   if (d.sphereRadius) crs_ = Crs(d);
-  const int bands =
-      d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
+  const int bands = PngBands(d);
   for (int b = 1; b <= bands; ++b) {
     SetBand(b, new BlankBand(this, b, cellType_, d.format == Format::Png16 && d.mask, b == 4,
                                 d));
@@ -162,7 +167,7 @@ int AppendError(const std::string& path) {
 
 // Bytes a pixel of the PNG: its bands, of 8 or 16 bits each
 int PixelBytes(const RasterDescription& d) {
-  const int bands = d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
+  const int bands = PngBands(d);
   return bands * (d.format == Format::Png16 || IsRgb16(d.format) ? 2 : 1);
 }
 
@@ -171,7 +176,7 @@ int PixelBytes(const RasterDescription& d) {
 // compression's threads.
 void PngRows(const RasterDescription& d, const RowBand& b, std::uint8_t* rows,
              std::size_t rowBytes, CellChecksum& checksum) {
-  const int bands = d.format == Format::Png16 || d.format == Format::GrayPng ? 1 : (d.mask ? 4 : 3);
+  const int bands = PngBands(d);
   ConvertRows(d, b, checksum, [&](int r, CellChecksum& sum) {
     std::uint8_t* out = rows + static_cast<std::size_t>(r) * rowBytes;
     auto put16 = [&](std::uint16_t v) {
@@ -359,7 +364,7 @@ std::vector<std::uint8_t> EncodePng(const RasterDescription& description,
                                     const RowSource& source) {
   CheckDescription(description);
   if (description.format != Format::Png16 && description.format != Format::RgbPng &&
-      description.format != Format::GrayPng) {
+      description.format != Format::GrayPng && description.format != Format::RgbaPng) {
     throw std::invalid_argument("EncodePng: a PNG format");
   }
   RegisterDrivers();

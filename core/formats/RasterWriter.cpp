@@ -147,6 +147,12 @@ void CheckDescription(const RasterDescription& d) {
       }
     }
   }
+  if (!d.bandUnits.empty() && d.bandUnits.size() != d.bandNames.size()) {
+    throw std::invalid_argument("raster band units: one a named band");
+  }
+  if (d.nanNoData && (!IsFloat(d.format) || d.mask)) {
+    throw std::invalid_argument("raster nodata NaN: floats without mask");
+  }
   const Compression& z = d.compression;
   const bool tiff = IsTiff(d.format);
   if (!tiff && z.codec != Codec::Deflate) {
@@ -276,11 +282,16 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
     if (named == nullptr) return false;
     named->SetDescription(d.bandNames[k].c_str());
     ok &= named->SetColorInterpretation(GCI_GrayIndex) == CE_None;
+    if (d.nanNoData) ok &= named->SetNoDataValue(FloatNoDataNaN) == CE_None;
+    if (k < d.bandUnits.size() && !d.bandUnits[k].empty()) {
+      ok &= named->SetUnitType(d.bandUnits[k].c_str()) == CE_None;
+    }
   }
   if (!d.bandNames.empty()) return ok;
   GDALRasterBand* band = ds.GetRasterBand(1);
   ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
   if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d)) == CE_None;
+  if (d.nanNoData) ok &= band->SetNoDataValue(FloatNoDataNaN) == CE_None;
   if (d.metres) {
     const BandScale s = HeightBandScale(d);
     ok &= band->SetUnitType("m") == CE_None;
@@ -302,10 +313,13 @@ float CellFloat(const RowBand& b, std::size_t i, const RasterDescription& d) {
   return static_cast<float>(std::clamp(v, lowest, big));
 }
 
-// Channel 0..2 (R, G, B) or 3 (alpha) of a colour cell.
+// Channel 0..2 (R, G, B) or 3 (alpha: the mask's, or an RGBA cell's own)
+// of a colour cell.
 std::uint8_t CellByte(const RowBand& b, std::size_t i, int channel) {
-  if (channel == 3) return CellOn(b, i) ? 255 : 0;
-  return b.rgb[3 * i + static_cast<std::size_t>(channel)];
+  const std::size_t cells = static_cast<std::size_t>(b.rowCount) * static_cast<std::size_t>(b.width);
+  const std::size_t stride = b.rgb.size() / cells;
+  if (channel == 3 && stride == 3) return CellOn(b, i) ? 255 : 0;
+  return b.rgb[stride * i + static_cast<std::size_t>(channel)];
 }
 
 // --- GeoTIFF: created empty and written band by band.
@@ -321,7 +335,8 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   const bool color = IsColor(d.format);
   const bool rgb16 = IsRgb16(d.format);
   const GDALDataType type = color ? GDT_Byte : rgb16 ? GDT_UInt16 : heightType;
-  const int bands = color || rgb16 ? 3 : std::max(1, static_cast<int>(d.bandNames.size()));
+  const int bands = color || rgb16 ? ColorChannels(d.format)
+                                   : std::max(1, static_cast<int>(d.bandNames.size()));
   const bool named = !d.bandNames.empty();
   CPLStringList options;
   options.SetNameValue("TILED", "YES");
@@ -330,6 +345,10 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   options.SetNameValue("BIGTIFF", "IF_SAFER");
   options.SetNameValue("INTERLEAVE", "BAND");  // each band's tiles written alone
   SetTiffCompression(options, z, type, false);
+  if (IsRgba(d.format)) {
+    options.SetNameValue("PHOTOMETRIC", "RGB");
+    options.SetNameValue("ALPHA", "YES");  // unassociated
+  }
   DatasetPtr ds(driver->Create(path.c_str(), d.width, d.height, bands, type, options.List()));
   trap.Check(ds != nullptr);
   trap.Check(Describe(*ds, d));
@@ -633,11 +652,12 @@ void WriteRaw16(const std::string& fileName, const RasterDescription& d,
 
 }  // namespace Gdal
 
-bool IsColor(Format format) { return format == Format::RgbPng; }
+bool IsColor(Format format) { return format == Format::RgbPng || IsRgba(format); }
+bool IsRgba(Format format) { return format == Format::RgbaPng || format == Format::RgbaTiff; }
 bool IsRgb16(Format format) { return format == Format::Rgb16Png || format == Format::Rgb16Tiff; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 8> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 10> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
@@ -646,6 +666,8 @@ constexpr std::array<std::pair<Format, const char*>, 8> FormatNames{{
     {Format::GrayPng, "png8"},
     {Format::Rgb16Png, "png16"},
     {Format::Rgb16Tiff, "tif"},
+    {Format::RgbaPng, "png"},
+    {Format::RgbaTiff, "tif"},
 }};
 constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
     {Codec::Deflate, "deflate"},
@@ -681,10 +703,12 @@ std::pair<int, int> LevelRange(Format format, Codec codec) {
     case Format::RgbPng:
     case Format::GrayPng:
     case Format::Rgb16Png:
+    case Format::RgbaPng:
       return {1, 9};
     case Format::Float32Tiff:
     case Format::Float32Cog:
     case Format::Rgb16Tiff:
+    case Format::RgbaTiff:
       if (codec == Codec::Deflate) return {1, 12};
       if (codec == Codec::Zstd) return {1, 22};
       break;
@@ -713,10 +737,12 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
     case Format::RgbPng:
     case Format::GrayPng:
     case Format::Rgb16Png:
+    case Format::RgbaPng:
       WritePng(fileName, description, source);
       return;
     case Format::Float32Tiff:
     case Format::Rgb16Tiff:
+    case Format::RgbaTiff:
       WriteTiff(fileName, description, source);
       return;
     case Format::Float32Cog:
@@ -758,6 +784,10 @@ RasterFile ReadRasterFile(const std::string& fileName) {
     file.format = Format::RgbPng;
   } else if (driver == "PNG" && bands == 1 && type == GDT_Byte) {
     file.format = Format::GrayPng;
+  } else if (driver == "PNG" && bands == 4 && type == GDT_Byte) {
+    file.format = Format::RgbaPng;
+  } else if (driver == "GTiff" && bands == 4 && type == GDT_Byte) {
+    file.format = Format::RgbaTiff;
   } else if (driver == "PNG" && bands == 3 && type == GDT_UInt16) {
     file.format = Format::Rgb16Png;
   } else if (driver == "GTiff" && bands == 3 && type == GDT_UInt16) {

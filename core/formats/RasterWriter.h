@@ -32,6 +32,10 @@
 //   Rgb16Png     three 16-bit channels (a normal map's), 16-bit RGB PNG.
 //   Rgb16Tiff    the same as a GeoTIFF of three 16-bit bands, compressed as
 //                the float GeoTIFF (integer predictor), 256 x 256 tiles.
+//   RgbaPng      four 8-bit channels (a splat map's), 8-bit RGBA PNG; the
+//                fourth channel is data like the others, not a mask.
+//   RgbaTiff     the same as a GeoTIFF of four byte bands (RGB and an
+//                unassociated alpha), tiled and compressed as Rgb16Tiff.
 //
 // Named bands: a float GeoTIFF (Float32Tiff, Float32Cog) may hold several
 // bands of floats, each with its name as GDAL's band description
@@ -68,17 +72,23 @@
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng, Rgb16Png, Rgb16Tiff };
+enum class Format {
+  Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng, Rgb16Png, Rgb16Tiff, RgbaPng, RgbaTiff
+};
 
-// RgbPng holds colour; Rgb16Png and Rgb16Tiff three 16-bit channels
-// (IsRgb16); the others hold heights.
+// RgbPng, RgbaPng and RgbaTiff hold bytes of colour (IsColor; the RGBA
+// formats four a cell, IsRgba); Rgb16Png and Rgb16Tiff three 16-bit
+// channels (IsRgb16); the others hold heights.
 bool IsColor(Format format);
+bool IsRgba(Format format);
 bool IsRgb16(Format format);
 
 // The formats' short names, as the headless tool takes them: "png16",
 // "tif", "r16", "png", "cog", "png8" (Rgb16Png and Rgb16Tiff are named
 // "png16" and "tif" too, the names of their heights' formats, which
-// FormatNamed gives); FormatNamed gives nothing for any other text.
+// FormatNamed gives; RgbaPng and RgbaTiff "png" and "tif", FormatNamed
+// giving RgbPng and Float32Tiff); FormatNamed gives nothing for any other
+// text.
 const char* FormatName(Format format);
 std::optional<Format> FormatNamed(std::string_view name);
 
@@ -104,6 +114,9 @@ inline constexpr float FloatNoData = -99.0f;
 // height like any other: the lowest float, which no height is written as
 // (heights beyond float's range are clamped to the next float above it).
 inline constexpr float FloatNoDataMetres = -std::numeric_limits<float>::max();
+
+// The nodata of float rasters without a mask (RasterDescription::nanNoData).
+inline constexpr float FloatNoDataNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A height 0..1 as 16 bits: 65535 h rounded to nearest (ties to even),
 // clamped to 0..65535, NaN giving 0. Once for every cell of a 16-bit file,
@@ -191,9 +204,17 @@ struct RasterDescription {
   // Float32Tiff and Float32Cog only, without mask or metres: one band of
   // floats per name (each 1..79 printable characters), written as they are.
   std::vector<std::string> bandNames;
+  // With bandNames: each band's unit (GDAL's unit type, UTF-8), "" for none;
+  // empty: none has one.
+  std::vector<std::string> bandUnits;
   // When set (tiles of a mosaic): the file records the checksum of its
   // cells (CellsChecksumKey), which ReadAllCells compares.
   bool checksum = false;
+  // Float32Tiff and Float32Cog without mask, when set: every band declares
+  // NaN its nodata (FloatNoDataNaN). No cell holds it; a warp of the file
+  // into a projection of another outline then leaves the cells outside the
+  // sphere as nodata, not as cells of 0.
+  bool nanNoData = false;
 };
 
 // The metadata item of a file's cells' checksum: 16 hex digits, the sum
@@ -211,7 +232,7 @@ inline constexpr const char* CellsChecksumKey = "CELLS_CHECKSUM";
 struct RowBand {
   int firstRow = 0, rowCount = 0, width = 0;
   std::span<double> heights;    // height formats: 0..1
-  std::span<std::uint8_t> rgb;  // colour: 3 bytes a cell, R G B
+  std::span<std::uint8_t> rgb;  // colour: 3 bytes a cell, R G B (IsRgba: 4, R G B A)
   std::span<std::uint8_t> mask; // with a mask: 0 off, anything else on
   // Named bands: band k of cell i at k * rowCount * width + i
   std::span<float> values;

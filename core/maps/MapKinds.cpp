@@ -26,7 +26,8 @@ int ReliefPoints(const MapRequest& r) { return r.relief ? 5 : 1; }
 
 // --- height
 constexpr KindBand HeightBands[] = {
-    {"height", "float32 (tif, cog) or uint16 (png16, r16)", "m, or 1 with units unit", ""}};
+    {"height", "float32 (tif, cog) or uint16 (png16, r16)", "m, or 1 with units unit",
+     "NaN (tif, cog)"}};
 constexpr KindFormat HeightFormats[] = {{"png16", Raster::Format::Png16},
                                         {"tif", Raster::Format::Float32Tiff},
                                         {"cog", Raster::Format::Float32Cog},
@@ -46,10 +47,10 @@ const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors
 
 // --- masks
 constexpr KindBand MasksBands[] = {
-    {"water", "float32", "1", ""}, {"depth", "float32", "m", ""},
-    {"ice", "float32", "1", ""},   {"rock", "float32", "1", ""},
-    {"land", "float32", "1", ""},  {"temperature", "float32", "1", ""},
-    {"slope", "float32", "degree", ""}};
+    {"water", "float32", "1", "NaN (tif, cog)"}, {"depth", "float32", "m", "NaN (tif, cog)"},
+    {"ice", "float32", "1", "NaN (tif, cog)"},   {"rock", "float32", "1", "NaN (tif, cog)"},
+    {"land", "float32", "1", "NaN (tif, cog)"},  {"temperature", "float32", "°C", "NaN (tif, cog)"},
+    {"slope", "float32", "degree", "NaN (tif, cog)"}};
 constexpr KindFormat MasksFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                        {"cog", Raster::Format::Float32Cog},
                                        {"png", Raster::Format::RgbPng}};
@@ -73,13 +74,27 @@ const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
                             &MapSampler::FillNormals, NormalMetadata};
 
 // --- flow
-constexpr KindBand FlowBands[] = {{"area", "float32", "km2", ""}};
+constexpr KindBand FlowBands[] = {{"area", "float32", "km2", "NaN"}};
 constexpr KindFormat FlowFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                       {"cog", Raster::Format::Float32Cog}};
 constexpr const char* FlowOptions[] = {"grid"};
 constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
 const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
                           FlowMetadata};
+
+// --- splat: four masks as the channels of one RGBA image, each as its own
+// mask's PNG holds it (--channels)
+constexpr KindBand SplatBands[] = {{"red", "uint8", "the first of --channels (water)", ""},
+                                   {"green", "uint8", "the second (rock)", ""},
+                                   {"blue", "uint8", "the third (ice)", ""},
+                                   {"alpha", "uint8", "the fourth (land)", ""}};
+constexpr KindFormat SplatFormats[] = {{"png", Raster::Format::RgbaPng},
+                                       {"tif", Raster::Format::RgbaTiff}};
+constexpr const char* SplatOptions[] = {"channels", "seed", "relief-m"};
+constexpr const char* SplatKeys[] = {MetadataChannels, MetadataSeed, MetadataRelief,
+                                     MetadataSeaLevel};
+const KindParts SplatParts{&MapSampler::PrepareMasks, Always, OnePoint, &MapSampler::FillAlbedo,
+                           SplatMetadata};
 
 #ifdef VENDROLA_CONSTANT_KIND
 // --- constant: a test build's kind of one band, 0.5 everywhere
@@ -110,6 +125,10 @@ const MapKind Kinds[] = {
      "the drainage's upstream area in km2, on a cube-sphere grid of --grid cells a face side",
      "flows", FlowBands, KindCells::Heights, FlowFormats, "", FlowOptions,
      "km2 of land draining through the cell, 0 on the sea", FlowKeys, &FlowParts},
+    {Kind::Splat, "splat",
+     "four masks (--channels) as the RGBA channels of one 8-bit image, for terrain shaders",
+     "splat maps", SplatBands, KindCells::Rgb, SplatFormats, "", SplatOptions,
+     "0..255 a channel, each mask as its own PNG holds it", SplatKeys, &SplatParts},
 #ifdef VENDROLA_CONSTANT_KIND
     {Kind::Constant, "constant", "one band of 0.5 everywhere (a test build's kind)", "constants",
      ConstantBands, KindCells::Heights, ConstantFormats, "", {}, "0.5", ConstantKeys,

@@ -33,6 +33,7 @@ enum class Kind {
   Masks,
   Normal,
   Flow,
+  Splat,
 #ifdef VENDROLA_CONSTANT_KIND
   Constant,
 #endif
@@ -43,7 +44,7 @@ struct KindBand {
   const char* name;    // "height", "red", "water", ...
   const char* type;    // "float32", "uint8", "uint16"
   const char* unit;    // "m", "1" (unitless), ""
-  const char* noData;  // "" for none
+  const char* noData;  // "" for none; floats declare NaN, which no cell holds
 };
 
 // A format a kind takes, by the name the tool gives it (a normal map's

@@ -90,6 +90,10 @@ std::vector<MapOption> MakeOptions() {
        {}, false, nullptr, nullptr},
       {"seed", "S", "Seed of the colours' speckle of ice, snow and rock", {}, false, nullptr,
        nullptr},
+      {"channels", "R,G,B,A",
+       "Splat: the masks of the four channels, each once, of water, depth, ice, rock, land, "
+       "temperature and slope (default water,rock,ice,land)",
+       {}, false, nullptr, nullptr},
       {"grid", "N",
        "Flow: the drainage's grid of 6 x N x N cells, N 64..4096 (default 1024, cells of about "
        "10 km on a planet of 6371 km)",
@@ -100,6 +104,10 @@ std::vector<MapOption> MakeOptions() {
        nullptr},
       {"mosaic", nullptr, "Make only the VRT mosaic of tiles made before", {}, false, nullptr,
        nullptr},
+      {"tile-overlap", "N",
+       "Tiles: 1 for neighbours sharing their edge row and column, as terrain engines' tiles "
+       "(a cube face of 2049 in 2,2 tiles of 1025), or 0 (default)",
+       {}, false, nullptr, nullptr},
       {"units", "UNITS", "Heights in m (metres above sea level, the default) or unit (0..1)",
        UnitChoices, false, nullptr, nullptr},
       {"relief-m", "LOW,HIGH",
@@ -241,6 +249,14 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   }
   r.relief = has("relief");
   if (const std::string* v = value("seed")) r.seed = OptionText::Seed(*v, spelled("seed"));
+  if (const std::string* v = value("channels")) {
+    const auto channels = ChannelsNamed(*v);
+    if (!channels) {
+      fail(spelled("channels") + ": '" + *v + "' is not four of " + MaskNameList() +
+           " separated by commas, each once");
+    }
+    r.channels = *channels;
+  }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
   }
@@ -266,6 +282,10 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
     if (!has("tiles")) fail(spelled("tile") + " needs " + spelled("tiles"));
     r.tile = OptionText::Pair(*v, spelled("tile"), "I,J", 0, MaxTiles - 1);
   }
+  if (const std::string* v = value("tile-overlap")) {
+    if (!has("tiles")) fail(spelled("tile-overlap") + " needs " + spelled("tiles"));
+    r.tileOverlap = OptionText::WholeInt(*v, spelled("tile-overlap"), 0, 1);
+  }
   if (has("mosaic")) {
     if (!has("tiles")) fail(spelled("mosaic") + " needs " + spelled("tiles"));
     if (has("tile")) {
@@ -280,8 +300,7 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   r.format = FormatForName(fileName, r.kind,
                            format ? Raster::FormatNamed(*format) : std::nullopt);
   // --level for the GeoTIFF codecs, --png-level for PNG's deflate
-  const bool png = r.format == Raster::Format::Png16 || r.format == Raster::Format::RgbPng ||
-                   r.format == Raster::Format::Rgb16Png;
+  const bool png = IsPngFormat(*r.format);
   if (const std::string* v = value("level")) {
     if (png) {
       fail(spelled("level") + " applies to tif and cog; a PNG takes " + spelled("png-level"));
@@ -309,8 +328,7 @@ NamedOptions OptionsOf(const MapRequest& r) {
     if (f.format == format) add("format", f.name);
   if (r.earthCrs) add("crs", "earth");
   if (r.codec) add("compress", Raster::CodecName(*r.codec));
-  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng ||
-                   format == Raster::Format::Rgb16Png;
+  const bool png = IsPngFormat(format);
   if (r.level) add(png ? "png-level" : "level", std::to_string(*r.level));
   if (r.relief) add("relief");
   if (r.seaFloor) add("sea-floor");
@@ -318,12 +336,14 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (KindTakes(r.kind, "space")) add("space", r.space == NormalSpace::Object ? "object" : "tangent");
   if (r.directX) add("directx");
   if (KindTakes(r.kind, "seed")) add("seed", std::to_string(r.seed));
+  if (KindTakes(r.kind, "channels")) add("channels", ChannelsText(r.channels));
   if (KindTakes(r.kind, "grid")) add("grid", std::to_string(r.grid));
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
     add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
   }
   if (r.tile) add("tile", std::to_string(r.tile->first) + "," + std::to_string(r.tile->second));
   if (r.mosaicOnly) add("mosaic");
+  if (r.tileOverlap > 0) add("tile-overlap", std::to_string(r.tileOverlap));
   if (!r.units.metres) add("units", "unit");
   if (r.units.range) {
     add("relief-m", ShortestText(r.units.range->low) + "," + ShortestText(r.units.range->high));

@@ -34,6 +34,43 @@ bool MaskPngs(const MapRequest& r) {
   return KindEntry(r.kind).cells == KindCells::Values && MapFormat(r) == Raster::Format::RgbPng;
 }
 
+bool IsPngFormat(Raster::Format f) {
+  using Raster::Format;
+  return f == Format::Png16 || f == Format::RgbPng || f == Format::Rgb16Png ||
+         f == Format::RgbaPng || f == Format::GrayPng;
+}
+
+std::string ChannelsText(const std::array<int, 4>& channels) {
+  std::string text;
+  for (const int c : channels) {
+    if (!text.empty()) text += ",";
+    text += c >= 0 && c < MaskCount ? MaskNames[static_cast<std::size_t>(c)] : "?";
+  }
+  return text;
+}
+
+std::optional<std::array<int, 4>> ChannelsNamed(const std::string& text) {
+  std::array<int, 4> channels{};
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    const std::size_t end = k + 1 < channels.size() ? text.find(',', at) : text.size();
+    if (end == std::string::npos) return std::nullopt;
+    const std::string name = text.substr(at, end - at);
+    const auto found = std::find_if(MaskNames.begin(), MaskNames.end(),
+                                    [&](const char* n) { return name == n; });
+    if (found == MaskNames.end()) return std::nullopt;
+    channels[k] = static_cast<int>(found - MaskNames.begin());
+    for (std::size_t j = 0; j < k; ++j)
+      if (channels[j] == channels[k]) return std::nullopt;
+    at = end + 1;
+  }
+  return channels;
+}
+
+std::string MaskNameList() {
+  return ListText(std::vector<std::string>(MaskNames.begin(), MaskNames.end()), "or");
+}
+
 Raster::Format FileFormat(const MapRequest& r) {
   return MaskPngs(r) ? Raster::Format::GrayPng : MapFormat(r);
 }
@@ -232,9 +269,21 @@ Raster::Format ExtensionFormat(const std::string& fileName, Kind kind,
 
 Raster::Format FormatForName(const std::string& fileName, Kind kind,
                              std::optional<Raster::Format> named) {
+  using Raster::Format;
+  if (kind == Kind::Splat) {
+    // A splat map's formats go by the names of the colours' png and the
+    // heights' tif
+    if (named == Format::RgbaPng) named = Format::RgbPng;
+    if (named == Format::RgbaTiff) named = Format::Float32Tiff;
+    const Format f = ExtensionFormat(fileName, Kind::Color, named);
+    if (f == Format::RgbPng) return Format::RgbaPng;
+    if (f == Format::Float32Tiff) return Format::RgbaTiff;
+    throw std::invalid_argument(fs::path(fileName).filename().string() +
+                                ": a splat map is written as png or tif, not " +
+                                Raster::FormatName(f));
+  }
   if (kind != Kind::Normal) return ExtensionFormat(fileName, kind, named);
   // A normal map's 16-bit formats go by the names of the heights'
-  using Raster::Format;
   if (named == Format::Rgb16Png) named = Format::Png16;
   if (named == Format::Rgb16Tiff) named = Format::Float32Tiff;
   const Format f = ExtensionFormat(fileName, Kind::Color, named);
@@ -299,7 +348,7 @@ void CheckMapRequest(const MapRequest& r) {
   }
   if (r.units.range) CheckReliefRange(*r.units.range);
   const bool tiff = format == Raster::Format::Float32Tiff || format == Raster::Format::Float32Cog ||
-                    format == Raster::Format::Rgb16Tiff;
+                    format == Raster::Format::Rgb16Tiff || format == Raster::Format::RgbaTiff;
   if (r.codec && !tiff) fail("a codec applies to tif and cog maps only");
   if (r.level) {
     const Raster::Codec codec = MapCodec(r);
@@ -312,8 +361,19 @@ void CheckMapRequest(const MapRequest& r) {
            ", not " + std::to_string(*r.level));
     }
   }
-  const int across = std::min(MaxTiles, GridWidth(r));
-  const int down = std::min(MaxTiles, GridHeight(r));
+  if (r.kind == Kind::Splat) {
+    if (!ChannelsNamed(ChannelsText(r.channels))) {
+      fail("channels: four masks of " + MaskNameList() + ", each once, not " +
+           ChannelsText(r.channels));
+    }
+    if (r.warped) fail("splat maps are equirect or cube maps");
+  }
+  if (r.tileOverlap < 0 || r.tileOverlap > 1) {
+    fail("tile overlap: 0 or 1 rows and columns, not " + std::to_string(r.tileOverlap));
+  }
+  if (r.tileOverlap > 0 && r.tilesX * r.tilesY == 1) fail("a tile overlap needs tiles");
+  const int across = std::min(MaxTiles, GridWidth(r) - r.tileOverlap);
+  const int down = std::min(MaxTiles, GridHeight(r) - r.tileOverlap);
   if (r.tilesX < 1 || r.tilesX > across || r.tilesY < 1 || r.tilesY > down) {
     fail("tiles: 1 to " + std::to_string(across) + " across and 1 to " + std::to_string(down) +
          " down, not " + std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
@@ -378,11 +438,12 @@ std::vector<std::string> MapFiles(const std::string& fileName, const MapRequest&
 }
 
 MapPart TilePart(const MapRequest& r, CubeFace face, int i, int j) {
-  const long long w = GridWidth(r), h = GridHeight(r);
+  const int shared = r.tileOverlap;
+  const long long w = GridWidth(r) - shared, h = GridHeight(r) - shared;
   const auto column = static_cast<int>(i * w / r.tilesX);
   const auto row = static_cast<int>(j * h / r.tilesY);
-  return MapPart{face, column, row, static_cast<int>((i + 1) * w / r.tilesX) - column,
-                 static_cast<int>((j + 1) * h / r.tilesY) - row};
+  return MapPart{face, column, row, static_cast<int>((i + 1) * w / r.tilesX) - column + shared,
+                 static_cast<int>((j + 1) * h / r.tilesY) - row + shared};
 }
 
 }  // namespace Maps

@@ -110,6 +110,9 @@ struct MapRequest {
   NormalSpace space = NormalSpace::Tangent;
   bool directX = false;
   std::uint64_t seed = RandomGenerator::DefaultSeed;  // colour: the speckle of ice, snow, rock
+  // Splat: the masks (indices of MaskNames, MapMasks.h) of the channels R,
+  // G, B and A; by default water, rock, ice and land
+  std::array<int, 4> channels{0, 3, 2, 4};
   // Flow: the side of the drainage's cube-sphere grid (MinFlowGrid..MaxFlowGrid)
   int grid = DefaultFlowGrid;
   int tilesX = 1, tilesY = 1;
@@ -118,6 +121,10 @@ struct MapRequest {
   std::optional<std::pair<int, int>> tile;
   // With tiles: make no tile, only the VRT mosaic(s) of tiles already made.
   bool mosaicOnly = false;
+  // With tiles: the rows and columns (0 or 1) that neighbouring tiles
+  // share at their edges, as terrain engines' tiles do (a face of 2049 in
+  // 2 x 2 tiles of 1025); TilePart.
+  int tileOverlap = 0;
   // Heights: metres above sea level over the planet's range (by default
   // from its radius) or 0..1 (terrain/Relief.h). Normals: the range
   // of their metres (always metres).
@@ -180,8 +187,12 @@ inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
+// Tiles of an overlap (MapRequest::tileOverlap) only: "1"
+inline constexpr const char* MetadataTileOverlap = "VENDROLA_TILE_OVERLAP";
 inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
 inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG: its name
+// A splat map's channels: "water,rock,ice,land"
+inline constexpr const char* MetadataChannels = "VENDROLA_CHANNELS";
 // Flow: the side N of the drainage's grid of 6 x N x N cells
 inline constexpr const char* MetadataWaterGrid = "VENDROLA_WATER_GRID";
 // Normals: "tangent" or "object", the tangent y convention ("+Y" OpenGL,
@@ -260,7 +271,9 @@ struct MapPart {
   int column = 0, row = 0, width = 0, height = 0;
 };
 
-// The part that tile (i, j) of the request's tiles covers of a grid.
+// The part that tile (i, j) of the request's tiles covers of a grid. With
+// an overlap of 1 the tiles cut W - 1 columns (and rows) as they would cut
+// W, each taking the next tile's first column and row too.
 MapPart TilePart(const MapRequest& request, CubeFace face, int i, int j);
 
 // The cells of one grid of the map across (the request's width) and down.
@@ -273,6 +286,17 @@ double EquatorCells(const MapRequest& request);
 
 // Masks as PNGs: a map of each mask, named STEM_MASK.EXT.
 bool MaskPngs(const MapRequest& request);
+
+// True for the PNG formats, which take --png-level.
+bool IsPngFormat(Raster::Format format);
+
+// A splat map's channels as their masks' names: "water,rock,ice,land";
+// and the channels of such a text (four names of masks, each once); none
+// for any other.
+std::string ChannelsText(const std::array<int, 4>& channels);
+std::optional<std::array<int, 4>> ChannelsNamed(const std::string& text);
+// The masks' names, for a refusal: "water, depth, ... or slope".
+std::string MaskNameList();
 
 // The format of a map's files: a PNG of masks holds one mask in gray.
 Raster::Format FileFormat(const MapRequest& request);

@@ -7,6 +7,7 @@
 
 #include "exec/ParallelRows.h"
 #include "maps/MapKindParts.h"
+#include "planet/Numerics.h"
 #include "water/Drainage.h"
 #include "water/HeightSource.h"
 
@@ -265,6 +266,8 @@ void MapSampler::FillColors(const Band& b) const {
 
 void MapSampler::FillAlbedo(const Band& b) const {
   const bool masks = masks_.has_value();
+  // A splat map: four masks as the bytes of RGBA cells
+  const bool splat = request_.kind == Kind::Splat;
   const int mask = b.mask;
   const MapPart& part = b.part;
   Raster::RowBand& band = b.band;
@@ -285,7 +288,7 @@ void MapSampler::FillAlbedo(const Band& b) const {
     const double* h = heights.data() + static_cast<std::size_t>(r) * n;
     const double* hBelow = h + n;
     const std::size_t rowStart = static_cast<std::size_t>(r) * part.width;
-    std::uint8_t* rgb = band.rgb.empty() ? nullptr : band.rgb.data() + rowStart * 3;
+    std::uint8_t* rgb = band.rgb.empty() ? nullptr : band.rgb.data() + rowStart * (splat ? 4 : 3);
     const std::size_t cells = static_cast<std::size_t>(band.rowCount) * part.width;
     for (std::size_t j = 0; j + 1 < n; ++j) {
       const Vector3D d{s.x[j], s.y[j], s.z[j]};
@@ -296,6 +299,14 @@ void MapSampler::FillAlbedo(const Band& b) const {
                                part.column + static_cast<long long>(j));
       if (masks) {
         const std::array<float, MaskCount> v = masks_->Values(cell, h[j]);
+        if (splat) {
+          for (std::size_t k = 0; k < 4; ++k) {
+            const auto m = static_cast<std::size_t>(request_.channels[k]);
+            rgb[4 * j + k] = Numerics::RoundClampedByte(
+                masks_->Level(static_cast<int>(m), v[m]) * 255.0);
+          }
+          continue;
+        }
         if (mask >= 0) {
           band.heights[rowStart + j] = masks_->Level(mask, v[static_cast<std::size_t>(mask)]);
         } else {

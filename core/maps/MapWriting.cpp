@@ -60,6 +60,13 @@ void MasksMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& pl
   if (mask >= 0) items.push_back({MetadataMask, MaskNames[static_cast<std::size_t>(mask)]});
 }
 
+void SplatMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
+                   const MapRequest& r, int) {
+  items.push_back({MetadataChannels, ChannelsText(r.channels)});
+  items.push_back({MetadataSeed, std::to_string(r.seed)});
+  RangeMetadata(items, planet, r);  // the depth's metres
+}
+
 void NormalMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
                     const MapRequest& r, int) {
   items.push_back({MetadataNormalSpace, NormalSpaceName(r.space)});
@@ -94,6 +101,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
                                        std::to_string(tile->second) + " of " +
                                        std::to_string(r.tilesX) + "," + std::to_string(r.tilesY)});
+    if (r.tileOverlap > 0) items.push_back({MetadataTileOverlap, std::to_string(r.tileOverlap)});
   }
   return items;
 }
@@ -113,9 +121,16 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   d.compression = MapCompression(r, threads);
   d.metadata = MapMetadata(planet, r, part.face, tile, mask);
   d.checksum = tile.has_value();  // a tile records its cells' checksum for the mosaic
+  // Floats declare NaN their nodata, as the warped maps declare theirs, so
+  // that a warp of them elsewhere keeps the outside of the sphere apart
+  d.nanNoData = !r.warped && (d.format == Raster::Format::Float32Tiff ||
+                               d.format == Raster::Format::Float32Cog);
   const MapKind& kind = KindEntry(r.kind);
   if (kind.cells == KindCells::Values && mask < 0) {
-    for (const KindBand& band : kind.bands) d.bandNames.emplace_back(band.name);
+    for (const KindBand& band : kind.bands) {
+      d.bandNames.emplace_back(band.name);
+      d.bandUnits.emplace_back(std::string_view(band.unit) == "1" ? "" : band.unit);
+    }
   }
   if (r.kind == Kind::Height) {
     DescribeHeightUnits(d, planet, r.units);
@@ -141,8 +156,8 @@ Raster::Compression MapCompression(const MapRequest& r, int threads) {
   z.codec = MapCodec(r);
   z.level = r.level;
   const Raster::Format format = FileFormat(r);
-  const bool png = format == Raster::Format::Png16 || format == Raster::Format::RgbPng ||
-                   format == Raster::Format::GrayPng;
+  // (the normals' 16-bit PNG keeps the default level: its bytes as before)
+  const bool png = IsPngFormat(format) && format != Raster::Format::Rgb16Png;
   if (png && !z.level && GridWidth(r) > PngFastWidth) z.level = PngFastLevel;
   if (format == Raster::Format::Float32Tiff && z.codec == Raster::Codec::Zstd && !z.level) {
     z.level = TiffFastLevel;
@@ -192,11 +207,11 @@ const char* ItemWords(const std::string& key) {
       {MetadataProjection, "projection"}, {MetadataKind, "kind"},
       {MetadataWidth, "width"},         {MetadataFace, "face"},
       {MetadataShading, "shading"},     {MetadataSeed, "seed"},
-      {MetadataTile, "tile"},
+      {MetadataTile, "tile"},           {MetadataTileOverlap, "tile overlap"},
       {MetadataUnits, "units"},         {MetadataRelief, "range of metres"},
       {MetadataSeaLevel, "sea level"},  {MetadataMetresPerDegree, "metres a degree"},
       {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
-      {MetadataMask, "mask"},
+      {MetadataMask, "mask"},           {MetadataChannels, "channels"},
       {MetadataNormalSpace, "normals' space"}, {MetadataNormalY, "normals' y"},
       {MetadataExaggeration, "exaggeration"},
   };
@@ -282,7 +297,9 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
   const MapPart part = TilePart(source, CubeFace::PosX, 0, 0);
   Exec::RowPasses passes(control, MapSampler::PartRows(source, part));
   std::optional<MapSampler> sampler;
-  Raster::WriteWarped(fileName, d, Describe(planet, source, part, std::nullopt, exec.threads()),
+  Raster::RasterDescription equirect = Describe(planet, source, part, std::nullopt, exec.threads());
+  equirect.nanNoData = false;  // the warped cells' nodata is the warped map's own
+  Raster::WriteWarped(fileName, d, equirect,
                       [&](Raster::RowBand& band) {
                         if (!sampler) sampler.emplace(source, planet, exec, control ? control->cancel : nullptr);
                         sampler->Fill(part, band, &passes);

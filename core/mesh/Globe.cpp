@@ -244,6 +244,7 @@ tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octav
   o["seaLevel_m"] =
       tinygltf::Value(range.low + SeaLevelHeight(planet) * (range.high - range.low));
   o["radius_m"] = tinygltf::Value(planet.Radius * 1000.0);
+  if (r.scale != 1.0) o["scale"] = tinygltf::Value(r.scale);
   return tinygltf::Value(std::move(o));
 }
 
@@ -284,6 +285,11 @@ void CheckGlobeRequest(const GlobeRequest& r) {
          std::to_string(r.textureWidth));
   }
   if (r.relief) CheckReliefRange(*r.relief);
+  if (!(r.scale >= MinScale && r.scale <= MaxScale)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", r.scale);
+    fail(std::string("scale: 1e-06 to 1e+06 units a metre (1e-3 for kilometres), not ") + text);
+  }
   const std::uint64_t bound = GlobeBytesBound(r);
   if (bound > MaxGlobeBytes) {
     fail("a globe of " + std::to_string(r.subdivisions) + " subdivisions with textures " +
@@ -320,7 +326,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   }
   const ReliefRange range = UnitsRange(planet, HeightUnits{true, request.relief});
   const Relief relief{metres, request.exaggeration, std::clamp(planet.Wasseranteil, 0.0, 1.0),
-                      request.sea, range.high - range.low};
+                      request.sea, range.high - range.low, request.scale};
   // Every vertex between the lowest and the highest radius, away from the centre
   const double lowest = relief.RadiusAt(0.0), highest = relief.RadiusAt(1.0);
   if (!(lowest > 0.0 && std::isfinite(highest) && highest <= MaxRadiusMetres)) {

@@ -32,7 +32,8 @@
 // text, "subdivisions", "exaggeration", "sea": "level" or "floor",
 // "textureWidth", "octaves", "relief_m": [LOW, HIGH] (the metres of heights
 // 0 and 1 from the sphere), "seaLevel_m" (the sea's, from the sphere),
-// "radius_m"}; the scene's one
+// "radius_m"}, and with a scale other than 1 "scale" (the positions' units a
+// metre; every value named _m stays in metres); the scene's one
 // node is named after the planet.
 //
 // Files: OUT.glb is binary glTF (one file); OUT.gltf is JSON with the
@@ -59,6 +60,9 @@ inline constexpr int MinSubdivisions = 1, MaxSubdivisions = 8192;
 // range of metres then spans 100/318 of its radius; a range given that
 // would take a vertex to the centre is refused).
 inline constexpr double MaxExaggeration = 100.0;
+// The positions' units a metre (GlobeRequest::scale): 1e-3 for kilometres.
+// Within these any planet's positions stay within float's normal range.
+inline constexpr double MinScale = 1e-6, MaxScale = 1e6;
 // Texture side per face: the maps' cube faces.
 inline constexpr int MinTextureWidth = 256, MaxTextureWidth = 16384;
 // The largest globe written, in bytes: a binary glTF cannot exceed 4 GiB.
@@ -80,6 +84,9 @@ struct GlobeRequest {
   // The metres of heights 0 and 1; none: the planet's default
   // (Terrain::DefaultReliefRange)
   std::optional<Terrain::ReliefRange> relief;
+  // Units of the positions a metre (MinScale..MaxScale): 1 for metres, 1e-3
+  // for kilometres. The positions are the metres times it, rounded once.
+  double scale = 1.0;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

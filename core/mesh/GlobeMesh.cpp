@@ -92,7 +92,7 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Terrain::MapHeights&
     heights.Heights(exec, s.x.data(), s.y.data(), s.z.data(), s.h.data(), count, s.heights);
     Vector3D* row = points.data() + static_cast<std::size_t>(r) * count;
     for (std::size_t k = 0; k < count; ++k) {
-      const double radius = relief.RadiusAt(s.h[k]);
+      const double radius = relief.RadiusAt(s.h[k]) * relief.scale;
       row[k] = MeshFrame(Vector3D{s.x[k] * radius, s.y[k] * radius, s.z[k] * radius});
     }
   }, next(ext));

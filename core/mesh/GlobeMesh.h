@@ -59,6 +59,7 @@ struct Relief {
   double seaLevel = 0.0;      // 0..1
   Sea sea = Sea::Level;
   double span = 0.0;          // metres between heights 0 and 1
+  double scale = 1.0;         // the positions' units a metre
 
   double RadiusAt(double h) const;
 };

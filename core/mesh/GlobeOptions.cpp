@@ -25,6 +25,10 @@ const Maps::MapOption Options[] = {
      nullptr, nullptr},
     {"texture-width", "W", "Texels a side of each face's colour texture, 256..16384 (default 1024)",
      {}, false, nullptr, nullptr},
+    {"scale", "S",
+     "Units of the positions a metre, 1e-06..1e+06 (default 1: metres; 1e-3 for kilometres); "
+     "the extras keep their metres",
+     {}, false, nullptr, nullptr},
 };
 
 }  // namespace
@@ -50,6 +54,9 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
   if (const std::string* v = value("sea")) request.sea = *v == "floor" ? Sea::Floor : Sea::Level;
   if (const std::string* v = value("relief-m")) {
     request.relief = OptionText::ReliefRange(*v, spelled("relief-m"));
+  }
+  if (const std::string* v = value("scale")) {
+    request.scale = OptionText::Number(*v, spelled("scale"));
   }
   CheckGlobeRequest(request);
   return request;

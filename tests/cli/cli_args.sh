@@ -173,9 +173,9 @@ bad "png compression levels are 1 to 9, not 0" map color p.pla x.png --projectio
 bad "tif zstd compression levels are 1 to 22, not 2147483647" map height p.pla x.tif --projection equirect --width 512 --compress zstd --level 4294967302
 bad "--relief applies to color maps only" map height p.pla x --projection equirect --width 512 --relief
 bad "--sea-floor applies to --relief colours and normal maps only" map color p.pla x --projection equirect --width 512 --sea-floor
-bad "--seed applies to color and masks maps only" map height p.pla x --projection equirect --width 512 --seed 3
+bad "--seed applies to color, masks and splat maps only" map height p.pla x --projection equirect --width 512 --seed 3
 bad "--units applies to height and masks maps only" map color p.pla x --projection equirect --width 512 --units unit
-bad "--relief-m applies to height, masks and normal maps only" map color p.pla x --projection equirect --width 512 --relief-m=0,1
+bad "--relief-m applies to height, masks, normal and splat maps only" map color p.pla x --projection equirect --width 512 --relief-m=0,1
 bad "--units applies to height and masks maps only" map normal p.pla x.png --projection cube --width 256 --units unit
 bad "--exaggeration, --space and --directx apply to normal maps only" map height p.pla x.png --projection cube --width 256 --directx
 bad "the DirectX convention applies to tangent-space normals only" map normal p.pla x.png --projection cube --width 256 --space object --directx

@@ -35,3 +35,26 @@ for args in "height --format tif" "color --relief"; do
   cmp -s "$kind.raw" "whole-$kind.raw" || fail "$kind: the mosaic of the tiles is not the whole map"
   echo "$kind: two tiles made in parallel put together are the whole map"
 done
+
+# Tiles of terrain engines share their edge row and column: a cube face of
+# 257 in 2 x 2 tiles of 129, each tile's cells those of the whole face at
+# its place, and the tool's mosaic of them the whole face
+"$cli" map height p.pla t.tif --projection cube --width 257 --format tif --tiles 2,2 \
+  --tile-overlap 1
+"$cli" map height p.pla f.tif --projection cube --width 257 --format tif
+for t in 0_0 1_0 0_1 1_1; do
+  gdalinfo "t_pz_$t.tif" | grep -q 'Size is 129, 129' || fail "t_pz_$t.tif is not 129 x 129"
+  gdalinfo "t_pz_$t.tif" | grep -q 'VENDROLA_TILE_OVERLAP=1' || fail "t_pz_$t.tif: no overlap"
+done
+i=0
+for t in 0_0 1_0 0_1 1_1; do
+  x=$((i % 2 * 128)) y=$((i / 2 * 128))
+  gdal_translate -q -of ENVI -srcwin $x $y 129 129 f_pz.tif "whole-$t.raw"
+  gdal_translate -q -of ENVI "t_pz_$t.tif" "tile-$t.raw"
+  cmp -s "whole-$t.raw" "tile-$t.raw" || fail "tile $t is not the face's cells at $x,$y"
+  i=$((i + 1))
+done
+gdal_translate -q -of ENVI t_pz.vrt mosaic.raw
+gdal_translate -q -of ENVI f_pz.tif face.raw
+cmp -s mosaic.raw face.raw || fail "the mosaic of overlapping tiles is not the whole face"
+echo "overlapping tiles: 129 x 129 each, sharing their edges, their mosaic the whole face"

@@ -55,6 +55,7 @@ cd "$work"
 "$cli" mesh p.pla floor.glb --subdivisions 7 --texture-width 300 --sea floor --exaggeration 40 --relief-m=-30000,20000
 "$cli" mesh p.pla "with space.gltf" --subdivisions 16 --texture-width 256
 [ -s "with space.bin" ] || fail "no buffer beside the .gltf"
-NODE_PATH="$cache/node_modules" node validate.js level.glb floor.glb "with space.gltf" ||
+"$cli" mesh p.pla km.glb --subdivisions 12 --texture-width 256 --scale 1e-3
+NODE_PATH="$cache/node_modules" node validate.js level.glb floor.glb "with space.gltf" km.glb ||
   fail "the validator found errors"
 echo "every globe validates with zero errors"

@@ -179,7 +179,16 @@ maps)
   "$cli" map height p.pla h.tif --projection equirect --width 512 --format tif
   expect h.tif 'Driver: GTiff/' 'Size is 512, 256' 'Band 1 Block=256x256 Type=Float32' \
     'COMPRESSION=ZSTD' 'Minimum=-1[0-9]{4}\.[0-9]+, Maximum=1?[0-9]{4}\.[0-9]+' \
-    "${height[@]}" "${metres[@]}"
+    'NoData Value=nan$' "${height[@]}" "${metres[@]}"
+  # Warped by the user into Mollweide, the outside of the ellipse is nodata
+  # (the map's NaN), not heights of 0 m: about pi/4 of the cells are valid
+  if command -v gdalwarp >/dev/null && command -v gdallocationinfo >/dev/null; then
+    gdalwarp -q -t_srs '+proj=moll +R=12000000' -ts 400 200 h.tif moll.tif
+    [ "$(gdallocationinfo -valonly moll.tif 0 0)" = nan ] || fail "moll.tif's corner is not nodata"
+    valid=$(gdalinfo -stats moll.tif 2>/dev/null | sed -n 's/.*STATISTICS_VALID_PERCENT=//p')
+    awk -v v="$valid" 'BEGIN { exit !(v > 76 && v < 81) }' || fail "moll.tif: $valid% valid"
+    echo "gdalwarp to Mollweide: $valid% of the cells valid, the corners nodata"
+  fi
   "$cli" map height p.pla h.r16 --projection equirect --width 512 --format r16
   [ "$(stat -c %s h.r16)" = $((512 * 256 * 2)) ] || fail "h.r16 is not 512 x 256 x 2 bytes"
   expect h.r16.vrt 'Driver: VRT/' 'Size is 512, 256' 'Band 1 .*Type=UInt16, ColorInterp=Gray' \
@@ -187,13 +196,19 @@ maps)
   "$cli" map height p.pla u.tif --projection equirect --width 512 --units unit
   expect u.tif 'Minimum=0\.[0-9]+, Maximum=[01]\.[0-9]+' 'VENDROLA_UNITS=unit' "${height[@]}"
   # gdaldem lights the metres with the map's metres a degree and its relief
-  # exaggeration: a relief, not a flat gray
+  # exaggeration, as docs/maps.md says: a relief, not a flat gray, and not
+  # a fifth of it black (gdaldem's plain light gives 22% below 20 of 255)
   if command -v gdaldem >/dev/null; then
     key() { gdalinfo h.tif | sed -n "s/^ *VENDROLA_$1=//p"; }
-    gdaldem hillshade -q -s "$(key METRES_PER_DEGREE)" -z "$(key RELIEF_EXAGGERATION)" h.tif shade.tif
+    gdaldem hillshade -q -combined -compute_edges -s "$(key METRES_PER_DEGREE)" \
+      -z "$(key RELIEF_EXAGGERATION)" h.tif shade.tif
     sd=$(gdalinfo -stats shade.tif | sed -n 's/.*STATISTICS_STDDEV=//p')
     awk -v sd="$sd" 'BEGIN { exit !(sd > 20) }' || fail "hillshade of h.tif is flat: stddev $sd"
-    echo "gdaldem hillshade of h.tif: standard deviation $sd"
+    dark=$(gdalinfo -hist shade.tif | awk '/buckets from/ { getline; n = split($0, b, " ")
+      for (i = 1; i <= n; ++i) { all += b[i]; if (i <= 20) dark += b[i] }
+      printf "%.1f", 100 * dark / all }')
+    awk -v d="$dark" 'BEGIN { exit !(d < 8) }' || fail "hillshade of h.tif: $dark% nearly black"
+    echo "gdaldem hillshade of h.tif: standard deviation $sd, $dark% nearly black"
   fi
   "$cli" map color p.pla c.png --projection equirect --width 512 --relief --seed 3
   expect c.png 'Driver: PNG/' 'Size is 512, 256' 'Band 3 .*Type=Byte, ColorInterp=Blue' \

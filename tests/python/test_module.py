@@ -302,9 +302,11 @@ MAP_OPTION_VALUES = {
     "directx": ("normal", "m.png", True),
     "seed": ("masks", "m.tif", 11),
     "grid": ("flow", "m.tif", 64),
+    "channels": ("splat", "m.png", "ice,rock,land,depth"),
     "tiles": ("height", "m.png", (2, 1)),
     "tile": ("height", "m.png", (1, 0)),
     "mosaic": ("height", "m.png", True),
+    "tile_overlap": ("height", "m.png", 1),
     "units": ("height", "m.png", "unit"),
     "relief_m": ("height", "m.png", (-8000, 6000)),
 }
@@ -317,7 +319,7 @@ def test_every_option_of_the_tool_is_a_keyword():
     assert set(MAP_OPTION_VALUES) == set(vendrola.MAP_OPTIONS)
     for option, (kind, name, value) in MAP_OPTION_VALUES.items():
         keywords = {"projection": "equirect", "width": 512, option: value}
-        if option in ("tile", "mosaic"):
+        if option in ("tile", "mosaic", "tile_overlap"):
             keywords["tiles"] = (2, 1)
         vendrola.map_files(name, kind, **keywords)
     with pytest.raises(TypeError, match="unexpected keyword argument 'relief-m'"):

@@ -42,6 +42,8 @@ const std::vector<KindRow>& KindRows() {
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
        {"sea-floor", "exaggeration", "space", "directx", "relief-m"}},
       {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid"}},
+      {"splat", Kind::Splat, KindCells::Rgb, {F::RgbaPng, F::RgbaTiff},
+       {"channels", "seed", "relief-m"}},
 #ifdef VENDROLA_CONSTANT_KIND
       {"constant", Kind::Constant, KindCells::Heights, {F::Float32Tiff}, {}},
 #endif
@@ -125,7 +127,7 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
   };
   const BuildCase cases[] = {
       {"height", "m.png", base, tool, ""},
-      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks, normal or flow"},
+      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks, normal, flow or splat"},
       {"height", "m.png", {{"width", "512"}}, tool, "--projection is required"},
       {"height", "m.png", {{"projection", "equirect"}}, python, "width is required"},
       {"height", "m.png", with({{"octaves", "3"}, {"octaves", "4"}}), tool,
@@ -142,7 +144,7 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
       {"height", "m.png", with({{"relief", "maybe"}}), python, "relief: 'maybe' is not true or false"},
       {"masks", "m.tif", with({{"exaggeration", "2"}}), python,
        "exaggeration, space and directx apply to normal maps only"},
-      {"normal", "m.png", with({{"seed", "4"}}), tool, "--seed applies to color and masks maps only"},
+      {"normal", "m.png", with({{"seed", "4"}}), tool, "--seed applies to color, masks and splat maps only"},
       {"height", "m.png", with({{"tile", "0,0"}}), python, "tile needs tiles"},
       {"height", "m.png", with({{"tiles", "2,1"}, {"tile", "0,0"}, {"mosaic", ""}}), tool,
        "--mosaic makes the mosaic of all the tiles, not of --tile"},
@@ -155,6 +157,18 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
        "level applies to tif and cog; a PNG takes png_level"},
       {"normal", "m.tif", with({{"exaggeration", "1e400"}}), tool,
        "--exaggeration: '1e400' is not a number"},
+      {"splat", "m.png", with({{"channels", "ice,rock,land,depth"}}), tool, ""},
+      {"splat", "m.tif", with({{"channels", "water,rock,ice"}}), tool,
+       "--channels: 'water,rock,ice' is not four of water, depth, ice, rock, land, temperature "
+       "or slope separated by commas, each once"},
+      {"splat", "m.png", with({{"channels", "water,rock,ice,water"}}), python,
+       "channels: 'water,rock,ice,water' is not four of"},
+      {"splat", "m.png", with({{"channels", "water,rock,ice,land,slope"}}), tool, "is not four of"},
+      {"height", "m.png", with({{"channels", "water,rock,ice,land"}}), tool,
+       "--channels applies to splat maps only"},
+      {"splat", "m.tif", with({{"format", "cog"}}), tool, "a splat map is written as png or tif"},
+      {"splat", "m.png", {{"projection", "robinson"}, {"width", "512"}}, tool,
+       "splat maps are equirect or cube maps"},
       {"height", "m.png", {{"projection", "mercator"}, {"width", "512"}}, python,
        "projection: 'mercator' is not equirect, cube"},
   };
@@ -217,6 +231,15 @@ TEST(MapOptions, OptionsOfARequestGiveItBack) {
         r.tilesY = 2;
         r.mosaicOnly = true;
         r.earthCrs = true;
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Splat;
+        r.channels = {6, 1, 5, 0};
+        r.format = F::RgbaTiff;
+        r.projection = Projection::Cube;
+        r.width = 257;
+        r.tilesX = 2;
+        r.tileOverlap = 1;
       }),
   };
   for (const MapRequest& r : requests) {

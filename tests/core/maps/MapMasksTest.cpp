@@ -42,6 +42,7 @@ Seen SeenIn(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 struct Bands {
   std::vector<std::vector<float>> values;  // per mask
   std::vector<std::string> names;
+  std::vector<std::string> units;  // GDAL's unit types
 };
 
 Bands ReadMasks(const std::string& file) {
@@ -52,6 +53,7 @@ Bands ReadMasks(const std::string& file) {
   for (int k = 1; k <= ds->GetRasterCount(); ++k) {
     b.values.push_back(ReadBand<float>(*ds, k, GDT_Float32));
     b.names.push_back(ds->GetRasterBand(k)->GetDescription());
+    b.units.push_back(ds->GetRasterBand(k)->GetUnitType());
   }
   return b;
 }
@@ -103,6 +105,8 @@ TEST(MapMasks, MasksAreTheColourMapsCells) {
     const Bands m = ReadMasks(dir.File("masks" + c.suffix + (tiled ? ".vrt" : ".tif")));
     ASSERT_EQ(m.values.size(), std::size_t(MaskCount));
     for (int k = 0; k < MaskCount; ++k) EXPECT_EQ(m.names[k], MaskNames[k]);
+    // The measures carry their units; the masks 0..1 none
+    EXPECT_EQ(m.units, (std::vector<std::string>{"", "m", "", "", "", "°C", "degree"}));
     const auto rgb = ReadRgb(dir.File("color" + c.suffix + ".png"));
     const DatasetPtr h = Open(dir.File("height" + c.suffix + ".tif"));
     ASSERT_TRUE(h);
@@ -195,6 +199,54 @@ TEST(MapMasks, PngsHoldOneMaskEach) {
       const double x = m.values[k][i];
       const double level = k == 1 ? x / deepest : k == 5 ? (x + 100.0) / 200.0 : k == 6 ? x / 90.0 : x;
       ASSERT_NEAR(v[i], std::clamp(level, 0.0, 1.0) * 255.0, 0.5 + 1e-9) << i;
+    }
+  }
+}
+
+// A splat map's four channels are the bytes of the PNGs of the masks it
+// names, in their order, as an RGBA PNG or a GeoTIFF of four byte bands,
+// whole and as tiles sharing their edges
+TEST(MapMasks, SplatChannelsAreTheirMasksPngs) {
+  const PlanetRec planet = testplanets::Random(9);
+  struct Case {
+    const char* name;
+    Projection projection;
+    int width;
+    Raster::Format format;
+    std::array<int, 4> channels;
+    std::string suffix, extension;  // of the grid's files
+    int tiles;
+  };
+  const Case cases[] = {
+      {"default channels, png", Projection::Equirect, 512, Raster::Format::RgbaPng, {0, 3, 2, 4}, "",
+       ".png", 1},
+      {"measures, tif cube face, tiles", Projection::Cube, 257, Raster::Format::RgbaTiff,
+       {1, 6, 5, 0}, "_nz", ".tif", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MapRequest masks = Request(Kind::Masks, c.projection, c.width);
+    masks.format = Raster::Format::RgbPng;
+    WriteMap(dir.File("m.png"), masks, planet, testexec::Fast());
+    MapRequest splat = Request(Kind::Splat, c.projection, c.width);
+    splat.format = c.format;
+    splat.channels = c.channels;
+    splat.tilesX = splat.tilesY = c.tiles;
+    splat.tileOverlap = c.tiles > 1 ? 1 : 0;
+    WriteMap(dir.File("s" + c.extension), splat, planet, testexec::Fast());
+    const DatasetPtr s = Open(dir.File("s" + c.suffix + (c.tiles > 1 ? ".vrt" : c.extension)));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->GetRasterCount(), 4);
+    EXPECT_EQ(Metadata(*s, MetadataChannels), ChannelsText(c.channels));
+    EXPECT_EQ(s->GetRasterBand(4)->GetColorInterpretation(), GCI_AlphaBand);
+    for (int k = 0; k < 4; ++k) {
+      const char* mask = MaskNames[static_cast<std::size_t>(c.channels[k])];
+      SCOPED_TRACE(mask);
+      const DatasetPtr png = Open(dir.File(std::string("m_") + mask + c.suffix + ".png"));
+      ASSERT_TRUE(png);
+      EXPECT_TRUE(ReadBand<std::uint8_t>(*s, k + 1, GDT_Byte) ==
+                  ReadBand<std::uint8_t>(*png, 1, GDT_Byte));
     }
   }
 }

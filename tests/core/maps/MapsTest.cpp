@@ -433,29 +433,42 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
     const Cells banded = Fill(reference, c.request, TilePart(c.request, c.face, 0, 0), 7);
     EXPECT_TRUE(whole.heights == banded.heights);
     EXPECT_TRUE(whole.rgb == banded.rgb);
-    // 3 x 2 tiles of uneven sizes, put together
-    MapRequest tiled = c.request;
-    tiled.tilesX = 3;
-    tiled.tilesY = 2;
-    Cells mosaic = whole;
-    std::fill(mosaic.heights.begin(), mosaic.heights.end(), -1.0);
-    std::fill(mosaic.rgb.begin(), mosaic.rgb.end(), 0);
-    for (int j = 0; j < 2; ++j) {
-      for (int i = 0; i < 3; ++i) {
-        const MapPart part = TilePart(tiled, c.face, i, j);
-        const Cells tile = Fill(fast, tiled, part);
-        for (int r = 0; r < part.height; ++r) {
-          for (int col = 0; col < part.width; ++col) {
-            const std::size_t to = static_cast<std::size_t>(part.row + r) * whole.width + part.column + col;
-            const std::size_t from = static_cast<std::size_t>(r) * part.width + col;
-            if (!tile.heights.empty()) mosaic.heights[to] = tile.heights[from];
-            for (std::size_t b = 0; b < 3 && !tile.rgb.empty(); ++b) mosaic.rgb[3 * to + b] = tile.rgb[3 * from + b];
+    // 3 x 2 tiles of uneven sizes, put together; with an overlap every
+    // shared edge cell, in each tile that holds it, is the whole map's
+    for (const int overlap : {0, 1}) {
+      SCOPED_TRACE(overlap ? "overlap 1" : "no overlap");
+      MapRequest tiled = c.request;
+      tiled.tilesX = 3;
+      tiled.tilesY = 2;
+      tiled.tileOverlap = overlap;
+      Cells mosaic = whole;
+      std::fill(mosaic.heights.begin(), mosaic.heights.end(), -1.0);
+      std::fill(mosaic.rgb.begin(), mosaic.rgb.end(), 0);
+      long long differing = 0;
+      for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          const MapPart part = TilePart(tiled, c.face, i, j);
+          const Cells tile = Fill(fast, tiled, part);
+          for (int r = 0; r < part.height; ++r) {
+            for (int col = 0; col < part.width; ++col) {
+              const std::size_t to = static_cast<std::size_t>(part.row + r) * whole.width + part.column + col;
+              const std::size_t from = static_cast<std::size_t>(r) * part.width + col;
+              if (!tile.heights.empty()) {
+                differing += tile.heights[from] != whole.heights[to];
+                mosaic.heights[to] = tile.heights[from];
+              }
+              for (std::size_t b = 0; b < 3 && !tile.rgb.empty(); ++b) {
+                differing += tile.rgb[3 * from + b] != whole.rgb[3 * to + b];
+                mosaic.rgb[3 * to + b] = tile.rgb[3 * from + b];
+              }
+            }
           }
         }
       }
+      EXPECT_EQ(differing, 0);
+      EXPECT_TRUE(mosaic.heights == whole.heights);
+      EXPECT_TRUE(mosaic.rgb == whole.rgb);
     }
-    EXPECT_TRUE(mosaic.heights == whole.heights);
-    EXPECT_TRUE(mosaic.rgb == whole.rgb);
   }
 }
 
@@ -527,6 +540,46 @@ TEST(Maps, TilesCoverTheGridWithoutGapOrOverlap) {
     EXPECT_EQ(column, 1000);
   }
   EXPECT_EQ(cells, 1000 * 500);
+}
+
+// Tiles of an overlap share their edge row and column: a tile begins at
+// its neighbour's last column (row), the last ends at the grid's edge
+TEST(Maps, OverlappingTilesShareTheirEdges) {
+  struct Case {
+    const char* name;
+    Projection projection;
+    int width, tilesX, tilesY, tileWidth, tileHeight;  // the first tile's size
+  };
+  const Case cases[] = {
+      {"a face of 2049 in 2 x 2", Projection::Cube, 2049, 2, 2, 1025, 1025},
+      {"a face of 257 in 4 x 1", Projection::Cube, 257, 4, 1, 65, 257},
+      {"equirect 1000 in 7 x 3, uneven", Projection::Equirect, 1000, 7, 3, 143, 167},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapRequest r = Request(Kind::Height, c.projection, c.width);
+    r.tilesX = c.tilesX;
+    r.tilesY = c.tilesY;
+    r.tileOverlap = 1;
+    const MapPart first = TilePart(r, CubeFace::PosZ, 0, 0);
+    EXPECT_EQ(first.width, c.tileWidth);
+    EXPECT_EQ(first.height, c.tileHeight);
+    for (int j = 0; j < c.tilesY; ++j) {
+      for (int i = 0; i < c.tilesX; ++i) {
+        const MapPart part = TilePart(r, CubeFace::PosZ, i, j);
+        if (i + 1 < c.tilesX) {
+          EXPECT_EQ(TilePart(r, CubeFace::PosZ, i + 1, j).column, part.column + part.width - 1);
+        } else {
+          EXPECT_EQ(part.column + part.width, GridWidth(r));
+        }
+        if (j + 1 < c.tilesY) {
+          EXPECT_EQ(TilePart(r, CubeFace::PosZ, i, j + 1).row, part.row + part.height - 1);
+        } else {
+          EXPECT_EQ(part.row + part.height, GridHeight(r));
+        }
+      }
+    }
+  }
 }
 
 TEST(Maps, LargerMapAveragedDownLooksTheSame) {
@@ -653,6 +706,8 @@ TEST(Maps, BadRequestsAreRefusedBeforeAnyFile) {
       {"tiles narrower than a cell", with([](MapRequest& r) { r.tilesY = 257; }), "1 to 256 down"},
       {"tile outside", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(2, 0); }), "outside the tiles"},
       {"negative tile", with([](MapRequest& r) { r.tilesX = 2; r.tile = std::pair(0, -1); }), "outside the tiles"},
+      {"overlap of 2", with([](MapRequest& r) { r.tilesX = 2; r.tileOverlap = 2; }), "tile overlap: 0 or 1"},
+      {"overlap without tiles", with([](MapRequest& r) { r.tileOverlap = 1; }), "a tile overlap needs tiles"},
       {"mosaic of one tile", with([](MapRequest& r) { r.mosaicOnly = true; }), "mosaic"},
       {"empty range of metres", with([](MapRequest& r) { r.units.range = {{100.0, 100.0}}; }), "LOW below HIGH"},
       {"range of metres beyond doubles", with([](MapRequest& r) { r.units.range = {{-1e308, 1e308}}; }), "LOW below HIGH"},
@@ -874,10 +929,13 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
     EXPECT_EQ(Metadata(*ds, MetadataWidth), "512");
     EXPECT_EQ(Metadata(*ds, Raster::MetadataOctaves), "7");
     EXPECT_NE(Metadata(*ds, Raster::MetadataPlanet).find("Radius: \t12000.00"), std::string::npos);
-    // No mask: every cell holds a height
+    // No mask: every cell holds a height. The floats declare NaN their
+    // nodata, which no cell holds, so that a warp of them elsewhere leaves
+    // the outside of the sphere as nodata; the 16-bit formats declare none
     int hasNoData = 1;
-    ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
-    EXPECT_FALSE(hasNoData);
+    const double noData = ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
+    EXPECT_EQ(hasNoData != 0, c.type == GDT_Float32);
+    if (hasNoData) EXPECT_TRUE(std::isnan(noData));
     // GDAL's own scale, offset and unit turn the stored values into metres
     GDALRasterBand& band = *ds->GetRasterBand(1);
     const bool is16 = c.type == GDT_UInt16;

@@ -95,7 +95,10 @@ Vec Cross(const Vec& a, const Vec& b) {
 // cube edges, the triangles' winding, the normals and the planet's record.
 TEST(Globe, ReadsBackAsDescribed) {
   const PlanetRec planet = Planet();
-  const double radius = planet.Radius * 1000.0;
+  auto kilometres = [](GlobeRequest r) {
+    r.scale = 1e-3;
+    return r;
+  };
   struct Case {
     const char* name;
     const char* file;
@@ -105,9 +108,12 @@ TEST(Globe, ReadsBackAsDescribed) {
       {"binary, sea level", "g.glb", Request(12, 30.0, Sea::Level)},
       {"JSON and bin, sea floor", "g.gltf", Request(9, 30.0, Sea::Floor)},
       {"one subdivision, flat", "g.GLB", Request(1, 0.0, Sea::Level)},
+      {"kilometres", "g.glb", kilometres(Request(12, 30.0, Sea::Level))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The positions in the request's units; the extras in metres
+    const double radius = planet.Radius * 1000.0 * c.request.scale;
     TempDir dir;
     WriteGlobe(dir.File(c.file), c.request, planet, testexec::Fast());
     std::set<std::string> expected;
@@ -124,10 +130,15 @@ TEST(Globe, ReadsBackAsDescribed) {
     EXPECT_EQ(m.asset.extras.Get("planet").Get<std::string>(), planet.Name);
     EXPECT_EQ(m.asset.extras.Get("pla").Get<std::string>(), FormatPlanet(planet, '.'));
     EXPECT_EQ(m.nodes.at(0).name, planet.Name);
+    EXPECT_EQ(m.asset.extras.Get("radius_m").GetNumberAsDouble(), planet.Radius * 1000.0);
+    EXPECT_EQ(m.asset.extras.Has("scale"), c.request.scale != 1.0);
+    if (c.request.scale != 1.0) {
+      EXPECT_EQ(m.asset.extras.Get("scale").GetNumberAsDouble(), c.request.scale);
+    }
 
     const int n = c.request.subdivisions;
     const Terrain::ReliefRange range = Terrain::DefaultReliefRange(planet);
-    const double relief = (range.high - range.low) * c.request.exaggeration;
+    const double relief = (range.high - range.low) * c.request.exaggeration * c.request.scale;
     const double slack = radius * 1e-6;  // the floats' rounding
     double lowest = 1e300, highest = 0.0;
     // Border vertices by their position's bits: the faces that hold them
@@ -330,6 +341,10 @@ TEST(Globe, RefusesBadRequestsBeforeWriting) {
       {"large texture", with([](GlobeRequest& r) { r.textureWidth = 16385; })},
       {"over the size guard", with([](GlobeRequest& r) { r.subdivisions = 4096; })},
       {"textures over the size guard", with([](GlobeRequest& r) { r.textureWidth = 16384; })},
+      {"zero scale", with([](GlobeRequest& r) { r.scale = 0.0; })},
+      {"negative scale", with([](GlobeRequest& r) { r.scale = -1e-3; })},
+      {"NaN scale", with([](GlobeRequest& r) { r.scale = std::nan(""); })},
+      {"large scale", with([](GlobeRequest& r) { r.scale = 2e6; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
