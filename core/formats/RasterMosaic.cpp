@@ -19,6 +19,7 @@ GDALDataType CellType(Format format) {
       return GDT_Float32;
     case Format::RgbPng:
     case Format::GrayPng:
+    case Format::ClassTiff:
       return GDT_Byte;
     case Format::Png16:
     case Format::Raw16:

@@ -30,6 +30,13 @@
 //   Rgb16Png     three 16-bit channels (a normal map's), 16-bit RGB PNG.
 //   Rgb16Tiff    the same as a GeoTIFF of three 16-bit bands, compressed as
 //                the float GeoTIFF (integer predictor), 256 x 256 tiles.
+//   ClassTiff    classes, a GeoTIFF of one band of bytes (the source's
+//                heights, each a class's value, rounded and clamped to
+//                0..255), compressed and tiled as Rgb16Tiff, with the colour
+//                table and the raster attribute table of its classes
+//                (RasterDescription::classes: value, name and colour), the
+//                table in the ".aux.xml" beside it, where GIS tools read a
+//                legend.
 //
 // Named bands: a float GeoTIFF (Float32Tiff, Float32Cog) may hold several
 // bands of floats, each with its name as GDAL's band description
@@ -66,7 +73,17 @@
 
 namespace Raster {
 
-enum class Format { Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng, Rgb16Png, Rgb16Tiff };
+enum class Format {
+  Png16,
+  Float32Tiff,
+  Raw16,
+  RgbPng,
+  Float32Cog,
+  GrayPng,
+  Rgb16Png,
+  Rgb16Tiff,
+  ClassTiff
+};
 
 // RgbPng holds colour; Rgb16Png and Rgb16Tiff three 16-bit channels
 // (IsRgb16); the others hold heights.
@@ -177,6 +194,14 @@ struct RasterDescription {
   // Float32Tiff and Float32Cog only, without mask or metres: one band of
   // floats per name (each 1..79 printable characters), written as they are.
   std::vector<std::string> bandNames;
+  // ClassTiff only: the classes its cells hold, each with its name and
+  // colour (values not listed are black in the colour table).
+  struct RasterClass {
+    int value;  // 0..255
+    std::string name;
+    std::uint8_t r, g, b;
+  };
+  std::vector<RasterClass> classes;
   // When set (tiles of a mosaic): the file records the checksum of its
   // cells (CellsChecksumKey), which ReadAllCells compares.
   bool checksum = false;

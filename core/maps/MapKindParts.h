@@ -37,6 +37,8 @@ void MasksMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::P
                    const MapRequest& request, int mask);
 void FlowMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
                   const MapRequest& request, int mask);
+void ClimateMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
+                     const MapRequest& request, int mask);
 void NormalMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
                     const MapRequest& request, int mask);
 

@@ -81,6 +81,19 @@ constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
 const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
                           FlowMetadata};
 
+// --- temperature and precipitation: the climate on the water's grid
+constexpr KindBand TemperatureBands[] = {{"temperature", "float32", "degC", ""}};
+constexpr KindBand PrecipitationBands[] = {{"precipitation", "float32", "mm/year", ""}};
+const KindParts TemperatureParts{&MapSampler::PrepareClimate, Never, OnePoint,
+                                 &MapSampler::FillTemperature, ClimateMetadata};
+const KindParts PrecipitationParts{&MapSampler::PrepareClimate, Never, OnePoint,
+                                   &MapSampler::FillPrecipitation, ClimateMetadata};
+// --- biome: the classes of the climate, with their colours and names
+constexpr KindBand BiomeBands[] = {{"biome", "uint8", "class", ""}};
+constexpr KindFormat BiomeFormats[] = {{"tif", Raster::Format::ClassTiff}};
+const KindParts BiomeParts{&MapSampler::PrepareClimate, Never, OnePoint, &MapSampler::FillBiome,
+                           ClimateMetadata};
+
 #ifdef VENDROLA_CONSTANT_KIND
 // --- constant: a test build's kind of one band, 0.5 everywhere
 constexpr KindBand ConstantBands[] = {{"value", "float32", "1", ""}};
@@ -110,6 +123,21 @@ const MapKind Kinds[] = {
      "the drainage's upstream area in km2, on a cube-sphere grid of --grid cells a face side",
      "flows", FlowBands, KindCells::Heights, FlowFormats, "", FlowOptions,
      "km2 of land draining through the cell, 0 on the sea", FlowKeys, &FlowParts},
+    {Kind::Temperature, "temperature",
+     "annual mean temperature in degrees C, with the lapse rate, on a grid of --grid cells a "
+     "face side",
+     "temperatures", TemperatureBands, KindCells::Heights, FlowFormats, "", FlowOptions,
+     "degrees C", FlowKeys, &TemperatureParts},
+    {Kind::Precipitation, "precipitation",
+     "annual precipitation in mm, from winds, sea and mountains, on a grid of --grid cells a "
+     "face side",
+     "precipitation", PrecipitationBands, KindCells::Heights, FlowFormats, "", FlowOptions,
+     "mm a year, 0 or more", FlowKeys, &PrecipitationParts},
+    {Kind::Biome, "biome",
+     "the climate's biome classes (Whittaker's, ice and sea) with their colours and names, on a "
+     "grid of --grid cells a face side",
+     "biomes", BiomeBands, KindCells::Heights, BiomeFormats, "", FlowOptions,
+     "classes 0..10 (docs/climate.md)", FlowKeys, &BiomeParts},
 #ifdef VENDROLA_CONSTANT_KIND
     {Kind::Constant, "constant", "one band of 0.5 everywhere (a test build's kind)", "constants",
      ConstantBands, KindCells::Heights, ConstantFormats, "", {}, "0.5", ConstantKeys,

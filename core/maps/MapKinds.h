@@ -33,6 +33,9 @@ enum class Kind {
   Masks,
   Normal,
   Flow,
+  Temperature,
+  Precipitation,
+  Biome,
 #ifdef VENDROLA_CONSTANT_KIND
   Constant,
 #endif

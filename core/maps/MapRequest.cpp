@@ -232,9 +232,15 @@ Raster::Format ExtensionFormat(const std::string& fileName, Kind kind,
 
 Raster::Format FormatForName(const std::string& fileName, Kind kind,
                              std::optional<Raster::Format> named) {
+  using Raster::Format;
+  if (kind == Kind::Biome) {
+    // A biome map's GeoTIFF of classes goes by the name of the heights'
+    if (named == Format::ClassTiff) named = Format::Float32Tiff;
+    const Format f = ExtensionFormat(fileName, kind, named);
+    return f == Format::Float32Tiff ? Format::ClassTiff : f;
+  }
   if (kind != Kind::Normal) return ExtensionFormat(fileName, kind, named);
   // A normal map's 16-bit formats go by the names of the heights'
-  using Raster::Format;
   if (named == Format::Rgb16Png) named = Format::Png16;
   if (named == Format::Rgb16Tiff) named = Format::Float32Tiff;
   const Format f = ExtensionFormat(fileName, Kind::Color, named);

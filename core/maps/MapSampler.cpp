@@ -58,6 +58,16 @@ void MapSampler::PrepareFlow() {
   flowArea_.assign(drainage.areaKm2.begin(), drainage.areaKm2.end());
 }
 
+void MapSampler::PrepareClimate() {
+  climateGrid_.emplace(request_.grid, planet_.Radius);
+  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+  Exec::RowControl control;
+  control.cancel = cancel_;
+  climate_ = Climate::ComputeClimate(*climateGrid_, terrain, planet_, exec_,
+                                     Climate::ClimateOptions{}, &control);
+  if (request_.kind == Kind::Biome) biomes_.assign(climate_.biome.begin(), climate_.biome.end());
+}
+
 long long MapSampler::PartRows(const MapRequest& request, const MapPart& part) {
   long long total = 0;
   for (int first = 0; first < part.height; first += Raster::BandRows) {
@@ -203,17 +213,30 @@ void MapSampler::FillHeights(const Band& b) const {
   }, Next(b.passes, b.rows));
 }
 
-void MapSampler::FillFlow(const Band& b) const {
+void MapSampler::FillFromGrid(const Band& b, const Water::CubeSphere& grid,
+                              const std::vector<float>& values) const {
   const std::size_t n = static_cast<std::size_t>(b.columns);
   Exec::PerWorker<CellScratch> scratch;
   Exec::ParallelRows(exec_, b.rows, b.columns, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, b.firstRow + r, false);
     double* out = b.band.heights.data() + static_cast<std::size_t>(r) * n;
     for (std::size_t k = 0; k < n; ++k) {
-      out[k] = flowArea_[flowGrid_->CellAt(Vector3D{s.x[k], s.y[k], s.z[k]})];
+      out[k] = values[grid.CellAt(Vector3D{s.x[k], s.y[k], s.z[k]})];
     }
   }, Next(b.passes, b.rows));
 }
+
+void MapSampler::FillFlow(const Band& b) const { FillFromGrid(b, *flowGrid_, flowArea_); }
+
+void MapSampler::FillTemperature(const Band& b) const {
+  FillFromGrid(b, *climateGrid_, climate_.temperatureC);
+}
+
+void MapSampler::FillPrecipitation(const Band& b) const {
+  FillFromGrid(b, *climateGrid_, climate_.precipitationMm);
+}
+
+void MapSampler::FillBiome(const Band& b) const { FillFromGrid(b, *climateGrid_, biomes_); }
 
 #ifdef VENDROLA_CONSTANT_KIND
 void MapSampler::FillConstant(const Band& b) const {

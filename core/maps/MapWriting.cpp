@@ -75,6 +75,14 @@ void FlowMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&, co
   items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
 }
 
+void ClimateMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&,
+                     const MapRequest& r, int) {
+  items.push_back({MetadataUnits, r.kind == Kind::Temperature     ? "degC"
+                                  : r.kind == Kind::Precipitation ? "mm/year"
+                                                                  : "class"});
+  items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
+}
+
 namespace {
 
 std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const MapRequest& r,
@@ -116,6 +124,11 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
   const MapKind& kind = KindEntry(r.kind);
   if (kind.cells == KindCells::Values && mask < 0) {
     for (const KindBand& band : kind.bands) d.bandNames.emplace_back(band.name);
+  }
+  if (r.kind == Kind::Biome) {
+    for (const Climate::BiomeInfo& b : Climate::BiomeInfos) {
+      d.classes.push_back({static_cast<int>(b.biome), b.name, b.r, b.g, b.b});
+    }
   }
   if (r.kind == Kind::Height) {
     DescribeHeightUnits(d, planet, r.units);

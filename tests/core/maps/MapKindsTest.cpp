@@ -42,6 +42,11 @@ const std::vector<KindRow>& KindRows() {
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
        {"sea-floor", "exaggeration", "space", "directx", "relief-m"}},
       {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid"}},
+      {"temperature", Kind::Temperature, KindCells::Heights, {F::Float32Tiff, F::Float32Cog},
+       {"grid"}},
+      {"precipitation", Kind::Precipitation, KindCells::Heights,
+       {F::Float32Tiff, F::Float32Cog}, {"grid"}},
+      {"biome", Kind::Biome, KindCells::Heights, {F::ClassTiff}, {"grid"}},
 #ifdef VENDROLA_CONSTANT_KIND
       {"constant", Kind::Constant, KindCells::Heights, {F::Float32Tiff}, {}},
 #endif
@@ -125,7 +130,7 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
   };
   const BuildCase cases[] = {
       {"height", "m.png", base, tool, ""},
-      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks, normal or flow"},
+      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks, normal, flow, temperature, precipitation or biome"},
       {"height", "m.png", {{"width", "512"}}, tool, "--projection is required"},
       {"height", "m.png", {{"projection", "equirect"}}, python, "width is required"},
       {"height", "m.png", with({{"octaves", "3"}, {"octaves", "4"}}), tool,

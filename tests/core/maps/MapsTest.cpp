@@ -54,11 +54,16 @@ MapRequest Request(Kind kind, Projection projection, int width) {
   return r;
 }
 
-// A flow map on a small drainage
-MapRequest Flow(Projection projection, int width) {
-  MapRequest r = Request(Kind::Flow, projection, width);
+// A map of a kind on the water's grid (flow, climate), on a small grid
+MapRequest OnSmallGrid(Kind kind, Projection projection, int width) {
+  MapRequest r = Request(kind, projection, width);
   r.grid = 64;
   return r;
+}
+
+// A flow map on a small drainage
+MapRequest Flow(Projection projection, int width) {
+  return OnSmallGrid(Kind::Flow, projection, width);
 }
 
 MapRequest ColorRelief(Projection projection, int width) {
@@ -423,6 +428,10 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       {"cube face relief", ColorRelief(Projection::Cube, 256), CubeFace::NegX},
       {"equirect flow", Flow(Projection::Equirect, 512), CubeFace::PosX},
       {"cube face flow", Flow(Projection::Cube, 256), CubeFace::PosY},
+      {"equirect precipitation", OnSmallGrid(Kind::Precipitation, Projection::Equirect, 512),
+       CubeFace::PosX},
+      {"cube face temperature", OnSmallGrid(Kind::Temperature, Projection::Cube, 256),
+       CubeFace::NegZ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
