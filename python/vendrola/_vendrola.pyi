@@ -149,6 +149,12 @@ def write_export(planet: Planet, path: _Path, format: str, size: int, *,
                  gray: bool = ..., units: str = ...,
                  relief_m: tuple[float, float] = ...) -> None: ...
 
+# The climate of the whole planet on the drainage's grid: the arrays
+# "temperature_c", "precipitation_mm" (float32) and "biome" (uint8), each
+# [6, grid, grid], and "biome_names" (the classes' names).
+def climate(planet: Planet, grid: int = 1024, *, lapse_rate: float = 6.5,
+            trade_limit: float = 30.0, polar_front: float = 60.0, threads: int | None = None,
+            progress: _Progress = None) -> dict[str, Any]: ...
 # The drainage of the whole planet on a grid of 6 x grid x grid cells: the
 # arrays "filled_m", "downstream", "area_km2", "lake" and "strahler", each
 # [6, grid, grid], and "summary" (the tool's `water --summary`).
