@@ -40,8 +40,9 @@ const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, 
 constexpr KindBand ColorBands[] = {
     {"red", "uint8", "", ""}, {"green", "uint8", "", ""}, {"blue", "uint8", "", ""}};
 constexpr KindFormat ColorFormats[] = {{"png", Raster::Format::RgbPng}};
-constexpr const char* ColorOptions[] = {"relief", "seed"};
-constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea};
+constexpr const char* ColorOptions[] = {"relief", "seed", "palette"};
+constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea, MetadataPalette,
+                                     MetadataWaterGrid};
 const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors, ColorMetadata};
 
 // --- masks

@@ -92,6 +92,9 @@ inline constexpr int MinMapOctaves = 1, MaxMapOctaves = 24;
 // Tiles across and down, each at most this many and at most the cells.
 inline constexpr int MaxTiles = 1024;
 
+// The land colours of a colour map.
+enum class ColorPalette { Classic, Biome };
+
 struct MapRequest {
   Kind kind = Kind::Height;
   Projection projection = Projection::Equirect;
@@ -110,8 +113,12 @@ struct MapRequest {
   NormalSpace space = NormalSpace::Tangent;
   bool directX = false;
   std::uint64_t seed = RandomGenerator::DefaultSeed;  // colour: the speckle of ice, snow, rock
-  // Flow: the side of the drainage's cube-sphere grid (MinFlowGrid..MaxFlowGrid)
+  // Flow and the climate: the side of the drainage's cube-sphere grid
+  // (MinFlowGrid..MaxFlowGrid)
   int grid = DefaultFlowGrid;
+  // Colour: land by the colour rules' temperature bands (classic) or by the
+  // climate's biomes on the grid (biome; docs/climate.md)
+  ColorPalette palette = ColorPalette::Classic;
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
   // one tile a VRT mosaic of them.
@@ -181,6 +188,8 @@ inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of 
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
 inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
+// Colour maps of the biome palette: "biome" (classic maps carry none)
+inline constexpr const char* MetadataPalette = "VENDROLA_PALETTE";
 inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG: its name
 // Flow: the side N of the drainage's grid of 6 x N x N cells
 inline constexpr const char* MetadataWaterGrid = "VENDROLA_WATER_GRID";

@@ -24,6 +24,29 @@ int GridKey(const MapRequest& r, CubeFace face) {
 
 }  // namespace
 
+// The biome palette's land: the colour of the land biome of the grid's cell
+// that holds a direction, whether the grid calls that cell sea or land (the
+// map's coast is the map's own)
+class MapSampler::BiomeColors final : public LandColors {
+ public:
+  BiomeColors(const Water::CubeSphere& grid, const Climate::ClimateField& climate)
+      : grid_(grid), biome_(climate.biome.size()) {
+    for (std::size_t i = 0; i < biome_.size(); ++i) {
+      biome_[i] = static_cast<std::uint8_t>(
+          Climate::LandBiome(climate.temperatureC[i], climate.precipitationMm[i]));
+    }
+    for (const Climate::BiomeInfo& b : Climate::BiomeInfos) {
+      colors_[static_cast<std::size_t>(b.biome)] = ColorRGB{b.r / 255.0, b.g / 255.0, b.b / 255.0};
+    }
+  }
+  ColorRGB LandColor(const Vector3D& d) const override { return colors_[biome_[grid_.CellAt(d)]]; }
+
+ private:
+  const Water::CubeSphere& grid_;
+  std::vector<std::uint8_t> biome_;
+  std::array<ColorRGB, Climate::BiomeCount> colors_{};
+};
+
 MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                        const Exec::Execution& exec, const std::atomic<bool>* cancel)
     : request_(request),
@@ -34,7 +57,17 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor),
       cancel_(cancel) {
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
+  // The colours of colour maps and of the masks map's albedo (a globe's
+  // textures)
+  if ((request.kind == Kind::Color || request.kind == Kind::Masks) &&
+      request.palette == ColorPalette::Biome) {
+    PrepareClimate();
+    biomeColors_ = std::make_unique<const BiomeColors>(*climateGrid_, climate_);
+    shading_.SetLandColors(biomeColors_.get());
+  }
 }
+
+MapSampler::~MapSampler() = default;
 
 void MapSampler::PrepareMasks() {
   masks_.emplace(planet_, UnitsRange(planet_, request_.units), shading_.CellAngle());

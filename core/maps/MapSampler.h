@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +32,9 @@ class MapSampler {
   // rows do; its work is not counted in the bands' progress.
   MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
              const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr);
+  ~MapSampler();
+  MapSampler(const MapSampler&) = delete;
+  MapSampler& operator=(const MapSampler&) = delete;
 
   int Octaves() const { return heights_.Octaves(); }
   const Terrain::MapHeights& Heights() const { return heights_; }
@@ -117,10 +121,13 @@ class MapSampler {
   const std::atomic<bool>* cancel_;  // of the preparation only
   std::optional<Water::CubeSphere> flowGrid_;
   std::vector<float> flowArea_;
-  // Climate maps: the grid and the climate of its cells
+  // Climate maps and the biome palette: the grid and the climate of its cells
   std::optional<Water::CubeSphere> climateGrid_;
   Climate::ClimateField climate_;
   std::vector<float> biomes_;  // the classes as values of a band
+  // The biome palette: each grid cell's land biome, its colour for the land
+  class BiomeColors;
+  std::unique_ptr<const BiomeColors> biomeColors_;
 };
 
 }  // namespace Maps

@@ -50,6 +50,10 @@ void ColorMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&,
   items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
   items.push_back({MetadataSeed, std::to_string(r.seed)});
   if (r.relief) items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
+  if (r.palette == ColorPalette::Biome) {
+    items.push_back({MetadataPalette, "biome"});
+    items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
+  }
 }
 
 void MasksMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,

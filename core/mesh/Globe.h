@@ -48,6 +48,7 @@
 #include "exec/Execution.h"
 #include "mesh/GlobeMesh.h"
 #include "planet/UnitPlanet.h"
+#include "maps/MapRequest.h"
 #include "terrain/Relief.h"
 
 namespace Globe {
@@ -76,6 +77,10 @@ struct GlobeRequest {
   // The metres of heights 0 and 1; none: the planet's default
   // (Terrain::DefaultReliefRange)
   std::optional<Terrain::ReliefRange> relief;
+  // The colour textures' land: the colour rules' bands, or the biomes of the
+  // climate on a grid of side `grid` (maps/MapRequest.h)
+  Maps::ColorPalette palette = Maps::ColorPalette::Classic;
+  int grid = Maps::DefaultFlowGrid;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

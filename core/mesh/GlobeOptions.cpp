@@ -10,6 +10,7 @@ namespace Globe {
 namespace {
 
 constexpr const char* SeaChoices[] = {"level", "floor"};
+constexpr const char* PaletteChoices[] = {"classic", "biome"};
 
 const Maps::MapOption Options[] = {
     {"subdivisions", "N", "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices",
@@ -24,6 +25,12 @@ const Maps::MapOption Options[] = {
     {"sea", "SEA", "The sea as its level (default) or as the floor beneath", SeaChoices, false,
      nullptr, nullptr},
     {"texture-width", "W", "Texels a side of each face's colour texture, 256..16384 (default 1024)",
+     {}, false, nullptr, nullptr},
+    {"palette", "PALETTE",
+     "The colour textures' land: classic (default; temperature bands) or biome (the climate's "
+     "biomes on --grid, as map color --palette biome)",
+     PaletteChoices, false, nullptr, nullptr},
+    {"grid", "N", "--palette biome: the climate's grid of 6 x N x N cells, N 64..4096 (default 1024)",
      {}, false, nullptr, nullptr},
 };
 
@@ -48,6 +55,13 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
         OptionText::WholeInt(*v, spelled("texture-width"), MinTextureWidth, MaxTextureWidth);
   }
   if (const std::string* v = value("sea")) request.sea = *v == "floor" ? Sea::Floor : Sea::Level;
+  if (const std::string* v = value("palette"); v && *v == "biome") {
+    request.palette = Maps::ColorPalette::Biome;
+  }
+  if (const std::string* v = value("grid")) {
+    request.grid =
+        OptionText::WholeInt(*v, spelled("grid"), Maps::MinFlowGrid, Maps::MaxFlowGrid);
+  }
   if (const std::string* v = value("relief-m")) {
     request.relief = OptionText::ReliefRange(*v, spelled("relief-m"));
   }

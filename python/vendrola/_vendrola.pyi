@@ -126,7 +126,8 @@ def map_heights(planet: Planet, projection: str, width: int, *, threads: int | N
                 tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...) -> _Floats64: ...
 def map_color(planet: Planet, projection: str, width: int, *, threads: int | None = None,
               progress: _Progress = None, octaves: int = ..., seed: int = ...,
-              relief: bool = ..., tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...) -> _Bytes: ...
+              relief: bool = ..., palette: str = ..., grid: int = ...,
+              tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...) -> _Bytes: ...
 def map_masks(planet: Planet, projection: str, width: int, *, threads: int | None = None,
               progress: _Progress = None, octaves: int = ..., seed: int = ...,
               relief_m: tuple[float, float] = ..., tiles: tuple[int, int] = ...,
@@ -143,7 +144,7 @@ def map_files(path: _Path, kind: str, projection: str, width: int,
 def write_globe(planet: Planet, path: _Path, *, threads: int | None = None,
                 progress: _Progress = None, subdivisions: int = ..., exaggeration: float = ...,
                 relief_m: tuple[float, float] = ..., sea: str = ...,
-                texture_width: int = ...) -> None: ...
+                texture_width: int = ..., palette: str = ..., grid: int = ...) -> None: ...
 def write_export(planet: Planet, path: _Path, format: str, size: int, *,
                  threads: int | None = None, progress: _Progress = None, extent: float = ...,
                  gray: bool = ..., units: str = ...,

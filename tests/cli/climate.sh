@@ -2,7 +2,8 @@
 # The climate's maps read back by GDAL's gdalinfo: a biome map's palette and
 # its attribute table of class names (what a GIS shows as its legend), its
 # cells within the classes; temperature and precipitation maps' units and
-# ranges; bad input refused in one line with nothing written. Exits 77
+# ranges; the biome palette of colour maps and globes beside the classic
+# default; bad input refused in one line with nothing written. Exits 77
 # (skipped) when gdalinfo is not installed.
 #   climate.sh CLI
 set -uo pipefail
@@ -48,6 +49,21 @@ high=$(gdalinfo -stats r.tif | awk -F= '/STATISTICS_MAXIMUM/ {print $2}')
 python3 -c "import sys; a,b=map(float,sys.argv[1:]); sys.exit(not 0 <= a < b)" "$low" "$high" ||
   fail "precipitation: from $low to $high"
 
+# --- the biome palette: colour maps and the globe's textures change, the
+# classic colours stay the default
+"$cli" map color p.pla c.png "${at[@]}" 2>err.txt || fail "color: $(cat err.txt)"
+"$cli" map color p.pla classic.png "${at[@]}" --palette classic 2>err.txt || fail "classic: $(cat err.txt)"
+"$cli" map color p.pla biome.png "${map[@]}" --palette biome 2>err.txt || fail "palette: $(cat err.txt)"
+cmp -s c.png classic.png || fail "--palette classic is not the default colour map"
+cmp -s c.png biome.png && fail "--palette biome paints as the classic colours"
+gdalinfo biome.png | grep -q "VENDROLA_PALETTE=biome" || fail "palette: no VENDROLA_PALETTE"
+gdalinfo c.png | grep -q "VENDROLA_PALETTE" && fail "the classic colour map names a palette"
+globe=(--subdivisions 8 --texture-width 256)
+"$cli" mesh p.pla g.glb "${globe[@]}" 2>err.txt || fail "globe: $(cat err.txt)"
+"$cli" mesh p.pla gb.glb "${globe[@]}" --palette biome --grid 64 2>err.txt ||
+  fail "biome globe: $(cat err.txt)"
+cmp -s g.glb gb.glb && fail "the biome globe has the classic textures"
+
 # --- bad input: one line, a non-zero exit, nothing written
 bad() {
   local name=$1 expected=$2
@@ -61,6 +77,13 @@ bad "grid" "grid: 64 to 4096" biome p.pla bad.tif "${at[@]}" --grid 32
 bad "cog biome" "a biome map is written as tif, not cog" biome p.pla bad.tif "${map[@]}" \
   --format cog
 bad "png temperature" "png" temperature p.pla bad.png "${map[@]}"
+bad "palette" "palette" color p.pla bad.tif "${map[@]}" --palette green
+bad "palette on heights" "--palette applies to color maps only" height p.pla bad.tif "${at[@]}" --palette biome
+if "$cli" mesh p.pla bad.glb "${globe[@]}" --palette biome --grid 63 2>err.txt; then
+  fail "globe grid 63: accepted"
+fi
+grep -q "grid: 64 to 4096 cells a face side, not 63" err.txt || fail "globe grid: $(cat err.txt)"
+[ ! -e bad.glb ] || fail "globe grid: left bad.glb"
 
 [ "$failures" -eq 0 ] && echo "climate maps: gdalinfo reads their classes, colours and units"
 exit $((failures > 0))

@@ -302,6 +302,7 @@ MAP_OPTION_VALUES = {
     "directx": ("normal", "m.png", True),
     "seed": ("masks", "m.tif", 11),
     "grid": ("flow", "m.tif", 64),
+    "palette": ("color", "m.png", "biome"),
     "tiles": ("height", "m.png", (2, 1)),
     "tile": ("height", "m.png", (1, 0)),
     "mosaic": ("height", "m.png", True),

@@ -36,7 +36,7 @@ const std::vector<KindRow>& KindRows() {
   static const std::vector<KindRow> rows = {
       {"height", Kind::Height, KindCells::Heights, {F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16},
        {"units", "relief-m"}},
-      {"color", Kind::Color, KindCells::Rgb, {F::RgbPng}, {"relief", "seed"}},
+      {"color", Kind::Color, KindCells::Rgb, {F::RgbPng}, {"relief", "seed", "palette"}},
       {"masks", Kind::Masks, KindCells::Values, {F::Float32Tiff, F::Float32Cog, F::RgbPng},
        {"seed", "units", "relief-m"}},
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
@@ -222,6 +222,15 @@ TEST(MapOptions, OptionsOfARequestGiveItBack) {
         r.tilesY = 2;
         r.mosaicOnly = true;
         r.earthCrs = true;
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Color;
+        r.palette = ColorPalette::Biome;
+        r.grid = 96;
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Biome;
+        r.grid = 128;
       }),
   };
   for (const MapRequest& r : requests) {
