@@ -116,6 +116,20 @@ BENCHMARK(BM_MapColorPerCell)->Apply(ReferenceAndFast);
 void BM_MapAlbedoPerCell(benchmark::State& state) { MapPerCell(state, MapOf(Maps::Kind::Color, false)); }
 BENCHMARK(BM_MapAlbedoPerCell)->Apply(ReferenceAndFast);
 
+// The biome palette against the classic colours above, the climate (grid
+// 1024) made once with the sampler, outside the timing: a grid cell's look-up
+// a land cell more.
+Maps::MapRequest BiomeMapOf(bool relief) {
+  Maps::MapRequest r = MapOf(Maps::Kind::Color, relief);
+  r.palette = Maps::ColorPalette::Biome;
+  r.grid = 1024;
+  return r;
+}
+void BM_MapBiomeColorPerCell(benchmark::State& state) { MapPerCell(state, BiomeMapOf(true)); }
+BENCHMARK(BM_MapBiomeColorPerCell)->Apply(ReferenceAndFast);
+void BM_MapBiomeAlbedoPerCell(benchmark::State& state) { MapPerCell(state, BiomeMapOf(false)); }
+BENCHMARK(BM_MapBiomeAlbedoPerCell)->Apply(ReferenceAndFast);
+
 // The one-off cost of a map (of every tile): the ranges of the heights on
 // the sphere's reference sampling, at 7 and 24 octaves.
 void BM_MapNormalization(benchmark::State& state) {

@@ -78,6 +78,9 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"channels",
      "splat maps from the window pack the default water, rock, ice and land; other masks are "
      "given on the tool's command line or in Python"},
+    {"palette",
+     "colour maps from the window keep the classic colours; the biome palette is given on the "
+     "tool's command line or in Python"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},
@@ -137,6 +140,7 @@ QString MapExtension(Raster::Format format) {
     case Raster::Format::Float32Tiff:
     case Raster::Format::Float32Cog:
     case Raster::Format::Rgb16Tiff:
+    case Raster::Format::ClassTiff:
       return QStringLiteral(".tif");
     case Raster::Format::Raw16:
       return QStringLiteral(".r16");

@@ -21,6 +21,7 @@ GDALDataType CellType(Format format) {
     case Format::GrayPng:
     case Format::RgbaPng:
     case Format::RgbaTiff:
+    case Format::ClassTiff:
       return GDT_Byte;
     case Format::Png16:
     case Format::Raw16:

@@ -7,6 +7,7 @@
 #include <cpl_string.h>
 #include <gdal_vrt.h>
 #include <gdal_priv.h>
+#include <gdal_rat.h>
 #include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
@@ -30,6 +31,7 @@
 #include "formats/FileWriter.h"
 #include "formats/RasterGdal.h"
 #include "formats/Temporaries.h"
+#include "planet/Numerics.h"
 
 namespace Raster {
 
@@ -108,7 +110,9 @@ bool IsFloat(Format format) {
 }
 
 // The GeoTIFF formats, which take codecs.
-bool IsTiff(Format format) { return IsFloat(format) || format == Format::Rgb16Tiff; }
+bool IsTiff(Format format) {
+  return IsFloat(format) || format == Format::Rgb16Tiff || format == Format::ClassTiff;
+}
 
 // Formats of three bands: colours, and three 16-bit channels.
 bool IsThreeBands(Format format) { return IsColor(format) || IsRgb16(format); }
@@ -258,6 +262,34 @@ BandScale HeightBandScale(const RasterDescription& d) {
 
 // Metadata, georeferencing, nodata and the gray band (the colour bands) of a
 // raster that GDAL made; false when GDAL refused one of them.
+// A class raster's band: its palette (values of no class black, as a
+// GeoTIFF holds all 256) and its attribute table of value, class name and
+// colour.
+bool DescribeClasses(GDALRasterBand& band, const std::vector<RasterDescription::RasterClass>& classes) {
+  GDALColorTable palette;
+  GDALDefaultRasterAttributeTable table;
+  table.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+  table.CreateColumn("Class", GFT_String, GFU_Name);
+  table.CreateColumn("Red", GFT_Integer, GFU_Red);
+  table.CreateColumn("Green", GFT_Integer, GFU_Green);
+  table.CreateColumn("Blue", GFT_Integer, GFU_Blue);
+  int row = 0;
+  for (const RasterDescription::RasterClass& c : classes) {
+    const GDALColorEntry entry{c.r, c.g, c.b, 255};
+    palette.SetColorEntry(c.value, &entry);
+    table.SetValue(row, 0, c.value);
+    table.SetValue(row, 1, Utf8Text(c.name).c_str());
+    table.SetValue(row, 2, c.r);
+    table.SetValue(row, 3, c.g);
+    table.SetValue(row, 4, c.b);
+    ++row;
+  }
+  bool ok = band.SetColorInterpretation(GCI_PaletteIndex) == CE_None;
+  ok &= band.SetColorTable(&palette) == CE_None;
+  ok &= band.SetDefaultRAT(&table) == CE_None;
+  return ok;
+}
+
 bool Describe(GDALDataset& ds, const RasterDescription& d) {
   bool ok = true;
   for (const MetadataItem& item : d.metadata) {
@@ -289,6 +321,7 @@ bool Describe(GDALDataset& ds, const RasterDescription& d) {
   }
   if (!d.bandNames.empty()) return ok;
   GDALRasterBand* band = ds.GetRasterBand(1);
+  if (d.format == Format::ClassTiff) return ok && DescribeClasses(*band, d.classes);
   ok &= band->SetColorInterpretation(GCI_GrayIndex) == CE_None;
   if (d.mask) ok &= band->SetNoDataValue(NoDataValue(d)) == CE_None;
   if (d.nanNoData) ok &= band->SetNoDataValue(FloatNoDataNaN) == CE_None;
@@ -334,7 +367,8 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
   trap.Check(driver != nullptr);
   const bool color = IsColor(d.format);
   const bool rgb16 = IsRgb16(d.format);
-  const GDALDataType type = color ? GDT_Byte : rgb16 ? GDT_UInt16 : heightType;
+  const bool classes = d.format == Format::ClassTiff;
+  const GDALDataType type = color || classes ? GDT_Byte : rgb16 ? GDT_UInt16 : heightType;
   const int bands = color || rgb16 ? ColorChannels(d.format)
                                    : std::max(1, static_cast<int>(d.bandNames.size()));
   const bool named = !d.bandNames.empty();
@@ -375,6 +409,9 @@ void WriteTiffCells(const std::string& path, const RasterDescription& d, const C
               double written = 0.0;
               if (color) {
                 *out = CellByte(b, i, k);
+                written = *out;
+              } else if (classes) {
+                *out = Numerics::RoundClampedByte(b.heights[i]);
                 written = *out;
               } else if (named) {
                 const float v = b.values[static_cast<std::size_t>(k) * b.rowCount * b.width + i];
@@ -657,7 +694,7 @@ bool IsRgba(Format format) { return format == Format::RgbaPng || format == Forma
 bool IsRgb16(Format format) { return format == Format::Rgb16Png || format == Format::Rgb16Tiff; }
 
 namespace {
-constexpr std::array<std::pair<Format, const char*>, 10> FormatNames{{
+constexpr std::array<std::pair<Format, const char*>, 11> FormatNames{{
     {Format::Png16, "png16"},
     {Format::Float32Tiff, "tif"},
     {Format::Raw16, "r16"},
@@ -668,6 +705,7 @@ constexpr std::array<std::pair<Format, const char*>, 10> FormatNames{{
     {Format::Rgb16Tiff, "tif"},
     {Format::RgbaPng, "png"},
     {Format::RgbaTiff, "tif"},
+    {Format::ClassTiff, "tif"},
 }};
 constexpr std::array<std::pair<Codec, const char*>, 4> CodecNames{{
     {Codec::Deflate, "deflate"},
@@ -709,6 +747,7 @@ std::pair<int, int> LevelRange(Format format, Codec codec) {
     case Format::Float32Cog:
     case Format::Rgb16Tiff:
     case Format::RgbaTiff:
+    case Format::ClassTiff:
       if (codec == Codec::Deflate) return {1, 12};
       if (codec == Codec::Zstd) return {1, 22};
       break;
@@ -743,6 +782,7 @@ void WriteRaster(const std::string& fileName, const RasterDescription& descripti
     case Format::Float32Tiff:
     case Format::Rgb16Tiff:
     case Format::RgbaTiff:
+    case Format::ClassTiff:
       WriteTiff(fileName, description, source);
       return;
     case Format::Float32Cog:
@@ -790,6 +830,8 @@ RasterFile ReadRasterFile(const std::string& fileName) {
     file.format = Format::RgbaTiff;
   } else if (driver == "PNG" && bands == 3 && type == GDT_UInt16) {
     file.format = Format::Rgb16Png;
+  } else if (driver == "GTiff" && bands == 1 && type == GDT_Byte) {
+    file.format = Format::ClassTiff;
   } else if (driver == "GTiff" && bands == 3 && type == GDT_UInt16) {
     file.format = Format::Rgb16Tiff;
   } else if (driver == "GTiff" && bands >= 1 && type == GDT_Float32) {

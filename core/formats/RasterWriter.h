@@ -36,6 +36,13 @@
 //                fourth channel is data like the others, not a mask.
 //   RgbaTiff     the same as a GeoTIFF of four byte bands (RGB and an
 //                unassociated alpha), tiled and compressed as Rgb16Tiff.
+//   ClassTiff    classes, a GeoTIFF of one band of bytes (the source's
+//                heights, each a class's value, rounded and clamped to
+//                0..255), compressed and tiled as Rgb16Tiff, with the colour
+//                table and the raster attribute table of its classes
+//                (RasterDescription::classes: value, name and colour), the
+//                table in the ".aux.xml" beside it, where GIS tools read a
+//                legend.
 //
 // Named bands: a float GeoTIFF (Float32Tiff, Float32Cog) may hold several
 // bands of floats, each with its name as GDAL's band description
@@ -73,7 +80,17 @@
 namespace Raster {
 
 enum class Format {
-  Png16, Float32Tiff, Raw16, RgbPng, Float32Cog, GrayPng, Rgb16Png, Rgb16Tiff, RgbaPng, RgbaTiff
+  Png16,
+  Float32Tiff,
+  Raw16,
+  RgbPng,
+  Float32Cog,
+  GrayPng,
+  Rgb16Png,
+  Rgb16Tiff,
+  RgbaPng,
+  RgbaTiff,
+  ClassTiff
 };
 
 // RgbPng, RgbaPng and RgbaTiff hold bytes of colour (IsColor; the RGBA
@@ -207,6 +224,14 @@ struct RasterDescription {
   // With bandNames: each band's unit (GDAL's unit type, UTF-8), "" for none;
   // empty: none has one.
   std::vector<std::string> bandUnits;
+  // ClassTiff only: the classes its cells hold, each with its name and
+  // colour (values not listed are black in the colour table).
+  struct RasterClass {
+    int value;  // 0..255
+    std::string name;
+    std::uint8_t r, g, b;
+  };
+  std::vector<RasterClass> classes;
   // When set (tiles of a mosaic): the file records the checksum of its
   // cells (CellsChecksumKey), which ReadAllCells compares.
   bool checksum = false;

@@ -102,7 +102,8 @@ MapShading::AlbedoCell MapShading::AlbedoCover(double h, double right, double be
   Vector3D normal = SlopeNormal(h + stepBelow, h + stepRight, h, s_);
   NormalizeVector(normal);
   CellDraws draws(seed_, grid, row, column);
-  return AlbedoCell{ChooseCover(planet_, d, normal.z, h, draws), normal.z, stepRight, stepBelow};
+  return AlbedoCell{ChooseCover(planet_, d, normal.z, h, draws), normal.z, stepRight, stepBelow,
+                    d};
 }
 
 PixelRGB MapShading::AlbedoPixel(double h, double right, double below, const Vector3D& d,
@@ -111,8 +112,14 @@ PixelRGB MapShading::AlbedoPixel(double h, double right, double below, const Vec
   return AlbedoPixel(AlbedoCover(h, right, below, d, dRight, dBelow, grid, row, column), h);
 }
 
+ColorRGB MapShading::Color(const CellCover& c, const Vector3D& d, double normalZ,
+                           double h) const {
+  if (landColors_ != nullptr && c.cover == Cover::Land) return landColors_->LandColor(d);
+  return CoverColor(planet_, c, normalZ, h);
+}
+
 PixelRGB MapShading::AlbedoPixel(const AlbedoCell& c, double h) const {
-  return LightPixel(1.0, CoverColor(planet_, c.cover, c.normalZ, h));
+  return LightPixel(1.0, Color(c.cover, c.direction, c.normalZ, h));
 }
 
 MapShading::Around MapShading::PointsAround(const Vector3D& d) const {
@@ -139,7 +146,7 @@ PixelRGB MapShading::ReliefPixel(const Vector3D& d, double h, double hEast, doub
                         local.x * f.east.y + local.y * f.north.y + local.z * d.y,
                         local.x * f.east.z + local.y * f.north.z + local.z * d.z};
   CellDraws draws(seed_, d);
-  const ColorRGB color = ChooseColor(planet_, d, local.z, h, draws);
+  const ColorRGB color = Color(ChooseCover(planet_, d, local.z, h, draws), d, local.z, h);
   return LightPixel(Intensity(light_, planet_, d, normal), color);
 }
 

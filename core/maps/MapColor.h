@@ -78,6 +78,14 @@ struct EastNorth {
 };
 EastNorth EastNorthAt(const Vector3D& d);
 
+// The colour of the land of a unit direction, for a palette other than the
+// colour rules' temperature bands (MapShading::SetLandColors).
+class LandColors {
+ public:
+  virtual ~LandColors() = default;
+  virtual UnitPlanet::ColorRGB LandColor(const Vector3D& direction) const = 0;
+};
+
 // How a colour map colours and lights its cells.
 class MapShading {
  public:
@@ -105,6 +113,7 @@ class MapShading {
   struct AlbedoCell {
     UnitPlanet::CellCover cover;
     double normalZ, stepRight, stepBelow;
+    Vector3D direction;
   };
   AlbedoCell AlbedoCover(double h, double right, double below, const Vector3D& d,
                          const Vector3D& dRight, const Vector3D& dBelow, int grid, long long row,
@@ -113,6 +122,12 @@ class MapShading {
   PixelRGB AlbedoPixel(const AlbedoCell& cell, double h) const;
 
   double CellAngle() const { return cellAngle_; }
+
+  // Land that the rules colour by its temperature band (Cover::Land) takes
+  // the colour of `colors` instead, albedo and relief alike; sea, ice, snow
+  // and rock keep the rules' colours. Null (the default): the rules' bands.
+  // `colors` outlives the shading.
+  void SetLandColors(const LandColors* colors) { landColors_ = colors; }
 
   // Relief: the points east, west, north and south of the unit direction d
   // whose heights give its slope.
@@ -135,6 +150,11 @@ class MapShading {
   UnitPlanet::LightSetup light_;
   std::uint64_t seed_;
   bool seaFloor_;
+  const LandColors* landColors_ = nullptr;
+
+  // The colour of a cover at direction d: the land colours' for land
+  UnitPlanet::ColorRGB Color(const UnitPlanet::CellCover& c, const Vector3D& d, double normalZ,
+                             double h) const;
 };
 
 }  // namespace Maps

@@ -39,6 +39,8 @@ void FlowMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::Pl
                   const MapRequest& request, int mask);
 void SplatMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
                    const MapRequest& request, int mask);
+void ClimateMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
+                     const MapRequest& request, int mask);
 void NormalMetadata(std::vector<Raster::MetadataItem>& items, const UnitPlanet::PlanetRec& planet,
                     const MapRequest& request, int mask);
 

@@ -41,8 +41,9 @@ const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, 
 constexpr KindBand ColorBands[] = {
     {"red", "uint8", "", ""}, {"green", "uint8", "", ""}, {"blue", "uint8", "", ""}};
 constexpr KindFormat ColorFormats[] = {{"png", Raster::Format::RgbPng}};
-constexpr const char* ColorOptions[] = {"relief", "seed"};
-constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea};
+constexpr const char* ColorOptions[] = {"relief", "seed", "palette"};
+constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea, MetadataPalette,
+                                     MetadataWaterGrid};
 const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors, ColorMetadata};
 
 // --- masks
@@ -95,6 +96,18 @@ constexpr const char* SplatKeys[] = {MetadataChannels, MetadataSeed, MetadataRel
                                      MetadataSeaLevel};
 const KindParts SplatParts{&MapSampler::PrepareMasks, Always, OnePoint, &MapSampler::FillAlbedo,
                            SplatMetadata};
+// --- temperature and precipitation: the climate on the water's grid
+constexpr KindBand TemperatureBands[] = {{"temperature", "float32", "degC", ""}};
+constexpr KindBand PrecipitationBands[] = {{"precipitation", "float32", "mm/year", ""}};
+const KindParts TemperatureParts{&MapSampler::PrepareClimate, Never, OnePoint,
+                                 &MapSampler::FillTemperature, ClimateMetadata};
+const KindParts PrecipitationParts{&MapSampler::PrepareClimate, Never, OnePoint,
+                                   &MapSampler::FillPrecipitation, ClimateMetadata};
+// --- biome: the classes of the climate, with their colours and names
+constexpr KindBand BiomeBands[] = {{"biome", "uint8", "class", ""}};
+constexpr KindFormat BiomeFormats[] = {{"tif", Raster::Format::ClassTiff}};
+const KindParts BiomeParts{&MapSampler::PrepareClimate, Never, OnePoint, &MapSampler::FillBiome,
+                           ClimateMetadata};
 
 #ifdef VENDROLA_CONSTANT_KIND
 // --- constant: a test build's kind of one band, 0.5 everywhere
@@ -129,6 +142,21 @@ const MapKind Kinds[] = {
      "four masks (--channels) as the RGBA channels of one 8-bit image, for terrain shaders",
      "splat maps", SplatBands, KindCells::Rgb, SplatFormats, "", SplatOptions,
      "0..255 a channel, each mask as its own PNG holds it", SplatKeys, &SplatParts},
+    {Kind::Temperature, "temperature",
+     "annual mean temperature in degrees C, with the lapse rate, on a grid of --grid cells a "
+     "face side",
+     "temperatures", TemperatureBands, KindCells::Heights, FlowFormats, "", FlowOptions,
+     "degrees C", FlowKeys, &TemperatureParts},
+    {Kind::Precipitation, "precipitation",
+     "annual precipitation in mm, from winds, sea and mountains, on a grid of --grid cells a "
+     "face side",
+     "precipitation", PrecipitationBands, KindCells::Heights, FlowFormats, "", FlowOptions,
+     "mm a year, 0 or more", FlowKeys, &PrecipitationParts},
+    {Kind::Biome, "biome",
+     "the climate's biome classes (Whittaker's, ice and sea) with their colours and names, on a "
+     "grid of --grid cells a face side",
+     "biomes", BiomeBands, KindCells::Heights, BiomeFormats, "", FlowOptions,
+     "classes 0..10 (docs/climate.md)", FlowKeys, &BiomeParts},
 #ifdef VENDROLA_CONSTANT_KIND
     {Kind::Constant, "constant", "one band of 0.5 everywhere (a test build's kind)", "constants",
      ConstantBands, KindCells::Heights, ConstantFormats, "", {}, "0.5", ConstantKeys,

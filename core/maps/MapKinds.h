@@ -34,6 +34,9 @@ enum class Kind {
   Normal,
   Flow,
   Splat,
+  Temperature,
+  Precipitation,
+  Biome,
 #ifdef VENDROLA_CONSTANT_KIND
   Constant,
 #endif

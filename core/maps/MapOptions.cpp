@@ -18,6 +18,7 @@ namespace {
 constexpr const char* CrsChoices[] = {"planet", "earth"};
 constexpr const char* CodecChoices[] = {"deflate", "zstd", "lzw", "none"};
 constexpr const char* SpaceChoices[] = {"tangent", "object"};
+constexpr const char* PaletteChoices[] = {"classic", "biome"};
 constexpr const char* UnitChoices[] = {"m", "unit"};
 
 // Every format name of every kind, in the order of the kinds and their
@@ -94,10 +95,14 @@ std::vector<MapOption> MakeOptions() {
        "Splat: the masks of the four channels, each once, of water, depth, ice, rock, land, "
        "temperature and slope (default water,rock,ice,land)",
        {}, false, nullptr, nullptr},
+      {"palette", "PALETTE",
+       "Colours: classic (default; land by temperature bands) or biome (land by the climate's "
+       "biomes on --grid, in their natural colours)",
+       PaletteChoices, false, nullptr, "color maps"},
       {"grid", "N",
-       "Flow: the drainage's grid of 6 x N x N cells, N 64..4096 (default 1024, cells of about "
-       "10 km on a planet of 6371 km)",
-       {}, false, nullptr, nullptr},
+       "Flow, the climate and --palette biome: the drainage's grid of 6 x N x N cells, N "
+       "64..4096 (default 1024, cells of about 10 km on a planet of 6371 km)",
+       {}, false, "palette", "flow, temperature, precipitation and biome maps and --palette"},
       {"tiles", "NX,NY", "Cut the map (each cube face) into NX x NY tiles", {}, false, nullptr,
        nullptr},
       {"tile", "I,J", "Make tile I,J only (I across, J down, from 0)", {}, false, nullptr,
@@ -257,6 +262,9 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
     }
     r.channels = *channels;
   }
+  if (const std::string* v = value("palette"); v && *v == "biome") {
+    r.palette = ColorPalette::Biome;
+  }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
   }
@@ -337,7 +345,10 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (r.directX) add("directx");
   if (KindTakes(r.kind, "seed")) add("seed", std::to_string(r.seed));
   if (KindTakes(r.kind, "channels")) add("channels", ChannelsText(r.channels));
-  if (KindTakes(r.kind, "grid")) add("grid", std::to_string(r.grid));
+  if (r.palette == ColorPalette::Biome) add("palette", "biome");
+  if (KindTakes(r.kind, "grid") || r.palette == ColorPalette::Biome) {
+    add("grid", std::to_string(r.grid));
+  }
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
     add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
   }

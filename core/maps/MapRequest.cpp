@@ -282,6 +282,12 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
                                 ": a splat map is written as png or tif, not " +
                                 Raster::FormatName(f));
   }
+  if (kind == Kind::Biome) {
+    // A biome map's GeoTIFF of classes goes by the name of the heights'
+    if (named == Format::ClassTiff) named = Format::Float32Tiff;
+    const Format f = ExtensionFormat(fileName, kind, named);
+    return f == Format::Float32Tiff ? Format::ClassTiff : f;
+  }
   if (kind != Kind::Normal) return ExtensionFormat(fileName, kind, named);
   // A normal map's 16-bit formats go by the names of the heights'
   if (named == Format::Rgb16Png) named = Format::Png16;

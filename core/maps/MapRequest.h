@@ -92,6 +92,9 @@ inline constexpr int MinMapOctaves = 1, MaxMapOctaves = 24;
 // Tiles across and down, each at most this many and at most the cells.
 inline constexpr int MaxTiles = 1024;
 
+// The land colours of a colour map.
+enum class ColorPalette { Classic, Biome };
+
 struct MapRequest {
   Kind kind = Kind::Height;
   Projection projection = Projection::Equirect;
@@ -113,8 +116,12 @@ struct MapRequest {
   // Splat: the masks (indices of MaskNames, MapMasks.h) of the channels R,
   // G, B and A; by default water, rock, ice and land
   std::array<int, 4> channels{0, 3, 2, 4};
-  // Flow: the side of the drainage's cube-sphere grid (MinFlowGrid..MaxFlowGrid)
+  // Flow and the climate: the side of the drainage's cube-sphere grid
+  // (MinFlowGrid..MaxFlowGrid)
   int grid = DefaultFlowGrid;
+  // Colour: land by the colour rules' temperature bands (classic) or by the
+  // climate's biomes on the grid (biome; docs/climate.md)
+  ColorPalette palette = ColorPalette::Classic;
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
   // one tile a VRT mosaic of them.
@@ -190,6 +197,8 @@ inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY
 // Tiles of an overlap (MapRequest::tileOverlap) only: "1"
 inline constexpr const char* MetadataTileOverlap = "VENDROLA_TILE_OVERLAP";
 inline constexpr const char* MetadataSea = "VENDROLA_SEA";      // relief: "surface" or "floor"
+// Colour maps of the biome palette: "biome" (classic maps carry none)
+inline constexpr const char* MetadataPalette = "VENDROLA_PALETTE";
 inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG: its name
 // A splat map's channels: "water,rock,ice,land"
 inline constexpr const char* MetadataChannels = "VENDROLA_CHANNELS";

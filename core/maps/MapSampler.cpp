@@ -25,6 +25,29 @@ int GridKey(const MapRequest& r, CubeFace face) {
 
 }  // namespace
 
+// The biome palette's land: the colour of the land biome of the grid's cell
+// that holds a direction, whether the grid calls that cell sea or land (the
+// map's coast is the map's own)
+class MapSampler::BiomeColors final : public LandColors {
+ public:
+  BiomeColors(const Water::CubeSphere& grid, const Climate::ClimateField& climate)
+      : grid_(grid), biome_(climate.biome.size()) {
+    for (std::size_t i = 0; i < biome_.size(); ++i) {
+      biome_[i] = static_cast<std::uint8_t>(
+          Climate::LandBiome(climate.temperatureC[i], climate.precipitationMm[i]));
+    }
+    for (const Climate::BiomeInfo& b : Climate::BiomeInfos) {
+      colors_[static_cast<std::size_t>(b.biome)] = ColorRGB{b.r / 255.0, b.g / 255.0, b.b / 255.0};
+    }
+  }
+  ColorRGB LandColor(const Vector3D& d) const override { return colors_[biome_[grid_.CellAt(d)]]; }
+
+ private:
+  const Water::CubeSphere& grid_;
+  std::vector<std::uint8_t> biome_;
+  std::array<ColorRGB, Climate::BiomeCount> colors_{};
+};
+
 MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                        const Exec::Execution& exec, const std::atomic<bool>* cancel)
     : request_(request),
@@ -35,7 +58,17 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor),
       cancel_(cancel) {
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
+  // The colours of colour maps and of the masks map's albedo (a globe's
+  // textures)
+  if ((request.kind == Kind::Color || request.kind == Kind::Masks) &&
+      request.palette == ColorPalette::Biome) {
+    PrepareClimate();
+    biomeColors_ = std::make_unique<const BiomeColors>(*climateGrid_, climate_);
+    shading_.SetLandColors(biomeColors_.get());
+  }
 }
+
+MapSampler::~MapSampler() = default;
 
 void MapSampler::PrepareMasks() {
   masks_.emplace(planet_, UnitsRange(planet_, request_.units), shading_.CellAngle());
@@ -57,6 +90,16 @@ void MapSampler::PrepareFlow() {
   const Water::Drainage drainage =
       Water::ComputeDrainage(*flowGrid_, terrain, exec_, Water::DrainageOptions{}, &control);
   flowArea_.assign(drainage.areaKm2.begin(), drainage.areaKm2.end());
+}
+
+void MapSampler::PrepareClimate() {
+  climateGrid_.emplace(request_.grid, planet_.Radius);
+  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+  Exec::RowControl control;
+  control.cancel = cancel_;
+  climate_ = Climate::ComputeClimate(*climateGrid_, terrain, planet_, exec_,
+                                     Climate::ClimateOptions{}, &control);
+  if (request_.kind == Kind::Biome) biomes_.assign(climate_.biome.begin(), climate_.biome.end());
 }
 
 long long MapSampler::PartRows(const MapRequest& request, const MapPart& part) {
@@ -204,17 +247,30 @@ void MapSampler::FillHeights(const Band& b) const {
   }, Next(b.passes, b.rows));
 }
 
-void MapSampler::FillFlow(const Band& b) const {
+void MapSampler::FillFromGrid(const Band& b, const Water::CubeSphere& grid,
+                              const std::vector<float>& values) const {
   const std::size_t n = static_cast<std::size_t>(b.columns);
   Exec::PerWorker<CellScratch> scratch;
   Exec::ParallelRows(exec_, b.rows, b.columns, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, b.firstRow + r, false);
     double* out = b.band.heights.data() + static_cast<std::size_t>(r) * n;
     for (std::size_t k = 0; k < n; ++k) {
-      out[k] = flowArea_[flowGrid_->CellAt(Vector3D{s.x[k], s.y[k], s.z[k]})];
+      out[k] = values[grid.CellAt(Vector3D{s.x[k], s.y[k], s.z[k]})];
     }
   }, Next(b.passes, b.rows));
 }
+
+void MapSampler::FillFlow(const Band& b) const { FillFromGrid(b, *flowGrid_, flowArea_); }
+
+void MapSampler::FillTemperature(const Band& b) const {
+  FillFromGrid(b, *climateGrid_, climate_.temperatureC);
+}
+
+void MapSampler::FillPrecipitation(const Band& b) const {
+  FillFromGrid(b, *climateGrid_, climate_.precipitationMm);
+}
+
+void MapSampler::FillBiome(const Band& b) const { FillFromGrid(b, *climateGrid_, biomes_); }
 
 #ifdef VENDROLA_CONSTANT_KIND
 void MapSampler::FillConstant(const Band& b) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +18,7 @@
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 #include "terrain/MapHeights.h"
+#include "climate/Climate.h"
 #include "water/CubeSphere.h"
 
 namespace Maps {
@@ -30,6 +32,9 @@ class MapSampler {
   // rows do; its work is not counted in the bands' progress.
   MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
              const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr);
+  ~MapSampler();
+  MapSampler(const MapSampler&) = delete;
+  MapSampler& operator=(const MapSampler&) = delete;
 
   int Octaves() const { return heights_.Octaves(); }
   const Terrain::MapHeights& Heights() const { return heights_; }
@@ -69,6 +74,12 @@ class MapSampler {
   // Flow: the drainage of the planet on its grid (request.grid), once.
   void PrepareFlow();
   void FillFlow(const Band& b) const;
+  // Temperature, precipitation: the planet's climate on its grid
+  // (request.grid, the drainage's), once.
+  void PrepareClimate();
+  void FillTemperature(const Band& b) const;
+  void FillPrecipitation(const Band& b) const;
+  void FillBiome(const Band& b) const;
   void FillHeights(const Band& b) const;
   void FillNormals(const Band& b) const;
   void FillColors(const Band& b) const;
@@ -82,6 +93,10 @@ class MapSampler {
   static long long LoopRows(const MapRequest& request, int rows);
   void FillCells(const MapPart& part, Raster::RowBand& band, int mask,
                  Exec::RowPasses* passes) const;
+  // The band's cells from one value per cell of a cube-sphere grid: the
+  // value of the grid's cell that holds each map cell's direction.
+  void FillFromGrid(const Band& b, const Water::CubeSphere& grid,
+                    const std::vector<float>& values) const;
   // The heights of n unit directions and of the points around each
   // (MapShading::PointsAround) into scratch.h: the directions' first, then
   // those east, west, north, south of them, n each.
@@ -106,6 +121,13 @@ class MapSampler {
   const std::atomic<bool>* cancel_;  // of the preparation only
   std::optional<Water::CubeSphere> flowGrid_;
   std::vector<float> flowArea_;
+  // Climate maps and the biome palette: the grid and the climate of its cells
+  std::optional<Water::CubeSphere> climateGrid_;
+  Climate::ClimateField climate_;
+  std::vector<float> biomes_;  // the classes as values of a band
+  // The biome palette: each grid cell's land biome, its colour for the land
+  class BiomeColors;
+  std::unique_ptr<const BiomeColors> biomeColors_;
 };
 
 }  // namespace Maps

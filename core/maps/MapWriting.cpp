@@ -50,6 +50,10 @@ void ColorMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&,
   items.push_back({MetadataShading, r.relief ? "relief" : "albedo"});
   items.push_back({MetadataSeed, std::to_string(r.seed)});
   if (r.relief) items.push_back({MetadataSea, r.seaFloor ? "floor" : "surface"});
+  if (r.palette == ColorPalette::Biome) {
+    items.push_back({MetadataPalette, "biome"});
+    items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
+  }
 }
 
 void MasksMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& planet,
@@ -79,6 +83,14 @@ void NormalMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec& p
 void FlowMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&, const MapRequest& r,
                   int) {
   items.push_back({MetadataUnits, "km2"});
+  items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
+}
+
+void ClimateMetadata(std::vector<Raster::MetadataItem>& items, const PlanetRec&,
+                     const MapRequest& r, int) {
+  items.push_back({MetadataUnits, r.kind == Kind::Temperature     ? "degC"
+                                  : r.kind == Kind::Precipitation ? "mm/year"
+                                                                  : "class"});
   items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
 }
 
@@ -130,6 +142,11 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
     for (const KindBand& band : kind.bands) {
       d.bandNames.emplace_back(band.name);
       d.bandUnits.emplace_back(std::string_view(band.unit) == "1" ? "" : band.unit);
+    }
+  }
+  if (r.kind == Kind::Biome) {
+    for (const Climate::BiomeInfo& b : Climate::BiomeInfos) {
+      d.classes.push_back({static_cast<int>(b.biome), b.name, b.r, b.g, b.b});
     }
   }
   if (r.kind == Kind::Height) {

@@ -64,6 +64,8 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   map.kind = Maps::Kind::Masks;
   map.projection = Maps::Projection::Cube;
   map.width = r.textureWidth;
+  map.palette = r.palette;
+  map.grid = r.grid;
   return map;
 }
 
@@ -72,6 +74,7 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
 Maps::MapRequest NormalRequest(const GlobeRequest& r) {
   Maps::MapRequest map = TextureRequest(r);
   map.kind = Maps::Kind::Normal;
+  map.palette = Maps::ColorPalette::Classic;
   map.exaggeration = r.exaggeration;
   map.units.range = r.relief;
   map.seaFloor = r.sea == Sea::Floor;
@@ -272,6 +275,10 @@ void CheckGlobeRequest(const GlobeRequest& r) {
   if (r.subdivisions < MinSubdivisions || r.subdivisions > MaxSubdivisions) {
     fail("subdivisions: " + std::to_string(MinSubdivisions) + " to " +
          std::to_string(MaxSubdivisions) + " a face edge, not " + std::to_string(r.subdivisions));
+  }
+  if (r.grid < Maps::MinFlowGrid || r.grid > Maps::MaxFlowGrid) {
+    fail("grid: " + std::to_string(Maps::MinFlowGrid) + " to " + std::to_string(Maps::MaxFlowGrid) +
+         " cells a face side, not " + std::to_string(r.grid));
   }
   if (!(r.exaggeration >= 0.0 && r.exaggeration <= MaxExaggeration)) {
     char text[32];

@@ -50,6 +50,7 @@
 #include "exec/Execution.h"
 #include "mesh/GlobeMesh.h"
 #include "planet/UnitPlanet.h"
+#include "maps/MapRequest.h"
 #include "terrain/Relief.h"
 
 namespace Globe {
@@ -87,6 +88,10 @@ struct GlobeRequest {
   // Units of the positions a metre (MinScale..MaxScale): 1 for metres, 1e-3
   // for kilometres. The positions are the metres times it, rounded once.
   double scale = 1.0;
+  // The colour textures' land: the colour rules' bands, or the biomes of the
+  // climate on a grid of side `grid` (maps/MapRequest.h)
+  Maps::ColorPalette palette = Maps::ColorPalette::Classic;
+  int grid = Maps::DefaultFlowGrid;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

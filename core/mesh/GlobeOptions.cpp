@@ -10,6 +10,7 @@ namespace Globe {
 namespace {
 
 constexpr const char* SeaChoices[] = {"level", "floor"};
+constexpr const char* PaletteChoices[] = {"classic", "biome"};
 
 const Maps::MapOption Options[] = {
     {"subdivisions", "N", "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices",
@@ -28,6 +29,12 @@ const Maps::MapOption Options[] = {
     {"scale", "S",
      "Units of the positions a metre, 1e-06..1e+06 (default 1: metres; 1e-3 for kilometres); "
      "the extras keep their metres",
+     {}, false, nullptr, nullptr},
+    {"palette", "PALETTE",
+     "The colour textures' land: classic (default; temperature bands) or biome (the climate's "
+     "biomes on --grid, as map color --palette biome)",
+     PaletteChoices, false, nullptr, nullptr},
+    {"grid", "N", "--palette biome: the climate's grid of 6 x N x N cells, N 64..4096 (default 1024)",
      {}, false, nullptr, nullptr},
 };
 
@@ -52,6 +59,13 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
         OptionText::WholeInt(*v, spelled("texture-width"), MinTextureWidth, MaxTextureWidth);
   }
   if (const std::string* v = value("sea")) request.sea = *v == "floor" ? Sea::Floor : Sea::Level;
+  if (const std::string* v = value("palette"); v && *v == "biome") {
+    request.palette = Maps::ColorPalette::Biome;
+  }
+  if (const std::string* v = value("grid")) {
+    request.grid =
+        OptionText::WholeInt(*v, spelled("grid"), Maps::MinFlowGrid, Maps::MaxFlowGrid);
+  }
   if (const std::string* v = value("relief-m")) {
     request.relief = OptionText::ReliefRange(*v, spelled("relief-m"));
   }

@@ -16,6 +16,9 @@ void BindPlanet(py::module_& m);
 
 // vendrola.drainage: the water's drainage of a planet (WaterBindings.cpp).
 void BindWater(py::module_& m);
+// vendrola.climate: the climate of a planet on the same grid
+// (ClimateBindings.cpp).
+void BindClimate(py::module_& m);
 
 // A file name from a str or an os.PathLike (os.fspath); TypeError for others.
 std::string PathArgument(const py::object& path);

@@ -298,6 +298,7 @@ PYBIND11_MODULE(_vendrola, m) {
 
   BindPlanet(m);
   BindWater(m);
+  BindClimate(m);
 
   m.def("view", &View, py::arg("planet"), py::arg("size") = 400, py::arg("extent") = 24000.0,
         py::arg("gray") = false, py::kw_only(), py::arg("threads") = py::none(),

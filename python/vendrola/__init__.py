@@ -31,7 +31,8 @@ the same name with `_` for `-` (MAP_OPTIONS), write_globe those of `mesh`
 values, defaults and refusals are the tool's.
 vendrola.drainage(planet, grid=1024) gives the drainage of the whole planet
 (filled heights, downstream cells, upstream areas, lakes, Strahler orders)
-as arrays over the faces of a cube-sphere grid.
+as arrays over the faces of a cube-sphere grid; vendrola.climate(planet,
+grid=1024) its temperature, precipitation and biomes on the same grid.
 
 vendrola.dask spreads the tiles of a map over a Dask cluster; vendrola.xarray
 gives maps as xarray.DataArray with their coordinates and CRS (rioxarray).
@@ -45,6 +46,7 @@ from ._vendrola import (
     Cancelled,
     Layer,
     Planet,
+    climate,
     clock_seed,
     drainage,
     map_color,
@@ -80,6 +82,7 @@ __all__ = [
     "Cancelled",
     "Layer",
     "Planet",
+    "climate",
     "clock_seed",
     "drainage",
     "map_color",

@@ -127,8 +127,9 @@ def map_heights(planet: Planet, projection: str, width: int, *, threads: int | N
                 tile_overlap: int = ...) -> _Floats64: ...
 def map_color(planet: Planet, projection: str, width: int, *, threads: int | None = None,
               progress: _Progress = None, octaves: int = ..., seed: int = ...,
-              relief: bool = ..., tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
-                tile_overlap: int = ...) -> _Bytes: ...
+              relief: bool = ..., palette: str = ..., grid: int = ...,
+              tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
+              tile_overlap: int = ...) -> _Bytes: ...
 def map_masks(planet: Planet, projection: str, width: int, *, threads: int | None = None,
               progress: _Progress = None, octaves: int = ..., seed: int = ...,
               relief_m: tuple[float, float] = ..., tiles: tuple[int, int] = ...,
@@ -147,12 +148,19 @@ def map_files(path: _Path, kind: str, projection: str, width: int,
 def write_globe(planet: Planet, path: _Path, *, threads: int | None = None,
                 progress: _Progress = None, subdivisions: int = ..., exaggeration: float = ...,
                 relief_m: tuple[float, float] = ..., sea: str = ...,
-                texture_width: int = ..., scale: float = ...) -> None: ...
+                texture_width: int = ..., scale: float = ..., palette: str = ...,
+                grid: int = ...) -> None: ...
 def write_export(planet: Planet, path: _Path, format: str, size: int, *,
                  threads: int | None = None, progress: _Progress = None, extent: float = ...,
                  gray: bool = ..., units: str = ...,
                  relief_m: tuple[float, float] = ...) -> None: ...
 
+# The climate of the whole planet on the drainage's grid: the arrays
+# "temperature_c", "precipitation_mm" (float32) and "biome" (uint8), each
+# [6, grid, grid], and "biome_names" (the classes' names).
+def climate(planet: Planet, grid: int = 1024, *, lapse_rate: float = 6.5,
+            trade_limit: float = 30.0, polar_front: float = 60.0, threads: int | None = None,
+            progress: _Progress = None) -> dict[str, Any]: ...
 # The drainage of the whole planet on a grid of 6 x grid x grid cells: the
 # arrays "filled_m", "downstream", "area_km2", "lake" and "strahler", each
 # [6, grid, grid], and "summary" (the tool's `water --summary`).

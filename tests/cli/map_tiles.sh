@@ -2,7 +2,8 @@
 # Tiles of a map made by separate processes at the same time, put together
 # by GDAL, are the whole map bit for bit:
 #   map_tiles.sh CLI
-# For heights (float GeoTIFF) and relief colours (PNG): two tile commands
+# For heights (float GeoTIFF), relief colours (PNG) and biomes (classes on
+# the climate's grid, a byte GeoTIFF): two tile commands
 # run in parallel, gdalbuildvrt ties their tiles together by their
 # georeferencing, gdal_translate turns the mosaic and the whole map into raw
 # cells, and the bytes are compared. Exits 77 (skipped) without GDAL's tools.
@@ -17,9 +18,9 @@ command -v gdalbuildvrt >/dev/null && command -v gdal_translate >/dev/null ||
   { echo "SKIP: GDAL's tools not installed"; exit 77; }
 
 "$cli" random p.pla --seed 29
-for args in "height --format tif" "color --relief"; do
+for args in "height --format tif" "color --relief" "biome --grid 64"; do
   read -r kind rest <<<"$args"
-  ext=$([ "$kind" = height ] && echo tif || echo png)
+  ext=$([ "$kind" = color ] && echo png || echo tif)
   map=(map $kind p.pla "$kind.$ext" --projection equirect --width 512 $rest)
   "$cli" "${map[@]}" --tiles 2,1 --tile 0,0 &
   first=$!

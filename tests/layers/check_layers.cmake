@@ -5,7 +5,7 @@
 # metres, sea level, the heights of the whole planet) lies between the
 # computation of a view and everything that writes the whole planet.
 #   cmake -DCORE=<core folder> -P check_layers.cmake
-set(LAYERS planet exec formats noise surface shading terrain water exports maps mesh)
+set(LAYERS planet exec formats noise surface shading terrain water climate exports maps mesh)
 
 file(GLOB_RECURSE sources RELATIVE ${CORE} ${CORE}/*.h ${CORE}/*.cpp)
 set(failures "")

@@ -303,6 +303,7 @@ MAP_OPTION_VALUES = {
     "seed": ("masks", "m.tif", 11),
     "grid": ("flow", "m.tif", 64),
     "channels": ("splat", "m.png", "ice,rock,land,depth"),
+    "palette": ("color", "m.png", "biome"),
     "tiles": ("height", "m.png", (2, 1)),
     "tile": ("height", "m.png", (1, 0)),
     "mosaic": ("height", "m.png", True),
@@ -538,6 +539,44 @@ def test_drainage_is_the_tools(cli, tmp_path, planet_file):
 def test_bad_drainage_arguments(arguments, message):
     with pytest.raises(ValueError, match=message):
         vendrola.drainage(vendrola.Planet(), **{"grid": 64, **arguments})
+
+
+# --- Climate
+
+
+def test_climate_same_bits_on_any_threads_and_the_maps_take_its_kinds(tmp_path):
+    planet = vendrola.Planet.random(5)
+    one = vendrola.climate(planet, 64, threads=1)
+    three = vendrola.climate(planet, 64, threads=3)
+    for name in ("temperature_c", "precipitation_mm", "biome"):
+        assert one[name].shape == (6, 64, 64)
+        np.testing.assert_array_equal(one[name], three[name])
+    assert one["biome_names"][0] == "sea" and len(one["biome_names"]) == 11
+    assert one["biome"].max() < len(one["biome_names"])
+    assert np.all(one["precipitation_mm"] >= 0)
+    # A steeper lapse rate cools the land only
+    steep = vendrola.climate(planet, 64, lapse_rate=9.8, threads=1)
+    land = one["biome"] != 0
+    assert np.all(steep["temperature_c"][~land] == one["temperature_c"][~land])
+    assert np.all(steep["temperature_c"][land] <= one["temperature_c"][land])
+    for kind in ("temperature", "precipitation", "biome"):
+        assert kind in vendrola.MAP_KINDS
+        out = tmp_path / f"{kind}.tif"
+        vendrola.write_map(planet, str(out), kind, "equirect", 512, grid=64)
+        assert out.stat().st_size > 0
+    assert (tmp_path / "biome.tif.aux.xml").exists()  # the classes' attribute table
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"grid": 63}, "grid: 64 to 4096 cells a face side, not 63"),
+    ({"lapse_rate": -1.0}, "lapse rate: a number of K a km from 0 to 20"),
+    ({"lapse_rate": float("nan")}, "lapse rate"),
+    ({"trade_limit": 55.0}, "trade-wind limit: a latitude in degrees from 10 to 50"),
+    ({"polar_front": 35.0}, "polar front: a latitude in degrees from 10 above"),
+])
+def test_bad_climate_arguments(arguments, message):
+    with pytest.raises(ValueError, match=message):
+        vendrola.climate(vendrola.Planet(), **{"grid": 64, **arguments})
 
 
 WRITE_UNTIL_SIGNALLED = """

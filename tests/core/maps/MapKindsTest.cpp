@@ -36,7 +36,7 @@ const std::vector<KindRow>& KindRows() {
   static const std::vector<KindRow> rows = {
       {"height", Kind::Height, KindCells::Heights, {F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16},
        {"units", "relief-m"}},
-      {"color", Kind::Color, KindCells::Rgb, {F::RgbPng}, {"relief", "seed"}},
+      {"color", Kind::Color, KindCells::Rgb, {F::RgbPng}, {"relief", "seed", "palette"}},
       {"masks", Kind::Masks, KindCells::Values, {F::Float32Tiff, F::Float32Cog, F::RgbPng},
        {"seed", "units", "relief-m"}},
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
@@ -44,6 +44,11 @@ const std::vector<KindRow>& KindRows() {
       {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid"}},
       {"splat", Kind::Splat, KindCells::Rgb, {F::RgbaPng, F::RgbaTiff},
        {"channels", "seed", "relief-m"}},
+      {"temperature", Kind::Temperature, KindCells::Heights, {F::Float32Tiff, F::Float32Cog},
+       {"grid"}},
+      {"precipitation", Kind::Precipitation, KindCells::Heights,
+       {F::Float32Tiff, F::Float32Cog}, {"grid"}},
+      {"biome", Kind::Biome, KindCells::Heights, {F::ClassTiff}, {"grid"}},
 #ifdef VENDROLA_CONSTANT_KIND
       {"constant", Kind::Constant, KindCells::Heights, {F::Float32Tiff}, {}},
 #endif
@@ -127,7 +132,7 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
   };
   const BuildCase cases[] = {
       {"height", "m.png", base, tool, ""},
-      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks, normal, flow or splat"},
+      {"terrain", "m.png", base, tool, "kind: 'terrain' is not height, color, masks, normal, flow, splat, temperature, precipitation or biome"},
       {"height", "m.png", {{"width", "512"}}, tool, "--projection is required"},
       {"height", "m.png", {{"projection", "equirect"}}, python, "width is required"},
       {"height", "m.png", with({{"octaves", "3"}, {"octaves", "4"}}), tool,
@@ -240,6 +245,15 @@ TEST(MapOptions, OptionsOfARequestGiveItBack) {
         r.width = 257;
         r.tilesX = 2;
         r.tileOverlap = 1;
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Color;
+        r.palette = ColorPalette::Biome;
+        r.grid = 96;
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Biome;
+        r.grid = 128;
       }),
   };
   for (const MapRequest& r : requests) {

@@ -25,6 +25,7 @@
 #include "TestExecution.h"
 #include "TestFiles.h"
 #include "TestPlanets.h"
+#include "climate/Biomes.h"
 #include "formats/RasterRead.h"
 #include "exports/RasterExport.h"
 #include "formats/RasterMetadata.h"
@@ -54,16 +55,29 @@ MapRequest Request(Kind kind, Projection projection, int width) {
   return r;
 }
 
-// A flow map on a small drainage
-MapRequest Flow(Projection projection, int width) {
-  MapRequest r = Request(Kind::Flow, projection, width);
+// A map of a kind on the water's grid (flow, climate), on a small grid
+MapRequest OnSmallGrid(Kind kind, Projection projection, int width) {
+  MapRequest r = Request(kind, projection, width);
   r.grid = 64;
   return r;
+}
+
+// A flow map on a small drainage
+MapRequest Flow(Projection projection, int width) {
+  return OnSmallGrid(Kind::Flow, projection, width);
 }
 
 MapRequest ColorRelief(Projection projection, int width) {
   MapRequest r = Request(Kind::Color, projection, width);
   r.relief = true;
+  return r;
+}
+
+// A colour map of the biome palette on a small climate grid
+MapRequest BiomeColors(Projection projection, int width, bool relief) {
+  MapRequest r = OnSmallGrid(Kind::Color, projection, width);
+  r.palette = ColorPalette::Biome;
+  r.relief = relief;
   return r;
 }
 
@@ -423,6 +437,12 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       {"cube face relief", ColorRelief(Projection::Cube, 256), CubeFace::NegX},
       {"equirect flow", Flow(Projection::Equirect, 512), CubeFace::PosX},
       {"cube face flow", Flow(Projection::Cube, 256), CubeFace::PosY},
+      {"equirect precipitation", OnSmallGrid(Kind::Precipitation, Projection::Equirect, 512),
+       CubeFace::PosX},
+      {"cube face temperature", OnSmallGrid(Kind::Temperature, Projection::Cube, 256),
+       CubeFace::NegZ},
+      {"equirect biome albedo", BiomeColors(Projection::Equirect, 512, false), CubeFace::PosX},
+      {"cube face biome relief", BiomeColors(Projection::Cube, 256, true), CubeFace::PosZ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,6 +490,48 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       EXPECT_TRUE(mosaic.rgb == whole.rgb);
     }
   }
+}
+
+// The biome palette paints the land that the rules colour by temperature
+// bands in the biomes' colours, and leaves every other cell as the classic
+// colours have it
+TEST(Maps, BiomePaletteRepaintsOnlyTheBandedLand) {
+  const PlanetRec planet = Random(9);
+  const MapRequest classic = Request(Kind::Color, Projection::Equirect, 512);
+  const MapRequest biome = BiomeColors(Projection::Equirect, 512, false);
+  const Cells a = FillWhole(classic, planet), b = FillWhole(biome, planet);
+  std::set<std::array<std::uint8_t, 3>> palette;
+  for (const Climate::BiomeInfo& info : Climate::BiomeInfos) palette.insert({info.r, info.g, info.b});
+  // The masks of the same seed say which cells are banded land
+  const MapRequest masks = Request(Kind::Masks, Projection::Equirect, 512);
+  const MapSampler sampler(masks, planet, testexec::Fast());
+  const MapPart part = TilePart(masks, CubeFace::PosX, 0, 0);
+  std::size_t land = 0, repainted = 0;
+  for (int first = 0; first < part.height; first += Raster::BandRows) {
+    const int rows = std::min(Raster::BandRows, part.height - first);
+    std::vector<float> values(static_cast<std::size_t>(MaskCount) * rows * part.width);
+    Raster::RowBand band;
+    band.firstRow = first;
+    band.rowCount = rows;
+    band.width = part.width;
+    band.values = values;
+    sampler.Fill(part, band);
+    const std::size_t cells = static_cast<std::size_t>(rows) * part.width;
+    for (std::size_t i = 0; i < cells; ++i) {
+      const std::size_t at = static_cast<std::size_t>(first) * part.width + i;
+      const std::array<std::uint8_t, 3> pa{a.rgb[3 * at], a.rgb[3 * at + 1], a.rgb[3 * at + 2]};
+      const std::array<std::uint8_t, 3> pb{b.rgb[3 * at], b.rgb[3 * at + 1], b.rgb[3 * at + 2]};
+      if (values[4 * cells + i] == 1.0f) {  // the land mask
+        ++land;
+        ASSERT_TRUE(palette.count(pb)) << at;
+        repainted += pa != pb;
+      } else {
+        ASSERT_EQ(pa, pb) << at;
+      }
+    }
+  }
+  EXPECT_GT(land, 0u);
+  EXPECT_GT(repainted, land / 2);
 }
 
 // A flow map's cell holds the upstream area of the drainage's cell that its

@@ -1,0 +1,185 @@
+#include "climate/Climate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "shading/CellShading.h"
+
+namespace Climate {
+
+using UnitPlanet::Vector3D;
+using Water::CellIndex;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double Degree = Pi / 180.0;
+// Lengths of the air's steps are taken on a sphere of Earth's radius
+constexpr double EarthKm = 6371.0;
+// Steps a year of a wind of 8 m/s, times the step in km
+constexpr double WindKmPerYear = 8.0e-3 * 365.25 * 86400.0;
+constexpr double CapacityMm = 40.0;     // the capacity at 25 degrees C
+constexpr double RainKm = 4000.0;       // rain's length where the air converges most
+constexpr double EvaporationKm = 1000.0;
+constexpr double GivenBack = 0.3;       // of the rain over land
+constexpr double WindTurn = 30.0 * Degree;  // of the winds off the parallels
+
+// Saturation vapour pressure, hPa (August-Roche-Magnus)
+double Saturation(double t) {
+  const double c = std::clamp(t, -100.0, 100.0);
+  return 6.1094 * std::exp(17.625 * c / (c + 243.04));
+}
+
+double Capacity(double t) { return CapacityMm * Saturation(t) / Saturation(25.0); }
+
+// The convergence of the air at a latitude (radians), 0..1
+double Convergence(double latitude, const ClimateOptions& o) {
+  const double a = std::fabs(latitude) / Degree;
+  const double trade = o.tradeLimitDeg, front = o.polarFrontDeg;
+  if (a < trade) {
+    const double c = 0.5 * (1.0 + std::cos(Pi * a / trade));
+    return c * c;
+  }
+  if (a < front) return 0.5 * (1.0 - std::cos(Pi * (a - trade) / (front - trade)));
+  return 0.1 + 0.9 * 0.5 * (1.0 + std::cos(Pi * (a - front) / (90.0 - front)));
+}
+
+double Latitude(const Vector3D& d) {
+  return std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
+}
+
+// What a sweep needs of a cell: the cell upwind of it, its capacity, the
+// share of its air that rains, and how its air is refilled (the sea's
+// uptake, the ground's return of rain)
+struct SweepCell {
+  CellIndex upwind;
+  float capacity, rain, uptake, giveBack;
+};
+
+void CheckRange(double value, double low, double high, const char* what) {
+  if (!(value >= low && value <= high)) {
+    throw std::invalid_argument(std::string(what));
+  }
+}
+
+}  // namespace
+
+void CheckOptions(const ClimateOptions& o) {
+  CheckRange(o.lapseRateKPerKm, 0.0, 20.0, "lapse rate: a number of K a km from 0 to 20");
+  CheckRange(o.tradeLimitDeg, 10.0, 50.0,
+             "trade-wind limit: a latitude in degrees from 10 to 50");
+  CheckRange(o.polarFrontDeg, o.tradeLimitDeg + 10.0, 80.0,
+             "polar front: a latitude in degrees from 10 above the trade-wind limit to 80");
+}
+
+double Step(int n) { return std::max(Degree, 1.5 * (Pi / 2.0) / n); }
+
+int Sweeps(int n) { return static_cast<int>(std::ceil(50.0 * Degree / Step(n))); }
+
+Wind WindAt(double latitude, const ClimateOptions& o) {
+  const double a = std::fabs(latitude) / Degree;
+  const double side = latitude >= 0.0 ? 1.0 : -1.0;
+  // Westerlies blow toward the east and the pole; the trades and the polar
+  // easterlies toward the west and the equator
+  const double sense = a >= o.tradeLimitDeg && a < o.polarFrontDeg ? 1.0 : -1.0;
+  return Wind{sense * std::cos(WindTurn), sense * side * std::sin(WindTurn)};
+}
+
+ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::HeightSource& terrain,
+                            const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
+                            const ClimateOptions& options, const Exec::RowControl* control) {
+  CheckOptions(options);
+  const int n = grid.N();
+  Exec::RowPasses passes(control, 6LL * n * (2 + Sweeps(n)));
+  const Water::Ground ground = Water::ReadGround(grid, terrain, exec, passes.Next(6 * n));
+  return ComputeClimate(grid, ground, planet, exec, options, passes.Next(6 * n * (1 + Sweeps(n))));
+}
+
+ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& ground,
+                            const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
+                            const ClimateOptions& options, const Exec::RowControl* control) {
+  CheckOptions(options);
+  const std::size_t cells = grid.CellCount();
+  if (ground.metres.size() != cells || ground.sea.size() != cells) {
+    throw std::invalid_argument("the ground has not the grid's cell count");
+  }
+  const int n = grid.N();
+  const int sweeps = Sweeps(n);
+  const double step = Step(n);
+  const double stepKm = step * EarthKm;
+  const double uptake = 1.0 - std::exp(-stepKm / EvaporationKm);
+  Exec::RowPasses passes(control, 6LL * n * (1 + sweeps));
+
+  ClimateField f;
+  f.n = n;
+  f.temperatureC.resize(cells);
+  f.precipitationMm.resize(cells);
+  f.biome.resize(cells);
+  std::vector<SweepCell> sweep(cells);
+  std::vector<float> air(cells), next(cells);
+
+  // Temperatures, the cells upwind and what each step does to the air
+  Exec::ParallelRows(exec, 6 * n, 32LL * n, [&](int row) {
+    const int face = row / n, r = row % n;
+    for (int c = 0; c < n; ++c) {
+      const CellIndex cell = grid.Cell(face, c, r);
+      const Vector3D d = grid.Centre(cell);
+      const double latitude = Latitude(d);
+      const bool sea = ground.sea[cell] != 0;
+      const double t = UnitPlanet::CellTemperature(planet, d) -
+                       (sea ? 0.0 : options.lapseRateKPerKm *
+                                        std::max(0.0, static_cast<double>(ground.metres[cell])) /
+                                        1000.0);
+      f.temperatureC[cell] = static_cast<float>(t);
+      // The wind's tangent from east and north (at a pole: any frame)
+      const double across = std::sqrt(d.x * d.x + d.z * d.z);
+      const Vector3D east = across > 0.0 ? Vector3D{d.z / across, 0.0, -d.x / across}
+                                         : Vector3D{1.0, 0.0, 0.0};
+      const double sl = std::sin(latitude);
+      const Vector3D north = across > 0.0
+                                 ? Vector3D{-sl * d.x / across, -across, -sl * d.z / across}
+                                 : Vector3D{0.0, 0.0, 1.0};
+      const Wind w = WindAt(latitude, options);
+      const Vector3D back{d.x - step * (w.east * east.x + w.north * north.x),
+                          d.y - step * (w.east * east.y + w.north * north.y),
+                          d.z - step * (w.east * east.z + w.north * north.z)};
+      const double k = (0.04 + 0.96 * Convergence(latitude, options)) / RainKm;
+      const double capacity = Capacity(t);
+      sweep[cell] = SweepCell{grid.CellAt(back), static_cast<float>(capacity),
+                              static_cast<float>(1.0 - std::exp(-stepKm * k)),
+                              static_cast<float>(sea ? uptake : 0.0),
+                              static_cast<float>(sea ? 0.0 : GivenBack)};
+      air[cell] = sea ? static_cast<float>(capacity) : 0.0f;
+    }
+  }, passes.Next(6 * n));
+
+  // The sweeps: each cell's air from the previous sweep's air upwind; the
+  // last sweep's rain is the precipitation
+  const float perYear = static_cast<float>(WindKmPerYear / stepKm);
+  for (int s = 0; s < sweeps; ++s) {
+    const bool last = s + 1 == sweeps;
+    Exec::ParallelRows(exec, 6 * n, 4LL * n, [&](int row) {
+      const std::size_t first = static_cast<std::size_t>(row) * n;
+      for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i) {
+        const SweepCell& c = sweep[i];
+        const float q = air[c.upwind];
+        const float excess = std::max(0.0f, q - c.capacity);
+        const float rain = excess + c.rain * (q - excess);
+        const float kept = q - rain;
+        next[i] = kept + c.uptake * std::max(0.0f, c.capacity - kept) + c.giveBack * rain;
+        if (!last) continue;
+        f.precipitationMm[i] = rain * perYear;
+        f.biome[i] = static_cast<std::uint8_t>(
+            CellBiome(ground.sea[i] != 0, f.temperatureC[i], f.precipitationMm[i]));
+      }
+    }, passes.Next(6 * n));
+    air.swap(next);
+  }
+
+  return f;
+}
+
+}  // namespace Climate
