@@ -75,6 +75,11 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"grid",
      "flow maps from the window drain the planet on the default grid (1024 cells a face side); "
      "another grid is given on the tool's command line or in Python"},
+    {"water",
+     "rivers and lakes in the window's maps come with its own water choice; the tool and Python "
+     "take --water"},
+    {"runoff", "the window's water takes the default runoff (500 mm a year)"},
+    {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},

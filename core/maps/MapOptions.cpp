@@ -90,9 +90,22 @@ std::vector<MapOption> MakeOptions() {
        {}, false, nullptr, nullptr},
       {"seed", "S", "Seed of the colours' speckle of ice, snow and rock", {}, false, nullptr,
        nullptr},
+      {"water", nullptr,
+       "Heights, colours, masks and normals: the drainage's rivers carved as channels (width and "
+       "depth growing with discharge) and its lakes flat at their surface; colours paint them, "
+       "masks gain the bands lake and river",
+       {}, false, nullptr, nullptr},
       {"grid", "N",
-       "Flow: the drainage's grid of 6 x N x N cells, N 64..4096 (default 1024, cells of about "
-       "10 km on a planet of 6371 km)",
+       "Flow and --water: the drainage's grid of 6 x N x N cells, N 64..4096 (default 1024, "
+       "cells of about 10 km on a planet of 6371 km)",
+       {}, false, nullptr, nullptr},
+      {"runoff", "MM",
+       "--water: water a year off every land cell, mm, 0..1000000 (default 500); the rivers' "
+       "discharge is upstream area x runoff",
+       {}, false, nullptr, nullptr},
+      {"min-area", "KM2",
+       "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
+       "grid's mean area)",
        {}, false, nullptr, nullptr},
       {"tiles", "NX,NY", "Cut the map (each cube face) into NX x NY tiles", {}, false, nullptr,
        nullptr},
@@ -241,8 +254,28 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   }
   r.relief = has("relief");
   if (const std::string* v = value("seed")) r.seed = OptionText::Seed(*v, spelled("seed"));
+  r.water = has("water");
+  // The drainage's options: flow maps, and the others with water
+  for (const char* option : {"grid", "runoff", "min-area"}) {
+    if (has(option) && !r.water && KindTakes(r.kind, "water")) {
+      fail(spelled(option) + " needs " + spelled("water"));
+    }
+  }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
+  }
+  if (const std::string* v = value("runoff")) {
+    r.runoff = OptionText::Number(*v, spelled("runoff"));
+    if (!(r.runoff >= 0.0 && r.runoff <= MaxRunoff)) {
+      fail(spelled("runoff") + ": " + *v + " is not a number of mm a year from 0 to 1000000");
+    }
+  }
+  if (const std::string* v = value("min-area")) {
+    const double area = OptionText::Number(*v, spelled("min-area"));
+    if (!(area > 0.0 && area <= 1e30)) {
+      fail(spelled("min-area") + ": " + *v + " is not a number of km2 above 0");
+    }
+    r.minAreaKm2 = area;
   }
   r.seaFloor = has("sea-floor");
   if (const std::string* v = value("exaggeration")) {
@@ -318,7 +351,10 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (KindTakes(r.kind, "space")) add("space", r.space == NormalSpace::Object ? "object" : "tangent");
   if (r.directX) add("directx");
   if (KindTakes(r.kind, "seed")) add("seed", std::to_string(r.seed));
-  if (KindTakes(r.kind, "grid")) add("grid", std::to_string(r.grid));
+  if (r.water) add("water");
+  if (r.kind == Kind::Flow || r.water) add("grid", std::to_string(r.grid));
+  if (r.water) add("runoff", ShortestText(r.runoff));
+  if (r.minAreaKm2) add("min-area", ShortestText(*r.minAreaKm2));
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
     add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
   }

@@ -93,7 +93,8 @@ MapPlan MakePlan(const std::string& fileName, const MapRequest& r) {
     PlanGrids(plan, fileName, r, -1);
     return plan;
   }
-  for (int k = 0; k < MaskCount; ++k) {
+  const int masks = static_cast<int>(KindBands(KindEntry(r.kind), r.water).size());
+  for (int k = 0; k < masks; ++k) {
     PlanGrids(plan, NameWith(fileName, std::string("_") + MaskNames[k]), r, k);
   }
   return plan;
@@ -311,6 +312,18 @@ void CheckMapRequest(const MapRequest& r) {
       fail(what + " compression levels are " + std::to_string(lo) + " to " + std::to_string(hi) +
            ", not " + std::to_string(*r.level));
     }
+  }
+  if (r.water && !KindTakes(r.kind, "water")) {
+    fail(std::string("water applies to height, color, masks and normal maps, not ") +
+         KindName(r.kind));
+  }
+  if (r.grid < MinFlowGrid || r.grid > MaxFlowGrid) {
+    fail("a drainage's grid is " + std::to_string(MinFlowGrid) + " to " +
+         std::to_string(MaxFlowGrid) + " cells a face side, not " + std::to_string(r.grid));
+  }
+  if (!(r.runoff >= 0.0 && r.runoff <= MaxRunoff)) fail("a runoff is 0 to 1000000 mm a year");
+  if (r.minAreaKm2 && !(*r.minAreaKm2 > 0.0 && *r.minAreaKm2 <= 1e30)) {
+    fail("a river's least upstream area is a number of km2 above 0");
   }
   const int across = std::min(MaxTiles, GridWidth(r));
   const int down = std::min(MaxTiles, GridHeight(r));

@@ -17,9 +17,15 @@
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 #include "terrain/MapHeights.h"
+#include "water/Channels.h"
 #include "water/CubeSphere.h"
+#include "water/Drainage.h"
 
 namespace Maps {
+
+// Maps with water: the least upstream area of a river, km^2 (the request's,
+// or the drainage's default for its grid).
+double WaterMinAreaKm2(const UnitPlanet::PlanetRec& planet, const MapRequest& request);
 
 // The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
@@ -68,6 +74,8 @@ class MapSampler {
   void PrepareNormals();
   // Flow: the drainage of the planet on its grid (request.grid), once.
   void PrepareFlow();
+  // With water: the drainage's channels (null without water).
+  const Water::Channels* WaterChannels() const { return channels_ ? &*channels_ : nullptr; }
   void FillFlow(const Band& b) const;
   void FillHeights(const Band& b) const;
   void FillNormals(const Band& b) const;
@@ -94,6 +102,15 @@ class MapSampler {
   void Normals(const double* x, const double* y, const double* z, std::size_t n, CubeFace face,
                double* xyz, ReliefScratch& scratch) const;
 
+  // The drainage of the planet on the request's grid, refused before it is
+  // allocated when the memory would not hold it.
+  Water::Drainage MakeDrainage() const;
+  // With water: the heights h[0..n) (0..1) of directions (x, y, z)[0..n)
+  // carved and flattened; water[i] (when given) 1 in a lake, 2 in a river,
+  // else 0.
+  void AddWater(const double* x, const double* y, const double* z, std::size_t n, double* h,
+                std::uint8_t* water) const;
+
   MapRequest request_;
   UnitPlanet::PlanetRec planet_;
   Exec::Execution exec_;
@@ -106,6 +123,11 @@ class MapSampler {
   const std::atomic<bool>* cancel_;  // of the preparation only
   std::optional<Water::CubeSphere> flowGrid_;
   std::vector<float> flowArea_;
+  // Maps with water: the drainage, its channels, and the heights' metres
+  // as the drainage reads them: (h - waterSea_) * waterSpan_
+  std::optional<Water::Drainage> drainage_;
+  std::optional<Water::Channels> channels_;
+  double waterSpan_ = 1.0, waterSea_ = 0.0;
 };
 
 }  // namespace Maps
