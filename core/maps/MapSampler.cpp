@@ -26,7 +26,8 @@ int GridKey(const MapRequest& r, CubeFace face) {
 }  // namespace
 
 MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
-                       const Exec::Execution& exec, const std::atomic<bool>* cancel)
+                       const Exec::Execution& exec, const std::atomic<bool>* cancel,
+                       std::shared_ptr<const MapDrainage> drainage)
     : request_(request),
       planet_(planet),
       exec_(exec),
@@ -36,9 +37,12 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
       cancel_(cancel) {
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
   if (request.water) {
-    if (!flowGrid_) flowGrid_.emplace(request_.grid, planet_.Radius);
-    drainage_.emplace(MakeDrainage());
-    channels_.emplace(*flowGrid_, *drainage_, WaterMinAreaKm2(planet_, request_),
+    if (drainage && (drainage->grid.N() != request.grid ||
+                     drainage->drainage.runoffMmPerYear != request.runoff)) {
+      throw std::invalid_argument("a drainage of another grid or runoff than the map's");
+    }
+    water_ = drainage ? std::move(drainage) : MakeDrainage();
+    channels_.emplace(water_->grid, water_->drainage, WaterMinAreaKm2(planet_, request_),
                       2.0 * std::numbers::pi / EquatorCells(request_));
     const ReliefRange range = DefaultReliefRange(planet_);
     waterSpan_ = range.high - range.low;
@@ -51,12 +55,13 @@ double WaterMinAreaKm2(const PlanetRec& planet, const MapRequest& r) {
                       : Water::DefaultMinAreaKm2(Water::CubeSphere(r.grid, planet.Radius));
 }
 
-Water::Drainage MapSampler::MakeDrainage() const {
+std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
+  const Water::CubeSphere grid(request_.grid, planet_.Radius);
   const std::size_t needed = Water::DrainageBytes(request_.grid);
   const std::optional<std::size_t> available = Water::AvailableMemory();
   if (available && needed > *available) {
     throw std::runtime_error("--grid " + std::to_string(request_.grid) + ": the drainage of " +
-                             std::to_string(flowGrid_->CellCount()) + " cells needs about " +
+                             std::to_string(grid.CellCount()) + " cells needs about " +
                              std::to_string(needed >> 20) + " MiB of memory, and " +
                              std::to_string(*available >> 20) + " MiB are available");
   }
@@ -65,7 +70,8 @@ Water::Drainage MapSampler::MakeDrainage() const {
   control.cancel = cancel_;
   Water::DrainageOptions options;
   options.runoffMmPerYear = request_.runoff;
-  return Water::ComputeDrainage(*flowGrid_, terrain, exec_, options, &control);
+  return std::make_shared<const MapDrainage>(
+      MapDrainage{grid, Water::ComputeDrainage(grid, terrain, exec_, options, &control)});
 }
 
 void MapSampler::AddWater(const double* x, const double* y, const double* z, std::size_t n,
@@ -94,8 +100,8 @@ static_assert(MinFlowGrid == Water::MinGrid && MaxFlowGrid == Water::MaxGrid);
 
 void MapSampler::PrepareFlow() {
   flowGrid_.emplace(request_.grid, planet_.Radius);
-  const Water::Drainage drainage = MakeDrainage();
-  flowArea_.assign(drainage.areaKm2.begin(), drainage.areaKm2.end());
+  const std::shared_ptr<const MapDrainage> drainage = MakeDrainage();
+  flowArea_.assign(drainage->drainage.areaKm2.begin(), drainage->drainage.areaKm2.end());
 }
 
 long long MapSampler::PartRows(const MapRequest& request, const MapPart& part) {

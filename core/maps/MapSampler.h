@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "exec/Execution.h"
@@ -27,6 +28,12 @@ namespace Maps {
 // or the drainage's default for its grid).
 double WaterMinAreaKm2(const UnitPlanet::PlanetRec& planet, const MapRequest& request);
 
+// A planet's drainage on its grid, as the samplers of one run share it.
+struct MapDrainage {
+  Water::CubeSphere grid;
+  Water::Drainage drainage;
+};
+
 // The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
  public:
@@ -34,8 +41,16 @@ class MapSampler {
   // prepares what the kind needs (a flow map: the planet's drainage). The
   // preparation stops at `cancel` (optional; Exec::Cancelled) as the bands'
   // rows do; its work is not counted in the bands' progress.
+  // With water, `drainage` (when given) is the planet's drainage on the
+  // request's grid and runoff, made before (another sampler's, or read);
+  // otherwise the sampler makes it (std::invalid_argument for one of another
+  // grid or runoff).
   MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
-             const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr);
+             const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr,
+             std::shared_ptr<const MapDrainage> drainage = nullptr);
+
+  // With water: the drainage it carves (null without water).
+  const std::shared_ptr<const MapDrainage>& Drainage() const { return water_; }
 
   int Octaves() const { return heights_.Octaves(); }
   const Terrain::MapHeights& Heights() const { return heights_; }
@@ -104,13 +119,16 @@ class MapSampler {
 
   // The drainage of the planet on the request's grid, refused before it is
   // allocated when the memory would not hold it.
-  Water::Drainage MakeDrainage() const;
+  std::shared_ptr<const MapDrainage> MakeDrainage() const;
+
+ public:
   // With water: the heights h[0..n) (0..1) of directions (x, y, z)[0..n)
   // carved and flattened; water[i] (when given) 1 in a lake, 2 in a river,
-  // else 0.
+  // else 0. Without water nothing changes.
   void AddWater(const double* x, const double* y, const double* z, std::size_t n, double* h,
-                std::uint8_t* water) const;
+                std::uint8_t* water = nullptr) const;
 
+ private:
   MapRequest request_;
   UnitPlanet::PlanetRec planet_;
   Exec::Execution exec_;
@@ -125,7 +143,7 @@ class MapSampler {
   std::vector<float> flowArea_;
   // Maps with water: the drainage, its channels, and the heights' metres
   // as the drainage reads them: (h - waterSea_) * waterSpan_
-  std::optional<Water::Drainage> drainage_;
+  std::shared_ptr<const MapDrainage> water_;
   std::optional<Water::Channels> channels_;
   double waterSpan_ = 1.0, waterSea_ = 0.0;
 };

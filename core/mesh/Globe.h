@@ -76,6 +76,13 @@ struct GlobeRequest {
   // The metres of heights 0 and 1; none: the planet's default
   // (Terrain::DefaultReliefRange)
   std::optional<Terrain::ReliefRange> relief;
+  // Rivers and lakes as maps with water have them (Maps::MapRequest::water):
+  // carved into the mesh and its normal textures, painted in its colour
+  // textures, on the drainage of `grid` with `runoff` and `minAreaKm2`.
+  bool water = false;
+  int grid = Maps::DefaultFlowGrid;
+  double runoff = Maps::DefaultRunoff;
+  std::optional<double> minAreaKm2;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

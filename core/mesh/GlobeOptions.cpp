@@ -25,6 +25,18 @@ const Maps::MapOption Options[] = {
      nullptr, nullptr},
     {"texture-width", "W", "Texels a side of each face's colour texture, 256..16384 (default 1024)",
      {}, false, nullptr, nullptr},
+    {"water", nullptr,
+     "Rivers and lakes of the planet's drainage, as maps with --water: carved into the mesh and "
+     "its normal textures, painted in its colour textures",
+     {}, false, nullptr, nullptr},
+    {"grid", "N", "--water: the drainage's grid of 6 x N x N cells, N 64..4096 (default 1024)",
+     {}, false, nullptr, nullptr},
+    {"runoff", "MM", "--water: water a year off every land cell, mm, 0..1000000 (default 500)",
+     {}, false, nullptr, nullptr},
+    {"min-area", "KM2",
+     "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
+     "grid's mean area)",
+     {}, false, nullptr, nullptr},
 };
 
 }  // namespace
@@ -50,6 +62,18 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
   if (const std::string* v = value("sea")) request.sea = *v == "floor" ? Sea::Floor : Sea::Level;
   if (const std::string* v = value("relief-m")) {
     request.relief = OptionText::ReliefRange(*v, spelled("relief-m"));
+  }
+  // The drainage's options, read as a map's
+  request.water = value("water") != nullptr;
+  Maps::NamedOptions water{{"projection", "cube"}, {"width", "256"}};
+  for (const char* name : {"water", "grid", "runoff", "min-area"}) {
+    if (const std::string* v = value(name)) water.push_back({name, *v});
+  }
+  if (water.size() > 2) {
+    const Maps::MapRequest map = Maps::BuildMapRequest("height", "", water, spelling);
+    request.grid = map.grid;
+    request.runoff = map.runoff;
+    request.minAreaKm2 = map.minAreaKm2;
   }
   CheckGlobeRequest(request);
   return request;
