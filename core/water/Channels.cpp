@@ -52,6 +52,15 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
     }
     bed_[c] = std::max(bed, bed_[down]);
   }
+  // Most cells have no channel within reach: they are passed at once
+  near_.assign(cells, 0);
+  std::array<CellIndex, 8> around{};
+  for (CellIndex c = 0; c < cells; ++c) {
+    if (!IsChannel(c)) continue;
+    near_[c] = 1;
+    const int count = grid.Neighbours(c, around);
+    for (int k = 0; k < count; ++k) near_[around[static_cast<std::size_t>(k)]] = 1;
+  }
 }
 
 Channels::Nearest Channels::NearestChannel(const Vector3D& p, CellIndex home) const {
@@ -85,6 +94,7 @@ CellIndex Channels::ChannelOf(const Vector3D& p) const {
   const CellIndex home = grid_.CellAt(p);
   if (d_.sea[home] || d_.lake[home] >= 0) return NoCell;
   if (coarse_) return IsChannel(home) ? home : NoCell;
+  if (!near_[home]) return NoCell;
   const Nearest n = NearestChannel(p, home);
   return n.cell != NoCell && n.distance < halfWidth_[n.cell] ? n.cell : NoCell;
 }
@@ -106,6 +116,7 @@ WaterCell Channels::At(const Vector3D& p, double metres) const {
     }
     return w;
   }
+  if (!near_[home]) return w;
   const Nearest n = NearestChannel(p, home);
   if (n.cell == NoCell) return w;
   const double half = halfWidth_[n.cell];

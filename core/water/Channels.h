@@ -92,6 +92,7 @@ class Channels {
   bool coarse_;
   std::vector<float> bed_;        // metres
   std::vector<float> halfWidth_;  // radians; 0 off the channels
+  std::vector<std::uint8_t> near_;  // 1: the cell or a neighbour is a channel cell
 };
 
 }  // namespace Water
