@@ -80,6 +80,7 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
      "take --water"},
     {"runoff", "the window's water takes the default runoff (500 mm a year)"},
     {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
+    {"drainage", "the window makes a map whole, with its drainage made once for it"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},

@@ -31,8 +31,8 @@ constexpr KindFormat HeightFormats[] = {{"png16", Raster::Format::Png16},
                                         {"tif", Raster::Format::Float32Tiff},
                                         {"cog", Raster::Format::Float32Cog},
                                         {"r16", Raster::Format::Raw16}};
-constexpr const char* HeightOptions[] = {"units", "relief-m", "water", "grid", "runoff",
-                                         "min-area"};
+constexpr const char* HeightOptions[] = {"units", "relief-m", "water",   "grid",
+                                         "runoff", "min-area", "drainage"};
 constexpr const char* HeightKeys[] = {MetadataUnits, MetadataRelief, MetadataSeaLevel,
                                       MetadataMetresPerDegree, MetadataReliefExaggeration};
 const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, HeightMetadata};
@@ -41,7 +41,8 @@ const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, 
 constexpr KindBand ColorBands[] = {
     {"red", "uint8", "", ""}, {"green", "uint8", "", ""}, {"blue", "uint8", "", ""}};
 constexpr KindFormat ColorFormats[] = {{"png", Raster::Format::RgbPng}};
-constexpr const char* ColorOptions[] = {"relief", "seed", "water", "grid", "runoff", "min-area"};
+constexpr const char* ColorOptions[] = {"relief", "seed",     "water",   "grid",
+                                        "runoff", "min-area", "drainage"};
 constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea};
 const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors, ColorMetadata};
 
@@ -55,8 +56,8 @@ constexpr KindBand MasksBands[] = {
 constexpr KindFormat MasksFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                        {"cog", Raster::Format::Float32Cog},
                                        {"png", Raster::Format::RgbPng}};
-constexpr const char* MasksOptions[] = {"seed", "units", "relief-m", "water", "grid", "runoff",
-                                        "min-area"};
+constexpr const char* MasksOptions[] = {"seed",   "units",    "relief-m", "water",
+                                        "grid",   "runoff",   "min-area", "drainage"};
 constexpr const char* MasksKeys[] = {MetadataSeed, MetadataRelief, MetadataSeaLevel, MetadataMask};
 const KindParts MasksParts{&MapSampler::PrepareMasks, Always, OnePoint, &MapSampler::FillAlbedo,
                            MasksMetadata};
@@ -70,7 +71,7 @@ constexpr KindFormat NormalFormats[] = {{"png", Raster::Format::RgbPng},
                                         {"tif", Raster::Format::Rgb16Tiff}};
 constexpr const char* NormalOptions[] = {"sea-floor", "exaggeration", "space", "directx",
                                          "relief-m",  "water",        "grid",  "runoff",
-                                         "min-area"};
+                                         "min-area",  "drainage"};
 constexpr const char* NormalKeys[] = {MetadataNormalSpace, MetadataNormalY, MetadataExaggeration,
                                       MetadataSea,         MetadataRelief,  MetadataSeaLevel};
 const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
@@ -80,7 +81,7 @@ const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
 constexpr KindBand FlowBands[] = {{"area", "float32", "km2", ""}};
 constexpr KindFormat FlowFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                       {"cog", Raster::Format::Float32Cog}};
-constexpr const char* FlowOptions[] = {"grid"};
+constexpr const char* FlowOptions[] = {"grid", "drainage"};
 constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
 const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
                           FlowMetadata};

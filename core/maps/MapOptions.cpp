@@ -107,6 +107,10 @@ std::vector<MapOption> MakeOptions() {
        "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
        "grid's mean area)",
        {}, false, nullptr, nullptr},
+      {"drainage", "FILE",
+       "Flow and --water: the drainage in FILE, read when it is there (made for the same planet, "
+       "grid and runoff), else made and written to it, for the tiles of one map made apart",
+       {}, false, nullptr, nullptr},
       {"tiles", "NX,NY", "Cut the map (each cube face) into NX x NY tiles", {}, false, nullptr,
        nullptr},
       {"tile", "I,J", "Make tile I,J only (I across, J down, from 0)", {}, false, nullptr,
@@ -256,13 +260,17 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   if (const std::string* v = value("seed")) r.seed = OptionText::Seed(*v, spelled("seed"));
   r.water = has("water");
   // The drainage's options: flow maps, and the others with water
-  for (const char* option : {"grid", "runoff", "min-area"}) {
+  for (const char* option : {"grid", "runoff", "min-area", "drainage"}) {
     if (has(option) && !r.water && KindTakes(r.kind, "water")) {
       fail(spelled(option) + " needs " + spelled("water"));
     }
   }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
+  }
+  if (const std::string* v = value("drainage")) {
+    if (v->empty()) fail(spelled("drainage") + " needs a file name");
+    r.drainageFile = *v;
   }
   if (const std::string* v = value("runoff")) {
     r.runoff = OptionText::Number(*v, spelled("runoff"));
@@ -355,6 +363,7 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (r.kind == Kind::Flow || r.water) add("grid", std::to_string(r.grid));
   if (r.water) add("runoff", ShortestText(r.runoff));
   if (r.minAreaKm2) add("min-area", ShortestText(*r.minAreaKm2));
+  if (!r.drainageFile.empty()) add("drainage", r.drainageFile);
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
     add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
   }

@@ -123,6 +123,11 @@ struct MapRequest {
   bool water = false;
   double runoff = DefaultRunoff;
   std::optional<double> minAreaKm2;
+  // Flow and water: a file of the drainage (water/DrainageFile.h), read
+  // when it is there (refused when made for another planet, grid or
+  // runoff), else made and written, so that the tiles' processes make the
+  // drainage once. Empty: none.
+  std::string drainageFile;
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
   // one tile a VRT mosaic of them.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <numbers>
 #include <stdexcept>
 
 #include "exec/ParallelRows.h"
 #include "maps/MapKindParts.h"
+#include "formats/PlanetFile.h"
 #include "water/Drainage.h"
+#include "water/DrainageFile.h"
 #include "water/HeightSource.h"
 #include "water/WaterVectors.h"
 
@@ -65,13 +68,22 @@ std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
                              std::to_string(needed >> 20) + " MiB of memory, and " +
                              std::to_string(*available >> 20) + " MiB are available");
   }
+  const Water::DrainageKey key{Water::PlanetKey(FormatPlanet(planet_, '.')), request_.grid,
+                               request_.runoff};
+  const std::string& file = request_.drainageFile;
+  std::error_code error;
+  if (!file.empty() && std::filesystem::exists(file, error)) {
+    return std::make_shared<const MapDrainage>(MapDrainage{grid, Water::ReadDrainageFile(file, key)});
+  }
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
   Exec::RowControl control;
   control.cancel = cancel_;
   Water::DrainageOptions options;
   options.runoffMmPerYear = request_.runoff;
-  return std::make_shared<const MapDrainage>(
+  auto made = std::make_shared<const MapDrainage>(
       MapDrainage{grid, Water::ComputeDrainage(grid, terrain, exec_, options, &control)});
+  if (!file.empty()) Water::WriteDrainageFile(file, key, made->drainage);
+  return made;
 }
 
 void MapSampler::AddWater(const double* x, const double* y, const double* z, std::size_t n,

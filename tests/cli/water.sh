@@ -159,5 +159,22 @@ for (river, lon, lat), h, w in zip(points, heights, wet):
 sys.exit(rises > 0)
 PY
 
+# --- tiles made apart share one drainage file: the first writes it, the
+# next reads it, and a file made for another runoff is refused in one line
+# with nothing written
+tile() { "$cli" map color p.pla t.png --projection equirect --width 512 --water --grid 64 \
+  --tiles 2,1 --drainage p.drainage "$@"; }
+tile --tile 0,0 2>err.txt || fail "first tile: $(cat err.txt)"
+[ -f p.drainage ] || fail "the first tile wrote no drainage file"
+tile --tile 1,0 2>err.txt || fail "second tile: $(cat err.txt)"
+for t in 0 1; do
+  [ -f "t_${t}_0.png" ] || fail "no tile $t"
+done
+if tile --tile 1,0 --runoff 250 >out.txt 2>err.txt; then
+  fail "a drainage file of another runoff was read"
+fi
+[ "$(wc -l <err.txt)" -eq 1 ] && grep -q "p.drainage: the drainage of this planet on grid 64 with runoff 500 mm, not of this map's planet on grid 64 with runoff 250 mm" err.txt ||
+  fail "foreign drainage: $(cat err.txt)"
+
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "water: all checks passed"

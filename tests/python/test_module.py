@@ -303,6 +303,7 @@ MAP_OPTION_VALUES = {
     "seed": ("masks", "m.tif", 11),
     "grid": ("flow", "m.tif", 64),
     "water": ("height", "m.tif", True),
+    "drainage": ("flow", "m.tif", "d.drainage"),
     "runoff": ("color", "m.png", 300),
     "min_area": ("masks", "m.tif", 5000),
     "tiles": ("height", "m.png", (2, 1)),

@@ -35,15 +35,15 @@ struct KindRow {
 const std::vector<KindRow>& KindRows() {
   static const std::vector<KindRow> rows = {
       {"height", Kind::Height, KindCells::Heights, {F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16},
-       {"units", "relief-m", "water", "grid", "runoff", "min-area"}},
+       {"units", "relief-m", "water", "grid", "runoff", "min-area", "drainage"}},
       {"color", Kind::Color, KindCells::Rgb, {F::RgbPng},
-       {"relief", "seed", "water", "grid", "runoff", "min-area"}},
+       {"relief", "seed", "water", "grid", "runoff", "min-area", "drainage"}},
       {"masks", Kind::Masks, KindCells::Values, {F::Float32Tiff, F::Float32Cog, F::RgbPng},
-       {"seed", "units", "relief-m", "water", "grid", "runoff", "min-area"}},
+       {"seed", "units", "relief-m", "water", "grid", "runoff", "min-area", "drainage"}},
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
        {"sea-floor", "exaggeration", "space", "directx", "relief-m", "water", "grid", "runoff",
-        "min-area"}},
-      {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid"}},
+        "min-area", "drainage"}},
+      {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid", "drainage"}},
 #ifdef VENDROLA_CONSTANT_KIND
       {"constant", Kind::Constant, KindCells::Heights, {F::Float32Tiff}, {}},
 #endif

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <limits>
 #include <numbers>
 #include <set>
 #include <vector>
 
 #include "TestExecution.h"
+#include "TestFiles.h"
 #include "TestPlanets.h"
 #include "maps/MapKindParts.h"
 #include "maps/Maps.h"
@@ -103,7 +107,9 @@ TEST(WaterMaps, BedsNeverRiseDownstreamAndLieBelowTheFilledSurface) {
   std::size_t channels = 0;
   for (const Water::CellIndex c : d.stack) {
     ASSERT_LE(ch.Bed(c), d.filled[c]) << c;
-    if (d.downstream[c] != Water::NoCell) ASSERT_GE(ch.Bed(c), ch.Bed(d.downstream[c])) << c;
+    if (d.downstream[c] != Water::NoCell) {
+      ASSERT_GE(ch.Bed(c), ch.Bed(d.downstream[c])) << c;
+    }
     if (ch.IsChannel(c)) {
       ++channels;
       // Carved below the filled surface, deeper where more water runs
@@ -268,4 +274,30 @@ TEST(WaterMaps, CubeFacesMeetAndRiversAndLakesAreInTheirMasks) {
   }
   EXPECT_GT(lakes, 10u);
   EXPECT_GT(rivers, 1000u);
+}
+
+TEST(WaterMaps, ATileFromADrainageFileIsTheTileMadeAfresh) {
+  // The first process makes the drainage and writes it, the next reads it:
+  // the same cells as a drainage made afresh; a file made for another
+  // runoff is refused in one line naming what it was made for
+  const PlanetRec planet = testplanets::Start();
+  const testfiles::TempDir dir;
+  MapRequest r = WaterRequest(Kind::Color, Projection::Equirect, 512);
+  r.tilesX = 2;
+  const MapPart part = TilePart(r, CubeFace::PosX, 1, 0);
+  const Cells fresh = Fill(MapSampler(r, planet, testexec::Fast()), r, part);
+  r.drainageFile = dir.File("d.drainage");
+  { const MapSampler writes(r, planet, testexec::Fast()); }
+  ASSERT_TRUE(std::filesystem::exists(r.drainageFile));
+  EXPECT_TRUE(Fill(MapSampler(r, planet, testexec::Fast()), r, part) == fresh);
+  r.runoff = 300.0;
+  try {
+    MapSampler(r, planet, testexec::Fast());
+    ADD_FAILURE() << "a file of another runoff was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("with runoff 500 mm, not of this map's planet on grid 64 "
+                                         "with runoff 300 mm"),
+              std::string::npos)
+        << e.what();
+  }
 }
