@@ -5,7 +5,7 @@
 #   scripts/make-images.sh
 # Needs the release build (the window too), xvfb-run and ImageMagick
 # (scripts/install-deps.sh installs both). The pictures are made smaller and
-# reduced to 256 colours so that all three stay a few hundred KB.
+# reduced to 256 colours so that all four stay a few hundred KB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=build/release/cli/vendrola-cli
@@ -30,6 +30,13 @@ small "$work/globe.bmp" "$out/globe.png"
 "$cli" map color "$work/start.pla" "$work/map.png" --projection equirect --width 1024 --relief
 convert "$work/map.png" -resize 640x320 "$work/map-small.png"
 small "$work/map-small.png" "$out/map.png"
+
+# Rivers and lakes: the albedo map with water at 2048 cells, a region of
+# 640 x 320 of it at full size
+"$cli" map color "$work/start.pla" "$work/rivers.png" --projection equirect --width 2048 \
+  --water
+convert "$work/rivers.png" -crop 640x320+860+200 +repage "$work/rivers-crop.png"
+small "$work/rivers-crop.png" "$out/rivers.png"
 
 # The window on a virtual screen, with the start planet drawn and the
 # whole-planet map beside it; the root window cut to the window's own area

@@ -81,6 +81,12 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"palette",
      "colour maps from the window keep the classic colours; the biome palette is given on the "
      "tool's command line or in Python"},
+    {"water",
+     "rivers and lakes in the window's maps come with its own water choice; the tool and Python "
+     "take --water"},
+    {"runoff", "the window's water takes the default runoff (500 mm a year)"},
+    {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
+    {"drainage", "the window makes a map whole, with its drainage made once for it"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},

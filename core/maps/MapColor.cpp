@@ -122,6 +122,12 @@ PixelRGB MapShading::AlbedoPixel(const AlbedoCell& c, double h) const {
   return LightPixel(1.0, Color(c.cover, c.direction, c.normalZ, h));
 }
 
+PixelRGB MapShading::FreshWaterPixel(const Vector3D& d, bool lit) const {
+  const ColorRGB color = CoverColor(planet_, CellCover{Cover::Water, 0.0}, 1.0,
+                                    planet_.Wasseranteil);
+  return LightPixel(lit ? Intensity(light_, planet_, d, d) : 1.0, color);
+}
+
 MapShading::Around MapShading::PointsAround(const Vector3D& d) const {
   const LocalFrame f = FrameAt(d);
   auto toward = [&](const Vector3D& t, double sign) {

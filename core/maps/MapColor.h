@@ -138,6 +138,10 @@ class MapShading {
 
   // Relief: the pixel of direction d of height h, with the heights at the
   // points around it.
+  // A lake's or a river's pixel at unit direction d: the colour of open
+  // water at the shore, lit as a flat surface (lit) or unlit (albedo).
+  PixelRGB FreshWaterPixel(const Vector3D& d, bool lit) const;
+
   PixelRGB ReliefPixel(const Vector3D& d, double h, double hEast, double hWest, double hNorth,
                        double hSouth) const;
 

@@ -32,7 +32,8 @@ constexpr KindFormat HeightFormats[] = {{"png16", Raster::Format::Png16},
                                         {"tif", Raster::Format::Float32Tiff},
                                         {"cog", Raster::Format::Float32Cog},
                                         {"r16", Raster::Format::Raw16}};
-constexpr const char* HeightOptions[] = {"units", "relief-m"};
+constexpr const char* HeightOptions[] = {"units", "relief-m", "water",   "grid",
+                                         "runoff", "min-area", "drainage"};
 constexpr const char* HeightKeys[] = {MetadataUnits, MetadataRelief, MetadataSeaLevel,
                                       MetadataMetresPerDegree, MetadataReliefExaggeration};
 const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, HeightMetadata};
@@ -41,7 +42,8 @@ const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, 
 constexpr KindBand ColorBands[] = {
     {"red", "uint8", "", ""}, {"green", "uint8", "", ""}, {"blue", "uint8", "", ""}};
 constexpr KindFormat ColorFormats[] = {{"png", Raster::Format::RgbPng}};
-constexpr const char* ColorOptions[] = {"relief", "seed", "palette"};
+constexpr const char* ColorOptions[] = {"relief", "seed",     "palette", "water",
+                                        "grid",   "runoff",   "min-area", "drainage"};
 constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea, MetadataPalette,
                                      MetadataWaterGrid};
 const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors, ColorMetadata};
@@ -51,11 +53,14 @@ constexpr KindBand MasksBands[] = {
     {"water", "float32", "1", "NaN (tif, cog)"}, {"depth", "float32", "m", "NaN (tif, cog)"},
     {"ice", "float32", "1", "NaN (tif, cog)"},   {"rock", "float32", "1", "NaN (tif, cog)"},
     {"land", "float32", "1", "NaN (tif, cog)"},  {"temperature", "float32", "°C", "NaN (tif, cog)"},
-    {"slope", "float32", "degree", "NaN (tif, cog)"}};
+    {"slope", "float32", "degree", "NaN (tif, cog)"},
+    {"lake", "float32", "1", "NaN (tif, cog)", true},
+    {"river", "float32", "1", "NaN (tif, cog)", true}};
 constexpr KindFormat MasksFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                        {"cog", Raster::Format::Float32Cog},
                                        {"png", Raster::Format::RgbPng}};
-constexpr const char* MasksOptions[] = {"seed", "units", "relief-m"};
+constexpr const char* MasksOptions[] = {"seed",   "units",    "relief-m", "water",
+                                        "grid",   "runoff",   "min-area", "drainage"};
 constexpr const char* MasksKeys[] = {MetadataSeed, MetadataRelief, MetadataSeaLevel, MetadataMask};
 const KindParts MasksParts{&MapSampler::PrepareMasks, Always, OnePoint, &MapSampler::FillAlbedo,
                            MasksMetadata};
@@ -68,7 +73,8 @@ constexpr KindFormat NormalFormats[] = {{"png", Raster::Format::RgbPng},
                                         {"png16", Raster::Format::Rgb16Png},
                                         {"tif", Raster::Format::Rgb16Tiff}};
 constexpr const char* NormalOptions[] = {"sea-floor", "exaggeration", "space", "directx",
-                                         "relief-m"};
+                                         "relief-m",  "water",        "grid",  "runoff",
+                                         "min-area",  "drainage"};
 constexpr const char* NormalKeys[] = {MetadataNormalSpace, MetadataNormalY, MetadataExaggeration,
                                       MetadataSea,         MetadataRelief,  MetadataSeaLevel};
 const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
@@ -78,7 +84,7 @@ const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
 constexpr KindBand FlowBands[] = {{"area", "float32", "km2", "NaN"}};
 constexpr KindFormat FlowFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                       {"cog", Raster::Format::Float32Cog}};
-constexpr const char* FlowOptions[] = {"grid"};
+constexpr const char* FlowOptions[] = {"grid", "drainage"};
 constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
 const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
                           FlowMetadata};
@@ -128,7 +134,8 @@ const MapKind Kinds[] = {
      ColorBands, KindCells::Rgb, ColorFormats, "", ColorOptions, "0..255 a channel", ColorKeys,
      &ColorParts},
     {Kind::Masks, "masks",
-     "water, depth, ice, rock, land, temperature, slope as named float bands", "masks",
+     "water, depth, ice, rock, land, temperature, slope (with --water also lake, river) as "
+     "named float bands", "masks",
      MasksBands, KindCells::Values, MasksFormats, " (one PNG a mask)", MasksOptions,
      "0..1, depth in metres, slope in degrees", MasksKeys, &MasksParts},
     {Kind::Normal, "normal", "the surface's normals from the heights in metres", "normals",
@@ -167,6 +174,13 @@ const MapKind Kinds[] = {
 }  // namespace
 
 std::span<const MapKind> MapKinds() { return Kinds; }
+
+std::span<const KindBand> KindBands(const MapKind& kind, bool water) {
+  if (water) return kind.bands;
+  std::size_t dry = 0;
+  while (dry < kind.bands.size() && !kind.bands[dry].water) ++dry;
+  return kind.bands.first(dry);
+}
 
 const MapKind* KindNamed(std::string_view name) {
   for (const MapKind& k : Kinds)

@@ -48,6 +48,8 @@ struct KindBand {
   const char* type;    // "float32", "uint8", "uint16"
   const char* unit;    // "m", "1" (unitless), ""
   const char* noData;  // "" for none; floats declare NaN, which no cell holds
+  // Only in maps with --water (MapRequest::water); these come last.
+  bool water = false;
 };
 
 // A format a kind takes, by the name the tool gives it (a normal map's
@@ -84,6 +86,9 @@ struct MapKind {
 
 // The kinds, in the order of the tool's help.
 std::span<const MapKind> MapKinds();
+
+// The bands of a map of `kind`, with water or without.
+std::span<const KindBand> KindBands(const MapKind& kind, bool water);
 
 // The entry named `name`; null for any other text.
 const MapKind* KindNamed(std::string_view name);

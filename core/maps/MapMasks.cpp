@@ -25,8 +25,8 @@ MaskScale::MaskScale(const PlanetRec& planet, const ReliefRange& range, double c
       deepest_(SeaLevelHeight(planet) * (range.high - range.low)),
       metresPerStep_((range.high - range.low) / (cellAngle * planet.Radius * 1000.0)) {}
 
-std::array<float, MaskCount> MaskScale::Values(const MapShading::AlbedoCell& cell,
-                                               double h) const {
+std::array<float, MaskCount> MaskScale::Values(const MapShading::AlbedoCell& cell, double h,
+                                               bool lake, bool river) const {
   const Cover c = cell.cover.cover;
   const bool sea = c == Cover::Water || c == Cover::SeaIce;
   // The height map's metres above sea level, negated
@@ -39,7 +39,9 @@ std::array<float, MaskCount> MaskScale::Values(const MapShading::AlbedoCell& cel
           c == Cover::Rock ? 1.0f : 0.0f,
           c == Cover::Land ? 1.0f : 0.0f,
           FiniteFloat(cell.cover.temperature),
-          FiniteFloat(slope)};
+          FiniteFloat(slope),
+          lake ? 1.0f : 0.0f,
+          river ? 1.0f : 0.0f};
 }
 
 double MaskScale::Level(int mask, float value) const {

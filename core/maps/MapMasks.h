@@ -16,6 +16,10 @@
 //   slope        degrees of the metric heights' slope (the height steps to
 //                the right and below in metres over the cells' distance on
 //                the planet's sphere), not the steeper normal that decides rock
+// and with water (MapRequest::water) only:
+//   lake         1 where the drainage puts a lake, else 0
+//   river        1 within a river's channel (water/Channels.h), else 0
+//                (the cover bands above still say what lies beneath)
 // Values beyond a float's range are clamped to it, and a NaN (a temperature
 // from a planet file) is written as 0.
 //
@@ -32,9 +36,11 @@
 
 namespace Maps {
 
-inline constexpr int MaskCount = 7;
+inline constexpr int MaskCount = 9;
 inline constexpr std::array<const char*, MaskCount> MaskNames{
-    "water", "depth", "ice", "rock", "land", "temperature", "slope"};
+    "water", "depth", "ice", "rock", "land", "temperature", "slope", "lake", "river"};
+// The masks of a map without water: the first seven.
+inline constexpr int DryMaskCount = 7;
 
 // Turns the rules' decision of a cell into its masks.
 class MaskScale {
@@ -44,8 +50,9 @@ class MaskScale {
   MaskScale(const UnitPlanet::PlanetRec& planet, const Terrain::ReliefRange& range,
             double cellAngle);
 
-  // The seven values of a cell of height h (0..1).
-  std::array<float, MaskCount> Values(const MapShading::AlbedoCell& cell, double h) const;
+  // The values of a cell of height h (0..1), in a lake or a river or not.
+  std::array<float, MaskCount> Values(const MapShading::AlbedoCell& cell, double h,
+                                      bool lake = false, bool river = false) const;
 
   // A mask's value as a PNG level 0..1.
   double Level(int mask, float value) const;

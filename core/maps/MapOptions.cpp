@@ -95,14 +95,31 @@ std::vector<MapOption> MakeOptions() {
        "Splat: the masks of the four channels, each once, of water, depth, ice, rock, land, "
        "temperature and slope (default water,rock,ice,land)",
        {}, false, nullptr, nullptr},
+      {"water", nullptr,
+       "Heights, colours, masks and normals: the drainage's rivers carved as channels (width and "
+       "depth growing with discharge) and its lakes flat at their surface; colours paint them, "
+       "masks gain the bands lake and river",
+       {}, false, nullptr, nullptr},
       {"palette", "PALETTE",
        "Colours: classic (default; land by temperature bands) or biome (land by the climate's "
        "biomes on --grid, in their natural colours)",
        PaletteChoices, false, nullptr, "color maps"},
       {"grid", "N",
-       "Flow, the climate and --palette biome: the drainage's grid of 6 x N x N cells, N "
-       "64..4096 (default 1024, cells of about 10 km on a planet of 6371 km)",
-       {}, false, "palette", "flow, temperature, precipitation and biome maps and --palette"},
+       "Flow, the climate, --palette biome and --water: the grid of 6 x N x N cells, N 64..4096 "
+       "(default 1024, cells of about 10 km on a planet of 6371 km)",
+       {}, false, nullptr, nullptr},
+      {"runoff", "MM",
+       "--water: water a year off every land cell, mm, 0..1000000 (default 500); the rivers' "
+       "discharge is upstream area x runoff",
+       {}, false, nullptr, nullptr},
+      {"min-area", "KM2",
+       "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
+       "grid's mean area)",
+       {}, false, nullptr, nullptr},
+      {"drainage", "FILE",
+       "Flow and --water: the drainage in FILE, read when it is there (made for the same planet, "
+       "grid and runoff), else made and written to it, for the tiles of one map made apart",
+       {}, false, nullptr, nullptr},
       {"tiles", "NX,NY", "Cut the map (each cube face) into NX x NY tiles", {}, false, nullptr,
        nullptr},
       {"tile", "I,J", "Make tile I,J only (I across, J down, from 0)", {}, false, nullptr,
@@ -265,8 +282,33 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   if (const std::string* v = value("palette"); v && *v == "biome") {
     r.palette = ColorPalette::Biome;
   }
+  r.water = has("water");
+  // The drainage's options: flow maps, and the others with water
+  for (const char* option : {"grid", "runoff", "min-area", "drainage"}) {
+    const bool biomeGrid = std::string_view(option) == "grid" && r.palette == ColorPalette::Biome;
+    if (has(option) && !r.water && !biomeGrid && KindTakes(r.kind, "water")) {
+      fail(spelled(option) + " needs " + spelled("water"));
+    }
+  }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
+  }
+  if (const std::string* v = value("drainage")) {
+    if (v->empty()) fail(spelled("drainage") + " needs a file name");
+    r.drainageFile = *v;
+  }
+  if (const std::string* v = value("runoff")) {
+    r.runoff = OptionText::Number(*v, spelled("runoff"));
+    if (!(r.runoff >= 0.0 && r.runoff <= MaxRunoff)) {
+      fail(spelled("runoff") + ": " + *v + " is not a number of mm a year from 0 to 1000000");
+    }
+  }
+  if (const std::string* v = value("min-area")) {
+    const double area = OptionText::Number(*v, spelled("min-area"));
+    if (!(area > 0.0 && area <= 1e30)) {
+      fail(spelled("min-area") + ": " + *v + " is not a number of km2 above 0");
+    }
+    r.minAreaKm2 = area;
   }
   r.seaFloor = has("sea-floor");
   if (const std::string* v = value("exaggeration")) {
@@ -346,9 +388,15 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (KindTakes(r.kind, "seed")) add("seed", std::to_string(r.seed));
   if (KindTakes(r.kind, "channels")) add("channels", ChannelsText(r.channels));
   if (r.palette == ColorPalette::Biome) add("palette", "biome");
-  if (KindTakes(r.kind, "grid") || r.palette == ColorPalette::Biome) {
+  if (r.water) add("water");
+  // The grid of a kind made on it, of the biome palette or of the water
+  if ((KindTakes(r.kind, "grid") && !KindTakes(r.kind, "water")) || r.water ||
+      r.palette == ColorPalette::Biome) {
     add("grid", std::to_string(r.grid));
   }
+  if (r.water) add("runoff", ShortestText(r.runoff));
+  if (r.minAreaKm2) add("min-area", ShortestText(*r.minAreaKm2));
+  if (!r.drainageFile.empty()) add("drainage", r.drainageFile);
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {
     add("tiles", std::to_string(r.tilesX) + "," + std::to_string(r.tilesY));
   }

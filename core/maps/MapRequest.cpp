@@ -56,9 +56,11 @@ std::optional<std::array<int, 4>> ChannelsNamed(const std::string& text) {
     const std::size_t end = k + 1 < channels.size() ? text.find(',', at) : text.size();
     if (end == std::string::npos) return std::nullopt;
     const std::string name = text.substr(at, end - at);
-    const auto found = std::find_if(MaskNames.begin(), MaskNames.end(),
-                                    [&](const char* n) { return name == n; });
-    if (found == MaskNames.end()) return std::nullopt;
+    // The masks of every map (a splat map has no water)
+    const auto dryEnd = MaskNames.begin() + DryMaskCount;
+    const auto found =
+        std::find_if(MaskNames.begin(), dryEnd, [&](const char* n) { return name == n; });
+    if (found == dryEnd) return std::nullopt;
     channels[k] = static_cast<int>(found - MaskNames.begin());
     for (std::size_t j = 0; j < k; ++j)
       if (channels[j] == channels[k]) return std::nullopt;
@@ -68,7 +70,8 @@ std::optional<std::array<int, 4>> ChannelsNamed(const std::string& text) {
 }
 
 std::string MaskNameList() {
-  return ListText(std::vector<std::string>(MaskNames.begin(), MaskNames.end()), "or");
+  return ListText(std::vector<std::string>(MaskNames.begin(), MaskNames.begin() + DryMaskCount),
+                  "or");
 }
 
 Raster::Format FileFormat(const MapRequest& r) {
@@ -130,7 +133,8 @@ MapPlan MakePlan(const std::string& fileName, const MapRequest& r) {
     PlanGrids(plan, fileName, r, -1);
     return plan;
   }
-  for (int k = 0; k < MaskCount; ++k) {
+  const int masks = static_cast<int>(KindBands(KindEntry(r.kind), r.water).size());
+  for (int k = 0; k < masks; ++k) {
     PlanGrids(plan, NameWith(fileName, std::string("_") + MaskNames[k]), r, k);
   }
   return plan;
@@ -378,6 +382,18 @@ void CheckMapRequest(const MapRequest& r) {
     fail("tile overlap: 0 or 1 rows and columns, not " + std::to_string(r.tileOverlap));
   }
   if (r.tileOverlap > 0 && r.tilesX * r.tilesY == 1) fail("a tile overlap needs tiles");
+  if (r.water && !KindTakes(r.kind, "water")) {
+    fail(std::string("water applies to height, color, masks and normal maps, not ") +
+         KindName(r.kind));
+  }
+  if (r.grid < MinFlowGrid || r.grid > MaxFlowGrid) {
+    fail("a drainage's grid is " + std::to_string(MinFlowGrid) + " to " +
+         std::to_string(MaxFlowGrid) + " cells a face side, not " + std::to_string(r.grid));
+  }
+  if (!(r.runoff >= 0.0 && r.runoff <= MaxRunoff)) fail("a runoff is 0 to 1000000 mm a year");
+  if (r.minAreaKm2 && !(*r.minAreaKm2 > 0.0 && *r.minAreaKm2 <= 1e30)) {
+    fail("a river's least upstream area is a number of km2 above 0");
+  }
   const int across = std::min(MaxTiles, GridWidth(r) - r.tileOverlap);
   const int down = std::min(MaxTiles, GridHeight(r) - r.tileOverlap);
   if (r.tilesX < 1 || r.tilesX > across || r.tilesY < 1 || r.tilesY > down) {

@@ -61,6 +61,8 @@ enum class Projection { Equirect, Cube };
 // Flow maps: the sides of the drainage's grid that they take (those of
 // water/CubeSphere.h) and its default.
 inline constexpr int MinFlowGrid = 64, MaxFlowGrid = 4096, DefaultFlowGrid = 1024;
+// Maps with water: the runoff's default and largest value, mm a year.
+inline constexpr double DefaultRunoff = 500.0, MaxRunoff = 1e6;
 
 // The space of a normal map's normals (MapNormals.h).
 enum class NormalSpace { Tangent, Object };
@@ -122,6 +124,20 @@ struct MapRequest {
   // Colour: land by the colour rules' temperature bands (classic) or by the
   // climate's biomes on the grid (biome; docs/climate.md)
   ColorPalette palette = ColorPalette::Classic;
+  // Heights, colours, masks and normals: rivers and lakes of the planet's
+  // drainage on `grid` (water/Channels.h): rivers carved, lakes flattened,
+  // both painted in colours, masks' bands lake and river. The runoff (mm a
+  // year, 0 or more) sets the rivers' discharge and so their width and
+  // depth; a river starts at minAreaKm2 of upstream area (none: the
+  // drainage's default for the grid, Water::DefaultMinAreaKm2).
+  bool water = false;
+  double runoff = DefaultRunoff;
+  std::optional<double> minAreaKm2;
+  // Flow and water: a file of the drainage (water/DrainageFile.h), read
+  // when it is there (refused when made for another planet, grid or
+  // runoff), else made and written, so that the tiles' processes make the
+  // drainage once. Empty: none.
+  std::string drainageFile;
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
   // one tile a VRT mosaic of them.
@@ -204,6 +220,10 @@ inline constexpr const char* MetadataMask = "VENDROLA_MASK";    // a mask's PNG:
 inline constexpr const char* MetadataChannels = "VENDROLA_CHANNELS";
 // Flow: the side N of the drainage's grid of 6 x N x N cells
 inline constexpr const char* MetadataWaterGrid = "VENDROLA_WATER_GRID";
+// Maps with water: the grid (MetadataWaterGrid), the runoff in mm a year and
+// the least upstream area of a river in km2
+inline constexpr const char* MetadataWaterRunoff = "VENDROLA_WATER_RUNOFF";
+inline constexpr const char* MetadataWaterMinArea = "VENDROLA_WATER_MIN_AREA";
 // Normals: "tangent" or "object", the tangent y convention ("+Y" OpenGL,
 // "-Y" DirectX), the metres' exaggeration (with MetadataRelief, MetadataSea)
 inline constexpr const char* MetadataNormalSpace = "VENDROLA_NORMAL_SPACE";

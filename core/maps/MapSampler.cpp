@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <numbers>
 #include <stdexcept>
 
 #include "exec/ParallelRows.h"
 #include "maps/MapKindParts.h"
 #include "planet/Numerics.h"
+#include "formats/PlanetFile.h"
 #include "water/Drainage.h"
+#include "water/DrainageFile.h"
 #include "water/HeightSource.h"
+#include "water/WaterVectors.h"
 
 namespace Maps {
 
@@ -49,7 +53,8 @@ class MapSampler::BiomeColors final : public LandColors {
 };
 
 MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
-                       const Exec::Execution& exec, const std::atomic<bool>* cancel)
+                       const Exec::Execution& exec, const std::atomic<bool>* cancel,
+                       std::shared_ptr<const MapDrainage> drainage)
     : request_(request),
       planet_(planet),
       exec_(exec),
@@ -65,6 +70,63 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
     PrepareClimate();
     biomeColors_ = std::make_unique<const BiomeColors>(*climateGrid_, climate_);
     shading_.SetLandColors(biomeColors_.get());
+  }
+  if (request.water) {
+    if (drainage && (drainage->grid.N() != request.grid ||
+                     drainage->drainage.runoffMmPerYear != request.runoff)) {
+      throw std::invalid_argument("a drainage of another grid or runoff than the map's");
+    }
+    water_ = drainage ? std::move(drainage) : MakeDrainage();
+    channels_.emplace(water_->grid, water_->drainage, WaterMinAreaKm2(planet_, request_),
+                      2.0 * std::numbers::pi / EquatorCells(request_));
+    const ReliefRange range = DefaultReliefRange(planet_);
+    waterSpan_ = range.high - range.low;
+    waterSea_ = SeaLevelHeight(planet_);
+  }
+}
+
+double WaterMinAreaKm2(const PlanetRec& planet, const MapRequest& r) {
+  return r.minAreaKm2 ? *r.minAreaKm2
+                      : Water::DefaultMinAreaKm2(Water::CubeSphere(r.grid, planet.Radius));
+}
+
+std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
+  const Water::CubeSphere grid(request_.grid, planet_.Radius);
+  const std::size_t needed = Water::DrainageBytes(request_.grid);
+  const std::optional<std::size_t> available = Water::AvailableMemory();
+  if (available && needed > *available) {
+    throw std::runtime_error("--grid " + std::to_string(request_.grid) + ": the drainage of " +
+                             std::to_string(grid.CellCount()) + " cells needs about " +
+                             std::to_string(needed >> 20) + " MiB of memory, and " +
+                             std::to_string(*available >> 20) + " MiB are available");
+  }
+  const Water::DrainageKey key{Water::PlanetKey(FormatPlanet(planet_, '.')), request_.grid,
+                               request_.runoff};
+  const std::string& file = request_.drainageFile;
+  std::error_code error;
+  if (!file.empty() && std::filesystem::exists(file, error)) {
+    return std::make_shared<const MapDrainage>(MapDrainage{grid, Water::ReadDrainageFile(file, key)});
+  }
+  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+  Exec::RowControl control;
+  control.cancel = cancel_;
+  Water::DrainageOptions options;
+  options.runoffMmPerYear = request_.runoff;
+  auto made = std::make_shared<const MapDrainage>(
+      MapDrainage{grid, Water::ComputeDrainage(grid, terrain, exec_, options, &control)});
+  if (!file.empty()) Water::WriteDrainageFile(file, key, made->drainage);
+  return made;
+}
+
+void MapSampler::AddWater(const double* x, const double* y, const double* z, std::size_t n,
+                          double* h, std::uint8_t* water) const {
+  if (!channels_) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double metres = (h[i] - waterSea_) * waterSpan_;
+    const Water::WaterCell w = channels_->At(Vector3D{x[i], y[i], z[i]}, metres);
+    // The ground away from the water keeps its own bits
+    if (w.metres != metres) h[i] = waterSea_ + w.metres / waterSpan_;
+    if (water) water[i] = w.lake ? 1 : w.river ? 2 : 0;
   }
 }
 
@@ -84,12 +146,8 @@ static_assert(MinFlowGrid == Water::MinGrid && MaxFlowGrid == Water::MaxGrid);
 
 void MapSampler::PrepareFlow() {
   flowGrid_.emplace(request_.grid, planet_.Radius);
-  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
-  Exec::RowControl control;
-  control.cancel = cancel_;
-  const Water::Drainage drainage =
-      Water::ComputeDrainage(*flowGrid_, terrain, exec_, Water::DrainageOptions{}, &control);
-  flowArea_.assign(drainage.areaKm2.begin(), drainage.areaKm2.end());
+  const std::shared_ptr<const MapDrainage> drainage = MakeDrainage();
+  flowArea_.assign(drainage->drainage.areaKm2.begin(), drainage->drainage.areaKm2.end());
 }
 
 void MapSampler::PrepareClimate() {
@@ -120,6 +178,7 @@ long long MapSampler::LoopRows(const MapRequest& r, int rows) {
 // the points around it: east, west, north, south) and their heights.
 struct MapSampler::ReliefScratch {
   std::vector<double> x, y, z, h;
+  std::vector<std::uint8_t> water;
   MapHeights::Scratch heights;
 };
 
@@ -140,14 +199,20 @@ void MapSampler::AroundHeights(const double* x, const double* y, const double* z
     }
   }
   heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
+  // With water, the points' water too: the cells' own (the first n) paint them
+  s.water.resize(5 * n);
+  AddWater(s.x.data(), s.y.data(), s.z.data(), 5 * n, s.h.data(), s.water.data());
 }
 
 void MapSampler::ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
                               std::uint8_t* rgb, ReliefScratch& s) const {
   AroundHeights(x, y, z, n, s);
   for (std::size_t i = 0; i < n; ++i) {
-    const PixelRGB px = shading_.ReliefPixel(Vector3D{x[i], y[i], z[i]}, s.h[i], s.h[n + i],
-                                             s.h[2 * n + i], s.h[3 * n + i], s.h[4 * n + i]);
+    const Vector3D d{x[i], y[i], z[i]};
+    const PixelRGB px = channels_ && s.water[i] != 0
+                            ? shading_.FreshWaterPixel(d, true)
+                            : shading_.ReliefPixel(d, s.h[i], s.h[n + i], s.h[2 * n + i],
+                                                   s.h[3 * n + i], s.h[4 * n + i]);
     rgb[3 * i] = px.R;
     rgb[3 * i + 1] = px.G;
     rgb[3 * i + 2] = px.B;
@@ -242,8 +307,9 @@ void MapSampler::FillHeights(const Band& b) const {
   Exec::PerWorker<CellScratch> scratch;
   Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, b.firstRow + r, false);
-    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
-                     b.band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+    double* h = b.band.heights.data() + static_cast<std::size_t>(r) * n;
+    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), h, n, s.heights);
+    AddWater(s.x.data(), s.y.data(), s.z.data(), n, h, nullptr);
   }, Next(b.passes, b.rows));
 }
 
@@ -331,11 +397,17 @@ void MapSampler::FillAlbedo(const Band& b) const {
   const std::size_t n = static_cast<std::size_t>(b.columns);
   Exec::PerWorker<CellScratch> scratch;
   std::vector<double> heights(static_cast<std::size_t>(b.rows) * n);
+  // With water: 1 in a lake, 2 in a river
+  std::vector<std::uint8_t> water(channels_ ? heights.size() : 0);
   Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, firstRow + r, false);
-    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
-                     heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+    const std::size_t at = static_cast<std::size_t>(r) * n;
+    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), heights.data() + at, n,
+                     s.heights);
+    AddWater(s.x.data(), s.y.data(), s.z.data(), n, heights.data() + at,
+             channels_ ? water.data() + at : nullptr);
   }, Next(b.passes, b.rows));
+  const std::size_t bands = KindBands(KindEntry(request_.kind), request_.water).size();
 
   const int key = GridKey(request_, part.face);
   Exec::ParallelRows(exec_, band.rowCount, b.columns, scratch, [&](int r, CellScratch& s) {
@@ -353,8 +425,9 @@ void MapSampler::FillAlbedo(const Band& b) const {
       const MapShading::AlbedoCell cell =
           shading_.AlbedoCover(h[j], h[j + 1], hBelow[j], d, right, below, key, firstRow + r,
                                part.column + static_cast<long long>(j));
+      const std::uint8_t wet = channels_ ? water[static_cast<std::size_t>(r) * n + j] : 0;
       if (masks) {
-        const std::array<float, MaskCount> v = masks_->Values(cell, h[j]);
+        const std::array<float, MaskCount> v = masks_->Values(cell, h[j], wet == 1, wet == 2);
         if (splat) {
           for (std::size_t k = 0; k < 4; ++k) {
             const auto m = static_cast<std::size_t>(request_.channels[k]);
@@ -366,11 +439,12 @@ void MapSampler::FillAlbedo(const Band& b) const {
         if (mask >= 0) {
           band.heights[rowStart + j] = masks_->Level(mask, v[static_cast<std::size_t>(mask)]);
         } else {
-          for (std::size_t k = 0; k < v.size(); ++k) band.values[k * cells + rowStart + j] = v[k];
+          for (std::size_t k = 0; k < bands; ++k) band.values[k * cells + rowStart + j] = v[k];
         }
       }
       if (rgb == nullptr) continue;
-      const PixelRGB px = shading_.AlbedoPixel(cell, h[j]);
+      const PixelRGB px = wet != 0 ? shading_.FreshWaterPixel(d, false)
+                                   : shading_.AlbedoPixel(cell, h[j]);
       rgb[3 * j] = px.R;
       rgb[3 * j + 1] = px.G;
       rgb[3 * j + 2] = px.B;

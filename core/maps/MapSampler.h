@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "exec/Execution.h"
@@ -19,9 +20,21 @@
 #include "planet/UnitPlanet.h"
 #include "terrain/MapHeights.h"
 #include "climate/Climate.h"
+#include "water/Channels.h"
 #include "water/CubeSphere.h"
+#include "water/Drainage.h"
 
 namespace Maps {
+
+// Maps with water: the least upstream area of a river, km^2 (the request's,
+// or the drainage's default for its grid).
+double WaterMinAreaKm2(const UnitPlanet::PlanetRec& planet, const MapRequest& request);
+
+// A planet's drainage on its grid, as the samplers of one run share it.
+struct MapDrainage {
+  Water::CubeSphere grid;
+  Water::Drainage drainage;
+};
 
 // The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
@@ -30,11 +43,19 @@ class MapSampler {
   // prepares what the kind needs (a flow map: the planet's drainage). The
   // preparation stops at `cancel` (optional; Exec::Cancelled) as the bands'
   // rows do; its work is not counted in the bands' progress.
+  // With water, `drainage` (when given) is the planet's drainage on the
+  // request's grid and runoff, made before (another sampler's, or read);
+  // otherwise the sampler makes it (std::invalid_argument for one of another
+  // grid or runoff).
   MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
-             const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr);
+             const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr,
+             std::shared_ptr<const MapDrainage> drainage = nullptr);
   ~MapSampler();
   MapSampler(const MapSampler&) = delete;
   MapSampler& operator=(const MapSampler&) = delete;
+
+  // With water: the drainage it carves (null without water).
+  const std::shared_ptr<const MapDrainage>& Drainage() const { return water_; }
 
   int Octaves() const { return heights_.Octaves(); }
   const Terrain::MapHeights& Heights() const { return heights_; }
@@ -73,6 +94,8 @@ class MapSampler {
   void PrepareNormals();
   // Flow: the drainage of the planet on its grid (request.grid), once.
   void PrepareFlow();
+  // With water: the drainage's channels (null without water).
+  const Water::Channels* WaterChannels() const { return channels_ ? &*channels_ : nullptr; }
   void FillFlow(const Band& b) const;
   // Temperature, precipitation: the planet's climate on its grid
   // (request.grid, the drainage's), once.
@@ -109,6 +132,18 @@ class MapSampler {
   void Normals(const double* x, const double* y, const double* z, std::size_t n, CubeFace face,
                double* xyz, ReliefScratch& scratch) const;
 
+  // The drainage of the planet on the request's grid, refused before it is
+  // allocated when the memory would not hold it.
+  std::shared_ptr<const MapDrainage> MakeDrainage() const;
+
+ public:
+  // With water: the heights h[0..n) (0..1) of directions (x, y, z)[0..n)
+  // carved and flattened; water[i] (when given) 1 in a lake, 2 in a river,
+  // else 0. Without water nothing changes.
+  void AddWater(const double* x, const double* y, const double* z, std::size_t n, double* h,
+                std::uint8_t* water = nullptr) const;
+
+ private:
   MapRequest request_;
   UnitPlanet::PlanetRec planet_;
   Exec::Execution exec_;
@@ -128,6 +163,11 @@ class MapSampler {
   // The biome palette: each grid cell's land biome, its colour for the land
   class BiomeColors;
   std::unique_ptr<const BiomeColors> biomeColors_;
+  // Maps with water: the drainage, its channels, and the heights' metres
+  // as the drainage reads them: (h - waterSea_) * waterSpan_
+  std::shared_ptr<const MapDrainage> water_;
+  std::optional<Water::Channels> channels_;
+  double waterSpan_ = 1.0, waterSea_ = 0.0;
 };
 
 }  // namespace Maps

@@ -109,6 +109,11 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
   };
   if (r.projection == Projection::Cube) items.push_back({MetadataFace, CubeFaceName(face)});
   KindEntry(r.kind).parts->metadata(items, planet, r, mask);
+  if (r.water) {
+    items.push_back({MetadataWaterGrid, std::to_string(r.grid)});
+    items.push_back({MetadataWaterRunoff, ShortestText(r.runoff)});
+    items.push_back({MetadataWaterMinArea, ShortestText(WaterMinAreaKm2(planet, r))});
+  }
   if (tile) {
     items.push_back({MetadataTile, std::to_string(tile->first) + "," +
                                        std::to_string(tile->second) + " of " +
@@ -139,7 +144,7 @@ Raster::RasterDescription Describe(const PlanetRec& planet, const MapRequest& r,
                                d.format == Raster::Format::Float32Cog);
   const MapKind& kind = KindEntry(r.kind);
   if (kind.cells == KindCells::Values && mask < 0) {
-    for (const KindBand& band : kind.bands) {
+    for (const KindBand& band : KindBands(kind, r.water)) {
       d.bandNames.emplace_back(band.name);
       d.bandUnits.emplace_back(std::string_view(band.unit) == "1" ? "" : band.unit);
     }
@@ -230,7 +235,8 @@ const char* ItemWords(const std::string& key) {
       {MetadataReliefExaggeration, "relief exaggeration"}, {MetadataSea, "sea"},
       {MetadataMask, "mask"},           {MetadataChannels, "channels"},
       {MetadataNormalSpace, "normals' space"}, {MetadataNormalY, "normals' y"},
-      {MetadataExaggeration, "exaggeration"},
+      {MetadataExaggeration, "exaggeration"}, {MetadataWaterGrid, "drainage's grid"},
+      {MetadataWaterRunoff, "runoff"},        {MetadataWaterMinArea, "rivers' least area"},
   };
   for (const auto& [k, w] : words)
     if (key == k) return w;

@@ -65,7 +65,10 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   map.projection = Maps::Projection::Cube;
   map.width = r.textureWidth;
   map.palette = r.palette;
+  map.water = r.water;
   map.grid = r.grid;
+  map.runoff = r.runoff;
+  map.minAreaKm2 = r.minAreaKm2;
   return map;
 }
 
@@ -248,6 +251,11 @@ tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octav
       tinygltf::Value(range.low + SeaLevelHeight(planet) * (range.high - range.low));
   o["radius_m"] = tinygltf::Value(planet.Radius * 1000.0);
   if (r.scale != 1.0) o["scale"] = tinygltf::Value(r.scale);
+  if (r.water) {
+    o["water_grid"] = tinygltf::Value(r.grid);
+    o["water_runoff_mm"] = tinygltf::Value(r.runoff);
+    o["water_min_area_km2"] = tinygltf::Value(Maps::WaterMinAreaKm2(planet, TextureRequest(r)));
+  }
   return tinygltf::Value(std::move(o));
 }
 
@@ -272,6 +280,7 @@ std::uint64_t GlobeBytesBound(const GlobeRequest& r) {
 
 void CheckGlobeRequest(const GlobeRequest& r) {
   auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
+  if (r.water) Maps::CheckMapRequest(TextureRequest(r));  // the drainage's grid and runoff
   if (r.subdivisions < MinSubdivisions || r.subdivisions > MaxSubdivisions) {
     fail("subdivisions: " + std::to_string(MinSubdivisions) + " to " +
          std::to_string(MaxSubdivisions) + " a face edge, not " + std::to_string(r.subdivisions));
@@ -399,7 +408,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   }
   water = {};
   levels = {};
-  const Maps::MapSampler normals(normalTextures, planet, exec);
+  const Maps::MapSampler normals(normalTextures, planet, exec, nullptr, sampler.Drainage());
   for (const CubeFace face : Maps::CubeFaces) {
     Raster::RasterDescription d;
     d.width = w;
@@ -459,7 +468,8 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   for (const CubeFace face : Maps::CubeFaces) {
     const auto f = static_cast<int>(face);
     const std::string name = std::string("face ") + Maps::CubeFaceName(face);
-    MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes, true);
+    MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes, true,
+             request.water ? &sampler : nullptr);
     const std::vector<std::uint32_t> indices = FaceIndices(face, n);
     const auto count = static_cast<std::size_t>(FaceVertices(n));
 

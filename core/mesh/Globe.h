@@ -89,9 +89,16 @@ struct GlobeRequest {
   // for kilometres. The positions are the metres times it, rounded once.
   double scale = 1.0;
   // The colour textures' land: the colour rules' bands, or the biomes of the
-  // climate on a grid of side `grid` (maps/MapRequest.h)
+  // climate on the grid (maps/MapRequest.h)
   Maps::ColorPalette palette = Maps::ColorPalette::Classic;
+  // Rivers and lakes as maps with water have them (Maps::MapRequest::water):
+  // carved into the mesh and its normal textures, painted in its colour
+  // textures, on the drainage of `grid` with `runoff` and `minAreaKm2`.
+  bool water = false;
+  // The side of the grid of the biomes and of the drainage
   int grid = Maps::DefaultFlowGrid;
+  double runoff = Maps::DefaultRunoff;
+  std::optional<double> minAreaKm2;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

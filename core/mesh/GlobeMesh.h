@@ -46,6 +46,7 @@
 
 #include "exec/Execution.h"
 #include "maps/MapGeometry.h"
+#include "maps/MapSampler.h"
 #include "terrain/MapHeights.h"
 
 namespace Globe {
@@ -89,10 +90,11 @@ inline long long FaceLoopRows(int subdivisions) { return 2LL * subdivisions + 4;
 // threads of `exec`; `passes` (optional) takes its loops. subdivisions >= 1,
 // textureWidth >= 1. sphereNormals: the normals of the sphere and the
 // normal texture's tangents (see the top of the file). Throws
-// Exec::Cancelled when cancelled.
+// Exec::Cancelled when cancelled. `water` (optional): a sampler with water
+// whose rivers and lakes (MapSampler::AddWater) carve the heights.
 void MakeFace(Maps::CubeFace face, int subdivisions, int textureWidth,
               const Terrain::MapHeights& heights, const Relief& relief,
               const Exec::Execution& exec, FaceMesh& out, Exec::RowPasses* passes = nullptr,
-              bool sphereNormals = false);
+              bool sphereNormals = false, const Maps::MapSampler* water = nullptr);
 
 }  // namespace Globe

@@ -34,7 +34,18 @@ const Maps::MapOption Options[] = {
      "The colour textures' land: classic (default; temperature bands) or biome (the climate's "
      "biomes on --grid, as map color --palette biome)",
      PaletteChoices, false, nullptr, nullptr},
-    {"grid", "N", "--palette biome: the climate's grid of 6 x N x N cells, N 64..4096 (default 1024)",
+    {"water", nullptr,
+     "Rivers and lakes of the planet's drainage, as maps with --water: carved into the mesh and "
+     "its normal textures, painted in its colour textures",
+     {}, false, nullptr, nullptr},
+    {"grid", "N",
+     "--palette biome and --water: the grid of 6 x N x N cells, N 64..4096 (default 1024)",
+     {}, false, nullptr, nullptr},
+    {"runoff", "MM", "--water: water a year off every land cell, mm, 0..1000000 (default 500)",
+     {}, false, nullptr, nullptr},
+    {"min-area", "KM2",
+     "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
+     "grid's mean area)",
      {}, false, nullptr, nullptr},
 };
 
@@ -71,6 +82,21 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
   }
   if (const std::string* v = value("scale")) {
     request.scale = OptionText::Number(*v, spelled("scale"));
+  }
+  // The drainage's options, read as a map's (the biome palette's grid
+  // alone needs no water)
+  request.water = value("water") != nullptr;
+  const bool biomeGridOnly = request.palette == Maps::ColorPalette::Biome && !request.water;
+  Maps::NamedOptions water{{"projection", "cube"}, {"width", "256"}};
+  for (const char* name : {"water", "grid", "runoff", "min-area"}) {
+    if (biomeGridOnly && std::string_view(name) == "grid") continue;
+    if (const std::string* v = value(name)) water.push_back({name, *v});
+  }
+  if (water.size() > 2) {
+    const Maps::MapRequest map = Maps::BuildMapRequest("height", "", water, spelling);
+    request.grid = map.grid;
+    request.runoff = map.runoff;
+    request.minAreaKm2 = map.minAreaKm2;
   }
   CheckGlobeRequest(request);
   return request;

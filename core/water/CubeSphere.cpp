@@ -82,11 +82,17 @@ CellIndex CubeSphere::CellAt(const Vector3D& d) const {
       face = f;
     }
   }
-  // The edge k at or below the face coordinate v: edgeTan_[k] <= v
+  // The last edge k at or below the face coordinate v (edgeTan_[k] <= v),
+  // within 0..N-1: first guessed from the edges' equal angles, then moved
+  // to the edge the table says (a search of the table gave the same, at
+  // several times the cost)
   auto index = [&](double v) {
-    const auto above = std::upper_bound(edgeTan_.begin(), edgeTan_.end(), v);
-    const long long k = static_cast<long long>(above - edgeTan_.begin()) - 1;
-    return static_cast<int>(std::clamp(k, 0LL, static_cast<long long>(n_) - 1));
+    if (std::isnan(v)) return n_ - 1;
+    const double guess = (std::atan(v) * (2.0 / std::numbers::pi) + 0.5) * n_;
+    long long k = static_cast<long long>(std::clamp(guess, 0.0, static_cast<double>(n_ - 1)));
+    while (k > 0 && edgeTan_[static_cast<std::size_t>(k)] > v) --k;
+    while (k + 1 < n_ && edgeTan_[static_cast<std::size_t>(k) + 1] <= v) ++k;
+    return static_cast<int>(k);
   };
   return Cell(face, index(along(right_[face]) / best), index(along(down_[face]) / best));
 }

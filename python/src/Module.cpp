@@ -189,7 +189,7 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
   // colours and normals: RGB bytes; masks: a plane of floats a band
   const bool color = kind.cells == Maps::KindCells::Rgb;
   const bool masks = kind.cells == Maps::KindCells::Values;
-  const std::size_t bands = kind.bands.size();
+  const std::size_t bands = Maps::KindBands(kind, request.water).size();
   // Heights in metres: as the raster writer turns them into metres
   const bool metres = kind.cells == Maps::KindCells::Heights &&
                       Maps::KindTakes(request.kind, "units") && request.units.metres;
@@ -258,8 +258,8 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
 }
 
 // The names of a kind's bands, in the order of their planes.
-py::tuple BandNameTuple(Maps::Kind kind) {
-  const auto bands = Maps::KindEntry(kind).bands;
+py::tuple BandNameTuple(Maps::Kind kind, bool water = false) {
+  const auto bands = Maps::KindBands(Maps::KindEntry(kind), water);
   py::tuple names(bands.size());
   for (std::size_t k = 0; k < bands.size(); ++k) names[k] = py::str(bands[k].name);
   return names;
@@ -345,14 +345,14 @@ of ice, snow and rock. The pixels of `vendrola-cli map color`.)");
         const Maps::MapRequest request =
             RequestOf("masks", "", projection, width, options, "map_masks");
         return py::make_tuple(MapArray(planet, request, threads, progress),
-                              BandNameTuple(request.kind));
+                              BandNameTuple(request.kind, request.water));
       },
       py::arg("planet"), py::arg("projection"), py::arg("width"), py::kw_only(),
       py::arg("threads") = py::none(), py::arg("progress") = py::none(),
       R"(A whole-planet masks map as (values, names): values float32[7, width // 2,
 width] for 'equirect', [6, 7, width, width] for 'cube' (faces as CUBE_FACES),
 one plane per name of names = MASK_NAMES (water, depth, ice, rock, land,
-temperature, slope). The cells of the albedo map_color with the same seed
+temperature, slope; with water=True also lake and river, 9 planes). The cells of the albedo map_color with the same seed
 (default 5489), as decided by its colour rules; depth in metres over the
 range relief_m=(LOW, HIGH) (by default from the radius). The bands of
 `vendrola-cli map masks`'s tif, bit for bit.)");

@@ -13,6 +13,11 @@ one machine, or a shared file system across machines.
         vendrola.dask.write_map_tiles(client, planet, "world.tif", "height", "equirect",
                                       65536, tiles=(8, 4), format="tif", threads=1)
 
+Maps with water (water=True) and flow maps share one drainage: the first
+tile's task makes it and writes it to the file `drainage` (by default
+PATH.drainage, kept beside the map for later runs), and the other tasks,
+started once it is written, read it.
+
 On many machines, Client("tcp://scheduler:8786") instead (`dask scheduler` on
 one machine, `dask worker tcp://scheduler:8786` on each of the others, the
 vendrola module importable on all of them).
@@ -52,13 +57,21 @@ def write_map_tiles(client, planet, path, kind, projection, width, tiles, *, thr
     mosaics = vendrola.map_files(path, kind, projection, width, tiles=tiles, mosaic=True,
                                  **options)
     nx, ny = tiles
-    futures = [
-        client.submit(_write_tile, planet, path, kind, projection, width, (nx, ny), (i, j),
-                      options, threads, pure=False)
-        for j in range(ny) for i in range(nx)
-    ]
     from distributed import wait
 
+    def submit(i, j):
+        return client.submit(_write_tile, planet, path, kind, projection, width, (nx, ny),
+                             (i, j), options, threads, pure=False)
+
+    # The drainage made once, by the first tile, for the others to read
+    first = []
+    if options.get("water") or kind == "flow":
+        options = dict(options)
+        options.setdefault("drainage", path + ".drainage")
+        first = [submit(0, 0)]
+        wait(first)
+    futures = first + [submit(i, j) for j in range(ny) for i in range(nx) if (i, j) != (0, 0)
+                       or not first]
     wait(futures)
     written = []
     for future in futures:

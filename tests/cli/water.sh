@@ -110,5 +110,71 @@ else
     fail "memory: $(cat err.txt)"
 fi
 
+# --- the rivers run downhill on the carved heights: every vertex of every
+# river (the drainage's cell centres, source first) sampled on a height map
+# with --water of the same drainage, finer than the grid (8 map cells a grid
+# cell), where its masks say river or lake (a source's centre can lie beyond
+# its channel's start), never higher than the vertex before it
+"$cli" water p.pla d.gpkg --grid 64 --min-area 1e5 2>err.txt || fail "water: $(cat err.txt)"
+for kind in height masks; do
+  "$cli" map $kind p.pla carved-$kind.tif --projection equirect --width 2048 --water --grid 64 \
+    --min-area 1e5 2>err.txt || fail "carved $kind: $(cat err.txt)"
+done
+ogr2ogr -f CSV -lco GEOMETRY=AS_WKT rivers.csv d.gpkg rivers 2>err.txt || fail "csv: $(cat err.txt)"
+python3 - rivers.csv >points.txt <<'PY' || fail "no river vertices"
+import csv, re, sys
+csv.field_size_limit(1 << 30)
+rows = list(csv.DictReader(open(sys.argv[1])))
+for k, row in enumerate(rows):
+    for part in re.findall(r"\(([^()]+)\)", row["WKT"]):
+        for point in part.split(","):
+            lon, lat = point.split()
+            print(k, lon, lat)
+sys.exit(not rows)
+PY
+cut -d' ' -f2,3 points.txt | gdallocationinfo -valonly -geoloc carved-height.tif >heights.txt 2>err.txt ||
+  fail "gdallocationinfo: $(cat err.txt)"
+for band in 8 9; do  # lake, river
+  cut -d' ' -f2,3 points.txt | gdallocationinfo -valonly -geoloc -b $band carved-masks.tif \
+    >wet-$band.txt 2>err.txt || fail "gdallocationinfo: $(cat err.txt)"
+done
+python3 - points.txt heights.txt wet-8.txt wet-9.txt <<'PY' || fail "a river rises on the carved heights"
+import sys
+points = [line.split() for line in open(sys.argv[1])]
+# A point on the map's edge (a river split at the date line) has no cell
+heights = [float(v) if v.strip() else None for v in open(sys.argv[2])]
+lake = [v.strip() == "1" for v in open(sys.argv[3])]
+river = [v.strip() == "1" for v in open(sys.argv[4])]
+assert len(points) == len(heights) == len(lake) == len(river) > 100, len(points)
+wet = [a or b for a, b in zip(lake, river)]
+assert sum(wet) > len(points) // 2, (sum(wet), len(points))
+rises, last = 0, {}
+for (river, lon, lat), h, w in zip(points, heights, wet):
+    if h is None or not w:
+        continue
+    if river in last and h > last[river]:
+        rises += 1
+        print(f"river {river} rises at {lon},{lat}: {last[river]} to {h}", file=sys.stderr)
+    last[river] = min(h, last.get(river, h))
+sys.exit(rises > 0)
+PY
+
+# --- tiles made apart share one drainage file: the first writes it, the
+# next reads it, and a file made for another runoff is refused in one line
+# with nothing written
+tile() { "$cli" map color p.pla t.png --projection equirect --width 512 --water --grid 64 \
+  --tiles 2,1 --drainage p.drainage "$@"; }
+tile --tile 0,0 2>err.txt || fail "first tile: $(cat err.txt)"
+[ -f p.drainage ] || fail "the first tile wrote no drainage file"
+tile --tile 1,0 2>err.txt || fail "second tile: $(cat err.txt)"
+for t in 0 1; do
+  [ -f "t_${t}_0.png" ] || fail "no tile $t"
+done
+if tile --tile 1,0 --runoff 250 >out.txt 2>err.txt; then
+  fail "a drainage file of another runoff was read"
+fi
+[ "$(wc -l <err.txt)" -eq 1 ] && grep -q "p.drainage: the drainage of this planet on grid 64 with runoff 500 mm, not of this map's planet on grid 64 with runoff 250 mm" err.txt ||
+  fail "foreign drainage: $(cat err.txt)"
+
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "water: all checks passed"

@@ -55,6 +55,20 @@ def test_cube_colour_tiles_and_their_mosaics(client, tmp_path):
         np.testing.assert_array_equal(gdal_array(tmp_path / f"sky_{suffix}.vrt"), faces[face])
 
 
+def test_water_tiles_share_one_drainage(client, tmp_path):
+    # The first tile makes the drainage file, the others read it: the
+    # mosaic is the map made in one piece, rivers and lakes painted
+    planet = vendrola.Planet()
+    written = vendrola.dask.write_map_tiles(client, planet, tmp_path / "wet.png", "color",
+                                            "equirect", 512, (2, 2), water=True, grid=64)
+    assert (tmp_path / "wet.png.drainage").is_file()
+    assert not any(p.endswith(".drainage") for p in written)
+    whole = vendrola.map_color(planet, "equirect", 512, water=True, grid=64)
+    dry = vendrola.map_color(planet, "equirect", 512)
+    assert not np.array_equal(whole, dry)
+    np.testing.assert_array_equal(gdal_array(tmp_path / "wet.vrt"), whole)
+
+
 def test_bad_arguments_fail_before_any_task(client, tmp_path):
     with pytest.raises(ValueError, match="relief applies to color maps only"):
         vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.r16", "height",

@@ -304,6 +304,10 @@ MAP_OPTION_VALUES = {
     "grid": ("flow", "m.tif", 64),
     "channels": ("splat", "m.png", "ice,rock,land,depth"),
     "palette": ("color", "m.png", "biome"),
+    "water": ("height", "m.tif", True),
+    "drainage": ("flow", "m.tif", "d.drainage"),
+    "runoff": ("color", "m.png", 300),
+    "min_area": ("masks", "m.tif", 5000),
     "tiles": ("height", "m.png", (2, 1)),
     "tile": ("height", "m.png", (1, 0)),
     "mosaic": ("height", "m.png", True),
@@ -322,6 +326,8 @@ def test_every_option_of_the_tool_is_a_keyword():
         keywords = {"projection": "equirect", "width": 512, option: value}
         if option in ("tile", "mosaic", "tile_overlap"):
             keywords["tiles"] = (2, 1)
+        if option in ("runoff", "min_area"):
+            keywords["water"] = True
         vendrola.map_files(name, kind, **keywords)
     with pytest.raises(TypeError, match="unexpected keyword argument 'relief-m'"):
         vendrola.map_files("m.png", "height", "equirect", 512, **{"relief-m": (0, 1)})

@@ -35,13 +35,15 @@ struct KindRow {
 const std::vector<KindRow>& KindRows() {
   static const std::vector<KindRow> rows = {
       {"height", Kind::Height, KindCells::Heights, {F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16},
-       {"units", "relief-m"}},
-      {"color", Kind::Color, KindCells::Rgb, {F::RgbPng}, {"relief", "seed", "palette"}},
+       {"units", "relief-m", "water", "grid", "runoff", "min-area", "drainage"}},
+      {"color", Kind::Color, KindCells::Rgb, {F::RgbPng},
+       {"relief", "seed", "palette", "water", "grid", "runoff", "min-area", "drainage"}},
       {"masks", Kind::Masks, KindCells::Values, {F::Float32Tiff, F::Float32Cog, F::RgbPng},
-       {"seed", "units", "relief-m"}},
+       {"seed", "units", "relief-m", "water", "grid", "runoff", "min-area", "drainage"}},
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
-       {"sea-floor", "exaggeration", "space", "directx", "relief-m"}},
-      {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid"}},
+       {"sea-floor", "exaggeration", "space", "directx", "relief-m", "water", "grid", "runoff",
+        "min-area", "drainage"}},
+      {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid", "drainage"}},
       {"splat", Kind::Splat, KindCells::Rgb, {F::RgbaPng, F::RgbaTiff},
        {"channels", "seed", "relief-m"}},
       {"temperature", Kind::Temperature, KindCells::Heights, {F::Float32Tiff, F::Float32Cog},
@@ -89,27 +91,35 @@ TEST(MapKinds, FilesCarryTheKeysTheirEntryNames) {
   const std::set<std::string> common = {
       Raster::MetadataPlanet, Raster::MetadataOctaves, Raster::MetadataProjection,
       MetadataKind, MetadataWidth, MetadataFace, MetadataTile};
+  // Maps with water carry the drainage's keys besides
+  const std::set<std::string> water = {MetadataWaterGrid, MetadataWaterRunoff,
+                                       MetadataWaterMinArea};
   const testfiles::TempDir dir;
   for (const MapKind& kind : MapKinds()) {
     for (const KindFormat& format : kind.formats) {
-      SCOPED_TRACE(std::string(kind.name) + " " + format.name);
-      const std::string file = dir.File(std::string(kind.name) + "-" + format.name);
+     for (const bool wet : {false, true}) {
+      if (wet && !KindTakes(kind.kind, "water")) continue;
+      SCOPED_TRACE(std::string(kind.name) + " " + format.name + (wet ? " with water" : ""));
+      const std::string file =
+          dir.File(std::string(kind.name) + "-" + format.name + (wet ? "-water" : ""));
       // One small tile of each cube face
       NamedOptions options{{"projection", "cube"}, {"width", "256"}, {"octaves", "1"},
                            {"format", format.name}, {"tiles", "8,8"}, {"tile", "7,0"}};
-      if (KindTakes(kind.kind, "grid")) options.push_back({"grid", "64"});  // a small drainage
+      if (wet) options.push_back({"water", ""});
+      if (wet || kind.kind == Kind::Flow) options.push_back({"grid", "64"});  // a small drainage
       const MapRequest r = BuildMapRequest(kind.name, file, options);
       WriteMap(file, r, testplanets::Start(), testexec::Fast());
       for (const std::string& name : MapFiles(file, r)) {
         const std::string read = r.format == F::Raw16 ? Raster::Raw16HeaderName(name) : name;
         for (const Raster::MetadataItem& item : Raster::ReadRasterFile(read).metadata) {
           if (item.key.rfind("VENDROLA_", 0) != 0) continue;
-          const bool named = common.count(item.key) ||
+          const bool named = common.count(item.key) || (wet && water.count(item.key)) ||
                              std::find(kind.metadata.begin(), kind.metadata.end(), item.key) !=
                                  kind.metadata.end();
           EXPECT_TRUE(named) << name << ": " << item.key;
         }
       }
+     }
     }
   }
 }

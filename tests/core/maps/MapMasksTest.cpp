@@ -103,8 +103,8 @@ TEST(MapMasks, MasksAreTheColourMapsCells) {
 
     const bool tiled = c.tilesX * c.tilesY > 1;
     const Bands m = ReadMasks(dir.File("masks" + c.suffix + (tiled ? ".vrt" : ".tif")));
-    ASSERT_EQ(m.values.size(), std::size_t(MaskCount));
-    for (int k = 0; k < MaskCount; ++k) EXPECT_EQ(m.names[k], MaskNames[k]);
+    ASSERT_EQ(m.values.size(), std::size_t(DryMaskCount));
+    for (int k = 0; k < DryMaskCount; ++k) EXPECT_EQ(m.names[k], MaskNames[k]);
     // The measures carry their units; the masks 0..1 none
     EXPECT_EQ(m.units, (std::vector<std::string>{"", "m", "", "", "", "°C", "degree"}));
     const auto rgb = ReadRgb(dir.File("color" + c.suffix + ".png"));
@@ -150,8 +150,8 @@ TEST(MapMasks, TemperatureAndSlope) {
   WriteMap(dir.File("steep.tif"), r, planet, testexec::Fast());
   const Bands m = ReadMasks(dir.File("m.tif"));
   const Bands steep = ReadMasks(dir.File("steep.tif"));
-  ASSERT_EQ(m.values.size(), std::size_t(MaskCount));
-  ASSERT_EQ(steep.values.size(), std::size_t(MaskCount));
+  ASSERT_EQ(m.values.size(), std::size_t(DryMaskCount));
+  ASSERT_EQ(steep.values.size(), std::size_t(DryMaskCount));
   // Row 0 lies next to the north pole, row 128 next to the equator
   const float pole = m.values[5][0], equator = m.values[5][128 * 512];
   EXPECT_NEAR(equator, 40.0, 0.5);
@@ -174,31 +174,41 @@ TEST(MapMasks, TemperatureAndSlope) {
 // As PNGs: one 8-bit gray file per mask, named after it, the masks 0 or
 // 255, depth, temperature and slope on their documented scales.
 TEST(MapMasks, PngsHoldOneMaskEach) {
+  // Without water the seven masks, with it lake and river besides
   const PlanetRec planet = testplanets::Random(9);
-  TempDir dir;
-  MapRequest r = Request(Kind::Masks, Projection::Equirect, 512);
-  WriteMap(dir.File("m.tif"), r, planet, testexec::Fast());
-  r.format = Raster::Format::RgbPng;
-  std::vector<std::string> expected;
-  for (const char* name : MaskNames) expected.push_back(dir.File(std::string("m_") + name + ".png"));
-  EXPECT_EQ(MapFiles(dir.File("m.png"), r), expected);
-  WriteMap(dir.File("m.png"), r, planet, testexec::Fast());
-  const Bands m = ReadMasks(dir.File("m.tif"));
-  ASSERT_EQ(m.values.size(), std::size_t(MaskCount));
-  const Terrain::ReliefRange range = Terrain::DefaultReliefRange(planet);
-  const double deepest = Terrain::SeaLevelHeight(planet) * (range.high - range.low);
-  for (int k = 0; k < MaskCount; ++k) {
-    SCOPED_TRACE(MaskNames[k]);
-    const DatasetPtr png = Open(expected[k]);
-    ASSERT_TRUE(png);
-    ASSERT_EQ(png->GetRasterCount(), 1);
-    EXPECT_EQ(Metadata(*png, MetadataMask), MaskNames[k]);
-    EXPECT_EQ(Metadata(*png, MetadataKind), "masks");
-    const std::vector<std::uint8_t> v = ReadBand<std::uint8_t>(*png, 1, GDT_Byte);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      const double x = m.values[k][i];
-      const double level = k == 1 ? x / deepest : k == 5 ? (x + 100.0) / 200.0 : k == 6 ? x / 90.0 : x;
-      ASSERT_NEAR(v[i], std::clamp(level, 0.0, 1.0) * 255.0, 0.5 + 1e-9) << i;
+  for (const bool water : {false, true}) {
+    SCOPED_TRACE(water ? "water" : "dry");
+    const int count = water ? MaskCount : DryMaskCount;
+    TempDir dir;
+    MapRequest r = Request(Kind::Masks, Projection::Equirect, 512);
+    r.water = water;
+    r.grid = 64;
+    WriteMap(dir.File("m.tif"), r, planet, testexec::Fast());
+    r.format = Raster::Format::RgbPng;
+    std::vector<std::string> expected;
+    for (int k = 0; k < count; ++k) {
+      expected.push_back(dir.File(std::string("m_") + MaskNames[k] + ".png"));
+    }
+    EXPECT_EQ(MapFiles(dir.File("m.png"), r), expected);
+    WriteMap(dir.File("m.png"), r, planet, testexec::Fast());
+    const Bands m = ReadMasks(dir.File("m.tif"));
+    ASSERT_EQ(m.values.size(), std::size_t(count));
+    const Terrain::ReliefRange range = Terrain::DefaultReliefRange(planet);
+    const double deepest = Terrain::SeaLevelHeight(planet) * (range.high - range.low);
+    for (int k = 0; k < count; ++k) {
+      SCOPED_TRACE(MaskNames[k]);
+      EXPECT_EQ(m.names[k], MaskNames[k]);
+      const DatasetPtr png = Open(expected[k]);
+      ASSERT_TRUE(png);
+      ASSERT_EQ(png->GetRasterCount(), 1);
+      EXPECT_EQ(Metadata(*png, MetadataMask), MaskNames[k]);
+      EXPECT_EQ(Metadata(*png, MetadataKind), "masks");
+      const std::vector<std::uint8_t> v = ReadBand<std::uint8_t>(*png, 1, GDT_Byte);
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const double x = m.values[k][i];
+        const double level = k == 1 ? x / deepest : k == 5 ? (x + 100.0) / 200.0 : k == 6 ? x / 90.0 : x;
+        ASSERT_NEAR(v[i], std::clamp(level, 0.0, 1.0) * 255.0, 0.5 + 1e-9) << i;
+      }
     }
   }
 }

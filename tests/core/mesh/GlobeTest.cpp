@@ -233,14 +233,22 @@ TEST(Globe, ReadsBackAsDescribed) {
 // mesh faces point where the map's faces do.
 // The albedo textures are the cube colour map's faces, the roughness
 // textures smooth exactly on the water of the cube masks map.
-TEST(Globe, TexturesAreTheCubeColourMap) {
+// The globe's textures are the cube maps' faces, with water (rivers and
+// lakes painted in the colours and carved in the normals, on one drainage)
+// or without.
+void ExpectTexturesAreTheCubeMaps(bool withWater) {
   const PlanetRec planet = Planet();
   TempDir dir;
-  WriteGlobe(dir.File("g.glb"), Request(4, 1.0, Sea::Level), planet, testexec::Fast());
+  GlobeRequest globe = Request(4, 1.0, Sea::Level);
+  globe.water = withWater;
+  globe.grid = 64;
+  WriteGlobe(dir.File("g.glb"), globe, planet, testexec::Fast());
   Maps::MapRequest map;
   map.kind = Maps::Kind::Color;
   map.projection = Maps::Projection::Cube;
   map.width = 256;
+  map.water = withWater;
+  map.grid = 64;
   Maps::WriteMap(dir.File("c.png"), map, planet, testexec::Fast());
   map.kind = Maps::Kind::Masks;
   Maps::WriteMap(dir.File("m.tif"), map, planet, testexec::Fast());
@@ -319,7 +327,11 @@ TEST(Globe, TexturesAreTheCubeColourMap) {
     EXPECT_EQ(uv.back(), static_cast<float>((w - 0.5) / w));
   }
   EXPECT_GT(wet, 1000u);
+  EXPECT_EQ(m.asset.extras.Has("water_grid"), withWater);
 }
+
+TEST(Globe, TexturesAreTheCubeColourMap) { ExpectTexturesAreTheCubeMaps(false); }
+TEST(Globe, TexturesWithWaterAreTheCubeMapsWithWater) { ExpectTexturesAreTheCubeMaps(true); }
 
 TEST(Globe, RefusesBadRequestsBeforeWriting) {
   struct Case {

@@ -95,6 +95,24 @@ TEST(CubeSphere, CellAtFindsTheCellHoldingADirection) {
       ASSERT_EQ(grid.CellAt(inside), c) << "cell " << c << " corner " << dc << dr;
     }
   }
+  // The same a hair's breadth inside the corners, on grids of other sizes
+  // (the cell is guessed from the edges' angles and must land on the
+  // table's edge exactly)
+  for (const int side : {100, 4096}) {
+    const CubeSphere other(side, 1.0);
+    for (int f = 0; f < 6; ++f) {
+      for (int k = 0; k < side; k += side / 32 + 1) {
+        const CellIndex c = other.Cell(f, k, side - 1 - k);
+        const Vector3D centre = other.Centre(c);
+        for (const auto& [dc, dr] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+          const Vector3D q = other.Corner(f, k + dc, side - 1 - k + dr);
+          const Vector3D inside{q.x + 1e-9 * (centre.x - q.x), q.y + 1e-9 * (centre.y - q.y),
+                                q.z + 1e-9 * (centre.z - q.z)};
+          ASSERT_EQ(other.CellAt(inside), c) << side << " face " << f << " cell " << k;
+        }
+      }
+    }
+  }
   // A direction on a face edge goes to a cell beside the edge, on one of its faces
   const Vector3D edge = grid.Corner(4, n / 2 + 3, 0);
   const CubeSphere::Place p = grid.PlaceOf(grid.CellAt(edge));

@@ -1,0 +1,98 @@
+// Rivers and lakes on a map of any resolution: the drainage's channels
+// carved into the ground and its lakes flattened at their surface, as a
+// function of a map cell's direction and its ground alone (no neighbours,
+// no order), so tiles, faces and thread counts give the same cells.
+//
+// Channels. A land cell outside lakes whose upstream area is at least the
+// minimum area is a channel cell; its channel is the chord from its centre
+// to its downstream cell's centre. Its width and depth follow the
+// hydraulic geometry of Leopold & Maddock 1953 from the cell's discharge Q
+// (m^3/s): width = WidthCoefficient Q^WidthExponent metres, depth =
+// DepthCoefficient Q^DepthExponent metres.
+//
+// Beds. Every drainage cell has a bed height: its filled height minus its
+// channel's depth (0 off the channels and in lakes), raised where needed to
+// its downstream cell's bed, so that beds never rise downstream (the
+// drainage's stack order gives every downstream bed first). Along a
+// channel the bed runs from its cell's bed to its downstream cell's, held
+// at each end's bed within a few half-widths of the centre (so that a
+// tributary meets the river at the confluence's own bed) and linear
+// between.
+//
+// A map cell. Its drainage cell (CubeSphere::CellAt) decides: sea, nothing;
+// a lake, the lake (the ground at the lake's surface); otherwise the
+// nearest channel among those of the drainage cell and its neighbours (the
+// lower cell index on a tie). Within the channel's half-width the cell is
+// river and its height the bed at the point of the chord nearest to it;
+// beyond it, over as many half-widths again, the ground is blended down
+// toward the bed. A half-width is at least 0.6 of the map's cells (so a
+// river is never narrower than the map can draw it, and its cells join up)
+// and at most 0.45 of a drainage cell. Maps coarser than that (a map cell
+// wider than about 0.75 of a drainage cell) take the drainage cell alone:
+// river on a channel cell, at its bed.
+//
+// Heights along a river's map cells (those whose nearest channel is the
+// river's) are then non-increasing downstream at the map's resolution.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "water/CubeSphere.h"
+#include "water/Drainage.h"
+
+namespace Water {
+
+// Leopold & Maddock 1953: w = a Q^b, d = c Q^f (metres, Q in m^3/s); the
+// exponents are their downstream means; the coefficients put a river of
+// 1000 m^3/s at about 130 m wide and 5 m deep.
+inline constexpr double WidthCoefficient = 4.0, WidthExponent = 0.5;
+inline constexpr double DepthCoefficient = 0.3, DepthExponent = 0.4;
+
+double ChannelWidthM(double dischargeM3s);
+double ChannelDepthM(double dischargeM3s);
+
+// What water makes of a map cell.
+struct WaterCell {
+  bool lake = false, river = false;
+  double metres = 0.0;  // the ground with water, metres above sea level
+};
+
+class Channels {
+ public:
+  // grid and drainage are kept by reference and must outlive this.
+  // minAreaKm2: where a channel starts (> 0); mapCellAngle: the angle of a
+  // map cell at the equator, radians (> 0).
+  Channels(const CubeSphere& grid, const Drainage& drainage, double minAreaKm2,
+           double mapCellAngle);
+
+  // The cell of unit direction d whose ground is `metres`.
+  WaterCell At(const Vector3D& d, double metres) const;
+
+  // The drainage cell whose channel decides a map cell of direction d
+  // (NoCell: none, or a lake or the sea): its nearest channel's cell.
+  CellIndex ChannelOf(const Vector3D& d) const;
+
+  bool IsChannel(CellIndex c) const { return halfWidth_[c] > 0.0f; }
+  float Bed(CellIndex c) const { return bed_[c]; }
+  double MinAreaKm2() const { return minAreaKm2_; }
+  const Drainage& DrainageOf() const { return d_; }
+  const CubeSphere& Grid() const { return grid_; }
+
+ private:
+  struct Nearest {
+    CellIndex cell = NoCell;
+    double distance = 0.0, along = 0.0, length = 0.0;  // radians on the unit sphere
+  };
+  Nearest NearestChannel(const Vector3D& d, CellIndex home) const;
+
+  const CubeSphere& grid_;
+  const Drainage& d_;
+  double minAreaKm2_;
+  bool coarse_;
+  std::vector<float> bed_;        // metres
+  std::vector<float> halfWidth_;  // radians; 0 off the channels
+  std::vector<std::uint8_t> near_;  // 1: the cell or a neighbour is a channel cell
+};
+
+}  // namespace Water
