@@ -85,6 +85,8 @@ constexpr KindBand FlowBands[] = {{"area", "float32", "km2", "NaN"}};
 constexpr KindFormat FlowFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                       {"cog", Raster::Format::Float32Cog}};
 constexpr const char* FlowOptions[] = {"grid", "drainage"};
+// The climate's kinds: the grid alone (no drainage is made for them)
+constexpr const char* ClimateOptions[] = {"grid"};
 constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
 const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
                           FlowMetadata};
@@ -152,17 +154,17 @@ const MapKind Kinds[] = {
     {Kind::Temperature, "temperature",
      "annual mean temperature in degrees C, with the lapse rate, on a grid of --grid cells a "
      "face side",
-     "temperatures", TemperatureBands, KindCells::Heights, FlowFormats, "", FlowOptions,
+     "temperatures", TemperatureBands, KindCells::Heights, FlowFormats, "", ClimateOptions,
      "degrees C", FlowKeys, &TemperatureParts},
     {Kind::Precipitation, "precipitation",
      "annual precipitation in mm, from winds, sea and mountains, on a grid of --grid cells a "
      "face side",
-     "precipitation", PrecipitationBands, KindCells::Heights, FlowFormats, "", FlowOptions,
+     "precipitation", PrecipitationBands, KindCells::Heights, FlowFormats, "", ClimateOptions,
      "mm a year, 0 or more", FlowKeys, &PrecipitationParts},
     {Kind::Biome, "biome",
      "the climate's biome classes (Whittaker's, ice and sea) with their colours and names, on a "
      "grid of --grid cells a face side",
-     "biomes", BiomeBands, KindCells::Heights, BiomeFormats, "", FlowOptions,
+     "biomes", BiomeBands, KindCells::Heights, BiomeFormats, "", ClimateOptions,
      "classes 0..10 (docs/climate.md)", FlowKeys, &BiomeParts},
 #ifdef VENDROLA_CONSTANT_KIND
     {Kind::Constant, "constant", "one band of 0.5 everywhere (a test build's kind)", "constants",

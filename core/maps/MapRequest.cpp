@@ -387,7 +387,7 @@ void CheckMapRequest(const MapRequest& r) {
          KindName(r.kind));
   }
   if (r.grid < MinFlowGrid || r.grid > MaxFlowGrid) {
-    fail("a drainage's grid is " + std::to_string(MinFlowGrid) + " to " +
+    fail("grid: " + std::to_string(MinFlowGrid) + " to " +
          std::to_string(MaxFlowGrid) + " cells a face side, not " + std::to_string(r.grid));
   }
   if (!(r.runoff >= 0.0 && r.runoff <= MaxRunoff)) fail("a runoff is 0 to 1000000 mm a year");
