@@ -373,6 +373,11 @@ void Validate(const ErosionOptions& o, const CubeSphere& grid) {
   CheckStable(o, FaceGeometry(grid));
 }
 
+long long ProgressRows(int n, int steps) {
+  // A drainage before the first step and after each, and each step's diffusion
+  return 12LL * n * (steps + 1) + 6LL * n * steps;
+}
+
 std::size_t ErosionBytes(int n) {
   // Per cell: two arrays of double heights and the change (float)
   const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
@@ -390,7 +395,7 @@ Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution
     throw std::invalid_argument("the ground has not the grid's cell count");
   }
   const int n = grid.N();
-  Exec::RowPasses passes(control, 12LL * n * (options.steps + 1) + 6LL * n * options.steps);
+  Exec::RowPasses passes(control, ProgressRows(n, options.steps));
   const Water::DrainageOptions drainageOptions;
   std::vector<double> z(ground.metres.begin(), ground.metres.end());
   std::vector<double> scratch(cells, 0.0);

@@ -56,7 +56,7 @@ struct ErosionOptions {
   double yearsPerStep = 10000.0;
   // Erodibility K of the stream-power law, units m^(1-2m) / year for n = 1
   // (A in m^2); 0..1.
-  double k = 2.0e-5;
+  double k = 1.0e-6;
   // Exponent m of the upstream area, 0..2.
   double m = 0.5;
   // Exponent n of the slope, 0.5..4.
@@ -105,6 +105,9 @@ using StepObserver =
 Eroded Erode(const Water::CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
              const ErosionOptions& options, const Exec::RowControl* control = nullptr,
              const StepObserver& observer = {});
+
+// The rows of progress an erosion of `steps` steps on grid side n counts.
+long long ProgressRows(int n, int steps);
 
 // Bytes an erosion of grid side n holds at its peak, beside the drainage.
 std::size_t ErosionBytes(int n);

@@ -31,7 +31,9 @@ the same name with `_` for `-` (MAP_OPTIONS), write_globe those of `mesh`
 values, defaults and refusals are the tool's.
 vendrola.drainage(planet, grid=1024) gives the drainage of the whole planet
 (filled heights, downstream cells, upstream areas, lakes, Strahler orders)
-as arrays over the faces of a cube-sphere grid.
+as arrays over the faces of a cube-sphere grid; vendrola.erode(planet,
+grid=1024, steps=50) the ground eroded on that grid by rivers, hillslopes
+and lakes.
 
 vendrola.dask spreads the tiles of a map over a Dask cluster; vendrola.xarray
 gives maps as xarray.DataArray with their coordinates and CRS (rioxarray).
@@ -47,6 +49,7 @@ from ._vendrola import (
     Planet,
     clock_seed,
     drainage,
+    erode,
     map_color,
     MASK_NAMES,
     map_normal,
@@ -82,6 +85,7 @@ __all__ = [
     "Planet",
     "clock_seed",
     "drainage",
+    "erode",
     "map_color",
     "MASK_NAMES",
     "map_normal",
