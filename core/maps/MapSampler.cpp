@@ -7,6 +7,8 @@
 
 #include "exec/ParallelRows.h"
 #include "maps/MapKindParts.h"
+#include "erosion/Erosion.h"
+#include "terrain/Relief.h"
 #include "water/Drainage.h"
 #include "water/HeightSource.h"
 
@@ -34,6 +36,47 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor),
       cancel_(cancel) {
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
+  if (request.erosion.steps > 0) PrepareErosion();
+}
+
+// The map's erosion request is the erosion's options, defaults included
+static_assert(Erosion::ErosionOptions{}.steps == MapErosion{}.steps &&
+              Erosion::ErosionOptions{}.yearsPerStep == MapErosion{}.years &&
+              Erosion::ErosionOptions{}.k == MapErosion{}.k &&
+              Erosion::ErosionOptions{}.m == MapErosion{}.m &&
+              Erosion::ErosionOptions{}.n == MapErosion{}.n &&
+              Erosion::ErosionOptions{}.diffusion == MapErosion{}.diffusion &&
+              Erosion::ErosionOptions{}.uplift == MapErosion{}.uplift);
+
+void MapSampler::PrepareErosion() {
+  const MapErosion& e = request_.erosion;
+  Erosion::ErosionOptions o;
+  o.steps = e.steps;
+  o.yearsPerStep = e.years;
+  o.k = e.k;
+  o.m = e.m;
+  o.n = e.n;
+  o.diffusion = e.diffusion;
+  o.uplift = e.uplift;
+  const Water::CubeSphere grid(request_.grid, planet_.Radius);
+  Erosion::Validate(o, grid);
+  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+  Exec::RowControl control;
+  control.cancel = cancel_;
+  Water::Ground ground = Water::ReadGround(grid, terrain, exec_, &control);
+  Erosion::Eroded eroded = Erosion::Erode(grid, std::move(ground), exec_, o, &control);
+  // In the heights' units: metres over the planet's default range
+  const ReliefRange range = DefaultReliefRange(planet_);
+  const auto span = static_cast<float>(range.high - range.low);
+  for (float& c : eroded.changeM) c /= span;
+  erosion_.emplace(grid, std::move(eroded.changeM));
+}
+
+void MapSampler::Heights(const double* x, const double* y, const double* z, double* h,
+                         std::size_t n, MapHeights::Scratch& scratch) const {
+  heights_.Heights(exec_, x, y, z, h, n, scratch);
+  if (!erosion_) return;
+  for (std::size_t i = 0; i < n; ++i) h[i] += erosion_->At(Vector3D{x[i], y[i], z[i]});
 }
 
 void MapSampler::PrepareMasks() {
@@ -95,7 +138,7 @@ void MapSampler::AroundHeights(const double* x, const double* y, const double* z
       s.z[k * n + i] = points[k].z;
     }
   }
-  heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
+  Heights(s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
 }
 
 void MapSampler::ReliefPixels(const double* x, const double* y, const double* z, std::size_t n,
@@ -198,8 +241,8 @@ void MapSampler::FillHeights(const Band& b) const {
   Exec::PerWorker<CellScratch> scratch;
   Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, b.firstRow + r, false);
-    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
-                     b.band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+    Heights(s.x.data(), s.y.data(), s.z.data(),
+            b.band.heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
   }, Next(b.passes, b.rows));
 }
 
@@ -274,8 +317,8 @@ void MapSampler::FillAlbedo(const Band& b) const {
   std::vector<double> heights(static_cast<std::size_t>(b.rows) * n);
   Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, firstRow + r, false);
-    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(),
-                     heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
+    Heights(s.x.data(), s.y.data(), s.z.data(),
+            heights.data() + static_cast<std::size_t>(r) * n, n, s.heights);
   }, Next(b.passes, b.rows));
 
   const int key = GridKey(request_, part.face);

@@ -17,6 +17,7 @@
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 #include "terrain/MapHeights.h"
+#include "erosion/ChangeField.h"
 #include "water/CubeSphere.h"
 
 namespace Maps {
@@ -68,6 +69,9 @@ class MapSampler {
   void PrepareNormals();
   // Flow: the drainage of the planet on its grid (request.grid), once.
   void PrepareFlow();
+  // Erosion (request.erosion.steps above 0): the change of the ground on the
+  // grid of request.grid, added to every height the map takes.
+  void PrepareErosion();
   void FillFlow(const Band& b) const;
   void FillHeights(const Band& b) const;
   void FillNormals(const Band& b) const;
@@ -78,6 +82,10 @@ class MapSampler {
 #endif
  private:
   struct ReliefScratch;
+  // The map's heights (0..1) of n unit directions: the planet's, plus the
+  // erosion's change where there is one.
+  void Heights(const double* x, const double* y, const double* z, double* h, std::size_t n,
+               Terrain::MapHeights::Scratch& scratch) const;
   // The rows of the loops for a band of `rows` rows.
   static long long LoopRows(const MapRequest& request, int rows);
   void FillCells(const MapPart& part, Raster::RowBand& band, int mask,
@@ -106,6 +114,7 @@ class MapSampler {
   const std::atomic<bool>* cancel_;  // of the preparation only
   std::optional<Water::CubeSphere> flowGrid_;
   std::vector<float> flowArea_;
+  std::optional<Erosion::ChangeField> erosion_;  // in the heights' units
 };
 
 }  // namespace Maps

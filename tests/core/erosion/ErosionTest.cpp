@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "TestExecution.h"
+#include "erosion/ChangeField.h"
 #include "erosion/Erosion.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
@@ -273,4 +274,40 @@ TEST(Erosion, RefusesOptionsOutOfRangeNamingThem) {
   o.yearsPerStep = 1000.0;
   o.diffusion = 0.999 * MaxDiffusionPerStep(grid) / o.yearsPerStep;
   EXPECT_NO_THROW(Validate(o, grid));
+}
+
+// The change field reproduces a smooth field from its cells' values, across
+// the cube's edges and corners as inside a face, and has no step at an edge
+TEST(Erosion, ChangeFieldIsSmoothAcrossFaceEdges) {
+  const CubeSphere grid(64, 6371.0);
+  const auto smooth = [](const Vector3D& p) {
+    return 100.0 * std::sin(3.0 * p.x + 1.0) * std::cos(2.0 * p.y - 0.5) + 50.0 * p.z;
+  };
+  std::vector<float> values(grid.CellCount());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = static_cast<float>(smooth(grid.Centre(static_cast<CellIndex>(i))));
+  }
+  const ChangeField field(grid, values);
+  // Away from the grid's cells' centres: every face's middle, edges, corners.
+  // Within a face the interpolation's own error; near an edge the stencil's
+  // cells across it lie up to half a cell off the grid continued, which is
+  // the larger error there (a fraction of a percent of the field's range)
+  double inside = 0.0, nearEdges = 0.0;
+  for (int i = 0; i <= 60; ++i) {
+    for (int j = 0; j <= 60; ++j) {
+      const double a = -1.0 + i / 30.0, b = -1.0 + j / 30.0;
+      const bool middle = std::abs(a) < 0.85 && std::abs(b) < 0.85;
+      for (const Vector3D& p : {Normalized(1.0, a, b), Normalized(a, -1.0, b), Normalized(a, b, 1.0)}) {
+        double& worst = middle ? inside : nearEdges;
+        worst = std::max(worst, std::abs(field.At(p) - smooth(p)));
+      }
+    }
+  }
+  EXPECT_LT(inside, 0.1);
+  EXPECT_LT(nearEdges, 1.5);
+  // Either side of an edge and a corner, a hair apart
+  for (const Vector3D& p : {Normalized(1.0, 0.3, 1.0), Normalized(1.0, 1.0, 1.0)}) {
+    const Vector3D q = Normalized(p.x * (1.0 + 1e-9), p.y, p.z);
+    EXPECT_LT(std::abs(field.At(p) - field.At(q)), 0.05);
+  }
 }

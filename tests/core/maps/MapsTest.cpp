@@ -61,6 +61,14 @@ MapRequest Flow(Projection projection, int width) {
   return r;
 }
 
+// A map of the ground eroded on a small grid
+MapRequest Eroded(MapRequest r) {
+  r.grid = 64;
+  r.erosion.steps = 2;
+  r.erosion.k = 1e-5;
+  return r;
+}
+
 MapRequest ColorRelief(Projection projection, int width) {
   MapRequest r = Request(Kind::Color, projection, width);
   r.relief = true;
@@ -423,6 +431,9 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       {"cube face relief", ColorRelief(Projection::Cube, 256), CubeFace::NegX},
       {"equirect flow", Flow(Projection::Equirect, 512), CubeFace::PosX},
       {"cube face flow", Flow(Projection::Cube, 256), CubeFace::PosY},
+      {"equirect eroded heights", Eroded(Request(Kind::Height, Projection::Equirect, 512)),
+       CubeFace::PosX},
+      {"cube face eroded relief", Eroded(ColorRelief(Projection::Cube, 256)), CubeFace::PosZ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
