@@ -379,9 +379,10 @@ long long ProgressRows(int n, int steps) {
 }
 
 std::size_t ErosionBytes(int n) {
-  // Per cell: two arrays of double heights and the change (float)
+  // Per cell: two arrays of double heights, the original ground and the
+  // change (float), the ground handed to each re-routing (float and sea)
   const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  return cells * (8 + 8 + 4);
+  return cells * (8 + 8 + 4 + 4 + 5);
 }
 
 Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
