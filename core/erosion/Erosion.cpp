@@ -95,10 +95,18 @@ struct FaceGeometry {
         }
       }
     }
+    // Areas mirrored likewise
+    for (int r = 0; r < (N + 1) / 2; ++r) {
+      for (int c = 0; c < (N + 1) / 2; ++c) {
+        const double a = grid.AreaKm2(grid.Cell(0, c, r)) * 1.0e6;
+        for (const int cc : {c, N - 1 - c}) {
+          for (const int rr : {r, N - 1 - r}) areaM2[static_cast<std::size_t>(rr) * N + cc] = a;
+        }
+      }
+    }
     for (int r = 0; r < N; ++r) {
       for (int c = 0; c < N; ++c) {
         const std::size_t i = static_cast<std::size_t>(r) * N + c;
-        areaM2[i] = grid.AreaKm2(grid.Cell(0, c, r)) * 1.0e6;
         const double sum = edge[static_cast<std::size_t>(c) * N + r] +
                            edge[static_cast<std::size_t>(c + 1) * N + r] +
                            edge[static_cast<std::size_t>(r) * N + c] +

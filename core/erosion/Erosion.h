@@ -63,7 +63,7 @@ struct ErosionOptions {
   double n = 1.0;
   // Hillslope diffusivity D, m^2 a year, 0..1e9 (and within the explicit
   // step's stability on the grid).
-  double diffusion = 2000.0;
+  double diffusion = 300.0;
   // Uplift U of the land, metres a year, 0..0.1.
   double uplift = 0.0;
 };

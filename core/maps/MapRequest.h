@@ -64,7 +64,7 @@ enum class Projection { Equirect, Cube };
 // option of the map's table: requests set it themselves.
 struct MapErosion {
   int steps = 0;
-  double years = 10000.0, k = 1.0e-6, m = 0.5, n = 1.0, diffusion = 2000.0, uplift = 0.0;
+  double years = 10000.0, k = 1.0e-6, m = 0.5, n = 1.0, diffusion = 300.0, uplift = 0.0;
   bool operator==(const MapErosion&) const = default;
 };
 

@@ -269,6 +269,10 @@ TEST(Erosion, RefusesOptionsOutOfRangeNamingThem) {
       EXPECT_EQ(what.rfind(std::string(c.option) + ":", 0), 0u) << what;
     }
   }
+  // The defaults are stable on every grid of the start planet's radius
+  ErosionOptions defaults;
+  defaults.steps = 1;
+  EXPECT_NO_THROW(Validate(defaults, CubeSphere(Water::MaxGrid, 12000.0)));
   // The limit itself is accepted
   ErosionOptions o;
   o.yearsPerStep = 1000.0;
