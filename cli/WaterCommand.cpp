@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "exec/ParallelRows.h"
 #include "formats/RasterMetadata.h"
 #include "maps/OptionText.h"
 #include "water/Drainage.h"
@@ -66,7 +67,9 @@ CLI::App* Add(CLI::App& app, Options& o) {
       ->type_name("N");
   cmd->add_flag("--summary", o.summary,
                 "Print one JSON object: land_km2, to_sea_km2, to_lakes_km2, lakes, rivers, "
-                "longest_river_km");
+                "longest_river_km, and with --erosion eroded_m3, deposited_m3 and to_sea_m3 "
+                "over all steps");
+  ErosionFlags::Add(cmd, o.erosion);
   return cmd;
 }
 
@@ -88,10 +91,12 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
                           ? exec.threads()
                           : static_cast<int>(Number(o.threads, "--threads", 1, MaxThreads, true,
                                                     "a whole number from 1 to 1024"));
+  const Erosion::ErosionOptions erosion = ErosionFlags::Read(o.erosion);
   Water::WaterVectorFiles(o.out);  // a .gpkg or .geojson name
 
   // Refused before anything is allocated
-  const std::size_t needed = Water::DrainageBytes(n);
+  const std::size_t needed =
+      Water::DrainageBytes(n) + (erosion.steps > 0 ? Erosion::ErosionBytes(n) : 0);
   const std::optional<std::size_t> available = Water::AvailableMemory();
   if (available && needed > *available) {
     throw std::runtime_error("--grid " + std::to_string(n) + ": the drainage of " +
@@ -101,12 +106,29 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
   }
 
   const UnitPlanet::PlanetRec planet = readPlanet();
+  const Water::CubeSphere grid(n, planet.Radius);
+  if (erosion.steps > 0) Erosion::Validate(erosion, grid);
   Water::WaterVectorWriter writer(o.out);
   const Exec::Execution run = exec.WithThreads(threads);
-  const Water::CubeSphere grid(n, planet.Radius);
   options.channelAreaKm2 = o.minArea.empty() ? Water::DefaultMinAreaKm2(grid) : minArea;
   const Water::PlanetHeights terrain(planet, n, run);
-  const Water::Drainage d = Water::ComputeDrainage(grid, terrain, run, options, control);
+  Erosion::StepBalance total;
+  const Water::Drainage d = [&] {
+    if (erosion.steps == 0) return Water::ComputeDrainage(grid, terrain, run, options, control);
+    // Eroded, then drained as the options ask
+    const long long rows = Erosion::ProgressRows(n, erosion.steps);
+    Exec::RowPasses passes(control, 6LL * n + rows + 12LL * n);
+    Water::Ground ground = Water::ReadGround(grid, terrain, run, passes.Next(6 * n));
+    Erosion::Eroded e = Erosion::Erode(grid, std::move(ground), run, erosion,
+                                       passes.Next(static_cast<int>(rows)));
+    for (const Erosion::StepBalance& b : e.balance) {
+      total.erodedM3 += b.erodedM3;
+      total.depositedM3 += b.depositedM3;
+      total.toSeaM3 += b.toSeaM3;
+    }
+    Water::Ground eroded{std::move(e.drainage.metres), std::move(e.drainage.sea)};
+    return Water::ComputeDrainage(grid, std::move(eroded), run, options, passes.Next(12 * n));
+  }();
   const std::vector<Water::River> rivers = Water::Rivers(grid, d, options.channelAreaKm2);
   writer.Write(grid, d, rivers, control);
 
@@ -116,8 +138,13 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
               << ", \"to_sea_km2\": " << ShortestText(d.summary.toSeaKm2)
               << ", \"to_lakes_km2\": " << ShortestText(d.summary.toLakesKm2)
               << ", \"lakes\": " << d.summary.lakes << ", \"rivers\": " << rivers.size()
-              << ", \"longest_river_km\": " << ShortestText(Water::LongestRiverKm(rivers))
-              << "}\n";
+              << ", \"longest_river_km\": " << ShortestText(Water::LongestRiverKm(rivers));
+    if (erosion.steps > 0) {
+      std::cout << ", \"eroded_m3\": " << ShortestText(total.erodedM3)
+                << ", \"deposited_m3\": " << ShortestText(total.depositedM3)
+                << ", \"to_sea_m3\": " << ShortestText(total.toSeaM3);
+    }
+    std::cout << "}\n";
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "ErosionFlags.h"
 #include "exec/Execution.h"
 #include "planet/UnitPlanet.h"
 
@@ -16,14 +17,15 @@ namespace WaterCommand {
 struct Options {
   std::string planet, out, grid, runoff, minArea, threads;
   bool summary = false;
+  ErosionFlags::Flags erosion;  // the drainage of the eroded planet when on
 };
 
 // Adds the subcommand and its options to `app`.
 CLI::App* Add(CLI::App& app, Options& o);
 
 // Runs the command: every option checked first, then the planet read by
-// `readPlanet`, the memory the grid needs checked, the drainage made and
-// written. Throws std::invalid_argument (one line naming the option) for a
+// `readPlanet`, the memory the grid needs checked, the drainage made (of the
+// eroded ground with --erosion) and written. Throws std::invalid_argument (one line naming the option) for a
 // bad option, std::runtime_error for too little memory, FileError for a
 // failed write, Exec::Cancelled when `control` cancels. Returns 0.
 int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* control,

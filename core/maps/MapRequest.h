@@ -58,6 +58,16 @@ enum class Projection { Equirect, Cube };
 
 // CubeFace and the list CubeFaces are terrain/CubeFace.h's.
 
+// Heights, colours, masks and normals of the eroded ground: the erosion's
+// steps (0: none) and parameters on the grid of MapRequest::grid, with the
+// defaults and ranges of erosion/Erosion.h's ErosionOptions. Not yet an
+// option of the map's table: requests set it themselves.
+struct MapErosion {
+  int steps = 0;
+  double years = 10000.0, k = 1.0e-6, m = 0.5, n = 1.0, diffusion = 300.0, uplift = 0.0;
+  bool operator==(const MapErosion&) const = default;
+};
+
 // Flow maps: the sides of the drainage's grid that they take (those of
 // water/CubeSphere.h) and its default.
 inline constexpr int MinFlowGrid = 64, MaxFlowGrid = 4096, DefaultFlowGrid = 1024;
@@ -138,6 +148,7 @@ struct MapRequest {
   // runoff), else made and written, so that the tiles' processes make the
   // drainage once. Empty: none.
   std::string drainageFile;
+  MapErosion erosion;
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
   // one tile a VRT mosaic of them.

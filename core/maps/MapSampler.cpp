@@ -10,6 +10,8 @@
 #include "maps/MapKindParts.h"
 #include "planet/Numerics.h"
 #include "formats/PlanetFile.h"
+#include "erosion/Erosion.h"
+#include "terrain/Relief.h"
 #include "water/Drainage.h"
 #include "water/DrainageFile.h"
 #include "water/HeightSource.h"
@@ -63,6 +65,7 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor),
       cancel_(cancel) {
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
+  if (request.erosion.steps > 0) PrepareErosion();
   // The colours of colour maps and of the masks map's albedo (a globe's
   // textures)
   if ((request.kind == Kind::Color || request.kind == Kind::Masks) &&
@@ -83,6 +86,46 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
     waterSpan_ = range.high - range.low;
     waterSea_ = SeaLevelHeight(planet_);
   }
+}
+
+// The map's erosion request is the erosion's options, defaults included
+static_assert(Erosion::ErosionOptions{}.steps == MapErosion{}.steps &&
+              Erosion::ErosionOptions{}.yearsPerStep == MapErosion{}.years &&
+              Erosion::ErosionOptions{}.k == MapErosion{}.k &&
+              Erosion::ErosionOptions{}.m == MapErosion{}.m &&
+              Erosion::ErosionOptions{}.n == MapErosion{}.n &&
+              Erosion::ErosionOptions{}.diffusion == MapErosion{}.diffusion &&
+              Erosion::ErosionOptions{}.uplift == MapErosion{}.uplift);
+
+void MapSampler::PrepareErosion() {
+  const MapErosion& e = request_.erosion;
+  Erosion::ErosionOptions o;
+  o.steps = e.steps;
+  o.yearsPerStep = e.years;
+  o.k = e.k;
+  o.m = e.m;
+  o.n = e.n;
+  o.diffusion = e.diffusion;
+  o.uplift = e.uplift;
+  const Water::CubeSphere grid(request_.grid, planet_.Radius);
+  Erosion::Validate(o, grid);
+  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+  Exec::RowControl control;
+  control.cancel = cancel_;
+  Water::Ground ground = Water::ReadGround(grid, terrain, exec_, &control);
+  Erosion::Eroded eroded = Erosion::Erode(grid, std::move(ground), exec_, o, &control);
+  // In the heights' units: metres over the planet's default range
+  const ReliefRange range = DefaultReliefRange(planet_);
+  const auto span = static_cast<float>(range.high - range.low);
+  for (float& c : eroded.changeM) c /= span;
+  erosion_.emplace(grid, std::move(eroded.changeM));
+}
+
+void MapSampler::Heights(const double* x, const double* y, const double* z, double* h,
+                         std::size_t n, MapHeights::Scratch& scratch) const {
+  heights_.Heights(exec_, x, y, z, h, n, scratch);
+  if (!erosion_) return;
+  for (std::size_t i = 0; i < n; ++i) h[i] += erosion_->At(Vector3D{x[i], y[i], z[i]});
 }
 
 double WaterMinAreaKm2(const PlanetRec& planet, const MapRequest& r) {
@@ -198,7 +241,7 @@ void MapSampler::AroundHeights(const double* x, const double* y, const double* z
       s.z[k * n + i] = points[k].z;
     }
   }
-  heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
+  Heights(s.x.data(), s.y.data(), s.z.data(), s.h.data(), 5 * n, s.heights);
   // With water, the points' water too: the cells' own (the first n) paint them
   s.water.resize(5 * n);
   AddWater(s.x.data(), s.y.data(), s.z.data(), 5 * n, s.h.data(), s.water.data());
@@ -308,7 +351,7 @@ void MapSampler::FillHeights(const Band& b) const {
   Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, b.firstRow + r, false);
     double* h = b.band.heights.data() + static_cast<std::size_t>(r) * n;
-    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), h, n, s.heights);
+    Heights(s.x.data(), s.y.data(), s.z.data(), h, n, s.heights);
     AddWater(s.x.data(), s.y.data(), s.z.data(), n, h, nullptr);
   }, Next(b.passes, b.rows));
 }
@@ -402,8 +445,7 @@ void MapSampler::FillAlbedo(const Band& b) const {
   Exec::ParallelRows(exec_, b.rows, b.noiseWork, scratch, [&](int r, CellScratch& s) {
     Directions(b.grid, n, s, firstRow + r, false);
     const std::size_t at = static_cast<std::size_t>(r) * n;
-    heights_.Heights(exec_, s.x.data(), s.y.data(), s.z.data(), heights.data() + at, n,
-                     s.heights);
+    Heights(s.x.data(), s.y.data(), s.z.data(), heights.data() + at, n, s.heights);
     AddWater(s.x.data(), s.y.data(), s.z.data(), n, heights.data() + at,
              channels_ ? water.data() + at : nullptr);
   }, Next(b.passes, b.rows));

@@ -21,6 +21,7 @@
 #include "terrain/MapHeights.h"
 #include "climate/Climate.h"
 #include "water/Channels.h"
+#include "erosion/ChangeField.h"
 #include "water/CubeSphere.h"
 #include "water/Drainage.h"
 
@@ -96,6 +97,9 @@ class MapSampler {
   void PrepareFlow();
   // With water: the drainage's channels (null without water).
   const Water::Channels* WaterChannels() const { return channels_ ? &*channels_ : nullptr; }
+  // Erosion (request.erosion.steps above 0): the change of the ground on the
+  // grid of request.grid, added to every height the map takes.
+  void PrepareErosion();
   void FillFlow(const Band& b) const;
   // Temperature, precipitation: the planet's climate on its grid
   // (request.grid, the drainage's), once.
@@ -112,6 +116,10 @@ class MapSampler {
 #endif
  private:
   struct ReliefScratch;
+  // The map's heights (0..1) of n unit directions: the planet's, plus the
+  // erosion's change where there is one.
+  void Heights(const double* x, const double* y, const double* z, double* h, std::size_t n,
+               Terrain::MapHeights::Scratch& scratch) const;
   // The rows of the loops for a band of `rows` rows.
   static long long LoopRows(const MapRequest& request, int rows);
   void FillCells(const MapPart& part, Raster::RowBand& band, int mask,
@@ -168,6 +176,7 @@ class MapSampler {
   std::shared_ptr<const MapDrainage> water_;
   std::optional<Water::Channels> channels_;
   double waterSpan_ = 1.0, waterSea_ = 0.0;
+  std::optional<Erosion::ChangeField> erosion_;  // in the heights' units
 };
 
 }  // namespace Maps

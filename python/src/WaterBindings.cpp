@@ -9,9 +9,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Bindings.h"
 #include "Computation.h"
+#include "erosion/Erosion.h"
+#include "exec/ParallelRows.h"
 #include "water/Drainage.h"
 #include "water/WaterVectors.h"
 
@@ -24,6 +27,19 @@ py::array_t<T> FaceArray(int n) {
   return py::array_t<T>({6, n, n});
 }
 
+// MemoryError before allocating when `needed` bytes are more than the
+// system could give
+void CheckMemory(const Water::CubeSphere& sphere, std::size_t needed) {
+  if (const auto available = Water::AvailableMemory(); available && needed > *available) {
+    const std::string message = "grid " + std::to_string(sphere.N()) + ": the drainage of " +
+                                std::to_string(sphere.CellCount()) + " cells needs about " +
+                                std::to_string(needed >> 20) + " MiB of memory, and " +
+                                std::to_string(*available >> 20) + " MiB are available";
+    PyErr_SetString(PyExc_MemoryError, message.c_str());
+    throw py::error_already_set();
+  }
+}
+
 py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
                   const std::optional<double>& minArea, const py::object& threads,
                   const py::object& progress) {
@@ -32,15 +48,7 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   options.runoffMmPerYear = runoff;
   if (minArea && !(*minArea > 0.0)) throw py::value_error("min_area: a number of km2 above 0");
   options.channelAreaKm2 = minArea ? *minArea : Water::DefaultMinAreaKm2(sphere);
-  const std::size_t needed = Water::DrainageBytes(grid);
-  if (const auto available = Water::AvailableMemory(); available && needed > *available) {
-    const std::string message = "grid " + std::to_string(grid) + ": the drainage of " +
-                                std::to_string(sphere.CellCount()) + " cells needs about " +
-                                std::to_string(needed >> 20) + " MiB of memory, and " +
-                                std::to_string(*available >> 20) + " MiB are available";
-    PyErr_SetString(PyExc_MemoryError, message.c_str());
-    throw py::error_already_set();
-  }
+  CheckMemory(sphere, Water::DrainageBytes(grid));
   const Exec::Execution exec = ExecutionOf(threads);
 
   auto filled = FaceArray<float>(grid);
@@ -92,6 +100,57 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   return result;
 }
 
+py::dict Erode(const UnitPlanet::PlanetRec& planet, int grid, int steps, double years, double k,
+               double m, double n, double diffusion, double uplift, const py::object& threads,
+               const py::object& progress) {
+  const Water::CubeSphere sphere(grid, planet.Radius);  // ValueError out of range
+  Erosion::ErosionOptions o;
+  o.steps = steps;
+  o.yearsPerStep = years;
+  o.k = k;
+  o.m = m;
+  o.n = n;
+  o.diffusion = diffusion;
+  o.uplift = uplift;
+  Erosion::Validate(o, sphere);  // ValueError naming the option
+  CheckMemory(sphere, Water::DrainageBytes(grid) + Erosion::ErosionBytes(grid));
+  const Exec::Execution exec = ExecutionOf(threads);
+
+  auto metres = FaceArray<float>(grid);
+  auto change = FaceArray<float>(grid);
+  float* metresOut = metres.mutable_data();
+  float* changeOut = change.mutable_data();
+  std::vector<Erosion::StepBalance> balance;
+  RunComputation(
+      [&, planet](const Exec::RowControl* control) {
+        const Water::PlanetHeights terrain(planet, grid, exec);
+        const long long rows = Erosion::ProgressRows(grid, steps);
+        Exec::RowPasses passes(control, 6LL * grid + rows);
+        Water::Ground ground = Water::ReadGround(sphere, terrain, exec, passes.Next(6 * grid));
+        const Erosion::Eroded e = Erosion::Erode(sphere, std::move(ground), exec, o,
+                                                 passes.Next(static_cast<int>(rows)));
+        const std::size_t cells = sphere.CellCount();
+        std::memcpy(metresOut, e.drainage.metres.data(), cells * sizeof(float));
+        std::memcpy(changeOut, e.changeM.data(), cells * sizeof(float));
+        balance = e.balance;
+      },
+      progress);
+
+  py::list steps_;
+  for (const Erosion::StepBalance& b : balance) {
+    py::dict d;
+    d["eroded_m3"] = b.erodedM3;
+    d["deposited_m3"] = b.depositedM3;
+    d["to_sea_m3"] = b.toSeaM3;
+    steps_.append(d);
+  }
+  py::dict result;
+  result["metres"] = metres;
+  result["change_m"] = change;
+  result["steps"] = steps_;
+  return result;
+}
+
 }  // namespace
 
 void BindWater(py::module_& m) {
@@ -112,6 +171,22 @@ row of the first axis in the order of CUBE_FACES, rows top first:
 and "summary": land_km2, to_sea_km2, to_lakes_km2, lakes, rivers,
 longest_river_km. runoff in mm a year (0 or more). The same bits on any
 thread count.)");
+  const Erosion::ErosionOptions d;
+  m.def("erode", &Erode, py::arg("planet"), py::arg("grid") = 1024, py::kw_only(),
+        py::arg("steps") = 50, py::arg("years") = d.yearsPerStep, py::arg("k") = d.k,
+        py::arg("m") = d.m, py::arg("n") = d.n, py::arg("diffusion") = d.diffusion,
+        py::arg("uplift") = d.uplift, py::arg("threads") = py::none(),
+        py::arg("progress") = py::none(),
+        R"(The planet's ground eroded on the drainage's cube-sphere grid of 6 x grid x grid
+cells, as `vendrola-cli water --erosion STEPS --erosion-years YEARS
+--erosion-k K --erosion-m M --erosion-n N --diffusion DIFFUSION --uplift
+UPLIFT` erodes it. A dict of [6, grid, grid] arrays in the order of
+CUBE_FACES, rows top first:
+  metres    float32  the eroded ground, metres above sea level
+  change_m  float32  eroded minus original ground (0 on the sea)
+and "steps": one dict a step of eroded_m3, deposited_m3 and to_sea_m3.
+ValueError names the option out of range (also a diffusion step too long
+for the grid). The same bits on any thread count.)");
 }
 
 }  // namespace VendrolaPython

@@ -32,7 +32,9 @@ values, defaults and refusals are the tool's.
 vendrola.drainage(planet, grid=1024) gives the drainage of the whole planet
 (filled heights, downstream cells, upstream areas, lakes, Strahler orders)
 as arrays over the faces of a cube-sphere grid; vendrola.climate(planet,
-grid=1024) its temperature, precipitation and biomes on the same grid.
+grid=1024) its temperature, precipitation and biomes on the same grid;
+vendrola.erode(planet, grid=1024, steps=50) the ground eroded on that grid
+by rivers, hillslopes and lakes.
 
 vendrola.dask spreads the tiles of a map over a Dask cluster; vendrola.xarray
 gives maps as xarray.DataArray with their coordinates and CRS (rioxarray).
@@ -49,6 +51,7 @@ from ._vendrola import (
     climate,
     clock_seed,
     drainage,
+    erode,
     map_color,
     MASK_NAMES,
     map_normal,
@@ -85,6 +88,7 @@ __all__ = [
     "climate",
     "clock_seed",
     "drainage",
+    "erode",
     "map_color",
     "MASK_NAMES",
     "map_normal",

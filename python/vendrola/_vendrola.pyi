@@ -167,3 +167,10 @@ def climate(planet: Planet, grid: int = 1024, *, lapse_rate: float = 6.5,
 def drainage(planet: Planet, grid: int = 1024, *, runoff: float = 500.0,
              min_area: float | None = None, threads: int | None = None,
              progress: _Progress = None) -> dict[str, Any]: ...
+
+# The ground eroded on a grid of 6 x grid x grid cells: the arrays "metres"
+# and "change_m", each [6, grid, grid], and "steps" (each step's volumes).
+def erode(planet: Planet, grid: int = 1024, *, steps: int = 50, years: float = 10000.0,
+          k: float = 1e-6, m: float = 0.5, n: float = 1.0, diffusion: float = 300.0,
+          uplift: float = 0.0, threads: int | None = None,
+          progress: _Progress = None) -> dict[str, Any]: ...

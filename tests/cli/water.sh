@@ -66,6 +66,23 @@ q() { ogrinfo -ro -q -sql "SELECT MAX(discharge_m3s) AS q FROM rivers" "$1" | aw
 python3 -c "import sys; a,b=map(float,sys.argv[1:]); sys.exit(not abs(b-2*a)<=1e-9*b)" "$(q w.gpkg)" "$(q twice.gpkg)" ||
   fail "runoff 1000: the largest discharge is $(q twice.gpkg), not twice $(q w.gpkg)"
 
+# --- erosion: off at 0 (the same rivers), its volumes balanced, the same on
+# 1 and 3 threads, other rivers when on
+"$cli" water p.pla e0.gpkg --grid 128 --summary --threads 1 --erosion 0 >e0.json
+cmp -s s1.json e0.json || fail "erosion 0: $(cat e0.json) vs $(cat s1.json)"
+ogrinfo -ro -al -q e0.gpkg rivers >e0.txt
+cmp -s r1.txt e0.txt || fail "erosion 0: other rivers"
+"$cli" water p.pla e1.gpkg --grid 128 --summary --threads 1 --erosion 3 --uplift 1e-4 >e1.json 2>err.txt ||
+  fail "erosion: $(cat err.txt)"
+"$cli" water p.pla e3.gpkg --grid 128 --summary --threads 3 --erosion 3 --uplift 1e-4 >e3.json
+cmp -s e1.json e3.json || fail "erosion threads: $(cat e1.json) vs $(cat e3.json)"
+python3 - e1.json s1.json <<'PY' || fail "erosion summary: $(cat e1.json)"
+import json, sys
+e, s = json.load(open(sys.argv[1])), json.load(open(sys.argv[2]))
+sys.exit(not (e["eroded_m3"] > 0 and abs(e["eroded_m3"] - e["deposited_m3"] - e["to_sea_m3"]) <= 1e-9 * e["eroded_m3"]
+              and e["land_km2"] == s["land_km2"] and e["rivers"] > 0 and e["lakes"] != s["lakes"]))
+PY
+
 # --- GeoJSON: two files, the same features
 "$cli" water p.pla g.geojson --grid 128 >/dev/null 2>err.txt || fail "geojson: $(cat err.txt)"
 [ -s g_rivers.geojson ] && [ -s g_lakes.geojson ] || fail "geojson: not g_rivers.geojson and g_lakes.geojson: $(ls)"
@@ -96,6 +113,16 @@ threads|--threads: '0' is not a whole number from 1 to 1024|p.pla x.gpkg --threa
 folder|folder.gpkg: is a folder|p.pla folder.gpkg --grid 64
 extension|x.shp: the water is written as .gpkg or .geojson|p.pla x.shp --grid 64
 planet|nope.pla: cannot be opened|nope.pla kept.gpkg --grid 64
+erosion steps|--erosion: -1 is out of range; a whole number of steps from 0 to 10000|p.pla x.gpkg --grid 64 --erosion=-1
+erosion cap|--erosion: 10001 is out of range|p.pla x.gpkg --grid 64 --erosion 10001
+erosion text|--erosion: '1.5' is not a whole number|p.pla x.gpkg --grid 64 --erosion 1.5
+erosion years|--erosion-years: 'nan' is not a number|p.pla x.gpkg --grid 64 --erosion 2 --erosion-years nan
+erosion k|--erosion-k: -1 is out of range; an erodibility from 0 to 1|p.pla x.gpkg --grid 64 --erosion 2 --erosion-k=-1
+erosion m|--erosion-m: 3 is out of range; an exponent of the area from 0 to 2|p.pla x.gpkg --grid 64 --erosion 2 --erosion-m 3
+erosion n|--erosion-n: 0 is out of range; an exponent of the slope from 0.5 to 4|p.pla x.gpkg --grid 64 --erosion 2 --erosion-n 0
+diffusion|--diffusion: -5 is out of range; m2 a year from 0 to 1e9|p.pla x.gpkg --grid 64 --erosion 2 --diffusion=-5
+unstable|--diffusion: 1e\+09 m2 a year over --erosion-years 1e\+06 is an unstable step on grid 64; their product must be at most [0-9.e+]+ m2|p.pla x.gpkg --grid 64 --erosion 2 --diffusion 1e9 --erosion-years 1e6
+uplift|--uplift: 1 is out of range; metres a year from 0 to 0.1|p.pla x.gpkg --grid 64 --erosion 2 --uplift 1
 EOF2
 cmp -s w.gpkg kept.gpkg || fail "a failed run changed the existing kept.gpkg"
 # A grid beyond the memory: refused before allocating, naming what it needs

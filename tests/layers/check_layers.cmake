@@ -3,9 +3,10 @@
 # before everything that computes, so the exports and the maps both write
 # through them and neither depends on the other; the terrain (heights in
 # metres, sea level, the heights of the whole planet) lies between the
-# computation of a view and everything that writes the whole planet.
+# computation of a view and everything that writes the whole planet; the
+# erosion works on the water's grid and drainage, below the maps.
 #   cmake -DCORE=<core folder> -P check_layers.cmake
-set(LAYERS planet exec formats noise surface shading terrain water climate exports maps mesh)
+set(LAYERS planet exec formats noise surface shading terrain water erosion climate exports maps mesh)
 
 file(GLOB_RECURSE sources RELATIVE ${CORE} ${CORE}/*.h ${CORE}/*.cpp)
 set(failures "")

@@ -583,6 +583,34 @@ def test_climate_same_bits_on_any_threads_and_the_maps_take_its_kinds(tmp_path):
 def test_bad_climate_arguments(arguments, message):
     with pytest.raises(ValueError, match=message):
         vendrola.climate(vendrola.Planet(), **{"grid": 64, **arguments})
+def test_erode_is_deterministic_and_balanced():
+    planet = vendrola.Planet()
+    one = vendrola.erode(planet, 64, steps=3, uplift=1e-4, threads=1)
+    two = vendrola.erode(planet, 64, steps=3, uplift=1e-4, threads=3)
+    for name in ("metres", "change_m"):
+        assert one[name].shape == (6, 64, 64) and one[name].dtype == np.float32
+        np.testing.assert_array_equal(one[name], two[name])
+    assert len(one["steps"]) == 3
+    for step in one["steps"]:
+        assert step["eroded_m3"] > 0
+        assert step["eroded_m3"] == pytest.approx(step["deposited_m3"] + step["to_sea_m3"],
+                                                  rel=1e-9)
+    # Valleys: some land lowered by more than the uplift raised it
+    assert one["change_m"].min() < -10
+    # Off: nothing changes
+    none = vendrola.erode(planet, 64, steps=0)
+    assert not none["change_m"].any() and none["steps"] == []
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"steps": -1}, "--erosion: -1 is out of range"),
+    ({"k": float("nan")}, "--erosion-k: nan is out of range"),
+    ({"n": 9.0}, "--erosion-n: 9 is out of range"),
+    ({"diffusion": 1e9, "years": 1e6}, "--diffusion: .* is an unstable step on grid 64"),
+])
+def test_bad_erode_arguments(arguments, message):
+    with pytest.raises(ValueError, match=message):
+        vendrola.erode(vendrola.Planet(), **{"grid": 64, **arguments})
 
 
 WRITE_UNTIL_SIGNALLED = """

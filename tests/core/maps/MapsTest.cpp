@@ -67,6 +67,14 @@ MapRequest Flow(Projection projection, int width) {
   return OnSmallGrid(Kind::Flow, projection, width);
 }
 
+// A map of the ground eroded on a small grid
+MapRequest Eroded(MapRequest r) {
+  r.grid = 64;
+  r.erosion.steps = 2;
+  r.erosion.k = 1e-5;
+  return r;
+}
+
 MapRequest ColorRelief(Projection projection, int width) {
   MapRequest r = Request(Kind::Color, projection, width);
   r.relief = true;
@@ -443,6 +451,9 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
        CubeFace::NegZ},
       {"equirect biome albedo", BiomeColors(Projection::Equirect, 512, false), CubeFace::PosX},
       {"cube face biome relief", BiomeColors(Projection::Cube, 256, true), CubeFace::PosZ},
+      {"equirect eroded heights", Eroded(Request(Kind::Height, Projection::Equirect, 512)),
+       CubeFace::PosX},
+      {"cube face eroded relief", Eroded(ColorRelief(Projection::Cube, 256)), CubeFace::PosZ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,432 @@
+#include "erosion/Erosion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include "exec/ParallelRows.h"
+
+namespace Erosion {
+
+using Water::CellIndex;
+using Water::CubeSphere;
+using Water::NoCell;
+
+namespace {
+
+std::string Text(double v) {
+  std::ostringstream s;
+  s.precision(6);
+  s << v;
+  return s.str();
+}
+
+void Range(double v, double lo, double hi, const char* option, const char* what) {
+  if (!std::isfinite(v) || v < lo || v > hi) {
+    throw std::invalid_argument(std::string(option) + ": " + Text(v) + " is out of range; " + what);
+  }
+}
+
+double Arc(const Water::Vector3D& u, const Water::Vector3D& v) {
+  const double cx = u.y * v.z - u.z * v.y, cy = u.z * v.x - u.x * v.z, cz = u.x * v.y - u.y * v.x;
+  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u.x * v.x + u.y * v.y + u.z * v.z);
+}
+
+// The four cells across a cell's edges: left, right, above, below as its
+// face sees them (positions 3, 4, 1, 6 of the eight neighbours, counted
+// without the diagonal missing at a cube corner)
+std::array<CellIndex, 4> EdgeNeighbours(const CubeSphere& grid, CellIndex cell) {
+  const CubeSphere::Place p = grid.PlaceOf(cell);
+  const int N = grid.N();
+  if (p.column > 0 && p.row > 0 && p.column < N - 1 && p.row < N - 1) {
+    const auto w = static_cast<CellIndex>(N);
+    return {cell - 1, cell + 1, cell - w, cell + w};
+  }
+  std::array<CellIndex, 8> around{};
+  grid.Neighbours(cell, around);
+  std::array<CellIndex, 4> out{};
+  int k = 0;
+  for (int dr = -1; dr <= 1; ++dr) {
+    for (int dc = -1; dc <= 1; ++dc) {
+      if (dc == 0 && dr == 0) continue;
+      const bool outC = p.column + dc < 0 || p.column + dc >= N;
+      const bool outR = p.row + dr < 0 || p.row + dr >= N;
+      if (outC && outR) continue;
+      const CellIndex nb = around[static_cast<std::size_t>(k++)];
+      if (dr == 0) out[dc < 0 ? 0 : 1] = nb;
+      if (dc == 0) out[dr < 0 ? 2 : 3] = nb;
+    }
+  }
+  return out;
+}
+
+// The diffusion's geometry, the same on every face (the faces are congruent
+// and each is symmetric under mirroring its columns, its rows and the two):
+// edge[k * N + r] is L / d of the edge between columns k - 1 and k in row r
+// (k = 0..N, the face's own edges at 0 and N); the edge between rows k - 1
+// and k in column c is edge[k * N + c]. Areas in m^2 per (column, row).
+struct FaceGeometry {
+  int n = 0;
+  std::vector<double> edge;   // (N + 1) * N
+  std::vector<double> areaM2;  // N * N, row by row
+  double maxRatio = 0.0;       // max over cells of sum(L / d) / area, 1/m^2
+
+  explicit FaceGeometry(const CubeSphere& grid) : n(grid.N()) {
+    const int N = n;
+    edge.assign(static_cast<std::size_t>(N + 1) * N, 0.0);
+    areaM2.assign(static_cast<std::size_t>(N) * N, 0.0);
+    // One quadrant computed, the others mirrored so that equal edges have
+    // equal bits
+    for (int k = 0; k <= N / 2; ++k) {
+      for (int r = 0; r < (N + 1) / 2; ++r) {
+        const double length = Arc(grid.Corner(0, k, r), grid.Corner(0, k, r + 1));
+        // k = 0: the cell (0, r) and the one across the face's edge
+        const CellIndex here = grid.Cell(0, std::min(k, N - 1), r);
+        const CellIndex left = k == 0 ? EdgeNeighbours(grid, here)[0] : here - 1;
+        const double d = Arc(grid.Centre(left), grid.Centre(here));
+        const double w = length / d;
+        for (const int kk : {k, N - k}) {
+          for (const int rr : {r, N - 1 - r}) edge[static_cast<std::size_t>(kk) * N + rr] = w;
+        }
+      }
+    }
+    // Areas mirrored likewise
+    for (int r = 0; r < (N + 1) / 2; ++r) {
+      for (int c = 0; c < (N + 1) / 2; ++c) {
+        const double a = grid.AreaKm2(grid.Cell(0, c, r)) * 1.0e6;
+        for (const int cc : {c, N - 1 - c}) {
+          for (const int rr : {r, N - 1 - r}) areaM2[static_cast<std::size_t>(rr) * N + cc] = a;
+        }
+      }
+    }
+    for (int r = 0; r < N; ++r) {
+      for (int c = 0; c < N; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r) * N + c;
+        const double sum = edge[static_cast<std::size_t>(c) * N + r] +
+                           edge[static_cast<std::size_t>(c + 1) * N + r] +
+                           edge[static_cast<std::size_t>(r) * N + c] +
+                           edge[static_cast<std::size_t>(r + 1) * N + c];
+        maxRatio = std::max(maxRatio, sum / areaM2[i]);
+      }
+    }
+  }
+};
+
+Water::Ground GroundOf(const std::vector<double>& metres, const std::vector<std::uint8_t>& sea) {
+  Water::Ground g;
+  g.metres.resize(metres.size());
+  std::transform(metres.begin(), metres.end(), g.metres.begin(),
+                 [](double v) { return static_cast<float>(v); });
+  g.sea = sea;
+  return g;
+}
+
+// The lakes' cells, lake by lake in index order
+struct LakeCells {
+  std::vector<std::uint32_t> offsets;
+  std::vector<CellIndex> cells;
+  explicit LakeCells(const Water::Drainage& d) {
+    offsets.assign(d.lakes.size() + 1, 0);
+    for (const std::int32_t l : d.lake) {
+      if (l >= 0) ++offsets[static_cast<std::size_t>(l) + 1];
+    }
+    std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
+    cells.resize(offsets.back());
+    std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+    for (std::size_t i = 0; i < d.lake.size(); ++i) {
+      if (d.lake[i] >= 0) cells[next[static_cast<std::size_t>(d.lake[i])]++] = static_cast<CellIndex>(i);
+    }
+  }
+};
+
+class Stepper {
+ public:
+  Stepper(const CubeSphere& grid, const FaceGeometry& geometry, const ErosionOptions& o)
+      : grid_(grid), geo_(geometry), o_(o) {}
+
+  // One step of the heights `z` on drainage `d`; `scratch` is a second
+  // array of heights. Returns the step's volumes.
+  StepBalance Step(const Water::Drainage& d, std::vector<double>& z, std::vector<double>& scratch,
+                   const Exec::Execution& exec, const Exec::RowControl* control) {
+    StepBalance b;
+    const double dt = o_.yearsPerStep;
+    const double rise = o_.uplift * dt;
+    std::vector<double>& sediment = scratch;  // m^3 passing each cell
+    std::fill(sediment.begin(), sediment.end(), 0.0);
+
+    // Uplift and incision, receivers first
+    for (const CellIndex c : d.stack) {
+      const double up = z[c] + rise;
+      z[c] = up;
+      if (d.lake[c] >= 0 || o_.k == 0.0) continue;
+      const CellIndex r = d.downstream[c];
+      if (r == NoCell) continue;
+      const double base = d.sea[r] ? 0.0 : d.lake[r] >= 0 ? d.filled[r] + rise : z[r];
+      if (!(up > base)) continue;
+      const double dx = grid_.DistanceKm(c, r) * 1000.0;
+      const double power = o_.k * std::pow(d.areaKm2[c] * 1.0e6, o_.m) * dt;
+      double h;
+      if (o_.n == 1.0) {
+        const double f = power / dx;
+        h = (up + f * base) / (1.0 + f);
+      } else {
+        const double f = power / std::pow(dx, o_.n);
+        h = Newton(up, base, f);
+      }
+      z[c] = h;
+      sediment[c] = (up - h) * Area(c);
+      b.erodedM3 += sediment[c];
+    }
+
+    // Sediment down the tree to the first lake or the sea
+    std::vector<double> inflow(d.lakes.size(), 0.0);
+    for (std::size_t k = d.stack.size(); k-- > 0;) {
+      const CellIndex c = d.stack[k];
+      if (d.lake[c] >= 0) {
+        inflow[static_cast<std::size_t>(d.lake[c])] += sediment[c];
+        continue;
+      }
+      const CellIndex r = d.downstream[c];
+      if (r == NoCell) continue;
+      if (d.sea[r]) {
+        b.toSeaM3 += sediment[c];
+      } else {
+        sediment[r] += sediment[c];
+      }
+    }
+    Deposit(d, z, inflow, rise, b);
+
+    // Diffusion of the land from the heights after deposition
+    if (o_.diffusion > 0.0) Diffuse(d, z, scratch, exec, control, b);
+    return b;
+  }
+
+ private:
+  // The root of g(h) = h - up + f (h - base)^n between base (g < 0) and up
+  // (g > 0): Newton steps kept inside the bracket, halving where one leaves it
+  double Newton(double up, double base, double f) const {
+    double lo = base, hi = up, h = up;
+    for (int it = 0; it < 100; ++it) {
+      const double s = h - base;
+      const double g = h - up + f * std::pow(s, o_.n);
+      if (g > 0.0) hi = h; else lo = h;
+      if (g == 0.0) return h;
+      const double dg = 1.0 + f * o_.n * std::pow(s, o_.n - 1.0);
+      const double step = g / dg;
+      if (std::abs(step) <= 1e-13 * std::max(1.0, std::abs(h))) return h - step;
+      h = h - step;
+      if (!(h > lo && h < hi)) h = 0.5 * (lo + hi);
+    }
+    return h;
+  }
+
+  double Area(CellIndex c) const {
+    const CubeSphere::Place p = grid_.PlaceOf(c);
+    return geo_.areaM2[static_cast<std::size_t>(p.row) * geo_.n + p.column];
+  }
+
+  // Lake `l` filled toward its surface by `v` m^3; returns what it cannot hold
+  double Fill(const Water::Drainage& d, const LakeCells& lc, std::size_t l, double v, double rise,
+              std::vector<double>& z, StepBalance& b) const {
+    if (!(v > 0.0)) return 0.0;
+    const double surface = d.lakes[l].surfaceM + rise;
+    double room = 0.0, area = 0.0;
+    for (std::uint32_t j = lc.offsets[l]; j < lc.offsets[l + 1]; ++j) {
+      const CellIndex c = lc.cells[j];
+      room += std::max(0.0, surface - z[c]) * Area(c);
+      area += Area(c);
+    }
+    const double share = room > 0.0 ? std::min(1.0, v / room) : 0.0;
+    double put = 0.0;
+    for (std::uint32_t j = lc.offsets[l]; j < lc.offsets[l + 1]; ++j) {
+      const CellIndex c = lc.cells[j];
+      const double raise = share * std::max(0.0, surface - z[c]);
+      z[c] += raise;
+      put += raise * Area(c);
+    }
+    double rest = v - put;
+    if (d.lakes[l].terminal && rest > 0.0) {
+      // Nowhere to go: spread over the lake
+      const double even = rest / area;
+      for (std::uint32_t j = lc.offsets[l]; j < lc.offsets[l + 1]; ++j) {
+        const CellIndex c = lc.cells[j];
+        z[c] += even;
+        put += even * Area(c);
+      }
+      rest = 0.0;
+    }
+    b.depositedM3 += put;
+    return rest;
+  }
+
+  void Deposit(const Water::Drainage& d, std::vector<double>& z, std::vector<double>& inflow,
+               double rise, StepBalance& b) const {
+    if (d.lakes.empty()) return;
+    const LakeCells lc(d);
+    // Highest surface first, ties by id: a lake's overflow runs to lower ones
+    std::vector<std::uint32_t> order(d.lakes.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t c) {
+      return d.lakes[a].surfaceM > d.lakes[c].surfaceM;
+    });
+    std::vector<std::uint8_t> served(d.lakes.size(), 0);
+    for (const std::uint32_t l : order) {
+      double rest = Fill(d, lc, l, inflow[l], rise, z, b);
+      served[l] = 1;
+      // What it cannot hold, down from its outlet to the next lake or the sea
+      CellIndex c = d.lakes[l].outlet;
+      while (rest > 0.0 && c != NoCell) {
+        if (d.sea[c]) {
+          b.toSeaM3 += rest;
+          rest = 0.0;
+        } else if (d.lake[c] >= 0 && static_cast<std::uint32_t>(d.lake[c]) != l) {
+          const auto other = static_cast<std::size_t>(d.lake[c]);
+          if (!served[other]) {
+            inflow[other] += rest;
+            rest = 0.0;
+          } else {
+            rest = Fill(d, lc, other, rest, rise, z, b);
+          }
+        }
+        if (rest > 0.0) c = d.downstream[c];
+      }
+    }
+  }
+
+  void Diffuse(const Water::Drainage& d, std::vector<double>& z, std::vector<double>& next,
+               const Exec::Execution& exec, const Exec::RowControl* control, StepBalance& b) const {
+    const int N = grid_.N();
+    const double kdt = o_.diffusion * o_.yearsPerStep;
+    std::vector<double> rowSea(6 * static_cast<std::size_t>(N), 0.0);
+    Exec::ParallelRows(
+        exec, 6 * N, 8LL * N,
+        [&](int row) {
+          const int face = row / N, r = row % N;
+          double toSea = 0.0;
+          for (int c = 0; c < N; ++c) {
+            const CellIndex i = grid_.Cell(face, c, r);
+            if (d.sea[i]) {
+              next[i] = z[i];
+              continue;
+            }
+            const std::array<CellIndex, 4> nb = EdgeNeighbours(grid_, i);
+            const std::array<double, 4> w = {
+                geo_.edge[static_cast<std::size_t>(c) * N + r],
+                geo_.edge[static_cast<std::size_t>(c + 1) * N + r],
+                geo_.edge[static_cast<std::size_t>(r) * N + c],
+                geo_.edge[static_cast<std::size_t>(r + 1) * N + c]};
+            double flux = 0.0;  // m^3 into the cell
+            for (int k = 0; k < 4; ++k) {
+              const CellIndex j = nb[static_cast<std::size_t>(k)];
+              const double there = d.sea[j] ? 0.0 : z[j];
+              const double q = kdt * w[static_cast<std::size_t>(k)] * (there - z[i]);
+              flux += q;
+              if (d.sea[j]) toSea -= q;
+            }
+            next[i] = z[i] + flux / geo_.areaM2[static_cast<std::size_t>(r) * N + c];
+          }
+          rowSea[static_cast<std::size_t>(row)] = toSea;
+        },
+        control);
+    for (const double s : rowSea) {
+      b.toSeaM3 += s;
+      b.erodedM3 += s;
+    }
+    z.swap(next);
+  }
+
+  const CubeSphere& grid_;
+  const FaceGeometry& geo_;
+  const ErosionOptions& o_;
+};
+
+}  // namespace
+
+void Validate(const ErosionOptions& o) {
+  if (o.steps < 0 || o.steps > MaxSteps) {
+    throw std::invalid_argument("--erosion: " + std::to_string(o.steps) +
+                                " is out of range; a whole number of steps from 0 to " +
+                                std::to_string(MaxSteps));
+  }
+  Range(o.yearsPerStep, 1e-300, 1e7, "--erosion-years", "years a step, above 0 and at most 1e7");
+  Range(o.k, 0.0, 1.0, "--erosion-k", "an erodibility from 0 to 1");
+  Range(o.m, 0.0, 2.0, "--erosion-m", "an exponent of the area from 0 to 2");
+  Range(o.n, 0.5, 4.0, "--erosion-n", "an exponent of the slope from 0.5 to 4");
+  Range(o.diffusion, 0.0, 1e9, "--diffusion", "m2 a year from 0 to 1e9");
+  Range(o.uplift, 0.0, 0.1, "--uplift", "metres a year from 0 to 0.1");
+}
+
+double MaxDiffusionPerStep(const CubeSphere& grid) { return 1.0 / FaceGeometry(grid).maxRatio; }
+
+namespace {
+
+void CheckStable(const ErosionOptions& o, const FaceGeometry& geo) {
+  if (o.diffusion * o.yearsPerStep * geo.maxRatio > 1.0) {
+    throw std::invalid_argument(
+        "--diffusion: " + Text(o.diffusion) + " m2 a year over --erosion-years " +
+        Text(o.yearsPerStep) + " is an unstable step on grid " + std::to_string(geo.n) +
+        "; their product must be at most " + Text(1.0 / geo.maxRatio) + " m2");
+  }
+}
+
+}  // namespace
+
+void Validate(const ErosionOptions& o, const CubeSphere& grid) {
+  Validate(o);
+  CheckStable(o, FaceGeometry(grid));
+}
+
+long long ProgressRows(int n, int steps) {
+  // A drainage before the first step and after each, and each step's diffusion
+  return 12LL * n * (steps + 1) + 6LL * n * steps;
+}
+
+std::size_t ErosionBytes(int n) {
+  // Per cell: two arrays of double heights, the original ground and the
+  // change (float), the ground handed to each re-routing (float and sea)
+  const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  return cells * (8 + 8 + 4 + 4 + 5);
+}
+
+Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
+             const ErosionOptions& options, const Exec::RowControl* control,
+             const StepObserver& observer) {
+  Validate(options);
+  const FaceGeometry geo(grid);
+  CheckStable(options, geo);
+  const std::size_t cells = grid.CellCount();
+  if (ground.metres.size() != cells || ground.sea.size() != cells) {
+    throw std::invalid_argument("the ground has not the grid's cell count");
+  }
+  const int n = grid.N();
+  Exec::RowPasses passes(control, ProgressRows(n, options.steps));
+  const Water::DrainageOptions drainageOptions;
+  std::vector<double> z(ground.metres.begin(), ground.metres.end());
+  std::vector<double> scratch(cells, 0.0);
+  Eroded out;
+  out.drainage = Water::ComputeDrainage(grid, std::move(ground), exec, drainageOptions,
+                                        passes.Next(12 * n));
+  std::vector<float> original = out.drainage.metres;
+  Stepper stepper(grid, geo, options);
+  for (int step = 1; step <= options.steps; ++step) {
+    out.balance.push_back(
+        stepper.Step(out.drainage, z, scratch, exec, passes.Next(6 * n)));
+    std::vector<std::uint8_t> sea = std::move(out.drainage.sea);
+    out.drainage = Water::Drainage();
+    out.drainage = Water::ComputeDrainage(grid, GroundOf(z, sea), exec, drainageOptions,
+                                          passes.Next(12 * n));
+    if (observer) observer(step, out.drainage, z);
+  }
+  out.changeM.resize(cells);
+  for (std::size_t i = 0; i < cells; ++i) {
+    out.changeM[i] = out.drainage.sea[i] ? 0.0f : out.drainage.metres[i] - original[i];
+  }
+  return out;
+}
+
+}  // namespace Erosion
