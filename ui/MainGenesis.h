@@ -66,6 +66,7 @@
 #include "PlanetBinding.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
+#include "WaterMarks.h"
 #include "WindowJobs.h"
 #include "exec/Execution.h"
 #include "planet/Random.h"
@@ -99,6 +100,9 @@ struct TForm1Controls {
   TMapPane* MapPane;
   QMenu* ViewMenu;
   QAction* SteadySpeckleAction;  // "Steady Speckle"
+  QAction* RiversLakesAction;    // "Rivers and Lakes"
+  // The drainage behind "Rivers and Lakes" (tests give it a small grid).
+  WaterWork* RiversLakesWork;
   // The common commands (New, Open, Save, Undo, Redo, Draw, the zooms, the
   // view's and globe's exports); hidden at the start, "View ▸ Toolbar"
   // shows it, and the window's remembered state keeps it.
@@ -233,6 +237,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void CheckBox2Click();
   void LivePreviewClick();  // "Live preview"
   void SteadySpeckleClick();  // "Steady Speckle"
+  void RiversLakesClick();    // "Rivers and Lakes"
 
   // --- Layer page --------------------------------------------------------
   void Noise1AnstiegChange();
@@ -513,6 +518,18 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   int dragNumber = 0;               // counts the presses on sliders and drags of the globe
   bool showingStep = false;         // an undo or redo puts its planet in
   std::function<void()> UpdateEditMenu;  // the entries' names and states
+  // "Rivers and Lakes" (View menu, off at start, kept in the settings): the
+  // drainage of the planet shown, made off the window's thread with its
+  // progress in the status line and kept for the last few planets; the view
+  // and the map pane draw its rivers and lakes once it is made. A layer
+  // drawn alone starts no drainage. Off, the pictures are as without it.
+  bool RiversLakes = false;
+  WaterWork water;
+  // The view's and map pane's water for the planet now shown: its marks
+  // when they are made, else none, and the work for them started (with
+  // `start`) or the work for another planet cancelled.
+  void ShowWater(bool start);
+  void WaterDone(const std::shared_ptr<const WaterMarks>& marks);
 };
 
 // The window's font: Arial 13 pixels high, or a sans font of the same

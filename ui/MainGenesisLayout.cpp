@@ -626,6 +626,11 @@ void TForm1::BuildShortcuts() {
       tr("The same view gives the same picture: the speckle of ice, snow and rock no longer "
          "changes with every drawing"));
   connect(SteadySpeckleAction, &QAction::triggered, this, Command(&TForm1::SteadySpeckleClick));
+  RiversLakesAction = ViewMenu->addAction(tr("&Rivers and Lakes"));
+  RiversLakesAction->setCheckable(true);
+  RiversLakesAction->setToolTip(
+      tr("Draws the rivers and lakes of the planet's drainage on the view and the map"));
+  connect(RiversLakesAction, &QAction::triggered, this, Command(&TForm1::RiversLakesClick));
   ViewMenu->addSeparator();
   ViewMenu->addActions({DrawAction, ZoomInAction, ZoomOutAction});
 

@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <deque>
+#include <numbers>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -51,6 +52,7 @@
 #include "formats/RasterMetadata.h"
 #include "exports/RasterExport.h"
 #include "maps/Maps.h"
+#include "water/WaterVectors.h"
 
 namespace {
 
@@ -415,6 +417,7 @@ class MainGenesisTest : public QObject {
   void SteadySpeckle();
   void OpenPreset();
   void RandomPlanetFromSeed();
+  void RiversAndLakes();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -3210,6 +3213,93 @@ void MainGenesisTest::RandomPlanetFromSeed() {
   next.dialogs->textAnswers.push_back(QStringLiteral("18446744073709551615"));
   Ui(next.form).RandomFromSeed1->trigger();
   QVERIFY(next.form.Planet == first);
+}
+
+// Rivers and lakes, off at start: on, the drainage is made off the window's
+// thread and its water drawn over the view and the map; each pixel is the
+// picture's own or its water tint. Kept per planet, left behind when the
+// planet changes, and off again the picture is the one without it.
+void MainGenesisTest::RiversAndLakes() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!Ui(w).RiversLakesAction->isChecked());
+  Ui(w).SteadySpeckleAction->trigger();  // the same view, the same picture
+  w.show();
+  Ui(w).MapDock->show();
+  Ui(w).SpeedButton1->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Ui(w).MapPane->Map().isNull(), 60000);
+  const QImage bare = Ui(w).PlanetBild->Picture().copy();
+  QCOMPARE(Ui(w).MapPane->Shown(), Ui(w).MapPane->Map());
+  Ui(w).RiversLakesWork->SetGrid(64);
+  Ui(w).RiversLakesAction->trigger();
+  QVERIFY(Ui(w).RiversLakesWork->Working());
+  QTRY_VERIFY_WITH_TIMEOUT(Ui(w).PlanetBild->Water() != nullptr, 30000);
+  QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Rivers and lakes drawn"));
+  const QImage wet = Ui(w).PlanetBild->Picture().copy();
+  QCOMPARE(wet.size(), bare.size());
+  int rivers = 0, lakes = 0;
+  for (int y = 0; y < wet.height(); ++y)
+    for (int x = 0; x < wet.width(); ++x) {
+      const QRgb was = bare.pixel(x, y) & 0xFFFFFFu, is = wet.pixel(x, y) & 0xFFFFFFu;
+      if (is == was) continue;
+      if (is == TintPixel(was, WaterMarks::Mark::River)) ++rivers;
+      else if (is == TintPixel(was, WaterMarks::Mark::Lake)) ++lakes;
+      else QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is neither ground nor water").arg(x).arg(y)));
+      QVERIFY(Ui(w).PlanetBild->SpotAt(QPoint(x, y)).has_value());  // on the disc
+    }
+  QVERIFY(rivers > 0);
+  QVERIFY(lakes > 0);
+  QVERIFY(Ui(w).MapPane->Shown() != Ui(w).MapPane->Map());
+
+  // The marks: a pixel as wide as 2^L cells of the grid reads the grid of
+  // 2^L times its side, where a river is a block of cells of which one
+  // drains MinArea * 4^L; lakes are the drainage's on the finest grid.
+  const Water::CubeSphere grid(64, w.Planet.Radius);
+  const Water::PlanetHeights terrain(w.Planet, 64, Exec::Execution::Best());
+  const Water::Drainage d =
+      Water::ComputeDrainage(grid, terrain, Exec::Execution::Best(), Water::DrainageOptions{});
+  const double minArea = Water::DefaultMinAreaKm2(grid);
+  const WaterMarks& marks = *Ui(w).PlanetBild->Water();
+  QCOMPARE(marks.Levels(), WaterMarks::MarkLevels);
+  const double cell = std::numbers::pi / 2.0 / 64;
+  for (int level = 0; level < marks.Levels(); ++level) {
+    const int b = 1 << level;
+    for (int face = 0; face < 6; ++face)
+      for (int row = 0; row < 64; row += 3)
+        for (int column = 0; column < 64; column += 5) {
+          bool river = false;
+          for (int r = row / b * b; r < row / b * b + b; ++r)
+            for (int c = column / b * b; c < column / b * b + b; ++c) {
+              const Water::CellIndex k = grid.Cell(face, c, r);
+              river = river || (!d.sea[k] && d.lake[k] < 0 && d.areaKm2[k] >= minArea * b * b);
+            }
+          const Water::CellIndex at = grid.Cell(face, column, row);
+          const WaterMarks::Mark m = marks.At(grid.Centre(at), cell * b);
+          if (river) QCOMPARE(m, WaterMarks::Mark::River);
+          else if (level == 0) QCOMPARE(m, d.lake[at] >= 0 ? WaterMarks::Mark::Lake
+                                                         : WaterMarks::Mark::None);
+          else QVERIFY(m != WaterMarks::Mark::River);
+        }
+  }
+
+  // Another planet: no water drawn until its own is made; back, at once.
+  const UnitPlanet::PlanetRec first = w.Planet;
+  Ui(w).SpeedButton7->click();
+  QVERIFY(Ui(w).PlanetBild->Water() == nullptr);
+  QVERIFY(Ui(w).RiversLakesWork->Working());
+  Ui(w).UndoAction->trigger();
+  QVERIFY(w.Planet == first);
+  QVERIFY(!Ui(w).RiversLakesWork->Working());  // the other planet's work cancelled
+  QVERIFY(Ui(w).PlanetBild->Water() != nullptr);
+  QCOMPARE(Ui(w).PlanetBild->Picture(), wet);
+
+  // Off: the pictures without water, and kept off for the next run.
+  Ui(w).RiversLakesAction->trigger();
+  QVERIFY(!Ui(w).RiversLakesAction->isChecked());
+  QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+  QCOMPARE(Ui(w).MapPane->Shown(), Ui(w).MapPane->Map());
+  Fixture next;
+  QVERIFY(!Ui(next.form).RiversLakesAction->isChecked());
 }
 
 QTEST_MAIN(MainGenesisTest)
