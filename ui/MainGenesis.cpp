@@ -476,8 +476,16 @@ void TForm1::RecordStep() {
   int drag = PlanetBild->Dragging() ? dragNumber : -1;
   for (const QSlider* slider : findChildren<QSlider*>())
     if (slider->isSliderDown()) drag = dragNumber;
-  undoStack.push(new PlanetStep(StepName(), undoBase, now, drag,
-                                [this](const PlanetRec& state) { ShowStep(state); }));
+  auto* step = new PlanetStep(StepName(), undoBase, now, drag,
+                              [this](const PlanetRec& state, const PlanetFile* file) {
+                                ShowStep(state, file);
+                              });
+  // A step that made the planet another file (a random planet is untitled)
+  if (stepFile && !(FileNow() == *stepFile)) {
+    step->SetFiles(*stepFile, FileNow());
+    stepFile = FileNow();
+  }
+  undoStack.push(step);
   undoBase = now;
   if (!PlanetModified()) undoStack.setClean();
 }
@@ -511,10 +519,18 @@ QString TForm1::StepName() const {
   return tr("Change");
 }
 
-void TForm1::ShowStep(const PlanetRec& state) {
+PlanetFile TForm1::FileNow() const {
+  return PlanetFile{Untitled() ? QString() : PlanetFileName, document.Unmodified()};
+}
+
+void TForm1::ShowStep(const PlanetRec& state, const PlanetFile* file) {
   if (jobs.Computing()) return;
   showingStep = true;
   Planet = state;
+  if (file) {
+    SetCurrentFile(file->fileName);
+    document.MarkUnmodified(file->unmodified);
+  }
   AusgebenPlanetenDaten();
   AusgebenLandEinzeln();
   AusgebenLandGesamt();

@@ -64,6 +64,7 @@
 #include "NumberFormat.h"
 #include "PlanetDocument.h"
 #include "PlanetBinding.h"
+#include "PlanetUndo.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
 #include "WaterMarks.h"
@@ -101,6 +102,8 @@ struct TForm1Controls {
   QMenu* ViewMenu;
   QAction* SteadySpeckleAction;  // "Steady Speckle"
   QAction* RiversLakesAction;    // "Rivers and Lakes"
+  // The number field of each slider, in the order of the binding's rows.
+  std::vector<TNumberField*> NumberFields;
   // The drainage behind "Rivers and Lakes" (tests give it a small grid).
   WaterWork* RiversLakesWork;
   // The common commands (New, Open, Save, Undo, Redo, Draw, the zooms, the
@@ -390,8 +393,11 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void UpdateModifiedMark();
   void RecordStep();
   QString StepName() const;
-  // Puts a planet of the undo history into the window: its pages and view.
-  void ShowStep(const UnitPlanet::PlanetRec& state);
+  // Puts a planet of the undo history into the window: its pages and view,
+  // and the planet file when the step changed it.
+  void ShowStep(const UnitPlanet::PlanetRec& state, const PlanetFile* file);
+  // The planet file as the window names it now.
+  PlanetFile FileNow() const;
   // A random planet from `seed`, as a new untitled planet.
   void RandomPlanetOfSeed(std::uint64_t seed);
   // The planet now shown starts the history anew.
@@ -513,6 +519,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   long long lastDrawMs = 0;  // how long the last picture took
   QUndoStack undoStack;
   UnitPlanet::PlanetRec undoBase;   // the planet as shown after the last step
+  std::optional<PlanetFile> stepFile;  // the planet file when the outermost handler began
   void (TForm1::*stepHandler)() = nullptr;  // the handler running now, if any
   int handlerDepth = 0;  // handlers within handlers: the outermost makes the step
   int dragNumber = 0;               // counts the presses on sliders and drags of the globe

@@ -418,6 +418,8 @@ class MainGenesisTest : public QObject {
   void OpenPreset();
   void RandomPlanetFromSeed();
   void RiversAndLakes();
+  void NumberFieldsBesideSliders();
+  void UndoRandomPlanetKeepsTheFile();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -2159,6 +2161,8 @@ void MainGenesisTest::TabReachesEveryButton() {
   QCOMPARE(general.mid(general.size() - viewSide.size() - mapTaken, viewSide.size()), viewSide);
   if (mapTaken) QCOMPARE(general.last(), static_cast<QWidget*>(Ui(w).MapPane));
   QVERIFY(general.indexOf(Ui(w).Edit2) < general.indexOf(Ui(w).Wasser));
+  // A slider's number field follows it.
+  QCOMPARE(general.indexOf(Ui(w).NumberFields.front()), general.indexOf(Ui(w).Wasser) + 1);
   QVERIFY(general.indexOf(Ui(w).LichtZ) < general.indexOf(Ui(w).SpeedButton7));
   QVERIFY(general.indexOf(Ui(w).SpeedButton7) < general.indexOf(Ui(w).CheckBox2));
   Ui(w).PageControl1->setCurrentIndex(1);
@@ -3300,6 +3304,101 @@ void MainGenesisTest::RiversAndLakes() {
   QCOMPARE(Ui(w).MapPane->Shown(), Ui(w).MapPane->Map());
   Fixture next;
   QVERIFY(!Ui(next.form).RiversLakesAction->isChecked());
+}
+
+// Every slider has a number field with the slider's range and steps; a
+// typed value moves the slider as a hand would (one undo step named for it,
+// a value between steps taken to the nearest), and the slider's moves show
+// in the field.
+void MainGenesisTest::NumberFieldsBesideSliders() {
+  Fixture f;
+  TForm1& w = f.form;
+  std::vector<TTrackBar*> sliders;
+  for (const Binding::Row& r : Binding::Rows())
+    if (r.slider) sliders.push_back(Ui(w).*r.slider);
+  QCOMPARE(Ui(w).NumberFields.size(), sliders.size());
+  for (std::size_t k = 0; k < sliders.size(); ++k) {
+    const TNumberField* field = Ui(w).NumberFields[k];
+    QCOMPARE(field->Slider(), sliders[k]);
+    QCOMPARE(field->minimum(), sliders[k]->Min() * field->singleStep());
+    QCOMPARE(field->maximum(), sliders[k]->Max() * field->singleStep());
+    QCOMPARE(field->value(), sliders[k]->Position() * field->singleStep());
+  }
+  auto fieldOf = [&](TTrackBar* slider) {
+    for (TNumberField* field : Ui(w).NumberFields)
+      if (field->Slider() == slider) return field;
+    return static_cast<TNumberField*>(nullptr);
+  };
+  const struct {
+    TTrackBar* slider;
+    const char* typed;
+    int position;
+    double planet;
+    const char* step;
+  } cases[] = {
+      {Ui(w).Wasser, "0.3", 30, 0.3, "Undo Water"},
+      {Ui(w).Radius, "6375", 638, 6380.0, "Undo Radius"},  // to the nearest step of 10 km
+      {Ui(w).LichtX, "-0.25", -25, -0.25, "Undo Light X"},
+  };
+  for (const auto& c : cases) {
+    TNumberField* field = fieldOf(c.slider);
+    QVERIFY(field);
+    const int steps = w.UndoStack().index(), before = c.slider->Position();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(c.typed));
+    QCOMPARE(c.slider->Position(), before);  // nothing before Enter
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(c.slider->Position(), c.position);
+    QCOMPARE(field->value(), c.position * field->singleStep());
+    QCOMPARE(w.UndoStack().index(), steps + 1);
+    QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')), QString::fromLatin1(c.step));
+    Ui(w).UndoAction->trigger();
+    QCOMPARE(c.slider->Position(), before);
+    QCOMPARE(field->value(), before * field->singleStep());
+  }
+  QCOMPARE(w.Planet.Wasseranteil, 0.5);
+  // A slider moved by hand shows in its field.
+  Ui(w).Wasser->SetPosition(71);
+  QCOMPARE(fieldOf(Ui(w).Wasser)->value(), 0.71);
+  QCOMPARE(w.Planet.Wasseranteil, 0.71);
+}
+
+// A random planet makes the window's planet untitled; undone, the file
+// opened before is the window's again (its title, what Save writes and
+// what counts as unmodified), and redone, untitled again.
+void MainGenesisTest::UndoRandomPlanetKeepsTheFile() {
+  Fixture f;
+  TForm1& w = f.form;
+  UnitPlanet::PlanetRec p = w.Planet;
+  p.Name = "Gaia";
+  const QString name = f.Path("gaia.pla");
+  UnitPlanet::SavePlanet(name.toStdString(), p);
+  f.dialogs->fileAnswers.push_back(name);
+  Ui(w).Oeffnen->trigger();
+  const QString opened = ShownTitle(w);
+  QVERIFY(opened.startsWith(QStringLiteral("gaia.pla")));
+  Ui(w).SpeedButton7->click();
+  QVERIFY(w.Untitled());
+  QVERIFY(ShownTitle(w).startsWith(QStringLiteral("Untitled")));
+  const UnitPlanet::PlanetRec random = w.Planet;
+  Ui(w).UndoAction->trigger();
+  QCOMPARE(ShownTitle(w), opened);
+  QCOMPARE(w.PlanetFileName, name);
+  QVERIFY(!w.isWindowModified());
+  QCOMPARE(w.Planet.Name, std::string("Gaia"));
+  Ui(w).RedoAction->trigger();
+  QVERIFY(w.Untitled());
+  QVERIFY(!w.isWindowModified());
+  for (int k = 1; k <= UnitPlanet::LayerCount; ++k)
+    QCOMPARE(w.Planet.NumberedLayer(k).Seed, random.NumberedLayer(k).Seed);
+  // A change after the undo keeps the file it was made on.
+  Ui(w).UndoAction->trigger();
+  Ui(w).Wasser->SetPosition(Ui(w).Wasser->Position() + 5);
+  QVERIFY(w.isWindowModified());
+  Ui(w).UndoAction->trigger();
+  QCOMPARE(w.PlanetFileName, name);
+  QVERIFY(!w.isWindowModified());
 }
 
 QTEST_MAIN(MainGenesisTest)
