@@ -2,7 +2,11 @@
 // (maps/MapRequest.h), before the file is chosen.
 //
 // It offers every kind of the kinds' table (maps/MapKinds.h), the projection
-// (equirectangular or cube map), the size (the equirectangular width or the
+// (equirectangular, cube map, or warped from equirectangular: Mollweide,
+// Equal Earth, Robinson, or an orthographic disc with its centre), the
+// label of an equirectangular map (the planet's sphere or the Earth's), the
+// codec of a GeoTIFF and the level of its compression or a PNG's, the
+// colours' speckle seed, the size (the equirectangular width or the
 // cube face side, in the core's ranges; each projection keeps its own value
 // while the user switches), the formats the table gives the kind, the
 // options of some kinds (lit relief, the sea floor, the normals'
@@ -35,6 +39,7 @@ class QDoubleSpinBox;
 class QWidget;
 class QDialogButtonBox;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 
 // The sizes each projection starts with: 4096 × 2048 cells, or six faces of
@@ -100,6 +105,13 @@ class MapExportDialog : public QDialog {
   QCheckBox* DirectXBox;
   QComboBox* UnitsBox;
   QSpinBox* OctavesBox;  // 0: auto
+  // The orthographic disc's centre, degrees (enabled for that projection)
+  QDoubleSpinBox* CentreLonBox;
+  QDoubleSpinBox* CentreLatBox;
+  QComboBox* CrsBox;    // the planet's sphere, or labelled as the Earth's
+  QComboBox* CodecBox;  // tif and cog: automatic (the core's), or a codec
+  QSpinBox* LevelBox;   // tif, cog, png16 and png: 0 automatic, else the level
+  QLineEdit* SeedBox;   // colours: the speckle's seed
   QLabel* ProblemLabel;
   QDialogButtonBox* Buttons;
 
@@ -107,7 +119,10 @@ class MapExportDialog : public QDialog {
   void KindChanged();
   void SeaFloorFollowsRelief();
   void ProjectionChanged();
+  void FormatChanged();
   void Update();
+  // The seed typed, when it is one.
+  std::optional<std::uint64_t> SeedTyped() const;
 
   UnitPlanet::PlanetRec mapPlanet;
   Maps::MapRequest proposed;
