@@ -69,6 +69,16 @@ GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
   Check();
 }
 
+QWidget* GlobeExportDialog::ControlOf(std::string_view option) const {
+  const std::pair<const char*, QWidget*> controls[] = {
+      {"subdivisions", SubdivisionsBox}, {"exaggeration", ExaggerationBox},
+      {"relief-m", Relief.LowBox},       {"sea", SeaBox},
+      {"texture-width", TextureWidthBox}};
+  for (const auto& [name, control] : controls)
+    if (option == name) return control;
+  return nullptr;
+}
+
 Globe::GlobeRequest GlobeExportDialog::Choice() const {
   Globe::GlobeRequest r;
   r.subdivisions = SubdivisionsBox->value();

@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <string_view>
+
 #include "DialogParts.h"
 #include "mesh/Globe.h"
 
@@ -28,6 +30,9 @@ class GlobeExportDialog : public QDialog {
 
   // The globe the fields describe.
   Globe::GlobeRequest Choice() const;
+  // The control of an option of the tool's mesh (mesh/GlobeOptions.h); the
+  // dialog has one for each, null for any other name.
+  QWidget* ControlOf(std::string_view option) const;
 
   QSpinBox* SubdivisionsBox;
   QDoubleSpinBox* ExaggerationBox;

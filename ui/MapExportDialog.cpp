@@ -218,6 +218,12 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   LevelBox->setToolTip(Tr("Compression level: deflate 1..12 (PNG 1..9), zstd 1..22"));
   SeedBox = new QLineEdit(this);
   SeedBox->setToolTip(Tr("Seed of the colours' speckle of ice, snow and rock"));
+  for (const Maps::MapOption& o : Maps::MapOptions()) {
+    if (o.valueName || OwnControlOf(o.name) || MapOptionNotInDialog(o.name)) continue;
+    auto* box = new QCheckBox(QString::fromUtf8(o.help), this);
+    box->setToolTip(QStringLiteral("--") + QString::fromLatin1(o.name));
+    TableFlags.emplace_back(&o, box);
+  }
   SizeBox = new QSpinBox(this);
   SizeInfo = new QLabel(this);
   FormatBox = new QComboBox(this);
@@ -272,6 +278,7 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   form->addRow(Tr("&Units:"), UnitsBox);
   form->addRow(Tr("&Octaves:"), OctavesBox);
   form->addRow(Tr("Speckle s&eed:"), SeedBox);
+  for (const auto& [o, box] : TableFlags) form->addRow(QString(), box);
   form->addRow(ProblemLabel);
   form->addRow(Buttons);
 
@@ -289,6 +296,9 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
       proposal.codec ? CodecBox->findData(static_cast<int>(*proposal.codec)) : 0);
   LevelBox->setValue(proposal.level.value_or(0));
   SeedBox->setText(QString::number(proposal.seed));
+  for (const Maps::NamedOption& given : Maps::OptionsOf(proposal))
+    for (const auto& [o, box] : TableFlags)
+      if (given.name == o->name) box->setChecked(true);
   KindChanged();
   FormatBox->setCurrentIndex(
       std::max(0, FormatBox->findData(static_cast<int>(Maps::MapFormat(proposal)))));
@@ -324,6 +334,8 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   for (QDoubleSpinBox* box : {CentreLonBox, CentreLatBox})
     connect(box, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
   connect(SeedBox, &QLineEdit::textChanged, this, [this] { Update(); });
+  for (const auto& [o, box] : TableFlags)
+    connect(box, &QCheckBox::toggled, this, [this] { Update(); });
   connect(OctavesBox, &QSpinBox::valueChanged, this, [this] { Update(); });
   connect(ReliefBox, &QCheckBox::toggled, this, [this] {
     SeaFloorFollowsRelief();
@@ -339,6 +351,10 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
 }
 
 Maps::MapRequest MapExportDialog::Choice() const {
+  return WithTableFlags(BaseChoice(), nullptr);
+}
+
+Maps::MapRequest MapExportDialog::BaseChoice() const {
   Maps::MapRequest c = proposed;
   c.kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
   const int projection = ProjectionBox->currentData().toInt();
@@ -380,6 +396,30 @@ Maps::MapRequest MapExportDialog::Choice() const {
 }
 
 QWidget* MapExportDialog::ControlOf(std::string_view option) const {
+  if (QWidget* own = OwnControlOf(option)) return own;
+  for (const auto& [o, box] : TableFlags)
+    if (option == o->name) return box;
+  return nullptr;
+}
+
+Maps::MapRequest MapExportDialog::WithTableFlags(Maps::MapRequest c, QString* problem) const {
+  Maps::NamedOptions options = Maps::OptionsOf(c);
+  bool any = false;
+  for (const auto& [o, box] : TableFlags)
+    if (box->isEnabled() && box->isChecked()) {
+      options.push_back({o->name, ""});
+      any = true;
+    }
+  if (!any) return c;
+  try {
+    return Maps::BuildMapRequest(Maps::KindName(c.kind), "", options);
+  } catch (const std::invalid_argument& e) {
+    if (problem) *problem = QString::fromUtf8(e.what());
+  }
+  return c;
+}
+
+QWidget* MapExportDialog::OwnControlOf(std::string_view option) const {
   const std::pair<const char*, QWidget*> controls[] = {
       {"projection", ProjectionBox}, {"width", SizeBox},         {"octaves", OctavesBox},
       {"format", FormatBox},         {"relief", ReliefBox},      {"sea-floor", SeaFloorBox},
@@ -420,6 +460,12 @@ void MapExportDialog::KindChanged() {
   enable(DirectXBox, takes("directx"), [&] { DirectXBox->setChecked(false); });
   enable(UnitsBox, takes("units"), [&] { UnitsBox->setCurrentIndex(0); });
   SeedBox->setEnabled(takes("seed"));
+  for (const auto& [o, box] : TableFlags) {
+    bool perKind = false;
+    for (const Maps::MapKind& k : Maps::MapKinds())
+      perKind = perKind || Maps::KindTakes(k.kind, o->name);
+    enable(box, !perKind || takes(o->name), [box = box] { box->setChecked(false); });
+  }
 }
 
 void MapExportDialog::FormatChanged() {
@@ -451,10 +497,10 @@ void MapExportDialog::SeaFloorFollowsRelief() {
 void MapExportDialog::ProjectionChanged() {
   // Each projection keeps its size: a switch shows the other one's (the
   // warped maps share the equirectangular width).
-  const int data = ProjectionBox->currentData().toInt();
+  const int entry = ProjectionBox->currentData().toInt();
   const auto projection =
-      data >= WarpedData ? Maps::Projection::Equirect : static_cast<Maps::Projection>(data);
-  const bool orthographic = data == WarpedData + static_cast<int>(Maps::Warp::Orthographic);
+      entry >= WarpedData ? Maps::Projection::Equirect : static_cast<Maps::Projection>(entry);
+  const bool orthographic = entry == WarpedData + static_cast<int>(Maps::Warp::Orthographic);
   CentreLonBox->setEnabled(orthographic);
   CentreLatBox->setEnabled(orthographic);
   int size = SizeBox->value();
@@ -481,7 +527,8 @@ void MapExportDialog::ProjectionChanged() {
 }
 
 void MapExportDialog::Update() {
-  const Maps::MapRequest c = Choice();
+  QString flagProblem;
+  const Maps::MapRequest c = WithTableFlags(BaseChoice(), &flagProblem);
   if (c.warped)
     SizeInfo->setText(Tr("%1 cells across").arg(c.width));
   else if (c.projection == Maps::Projection::Equirect)
@@ -490,7 +537,7 @@ void MapExportDialog::Update() {
     SizeInfo->setText(Tr("six faces of %1 × %1 cells").arg(c.width));
   OctavesBox->setSpecialValueText(
       Tr("auto (%1)").arg(Maps::DefaultOctaves(mapPlanet, c)));
-  QString problem = MapChoiceProblem(c);
+  QString problem = flagProblem.isEmpty() ? MapChoiceProblem(c) : flagProblem;
   if (SeedBox->isEnabled() && !SeedTyped())
     problem = Tr("the speckle seed is a whole number from 0 to %1")
                   .arg(std::numeric_limits<std::uint64_t>::max());

@@ -26,8 +26,11 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "formats/RasterWriter.h"
+#include "maps/MapOptions.h"
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 
@@ -114,8 +117,19 @@ class MapExportDialog : public QDialog {
   QLineEdit* SeedBox;   // colours: the speckle's seed
   QLabel* ProblemLabel;
   QDialogButtonBox* Buttons;
+  // A box for each flag of the tool's table that has no control of its own
+  // above and no reason to be left out (a flag added to the table shows up
+  // here, captioned with its help, enabled for the kinds that take it).
+  std::vector<std::pair<const Maps::MapOption*, QCheckBox*>> TableFlags;
 
  private:
+  // The choice of the fields above, without the table flags.
+  Maps::MapRequest BaseChoice() const;
+  // The control named for an option above, or null.
+  QWidget* OwnControlOf(std::string_view option) const;
+  // `c` with the table flags ticked, through the table's builder; the
+  // builder's refusal, if any, into `problem`.
+  Maps::MapRequest WithTableFlags(Maps::MapRequest c, QString* problem) const;
   void KindChanged();
   void SeaFloorFollowsRelief();
   void ProjectionChanged();

@@ -35,8 +35,8 @@ class PlanetStep : public QUndoCommand {
              const UnitPlanet::PlanetRec& after, int dragNumber, Show show);
   // The step changed the planet file too (a random planet makes it
   // untitled): undo and redo put it back.
-  void SetFiles(PlanetFile before, PlanetFile after) {
-    files.emplace(std::move(before), std::move(after));
+  void SetFiles(PlanetFile from, PlanetFile to) {
+    files.emplace(std::move(from), std::move(to));
   }
 
   void undo() override;

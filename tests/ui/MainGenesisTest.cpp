@@ -52,6 +52,8 @@
 #include "formats/RasterMetadata.h"
 #include "exports/RasterExport.h"
 #include "maps/Maps.h"
+#include "maps/ViewOptions.h"
+#include "mesh/GlobeOptions.h"
 #include "water/WaterVectors.h"
 
 namespace {
@@ -420,6 +422,7 @@ class MainGenesisTest : public QObject {
   void RiversAndLakes();
   void NumberFieldsBesideSliders();
   void UndoRandomPlanetKeepsTheFile();
+  void ViewAndGlobeDialogsExpressTheToolsOptions();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -3399,6 +3402,23 @@ void MainGenesisTest::UndoRandomPlanetKeepsTheFile() {
   Ui(w).UndoAction->trigger();
   QCOMPARE(w.PlanetFileName, name);
   QVERIFY(!w.isWindowModified());
+}
+
+// As the map dialog does for `map`: each option of the tool's `export` and
+// `mesh` has a control in its dialog, or (the view's export) a written
+// reason why the window does without it; a name of no option has neither.
+void MainGenesisTest::ViewAndGlobeDialogsExpressTheToolsOptions() {
+  UnitPlanet::PlanetRec planet;
+  RandomGenerator rng;
+  UnitPlanet::DefaultPlanet(planet, rng);
+  const ViewExportDialog view(planet, ViewExportChoice{});
+  for (const Maps::MapOption& o : Maps::ViewOptions())
+    QVERIFY2((view.ControlOf(o.name) != nullptr) != (ViewOptionNotInDialog(o.name) != nullptr),
+             o.name);
+  const GlobeExportDialog globe(planet, Globe::GlobeRequest{});
+  for (const Maps::MapOption& o : Globe::GlobeOptions()) QVERIFY2(globe.ControlOf(o.name), o.name);
+  QVERIFY(!view.ControlOf("no-such-option") && !ViewOptionNotInDialog("no-such-option"));
+  QVERIFY(!globe.ControlOf("no-such-option"));
 }
 
 QTEST_MAIN(MainGenesisTest)
