@@ -72,9 +72,6 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
      "vendrola.dask)"},
     {"tile", "the window makes a map whole, not one of its tiles"},
     {"mosaic", "the window makes a map whole, not the mosaic of tiles made elsewhere"},
-    {"relief-m",
-     "the window's heights take the planet's range from its radius; a range of one's own is "
-     "given on the tool's command line or in Python"},
 };
 
 QString Tr(const char* text) { return QCoreApplication::translate("MapExportDialog", text); }
@@ -83,10 +80,10 @@ QString Tr(const char* text) { return QCoreApplication::translate("MapExportDial
 // warped ones (data WarpedData + the warp).
 constexpr int WarpedData = 100;
 constexpr std::pair<Maps::Warp, const char*> WarpEntries[] = {
-    {Maps::Warp::Mollweide, "Mollweide (equal area, an ellipse 2 × 1)"},
+    {Maps::Warp::Mollweide, "Mollweide (equal area)"},
     {Maps::Warp::EqualEarth, "Equal Earth (equal area)"},
     {Maps::Warp::Robinson, "Robinson"},
-    {Maps::Warp::Orthographic, "Orthographic (the hemisphere around a centre)"},
+    {Maps::Warp::Orthographic, "Orthographic (a centre's hemisphere)"},
 };
 
 // Formats whose compression is a GeoTIFF codec, and those that take a level.
@@ -205,7 +202,7 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   CentreLatBox->setToolTip(Tr("Latitude of the disc's centre"));
   CrsBox = new QComboBox(this);
   CrsBox->addItem(Tr("The planet's own sphere"), false);
-  CrsBox->addItem(Tr("Earth's longitude and latitude (EPSG:4326)"), true);
+  CrsBox->addItem(Tr("The Earth's (EPSG:4326)"), true);
   CrsBox->setToolTip(Tr("Equirectangular maps: the label for tools that take no other body"));
   CodecBox = new QComboBox(this);
   CodecBox->addItem(Tr("Automatic"), -1);
@@ -276,6 +273,8 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   form->addRow(Tr("Norm&al space:"), SpaceBox);
   form->addRow(QString(), DirectXBox);
   form->addRow(Tr("&Units:"), UnitsBox);
+  Relief = std::make_unique<ReliefFields>(this, form, Tr("Hei&ghts' range:"), planet,
+                                          proposal.units.range);
   form->addRow(Tr("&Octaves:"), OctavesBox);
   form->addRow(Tr("Speckle s&eed:"), SeedBox);
   for (const auto& [o, box] : TableFlags) form->addRow(QString(), box);
@@ -336,6 +335,7 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   connect(SeedBox, &QLineEdit::textChanged, this, [this] { Update(); });
   for (const auto& [o, box] : TableFlags)
     connect(box, &QCheckBox::toggled, this, [this] { Update(); });
+  Relief->OnChange(this, [this] { Update(); });
   connect(OctavesBox, &QSpinBox::valueChanged, this, [this] { Update(); });
   connect(ReliefBox, &QCheckBox::toggled, this, [this] {
     SeaFloorFollowsRelief();
@@ -391,7 +391,8 @@ Maps::MapRequest MapExportDialog::BaseChoice() const {
                 : off.space;
   c.directX = DirectXBox->isEnabled() && DirectXBox->isChecked();
   c.units.metres = !UnitsBox->isEnabled() || UnitsBox->currentData().toString() == QLatin1String("m");
-  if (!Maps::KindTakes(c.kind, "relief-m")) c.units.range.reset();
+  c.units.range.reset();
+  if (Relief->DefaultBox->isEnabled()) c.units.range = Relief->Range();
   return c;
 }
 
@@ -426,6 +427,7 @@ QWidget* MapExportDialog::OwnControlOf(std::string_view option) const {
       {"exaggeration", ExaggerationBox}, {"space", SpaceBox},    {"directx", DirectXBox},
       {"units", UnitsBox},           {"crs", CrsBox},            {"compress", CodecBox},
       {"level", LevelBox},           {"png-level", LevelBox},    {"seed", SeedBox},
+      {"relief-m", Relief ? Relief->DefaultBox : nullptr},
   };
   for (const auto& [name, control] : controls)
     if (option == name) return control;
@@ -527,6 +529,11 @@ void MapExportDialog::ProjectionChanged() {
 }
 
 void MapExportDialog::Update() {
+  // Metres of one's own: for the kinds that take them, in metres
+  const auto kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
+  const bool metres = !UnitsBox->isEnabled() ||
+                      UnitsBox->currentData().toString() == QLatin1String("m");
+  Relief->Enable(Maps::KindTakes(kind, "relief-m") && metres);
   QString flagProblem;
   const Maps::MapRequest c = WithTableFlags(BaseChoice(), &flagProblem);
   if (c.warped)
@@ -537,7 +544,8 @@ void MapExportDialog::Update() {
     SizeInfo->setText(Tr("six faces of %1 × %1 cells").arg(c.width));
   OctavesBox->setSpecialValueText(
       Tr("auto (%1)").arg(Maps::DefaultOctaves(mapPlanet, c)));
-  QString problem = flagProblem.isEmpty() ? MapChoiceProblem(c) : flagProblem;
+  QString problem = Relief->Problem();
+  if (problem.isEmpty()) problem = flagProblem.isEmpty() ? MapChoiceProblem(c) : flagProblem;
   if (SeedBox->isEnabled() && !SeedTyped())
     problem = Tr("the speckle seed is a whole number from 0 to %1")
                   .arg(std::numeric_limits<std::uint64_t>::max());

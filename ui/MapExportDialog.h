@@ -10,7 +10,8 @@
 // cube face side, in the core's ranges; each projection keeps its own value
 // while the user switches), the formats the table gives the kind, the
 // options of some kinds (lit relief, the sea floor, the normals'
-// exaggeration, space and convention, the heights' units), each enabled
+// exaggeration, space and convention, the heights' units and their range
+// of metres), each enabled
 // for the kinds the table says take it, and the octaves: 0 in the octaves box is
 // "auto (N)", N being the count the core takes for this planet and size. A
 // choice the core would refuse (an odd equirectangular width, or a size
@@ -25,10 +26,12 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "DialogParts.h"
 #include "formats/RasterWriter.h"
 #include "maps/MapOptions.h"
 #include "maps/MapRequest.h"
@@ -107,6 +110,9 @@ class MapExportDialog : public QDialog {
   QComboBox* SpaceBox;
   QCheckBox* DirectXBox;
   QComboBox* UnitsBox;
+  // Heights in metres: the planet's own range, or the metres of heights 0
+  // and 1 (the tool's --relief-m)
+  std::unique_ptr<ReliefFields> Relief;
   QSpinBox* OctavesBox;  // 0: auto
   // The orthographic disc's centre, degrees (enabled for that projection)
   QDoubleSpinBox* CentreLonBox;

@@ -391,7 +391,7 @@ void MapExportDialogTest::MnemonicsReachFields() {
   }
   // "Lit &relief", "Sea f&loor's slopes", "&DirectX convention"
   keys << QStringLiteral("r") << QStringLiteral("l") << QStringLiteral("d");
-  QCOMPARE(keys.size(), 16);
+  QCOMPARE(keys.size(), 17);
   QCOMPARE(keys.removeDuplicates(), 0);
 }
 
@@ -420,6 +420,12 @@ void MapExportDialogTest::WarpedLabelledCompressed_data() {
   }) << QString();
   QTest::newRow("png16 level 9") << Proposal([](Maps::MapRequest& r) { r.level = 9; })
                                  << QString();
+  QTest::newRow("heights of one's own range") << Proposal([](Maps::MapRequest& r) {
+    r.units.range = Terrain::ReliefRange{-500.0, 2500.0};
+  }) << QString();
+  QTest::newRow("an empty range") << Proposal([](Maps::MapRequest& r) {
+    r.units.range = Terrain::ReliefRange{100.0, 100.0};
+  }) << QStringLiteral("with LOW below HIGH");
   QTest::newRow("png16 level 12") << Proposal([](Maps::MapRequest& r) { r.level = 12; })
                                   << QStringLiteral("levels are 1 to 9");
 }
