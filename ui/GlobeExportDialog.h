@@ -4,7 +4,8 @@
 //
 // - Subdivisions per face edge, the relief's exaggeration, the texture's
 //   width per face, the sea drawn at its level or as its floor, and the
-//   metres of heights 0 and 1 (the planet's default unless given).
+//   metres of heights 0 and 1 (the planet's default unless given); a box
+//   for each flag of the tool's table that has no field of its own.
 // - The last choice is kept between runs (QSettings "globe/..."), read back
 //   within the ranges.
 #pragma once
@@ -13,10 +14,14 @@
 #include <QString>
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "DialogParts.h"
+#include "maps/MapOptions.h"
 #include "mesh/Globe.h"
 
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QDoubleSpinBox;
@@ -39,6 +44,10 @@ class GlobeExportDialog : public QDialog {
   QSpinBox* TextureWidthBox;
   QComboBox* SeaBox;
   ReliefFields Relief;
+  // A box for each flag of the tool's mesh table without a control above
+  // (a flag added to the table shows up here, captioned with its help); a
+  // ticked one goes into the globe through the table's builder.
+  std::vector<std::pair<const Maps::MapOption*, QCheckBox*>> TableFlags;
   DialogEnd End;
 
  private:
