@@ -9,7 +9,9 @@
 // layers zoomed in to 3160 km. Every computation runs on 2 threads. A 2x
 // screen is the same run with QT_SCALE_FACTOR=2. Runs on Qt's offscreen
 // platform unless QT_QPA_PLATFORM says otherwise; the settings go to a
-// folder of their own.
+// folder of their own. The "Water" cases are the same with View ▸ Rivers
+// and Lakes on, once the planet's water is drawn; BM_WindowFullPicture is
+// the picture at rest (F5) without and with it.
 //
 //   vendrola-bench-window --benchmark_counters_tabular=true
 #include <QApplication>
@@ -20,6 +22,9 @@
 #include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 
 #include "MainGenesis.h"
 
@@ -39,7 +44,7 @@ constexpr QSize ViewSizes[] = {{400, 400}, {1063, 758}};
 struct Window {
   TForm1 form{Exec::Execution::Best().WithThreads(2)};
   int sketched = 0, drawn = 0;
-  explicit Window(const benchmark::State& state) {
+  explicit Window(const benchmark::State& state, bool water = false) {
     form.show();
     Process();
     Ui(form).MapDock->setVisible(false);
@@ -58,6 +63,14 @@ struct Window {
       form.ViewExtent = 3160.0;
     }
     form.SpeedButton1Click();
+    // The settings of an earlier case may have it on
+    if (Ui(form).RiversLakesAction->isChecked() != water) Ui(form).RiversLakesAction->trigger();
+    if (water) {
+      while (!Ui(form).PlanetBild->Water()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Process();
+      }
+    }
     QObject::connect(&form, &TForm1::ViewSketched, [this] { ++sketched; });
     QObject::connect(&form, &TForm1::ViewDrawn, [this] { ++drawn; });
     Process();
@@ -89,8 +102,8 @@ void Args(benchmark::internal::Benchmark* b) {
 
 // Turning the view by a drag: a press, then moves of 3 pixels to the
 // right and back, each followed by the sketch the window draws for it.
-void BM_WindowDragTurn(benchmark::State& state) {
-  Window win(state);
+void WindowDragTurn(benchmark::State& state, bool water) {
+  Window win(state, water);
   TPlanetView* view = Ui(win.form).PlanetBild;
   QPointF at(view->width() / 2.0, view->height() / 2.0);
   Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
@@ -107,7 +120,26 @@ void BM_WindowDragTurn(benchmark::State& state) {
   win.Report(state);
   Mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
 }
+void BM_WindowDragTurn(benchmark::State& state) { WindowDragTurn(state, false); }
 BENCHMARK(BM_WindowDragTurn)->Apply(Args);
+void BM_WindowDragTurnWater(benchmark::State& state) { WindowDragTurn(state, true); }
+BENCHMARK(BM_WindowDragTurnWater)->Apply(Args);
+
+// The full picture at rest of an unchanged view, as F5 draws it; range(2)
+// = 1 with Rivers and Lakes on.
+void BM_WindowFullPicture(benchmark::State& state) {
+  Window win(state, state.range(2) != 0);
+  for (auto _ : state) Ui(win.form).SpeedButton1->click();
+  state.counters["pictures_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WindowFullPicture)->Apply([](benchmark::internal::Benchmark* b) {
+  b->ArgNames({"view", "layers4", "water"});
+  for (int view : {0, 1})
+    for (int layers : {0, 1})
+      for (int water : {0, 1}) b->Args({view, layers, water});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+});
 
 // The wheel: a notch in, a notch out, each followed by its sketch.
 void BM_WindowWheel(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
 
@@ -30,6 +31,36 @@ TTrackBar::TTrackBar(QWidget* parent, int min, int max, int tickStep, int positi
   // when the stored value changes, synchronously: exactly the change event.
   connect(this, &QSlider::valueChanged, this, [this] {
     if (OnChange) OnChange();
+  });
+}
+
+// ---------------------------------------------------------------------------
+// TNumberField
+
+TNumberField::TNumberField(QWidget* parent, TTrackBar* s, int u, int d)
+    : QDoubleSpinBox(parent), slider(s), up(u), down(d) {
+  // As many decimals as one step of the slider needs
+  int decimals = 0;
+  for (int k = up / down; k > 1; k /= 10) ++decimals;
+  setDecimals(decimals);
+  setRange(double(slider->Min()) * down / up, double(slider->Max()) * down / up);
+  setSingleStep(double(down) / up);
+  setValue(double(slider->Position()) * down / up);
+  setKeyboardTracking(false);  // a typed value counts once it is complete
+  setAlignment(Qt::AlignRight);
+  setButtonSymbols(QAbstractSpinBox::NoButtons);
+  setToolTip(tr("The exact value: type it and press Enter"));
+  connect(slider, &QSlider::valueChanged, this, [this](int position) {
+    const QSignalBlocker quiet(this);
+    setValue(double(position) * down / up);
+  });
+  connect(this, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    // Rounded as the binding rounds a value to a position: ties to even
+    const int position = static_cast<int>(std::nearbyint(v * up / down));
+    slider->SetPosition(position);
+    // A value between the slider's steps shows as the step it became
+    const QSignalBlocker quiet(this);
+    setValue(double(slider->Position()) * down / up);
   });
 }
 

@@ -5,6 +5,10 @@
 //   differs from the current one it is stored and OnChange runs before the
 //   setter returns; an equal value does nothing. The user's moves run OnChange
 //   the same way.
+// - TNumberField: the exact value of a TTrackBar beside it, position x down
+//   / up, in the slider's range and steps; a value typed (taken on Enter or
+//   when the field loses the focus) or stepped moves the slider, which runs
+//   its OnChange as a move by hand does. The slider's moves show in the field.
 // - TCheckBox: OnClick runs whenever the ticked state changes, by the user or
 //   by the program.
 // - TRadioGroup: ItemIndex from -1 (nothing selected) to count - 1; setting it
@@ -24,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -54,6 +59,18 @@ class TTrackBar : public QSlider {
   void SetPosition(int position) { setValue(position); }
 
   std::function<void()> OnChange;
+};
+
+class TNumberField : public QDoubleSpinBox {
+ public:
+  // The field of `slider`, whose position p stands for p * down / up.
+  TNumberField(QWidget* parent, TTrackBar* slider, int up, int down);
+
+  TTrackBar* Slider() const { return slider; }
+
+ private:
+  TTrackBar* slider;
+  int up, down;
 };
 
 class TCheckBox : public QCheckBox {

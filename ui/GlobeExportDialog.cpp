@@ -1,5 +1,6 @@
 #include "GlobeExportDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -13,6 +14,7 @@
 
 
 #include "MapExportDialog.h"
+#include "mesh/GlobeOptions.h"
 
 namespace {
 
@@ -59,6 +61,14 @@ GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
   form->insertRow(1, Tr("&Exaggeration of the relief:"), ExaggerationBox);
   form->insertRow(2, Tr("&Texture width per face:"), TextureWidthBox);
   form->insertRow(3, Tr("S&ea:"), SeaBox);
+  int row = 4;
+  for (const Maps::MapOption& o : Globe::GlobeOptions()) {
+    if (o.valueName || ControlOf(o.name)) continue;
+    auto* box = new QCheckBox(QString::fromUtf8(o.help), this);
+    box->setToolTip(QStringLiteral("--") + QString::fromLatin1(o.name));
+    form->insertRow(row++, QString(), box);
+    TableFlags.emplace_back(&o, box);
+  }
 
   const auto check = [this] { Check(); };
   connect(SubdivisionsBox, &QSpinBox::valueChanged, this, check);
@@ -66,11 +76,35 @@ GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
   connect(ExaggerationBox, &QDoubleSpinBox::valueChanged, this, check);
   connect(SeaBox, &QComboBox::currentIndexChanged, this, check);
   Relief.OnChange(this, check);
+  for (const auto& [o, box] : TableFlags) connect(box, &QCheckBox::toggled, this, check);
   Check();
 }
 
+QWidget* GlobeExportDialog::ControlOf(std::string_view option) const {
+  const std::pair<const char*, QWidget*> controls[] = {
+      {"subdivisions", SubdivisionsBox}, {"exaggeration", ExaggerationBox},
+      {"relief-m", Relief.LowBox},       {"sea", SeaBox},
+      {"texture-width", TextureWidthBox}};
+  for (const auto& [name, control] : controls)
+    if (option == name) return control;
+  for (const auto& [o, box] : TableFlags)
+    if (option == o->name) return box;
+  return nullptr;
+}
+
 Globe::GlobeRequest GlobeExportDialog::Choice() const {
+  // The table flags through the table's builder, the fields above over it
+  Maps::NamedOptions flags;
+  for (const auto& [o, box] : TableFlags)
+    if (box->isChecked()) flags.push_back({o->name, ""});
   Globe::GlobeRequest r;
+  if (!flags.empty()) {
+    try {
+      r = Globe::BuildGlobeRequest(flags);
+    } catch (const std::invalid_argument&) {
+      // A flag alone is always taken; the fields' problem is Check's
+    }
+  }
   r.subdivisions = SubdivisionsBox->value();
   r.exaggeration = ExaggerationBox->value();
   r.textureWidth = TextureWidthBox->value();

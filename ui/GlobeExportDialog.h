@@ -4,7 +4,8 @@
 //
 // - Subdivisions per face edge, the relief's exaggeration, the texture's
 //   width per face, the sea drawn at its level or as its floor, and the
-//   metres of heights 0 and 1 (the planet's default unless given).
+//   metres of heights 0 and 1 (the planet's default unless given); a box
+//   for each flag of the tool's table that has no field of its own.
 // - The last choice is kept between runs (QSettings "globe/..."), read back
 //   within the ranges.
 #pragma once
@@ -12,9 +13,15 @@
 #include <QDialog>
 #include <QString>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "DialogParts.h"
+#include "maps/MapOptions.h"
 #include "mesh/Globe.h"
 
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QDoubleSpinBox;
@@ -28,12 +35,19 @@ class GlobeExportDialog : public QDialog {
 
   // The globe the fields describe.
   Globe::GlobeRequest Choice() const;
+  // The control of an option of the tool's mesh (mesh/GlobeOptions.h); the
+  // dialog has one for each, null for any other name.
+  QWidget* ControlOf(std::string_view option) const;
 
   QSpinBox* SubdivisionsBox;
   QDoubleSpinBox* ExaggerationBox;
   QSpinBox* TextureWidthBox;
   QComboBox* SeaBox;
   ReliefFields Relief;
+  // A box for each flag of the tool's mesh table without a control above
+  // (a flag added to the table shows up here, captioned with its help); a
+  // ticked one goes into the globe through the table's builder.
+  std::vector<std::pair<const Maps::MapOption*, QCheckBox*>> TableFlags;
   DialogEnd End;
 
  private:

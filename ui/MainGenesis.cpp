@@ -62,6 +62,7 @@ constexpr double ZoomKeyFactor = 1.5;
 constexpr double MaxExtentRadii = 16.0;
 const QString LivePreviewKey = QStringLiteral("livePreview");
 const QString SteadySpeckleKey = QStringLiteral("view/steadySpeckle");
+const QString RiversLakesKey = QStringLiteral("view/riversLakes");
 const QString RandomSeedKey = QStringLiteral("randomSeed");
 // The window's geometry (maximized or not) and its docks and toolbars.
 const QString GeometryKey = QStringLiteral("window/geometry");
@@ -180,6 +181,17 @@ void TForm1::FormCreate() {
   const qulonglong kept = QSettings().value(RandomSeedKey).toString().toULongLong(&seedKept);
   if (seedKept) LastRandomSeed = kept;
   SteadySpeckleAction->setChecked(SteadySpeckle);
+  RiversLakesWork = &water;
+  water.receiver = this;
+  water.OnProgress = [this](int percent) {
+    statusBar()->showMessage(tr("Rivers and lakes: finding the drainage, %1%").arg(percent));
+  };
+  water.OnDone = [this](std::shared_ptr<const WaterMarks> marks) { WaterDone(marks); };
+  water.OnFailed = [this](const QString& why) {
+    statusBar()->showMessage(tr("Rivers and lakes cannot be drawn: %1").arg(why));
+  };
+  RiversLakes = QSettings().value(RiversLakesKey, false).toBool();
+  RiversLakesAction->setChecked(RiversLakes);
   ShowRecentFiles();
 }
 
@@ -283,6 +295,7 @@ void TForm1::AusgebenPlaneten() {
     if (!previewing || lastDrawMs >= 100) wait.emplace();
     QElapsedTimer clock;
     clock.start();
+    if (RiversLakes) ShowWater(aloneLayer == 0);
     RandomGenerator steady;
     PlanetBild->Render(Planet, ShadeMode, ViewExtent, PictureRng(steady), Execution,
                        aloneLayer == 0 ? tr("Whole planet")
@@ -347,6 +360,7 @@ void TForm1::DrawSketch() {
   if (jobs.Computing()) return;
   if (restPreview) AuslesenLandGesamt();
   const int divisor = SketchDivisor();
+  if (RiversLakes) ShowWater(false);
   try {
     QElapsedTimer clock;
     clock.start();
@@ -389,6 +403,43 @@ void TForm1::SteadySpeckleClick() {
   AusgebenPlaneten();
 }
 
+void TForm1::RiversLakesClick() {
+  RiversLakes = RiversLakesAction->isChecked();
+  QSettings().setValue(RiversLakesKey, RiversLakes);
+  if (!RiversLakes) {
+    water.Cancel();
+    PlanetBild->SetWater(nullptr);
+    MapPane->SetWater(nullptr, Execution);
+    statusBar()->clearMessage();
+  }
+  AusgebenPlaneten();
+}
+
+void TForm1::ShowWater(bool start) {
+  std::shared_ptr<const WaterMarks> marks = water.Want(Planet, Execution, start);
+  if (!marks && start && water.Working())
+    statusBar()->showMessage(tr("Rivers and lakes: finding the drainage"));
+  PlanetBild->SetWater(marks);
+  MapPane->SetWater(std::move(marks), Execution);
+}
+
+void TForm1::WaterDone(const std::shared_ptr<const WaterMarks>& marks) {
+  if (!RiversLakes || !marks->Fits(Planet)) return;
+  statusBar()->showMessage(tr("Rivers and lakes drawn"), 5000);
+  PlanetBild->SetWater(marks);
+  MapPane->SetWater(marks, Execution);
+  // A hand at work, or an export, draws the water with its next picture.
+  if (jobs.Computing() || sketchTimer.isActive() || restTimer.isActive() ||
+      PlanetBild->Dragging())
+    return;
+  try {
+    RandomGenerator steady;
+    if (PlanetBild->RenderAgain(PictureRng(steady), Execution)) emit ViewDrawn();
+  } catch (const std::bad_alloc&) {
+    // The next picture tries again.
+  }
+}
+
 void TForm1::Edited() {
   UpdateModifiedMark();
   RequestPreview();
@@ -425,8 +476,16 @@ void TForm1::RecordStep() {
   int drag = PlanetBild->Dragging() ? dragNumber : -1;
   for (const QSlider* slider : findChildren<QSlider*>())
     if (slider->isSliderDown()) drag = dragNumber;
-  undoStack.push(new PlanetStep(StepName(), undoBase, now, drag,
-                                [this](const PlanetRec& state) { ShowStep(state); }));
+  auto* step = new PlanetStep(StepName(), undoBase, now, drag,
+                              [this](const PlanetRec& state, const PlanetFile* file) {
+                                ShowStep(state, file);
+                              });
+  // A step that made the planet another file (a random planet is untitled)
+  if (stepFile && !(FileNow() == *stepFile)) {
+    step->SetFiles(*stepFile, FileNow());
+    stepFile = FileNow();
+  }
+  undoStack.push(step);
   undoBase = now;
   if (!PlanetModified()) undoStack.setClean();
 }
@@ -460,10 +519,18 @@ QString TForm1::StepName() const {
   return tr("Change");
 }
 
-void TForm1::ShowStep(const PlanetRec& state) {
+PlanetFile TForm1::FileNow() const {
+  return PlanetFile{Untitled() ? QString() : PlanetFileName, document.Unmodified()};
+}
+
+void TForm1::ShowStep(const PlanetRec& state, const PlanetFile* file) {
   if (jobs.Computing()) return;
   showingStep = true;
   Planet = state;
+  if (file) {
+    SetCurrentFile(file->fileName);
+    document.MarkUnmodified(file->unmodified);
+  }
   AusgebenPlanetenDaten();
   AusgebenLandEinzeln();
   AusgebenLandGesamt();

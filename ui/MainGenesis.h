@@ -64,8 +64,10 @@
 #include "NumberFormat.h"
 #include "PlanetDocument.h"
 #include "PlanetBinding.h"
+#include "PlanetUndo.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
+#include "WaterMarks.h"
 #include "WindowJobs.h"
 #include "exec/Execution.h"
 #include "planet/Random.h"
@@ -99,6 +101,11 @@ struct TForm1Controls {
   TMapPane* MapPane;
   QMenu* ViewMenu;
   QAction* SteadySpeckleAction;  // "Steady Speckle"
+  QAction* RiversLakesAction;    // "Rivers and Lakes"
+  // The number field of each slider, in the order of the binding's rows.
+  std::vector<TNumberField*> NumberFields;
+  // The drainage behind "Rivers and Lakes" (tests give it a small grid).
+  WaterWork* RiversLakesWork;
   // The common commands (New, Open, Save, Undo, Redo, Draw, the zooms, the
   // view's and globe's exports); hidden at the start, "View ▸ Toolbar"
   // shows it, and the window's remembered state keeps it.
@@ -233,6 +240,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void CheckBox2Click();
   void LivePreviewClick();  // "Live preview"
   void SteadySpeckleClick();  // "Steady Speckle"
+  void RiversLakesClick();    // "Rivers and Lakes"
 
   // --- Layer page --------------------------------------------------------
   void Noise1AnstiegChange();
@@ -385,8 +393,11 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void UpdateModifiedMark();
   void RecordStep();
   QString StepName() const;
-  // Puts a planet of the undo history into the window: its pages and view.
-  void ShowStep(const UnitPlanet::PlanetRec& state);
+  // Puts a planet of the undo history into the window: its pages and view,
+  // and the planet file when the step changed it.
+  void ShowStep(const UnitPlanet::PlanetRec& state, const PlanetFile* file);
+  // The planet file as the window names it now.
+  PlanetFile FileNow() const;
   // A random planet from `seed`, as a new untitled planet.
   void RandomPlanetOfSeed(std::uint64_t seed);
   // The planet now shown starts the history anew.
@@ -508,11 +519,24 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   long long lastDrawMs = 0;  // how long the last picture took
   QUndoStack undoStack;
   UnitPlanet::PlanetRec undoBase;   // the planet as shown after the last step
+  std::optional<PlanetFile> stepFile;  // the planet file when the outermost handler began
   void (TForm1::*stepHandler)() = nullptr;  // the handler running now, if any
   int handlerDepth = 0;  // handlers within handlers: the outermost makes the step
   int dragNumber = 0;               // counts the presses on sliders and drags of the globe
   bool showingStep = false;         // an undo or redo puts its planet in
   std::function<void()> UpdateEditMenu;  // the entries' names and states
+  // "Rivers and Lakes" (View menu, off at start, kept in the settings): the
+  // drainage of the planet shown, made off the window's thread with its
+  // progress in the status line and kept for the last few planets; the view
+  // and the map pane draw its rivers and lakes once it is made. A layer
+  // drawn alone starts no drainage. Off, the pictures are as without it.
+  bool RiversLakes = false;
+  WaterWork water;
+  // The view's and map pane's water for the planet now shown: its marks
+  // when they are made, else none, and the work for them started (with
+  // `start`) or the work for another planet cancelled.
+  void ShowWater(bool start);
+  void WaterDone(const std::shared_ptr<const WaterMarks>& marks);
 };
 
 // The window's font: Arial 13 pixels high, or a sans font of the same

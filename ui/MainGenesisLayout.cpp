@@ -35,6 +35,8 @@ namespace {
 // The client area below the menu at the design's size: 995 x 661 of the
 // 1003 x 707 outer frame. It is the window's smallest size too.
 constexpr int DesignWidth = 995, DesignHeight = 661;
+// The number field beside a slider's label, at the slider's right end.
+constexpr int NumberFieldWidth = 80;
 // The view at the design's size, and the room the frame keeps beside and
 // below it.
 constexpr int ViewX = 584, ViewY = 24, ViewSide = 400;
@@ -137,10 +139,10 @@ TForm1::~TForm1() {
 std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
   return [this, handler] {
     const auto outer = std::exchange(stepHandler, handler);
-    ++handlerDepth;
+    if (handlerDepth++ == 0) stepFile = FileNow();
     (this->*handler)();
     UpdateModifiedMark();
-    --handlerDepth;
+    if (--handlerDepth == 0) stepFile.reset();
     stepHandler = outer;
   };
 }
@@ -148,10 +150,10 @@ std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
 std::function<void()> TForm1::Edit(void (TForm1::*handler)()) {
   return [this, handler] {
     const auto outer = std::exchange(stepHandler, handler);
-    ++handlerDepth;
+    if (handlerDepth++ == 0) stepFile = FileNow();
     if (handler) (this->*handler)();
     Edited();
-    --handlerDepth;
+    if (--handlerDepth == 0) stepFile.reset();
     stepHandler = outer;
   };
 }
@@ -445,6 +447,10 @@ void TForm1::BuildSliders(Binding::Page page, QWidget* on) {
     slider->OnChange = Edit(r.handler);
     this->*r.slider = slider;
     this->*r.label = label;
+    // The exact value, at the right end of the label's line
+    auto* field = new TNumberField(on, slider, r.scale.up, r.scale.down);
+    field->setGeometry(d.x + d.width - NumberFieldWidth, d.labelY - 3, NumberFieldWidth, 20);
+    NumberFields.push_back(field);
   }
 }
 
@@ -626,6 +632,11 @@ void TForm1::BuildShortcuts() {
       tr("The same view gives the same picture: the speckle of ice, snow and rock no longer "
          "changes with every drawing"));
   connect(SteadySpeckleAction, &QAction::triggered, this, Command(&TForm1::SteadySpeckleClick));
+  RiversLakesAction = ViewMenu->addAction(tr("&Rivers and Lakes"));
+  RiversLakesAction->setCheckable(true);
+  RiversLakesAction->setToolTip(
+      tr("Draws the rivers and lakes of the planet's drainage on the view and the map"));
+  connect(RiversLakesAction, &QAction::triggered, this, Command(&TForm1::RiversLakesClick));
   ViewMenu->addSeparator();
   ViewMenu->addActions({DrawAction, ZoomInAction, ZoomOutAction});
 
@@ -668,7 +679,8 @@ void TForm1::BuildShortcuts() {
 }
 
 void TForm1::SetTabOrder() {
-  // The folder and file lists, the pages from their tabs down, then the view
+  // The folder and file lists, the pages from their tabs down (each slider
+  // followed by its number field), then the view
   // side from "Grayscale" through the view buttons to "Duvadad", the view
   // itself (its arrow keys turn the globe) and the map pane. Hidden
   // pages are skipped by Tab.
@@ -695,5 +707,8 @@ void TForm1::SetTabOrder() {
   order << CheckBox2 << LivePreviewBox << SpeedButton9 << SpeedButton8 << SpeedButton3
         << SpeedButton4 << SpeedButton11 << SpeedButton10 << SpeedButton5 << SpeedButton2
         << SpeedButton1 << PlanetBild << MapPane;
+  // Each slider's number field right after it.
+  for (TNumberField* field : NumberFields)
+    order.insert(order.indexOf(field->Slider()) + 1, field);
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }

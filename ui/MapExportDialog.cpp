@@ -9,10 +9,13 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -61,17 +64,6 @@ const FormatEntry& EntryOf(Raster::Format format, Maps::KindCells cells = Maps::
 
 // The options of the tool's map that the dialog has no control for, and why.
 constexpr std::pair<const char*, const char*> NotInDialog[] = {
-    {"crs",
-     "the window labels equirect maps with the planet's own sphere; the Earth's label, for tools "
-     "that take no other body, is asked for on the tool's command line or in Python"},
-    {"compress",
-     "the window writes with the codec the core picks for the format (MapCodec), fast enough "
-     "for the map's size"},
-    {"level", "the window writes at the codec's level the core picks (MapCodec)"},
-    {"png-level", "the window writes PNGs at the level the core picks for the map's width"},
-    {"seed",
-     "the colours' speckle takes the proposal's seed; another seed, to make a tool's map "
-     "again, is given on the tool's command line or in Python"},
     {"grid",
      "flow maps from the window drain the planet on the default grid (1024 cells a face side); "
      "another grid is given on the tool's command line or in Python"},
@@ -93,12 +85,29 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"tile", "the window makes a map whole, not one of its tiles"},
     {"mosaic", "the window makes a map whole, not the mosaic of tiles made elsewhere"},
     {"tile-overlap", "the window makes a map whole: no tiles to share their edges"},
-    {"relief-m",
-     "the window's heights take the planet's range from its radius; a range of one's own is "
-     "given on the tool's command line or in Python"},
 };
 
 QString Tr(const char* text) { return QCoreApplication::translate("MapExportDialog", text); }
+
+// The projection box's entries: the two projections of the cells, then the
+// warped ones (data WarpedData + the warp).
+constexpr int WarpedData = 100;
+constexpr std::pair<Maps::Warp, const char*> WarpEntries[] = {
+    {Maps::Warp::Mollweide, "Mollweide (equal area)"},
+    {Maps::Warp::EqualEarth, "Equal Earth (equal area)"},
+    {Maps::Warp::Robinson, "Robinson"},
+    {Maps::Warp::Orthographic, "Orthographic (a centre's hemisphere)"},
+};
+
+// Formats whose compression is a GeoTIFF codec, and those that take a level.
+bool TakesCodec(Raster::Format f) {
+  return f == Raster::Format::Float32Tiff || f == Raster::Format::Float32Cog ||
+         f == Raster::Format::Rgb16Tiff;
+}
+bool TakesLevel(Raster::Format f) {
+  return TakesCodec(f) || f == Raster::Format::Png16 || f == Raster::Format::RgbPng ||
+         f == Raster::Format::GrayPng || f == Raster::Format::Rgb16Png;
+}
 
 // A planet's name as the stem of a file name.
 QString FileStem(const QString& name) {
@@ -193,6 +202,39 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
                          static_cast<int>(Maps::Projection::Equirect));
   ProjectionBox->addItem(Tr("Cube map (six square faces)"),
                          static_cast<int>(Maps::Projection::Cube));
+  for (const auto& [warp, caption] : WarpEntries)
+    ProjectionBox->addItem(Tr(caption), WarpedData + static_cast<int>(warp));
+  CentreLonBox = new QDoubleSpinBox(this);
+  CentreLonBox->setRange(-180.0, 180.0);
+  CentreLonBox->setDecimals(2);
+  CentreLonBox->setSuffix(QStringLiteral("°"));
+  CentreLonBox->setToolTip(Tr("Longitude of the disc's centre"));
+  CentreLatBox = new QDoubleSpinBox(this);
+  CentreLatBox->setRange(-90.0, 90.0);
+  CentreLatBox->setDecimals(2);
+  CentreLatBox->setSuffix(QStringLiteral("°"));
+  CentreLatBox->setToolTip(Tr("Latitude of the disc's centre"));
+  CrsBox = new QComboBox(this);
+  CrsBox->addItem(Tr("The planet's own sphere"), false);
+  CrsBox->addItem(Tr("The Earth's (EPSG:4326)"), true);
+  CrsBox->setToolTip(Tr("Equirectangular maps: the label for tools that take no other body"));
+  CodecBox = new QComboBox(this);
+  CodecBox->addItem(Tr("Automatic"), -1);
+  for (const Raster::Codec codec :
+       {Raster::Codec::Deflate, Raster::Codec::Zstd, Raster::Codec::Lzw, Raster::Codec::None})
+    CodecBox->addItem(QString::fromLatin1(Raster::CodecName(codec)), static_cast<int>(codec));
+  LevelBox = new QSpinBox(this);
+  LevelBox->setRange(0, 22);  // 0: automatic; each codec's range is named when refused
+  LevelBox->setSpecialValueText(Tr("automatic"));
+  LevelBox->setToolTip(Tr("Compression level: deflate 1..12 (PNG 1..9), zstd 1..22"));
+  SeedBox = new QLineEdit(this);
+  SeedBox->setToolTip(Tr("Seed of the colours' speckle of ice, snow and rock"));
+  for (const Maps::MapOption& o : Maps::MapOptions()) {
+    if (o.valueName || OwnControlOf(o.name) || MapOptionNotInDialog(o.name)) continue;
+    auto* box = new QCheckBox(QString::fromUtf8(o.help), this);
+    box->setToolTip(QStringLiteral("--") + QString::fromLatin1(o.name));
+    TableFlags.emplace_back(&o, box);
+  }
   SizeBox = new QSpinBox(this);
   SizeInfo = new QLabel(this);
   FormatBox = new QComboBox(this);
@@ -226,23 +268,50 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   auto* form = new QFormLayout(this);
   form->addRow(Tr("&Kind:"), KindBox);
   form->addRow(Tr("&Projection:"), ProjectionBox);
+  auto* centreRow = new QHBoxLayout;
+  centreRow->addWidget(CentreLonBox);
+  centreRow->addWidget(CentreLatBox);
+  auto* centreLabel = new QLabel(Tr("&Centre:"), this);
+  centreLabel->setBuddy(CentreLonBox);
+  form->addRow(centreLabel, centreRow);
+  form->addRow(Tr("La&bel:"), CrsBox);
   auto* sizeLabel = new QLabel(Tr("&Size:"), this);  // a row of a layout gets no buddy itself
   sizeLabel->setBuddy(SizeBox);
   form->addRow(sizeLabel, sizeRow);
   form->addRow(Tr("&Format:"), FormatBox);
+  form->addRow(Tr("Co&mpression:"), CodecBox);
+  form->addRow(Tr("Le&vel:"), LevelBox);
   form->addRow(QString(), ReliefBox);
   form->addRow(QString(), SeaFloorBox);
   form->addRow(Tr("E&xaggeration:"), ExaggerationBox);
   form->addRow(Tr("Norm&al space:"), SpaceBox);
   form->addRow(QString(), DirectXBox);
   form->addRow(Tr("&Units:"), UnitsBox);
+  Relief = std::make_unique<ReliefFields>(this, form, Tr("Hei&ghts' range:"), planet,
+                                          proposal.units.range);
   form->addRow(Tr("&Octaves:"), OctavesBox);
+  form->addRow(Tr("Speckle s&eed:"), SeedBox);
+  for (const auto& [o, box] : TableFlags) form->addRow(QString(), box);
   form->addRow(ProblemLabel);
   form->addRow(Buttons);
 
   // The proposal, then the handlers: each field shows it as it stands.
   KindBox->setCurrentIndex(KindBox->findData(static_cast<int>(proposal.kind)));
-  ProjectionBox->setCurrentIndex(ProjectionBox->findData(static_cast<int>(proposal.projection)));
+  ProjectionBox->setCurrentIndex(ProjectionBox->findData(
+      proposal.warped ? WarpedData + static_cast<int>(proposal.warped->warp)
+                      : static_cast<int>(proposal.projection)));
+  if (proposal.warped) {
+    CentreLonBox->setValue(proposal.warped->lon);
+    CentreLatBox->setValue(proposal.warped->lat);
+  }
+  CrsBox->setCurrentIndex(proposal.earthCrs ? 1 : 0);
+  CodecBox->setCurrentIndex(
+      proposal.codec ? CodecBox->findData(static_cast<int>(*proposal.codec)) : 0);
+  LevelBox->setValue(proposal.level.value_or(0));
+  SeedBox->setText(QString::number(proposal.seed));
+  for (const Maps::NamedOption& given : Maps::OptionsOf(proposal))
+    for (const auto& [o, box] : TableFlags)
+      if (given.name == o->name) box->setChecked(true);
   KindChanged();
   FormatBox->setCurrentIndex(
       std::max(0, FormatBox->findData(static_cast<int>(Maps::MapFormat(proposal)))));
@@ -256,6 +325,7 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   ProjectionChanged();  // the projection's range, then its size
   SizeBox->setValue(proposal.width);
   OctavesBox->setValue(proposal.octaves.value_or(0));
+  FormatChanged();
   Update();
 
   connect(KindBox, &QComboBox::currentIndexChanged, this, [this] {
@@ -267,7 +337,19 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
     Update();
   });
   connect(SizeBox, &QSpinBox::valueChanged, this, [this] { Update(); });
-  connect(FormatBox, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+  connect(FormatBox, &QComboBox::currentIndexChanged, this, [this] {
+    FormatChanged();
+    Update();
+  });
+  for (QComboBox* box : {CrsBox, CodecBox})
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { Update(); });
+  connect(LevelBox, &QSpinBox::valueChanged, this, [this] { Update(); });
+  for (QDoubleSpinBox* box : {CentreLonBox, CentreLatBox})
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this] { Update(); });
+  connect(SeedBox, &QLineEdit::textChanged, this, [this] { Update(); });
+  for (const auto& [o, box] : TableFlags)
+    connect(box, &QCheckBox::toggled, this, [this] { Update(); });
+  Relief->OnChange(this, [this] { Update(); });
   connect(OctavesBox, &QSpinBox::valueChanged, this, [this] { Update(); });
   connect(ReliefBox, &QCheckBox::toggled, this, [this] {
     SeaFloorFollowsRelief();
@@ -283,13 +365,36 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
 }
 
 Maps::MapRequest MapExportDialog::Choice() const {
+  return WithTableFlags(BaseChoice(), nullptr);
+}
+
+Maps::MapRequest MapExportDialog::BaseChoice() const {
   Maps::MapRequest c = proposed;
   c.kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
-  c.projection = static_cast<Maps::Projection>(ProjectionBox->currentData().toInt());
+  const int projection = ProjectionBox->currentData().toInt();
+  c.warped.reset();
+  if (projection >= WarpedData) {
+    c.projection = Maps::Projection::Equirect;
+    c.warped = Maps::WarpedProjection{static_cast<Maps::Warp>(projection - WarpedData), 0.0, 0.0};
+    if (c.warped->warp == Maps::Warp::Orthographic) {
+      c.warped->lon = CentreLonBox->value();
+      c.warped->lat = CentreLatBox->value();
+    }
+  } else {
+    c.projection = static_cast<Maps::Projection>(projection);
+  }
   c.width = SizeBox->value();
   c.octaves.reset();
   if (OctavesBox->value() > 0) c.octaves = OctavesBox->value();
   c.format = static_cast<Raster::Format>(FormatBox->currentData().toInt());
+  c.earthCrs = CrsBox->currentData().toBool();
+  c.codec.reset();
+  if (CodecBox->currentData().toInt() >= 0)
+    c.codec = static_cast<Raster::Codec>(CodecBox->currentData().toInt());
+  c.level.reset();
+  if (LevelBox->value() > 0) c.level = LevelBox->value();
+  if (const std::optional<std::uint64_t> seed = SeedTyped(); seed && SeedBox->isEnabled())
+    c.seed = *seed;
   // The kinds' options: a disabled control's option is off (its default)
   const Maps::MapRequest off;
   c.relief = ReliefBox->isEnabled() && ReliefBox->isChecked();
@@ -300,16 +405,43 @@ Maps::MapRequest MapExportDialog::Choice() const {
                 : off.space;
   c.directX = DirectXBox->isEnabled() && DirectXBox->isChecked();
   c.units.metres = !UnitsBox->isEnabled() || UnitsBox->currentData().toString() == QLatin1String("m");
-  if (!Maps::KindTakes(c.kind, "relief-m")) c.units.range.reset();
+  c.units.range.reset();
+  if (Relief->DefaultBox->isEnabled()) c.units.range = Relief->Range();
   return c;
 }
 
 QWidget* MapExportDialog::ControlOf(std::string_view option) const {
+  if (QWidget* own = OwnControlOf(option)) return own;
+  for (const auto& [o, box] : TableFlags)
+    if (option == o->name) return box;
+  return nullptr;
+}
+
+Maps::MapRequest MapExportDialog::WithTableFlags(Maps::MapRequest c, QString* problem) const {
+  Maps::NamedOptions options = Maps::OptionsOf(c);
+  bool any = false;
+  for (const auto& [o, box] : TableFlags)
+    if (box->isEnabled() && box->isChecked()) {
+      options.push_back({o->name, ""});
+      any = true;
+    }
+  if (!any) return c;
+  try {
+    return Maps::BuildMapRequest(Maps::KindName(c.kind), "", options);
+  } catch (const std::invalid_argument& e) {
+    if (problem) *problem = QString::fromUtf8(e.what());
+  }
+  return c;
+}
+
+QWidget* MapExportDialog::OwnControlOf(std::string_view option) const {
   const std::pair<const char*, QWidget*> controls[] = {
       {"projection", ProjectionBox}, {"width", SizeBox},         {"octaves", OctavesBox},
       {"format", FormatBox},         {"relief", ReliefBox},      {"sea-floor", SeaFloorBox},
       {"exaggeration", ExaggerationBox}, {"space", SpaceBox},    {"directx", DirectXBox},
-      {"units", UnitsBox},
+      {"units", UnitsBox},           {"crs", CrsBox},            {"compress", CodecBox},
+      {"level", LevelBox},           {"png-level", LevelBox},    {"seed", SeedBox},
+      {"relief-m", Relief ? Relief->DefaultBox : nullptr},
   };
   for (const auto& [name, control] : controls)
     if (option == name) return control;
@@ -343,6 +475,29 @@ void MapExportDialog::KindChanged() {
   enable(SpaceBox, takes("space"), [&] { SpaceBox->setCurrentIndex(0); });
   enable(DirectXBox, takes("directx"), [&] { DirectXBox->setChecked(false); });
   enable(UnitsBox, takes("units"), [&] { UnitsBox->setCurrentIndex(0); });
+  SeedBox->setEnabled(takes("seed"));
+  for (const auto& [o, box] : TableFlags) {
+    bool perKind = false;
+    for (const Maps::MapKind& k : Maps::MapKinds())
+      perKind = perKind || Maps::KindTakes(k.kind, o->name);
+    enable(box, !perKind || takes(o->name), [box = box] { box->setChecked(false); });
+  }
+}
+
+void MapExportDialog::FormatChanged() {
+  // A format without a codec or level takes the automatic one; a choice
+  // made again for it is refused by name.
+  const auto format = static_cast<Raster::Format>(FormatBox->currentData().toInt());
+  const QSignalBlocker quietCodec(CodecBox), quietLevel(LevelBox);
+  if (!TakesCodec(format)) CodecBox->setCurrentIndex(0);
+  if (!TakesLevel(format)) LevelBox->setValue(0);
+}
+
+std::optional<std::uint64_t> MapExportDialog::SeedTyped() const {
+  bool ok = false;
+  const qulonglong seed = SeedBox->text().trimmed().toULongLong(&ok);
+  if (!ok) return std::nullopt;
+  return seed;
 }
 
 void MapExportDialog::SeaFloorFollowsRelief() {
@@ -356,8 +511,14 @@ void MapExportDialog::SeaFloorFollowsRelief() {
 }
 
 void MapExportDialog::ProjectionChanged() {
-  // Each projection keeps its size: a switch shows the other one's.
-  const auto projection = static_cast<Maps::Projection>(ProjectionBox->currentData().toInt());
+  // Each projection keeps its size: a switch shows the other one's (the
+  // warped maps share the equirectangular width).
+  const int entry = ProjectionBox->currentData().toInt();
+  const auto projection =
+      entry >= WarpedData ? Maps::Projection::Equirect : static_cast<Maps::Projection>(entry);
+  const bool orthographic = entry == WarpedData + static_cast<int>(Maps::Warp::Orthographic);
+  CentreLonBox->setEnabled(orthographic);
+  CentreLatBox->setEnabled(orthographic);
   int size = SizeBox->value();
   if (projection != shownProjection) {
     std::swap(size, otherSize);
@@ -382,14 +543,26 @@ void MapExportDialog::ProjectionChanged() {
 }
 
 void MapExportDialog::Update() {
-  const Maps::MapRequest c = Choice();
-  if (c.projection == Maps::Projection::Equirect)
+  // Metres of one's own: for the kinds that take them, in metres
+  const auto kind = static_cast<Maps::Kind>(KindBox->currentData().toInt());
+  const bool metres = !UnitsBox->isEnabled() ||
+                      UnitsBox->currentData().toString() == QLatin1String("m");
+  Relief->Enable(Maps::KindTakes(kind, "relief-m") && metres);
+  QString flagProblem;
+  const Maps::MapRequest c = WithTableFlags(BaseChoice(), &flagProblem);
+  if (c.warped)
+    SizeInfo->setText(Tr("%1 cells across").arg(c.width));
+  else if (c.projection == Maps::Projection::Equirect)
     SizeInfo->setText(Tr("%1 × %2 cells").arg(c.width).arg(c.width / 2));
   else
     SizeInfo->setText(Tr("six faces of %1 × %1 cells").arg(c.width));
   OctavesBox->setSpecialValueText(
       Tr("auto (%1)").arg(Maps::DefaultOctaves(mapPlanet, c)));
-  const QString problem = MapChoiceProblem(c);
+  QString problem = Relief->Problem();
+  if (problem.isEmpty()) problem = flagProblem.isEmpty() ? MapChoiceProblem(c) : flagProblem;
+  if (SeedBox->isEnabled() && !SeedTyped())
+    problem = Tr("the speckle seed is a whole number from 0 to %1")
+                  .arg(std::numeric_limits<std::uint64_t>::max());
   ProblemLabel->setText(problem.left(1).toUpper() + problem.mid(1));
   ProblemLabel->setVisible(!problem.isEmpty());
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());

@@ -2,11 +2,16 @@
 // (maps/MapRequest.h), before the file is chosen.
 //
 // It offers every kind of the kinds' table (maps/MapKinds.h), the projection
-// (equirectangular or cube map), the size (the equirectangular width or the
+// (equirectangular, cube map, or warped from equirectangular: Mollweide,
+// Equal Earth, Robinson, or an orthographic disc with its centre), the
+// label of an equirectangular map (the planet's sphere or the Earth's), the
+// codec of a GeoTIFF and the level of its compression or a PNG's, the
+// colours' speckle seed, the size (the equirectangular width or the
 // cube face side, in the core's ranges; each projection keeps its own value
 // while the user switches), the formats the table gives the kind, the
 // options of some kinds (lit relief, the sea floor, the normals'
-// exaggeration, space and convention, the heights' units), each enabled
+// exaggeration, space and convention, the heights' units and their range
+// of metres), each enabled
 // for the kinds the table says take it, and the octaves: 0 in the octaves box is
 // "auto (N)", N being the count the core takes for this planet and size. A
 // choice the core would refuse (an odd equirectangular width, or a size
@@ -21,9 +26,14 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "DialogParts.h"
 #include "formats/RasterWriter.h"
+#include "maps/MapOptions.h"
 #include "maps/MapRequest.h"
 #include "planet/UnitPlanet.h"
 
@@ -35,6 +45,7 @@ class QDoubleSpinBox;
 class QWidget;
 class QDialogButtonBox;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 
 // The sizes each projection starts with: 4096 × 2048 cells, or six faces of
@@ -99,15 +110,39 @@ class MapExportDialog : public QDialog {
   QComboBox* SpaceBox;
   QCheckBox* DirectXBox;
   QComboBox* UnitsBox;
+  // Heights in metres: the planet's own range, or the metres of heights 0
+  // and 1 (the tool's --relief-m)
+  std::unique_ptr<ReliefFields> Relief;
   QSpinBox* OctavesBox;  // 0: auto
+  // The orthographic disc's centre, degrees (enabled for that projection)
+  QDoubleSpinBox* CentreLonBox;
+  QDoubleSpinBox* CentreLatBox;
+  QComboBox* CrsBox;    // the planet's sphere, or labelled as the Earth's
+  QComboBox* CodecBox;  // tif and cog: automatic (the core's), or a codec
+  QSpinBox* LevelBox;   // tif, cog, png16 and png: 0 automatic, else the level
+  QLineEdit* SeedBox;   // colours: the speckle's seed
   QLabel* ProblemLabel;
   QDialogButtonBox* Buttons;
+  // A box for each flag of the tool's table that has no control of its own
+  // above and no reason to be left out (a flag added to the table shows up
+  // here, captioned with its help, enabled for the kinds that take it).
+  std::vector<std::pair<const Maps::MapOption*, QCheckBox*>> TableFlags;
 
  private:
+  // The choice of the fields above, without the table flags.
+  Maps::MapRequest BaseChoice() const;
+  // The control named for an option above, or null.
+  QWidget* OwnControlOf(std::string_view option) const;
+  // `c` with the table flags ticked, through the table's builder; the
+  // builder's refusal, if any, into `problem`.
+  Maps::MapRequest WithTableFlags(Maps::MapRequest c, QString* problem) const;
   void KindChanged();
   void SeaFloorFollowsRelief();
   void ProjectionChanged();
+  void FormatChanged();
   void Update();
+  // The seed typed, when it is one.
+  std::optional<std::uint64_t> SeedTyped() const;
 
   UnitPlanet::PlanetRec mapPlanet;
   Maps::MapRequest proposed;

@@ -1,5 +1,7 @@
 #include "MapPane.h"
 
+#include "WaterMarks.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,11 +96,8 @@ void TMapPane::resizeEvent(QResizeEvent* event) {
 
 void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec) {
   const int mapWidth = MapWidthWanted();
-  auto unturned = [](UnitPlanet::PlanetRec p) {
-    p.Drehung = p.Neigung = p.Schwenkung = 0.0;
-    return p;
-  };
-  if (requested && mapWidth == requestedWidth && unturned(*requested) == unturned(planet))
+  if (requested && mapWidth == requestedWidth &&
+      WaterMarks::Unturned(*requested) == WaterMarks::Unturned(planet))
     return;
   requested = planet;
   requestedExec = exec;
@@ -125,9 +124,26 @@ void TMapPane::Deliver(int number, const QImage& image) {
   Reap();
   if (number != latestRequest) return;  // outdated: a newer map is coming
   map = image;
+  mapPlanet = requested;
   shownRequest = number;
+  TintShown();
   update();
   if (OnShown) OnShown();
+}
+
+void TMapPane::SetWater(std::shared_ptr<const WaterMarks> marks, const Exec::Execution& exec) {
+  if (marks == water) return;
+  water = std::move(marks);
+  waterExec = exec;
+  TintShown();
+  update();
+}
+
+void TMapPane::TintShown() {
+  shown = QImage();
+  if (map.isNull() || !water || !mapPlanet || !water->Fits(*mapPlanet)) return;
+  shown = map.copy();
+  TintMap(shown, *water, waterExec);
 }
 
 void TMapPane::SetMarks(std::optional<Maps::LonLat> c, std::vector<Maps::LonLat> o) {
@@ -164,7 +180,7 @@ void TMapPane::paintEvent(QPaintEvent*) {
     painter.fillRect(r, Qt::black);
   } else {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(r, map);
+    painter.drawImage(r, Shown());
   }
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipRect(r);

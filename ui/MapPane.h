@@ -26,6 +26,8 @@
 #include "maps/MapGeometry.h"
 #include "planet/UnitPlanet.h"
 
+class WaterMarks;
+
 class TMapPane : public QWidget {
  public:
   explicit TMapPane(QWidget* parent);
@@ -47,6 +49,12 @@ class TMapPane : public QWidget {
   // A finished map of request `number`: taken when it is the latest request,
   // dropped otherwise. Called on the window's thread.
   void Deliver(int number, const QImage& image);
+
+  // Rivers and lakes over the map, shown while `marks` fit the planet of
+  // the map shown (null: none); tinted on `exec`'s threads.
+  void SetWater(std::shared_ptr<const WaterMarks> marks, const Exec::Execution& exec);
+  // The map as the pane draws it: Map(), tinted with the water that fits.
+  const QImage& Shown() const { return shown.isNull() ? map : shown; }
 
   // Where a point of the pane lies on the map; none outside the map.
   std::optional<Maps::LonLat> PlaceAt(QPointF position) const;
@@ -77,7 +85,14 @@ class TMapPane : public QWidget {
   // Joins the workers that have finished.
   void Reap();
 
+  // Tints `shown` from `map` with the water, when it fits the map's planet.
+  void TintShown();
+
   QImage map;
+  std::optional<UnitPlanet::PlanetRec> mapPlanet;  // the planet of `map`
+  std::shared_ptr<const WaterMarks> water;
+  Exec::Execution waterExec;
+  QImage shown;  // null: `map` as it is
   int shownRequest = 0;
   int latestRequest = 0;
   std::vector<Worker> workers;

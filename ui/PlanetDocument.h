@@ -62,6 +62,7 @@ class PlanetDocument {
   // `shown` (the planet as the window shows it) becomes the unmodified one.
   void MarkUnmodified(const UnitPlanet::PlanetRec& shown) { unmodified = shown; }
   bool Modified(const UnitPlanet::PlanetRec& shown) const { return !(shown == unmodified); }
+  const UnitPlanet::PlanetRec& Unmodified() const { return unmodified; }
 
   RecentFiles& Recent() { return recent; }
   const RecentFiles& Recent() const { return recent; }

@@ -3,8 +3,7 @@
 #include <utility>
 
 PlanetStep::PlanetStep(const QString& text, const UnitPlanet::PlanetRec& before_,
-                       const UnitPlanet::PlanetRec& after_, int dragNumber_,
-                       std::function<void(const UnitPlanet::PlanetRec&)> show_)
+                       const UnitPlanet::PlanetRec& after_, int dragNumber_, Show show_)
     : QUndoCommand(text),
       before(before_),
       after(after_),
@@ -13,13 +12,13 @@ PlanetStep::PlanetStep(const QString& text, const UnitPlanet::PlanetRec& before_
 
 void PlanetStep::undo() {
   done = false;
-  show(before);
+  show(before, files ? &files->first : nullptr);
 }
 
 void PlanetStep::redo() {
   if (done) return;
   done = true;
-  show(after);
+  show(after, files ? &files->second : nullptr);
 }
 
 bool PlanetStep::mergeWith(const QUndoCommand* other) {

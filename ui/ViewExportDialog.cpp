@@ -69,6 +69,21 @@ ViewExportDialog::ViewExportDialog(const UnitPlanet::PlanetRec& planet,
   Follow();
 }
 
+QWidget* ViewExportDialog::ControlOf(std::string_view option) const {
+  const std::pair<const char*, QWidget*> controls[] = {
+      {"size", SideBox}, {"gray", GrayBox}, {"units", UnitsBox}, {"relief-m", Relief.LowBox}};
+  for (const auto& [name, control] : controls)
+    if (option == name) return control;
+  return nullptr;
+}
+
+const char* ViewOptionNotInDialog(std::string_view option) {
+  if (option == "extent")
+    return "the view's export keeps the window's framing: its extent is the view's, set by the "
+           "zoom buttons, the keys and the wheel";
+  return nullptr;
+}
+
 ViewExportChoice ViewExportDialog::Choice() const {
   ViewExportChoice c;
   c.format = FormatBox->currentData().toString().toStdString();

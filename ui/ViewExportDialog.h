@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 #include "DialogParts.h"
 #include "exports/ExportTable.h"
@@ -39,6 +40,9 @@ class ViewExportDialog : public QDialog {
                    QWidget* parent = nullptr);
 
   ViewExportChoice Choice() const;
+  // The control of an option of the tool's export (maps/ViewOptions.h);
+  // null for one the dialog does not show (ViewOptionNotInDialog says why).
+  QWidget* ControlOf(std::string_view option) const;
 
   QComboBox* FormatBox;   // the table's formats, in its order
   QSpinBox* SideBox;      // the format's sides
@@ -57,6 +61,10 @@ class ViewExportDialog : public QDialog {
 // The export table's entry of a choice (the first entry for an unknown
 // name).
 const UnitPlanet::ExportFormat& FormatOf(const ViewExportChoice& choice);
+
+// Why the dialog has no control for an option of the tool's export; null
+// for one it has a control for.
+const char* ViewOptionNotInDialog(std::string_view option);
 
 ViewExportChoice RecallViewExportChoice();
 void RememberViewExportChoice(const ViewExportChoice& choice);

@@ -1,5 +1,7 @@
 #include "ViewWidget.h"
 
+#include "WaterMarks.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,6 +76,7 @@ void TPlanetView::Render(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeM
                          const QString& what) {
   if (picture.size() != PictureSizeWanted()) PrepareImage();
   UnitPlanet::RenderPlanet(*this, planet, shadeMode, extent, rng, exec, &cache);
+  TintWater(picture, planet, extent, exec);
   drawn = planet;
   drawnShadeMode = shadeMode;
   drawnExtent = extent;
@@ -96,6 +99,7 @@ void TPlanetView::RenderSketch(const UnitPlanet::PlanetRec& planet,
   }
   ImageDrawing drawing(sketch);
   UnitPlanet::RenderPlanet(drawing, planet, shadeMode, extent, rng, exec, &sketchCache);
+  TintWater(sketch, planet, extent, exec);
   // The full picture keeps its size: the window's pixels stay its pixels.
   if (picture.size() != full) PrepareImage();
   drawn = planet;
@@ -105,6 +109,11 @@ void TPlanetView::RenderSketch(const UnitPlanet::PlanetRec& planet,
   sketchShown = true;
   sketchDivisor = divisor;
   update();
+}
+
+void TPlanetView::TintWater(QImage& image, const UnitPlanet::PlanetRec& planet, double extent,
+                            const Exec::Execution& exec) const {
+  if (water && water->Fits(planet)) TintView(image, planet, extent, *water, exec);
 }
 
 bool TPlanetView::RenderAgain(RandomGenerator& rng, const Exec::Execution& exec) {

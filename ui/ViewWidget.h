@@ -31,6 +31,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "exec/Execution.h"
@@ -38,6 +39,8 @@
 #include "planet/UnitPlanet.h"
 #include "shading/PlanetView.h"
 #include "surface/ViewCache.h"
+
+class WaterMarks;
 
 class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
  public:
@@ -63,6 +66,12 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   void RenderSketch(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeMode shadeMode,
                     double extent, RandomGenerator& rng, const Exec::Execution& exec,
                     const QString& shows, int divisor);
+  // Rivers and lakes drawn over the next pictures and sketches of the
+  // planet that `marks` fit (WaterMarks::Fits); null: none, the pictures as
+  // RenderPlanet draws them.
+  void SetWater(std::shared_ptr<const WaterMarks> marks) { water = std::move(marks); }
+  const std::shared_ptr<const WaterMarks>& Water() const { return water; }
+
   // Whether the view shows a sketch, and its picture (null before the first).
   bool ShowsSketch() const { return sketchShown; }
   const QImage& SketchPicture() const { return sketch; }
@@ -115,8 +124,14 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Tints `image`, a picture of `planet` at `extent`, with `water` when its
+  // marks fit the planet.
+  void TintWater(QImage& image, const UnitPlanet::PlanetRec& planet, double extent,
+                 const Exec::Execution& exec) const;
+
   QImage picture;
   UnitPlanet::ViewCache cache;
+  std::shared_ptr<const WaterMarks> water;
   // The sketch, whether it is what the view shows, and its divisor.
   QImage sketch;
   UnitPlanet::ViewCache sketchCache;

@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <deque>
+#include <numbers>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -51,6 +52,9 @@
 #include "formats/RasterMetadata.h"
 #include "exports/RasterExport.h"
 #include "maps/Maps.h"
+#include "maps/ViewOptions.h"
+#include "mesh/GlobeOptions.h"
+#include "water/WaterVectors.h"
 
 namespace {
 
@@ -415,6 +419,10 @@ class MainGenesisTest : public QObject {
   void SteadySpeckle();
   void OpenPreset();
   void RandomPlanetFromSeed();
+  void RiversAndLakes();
+  void NumberFieldsBesideSliders();
+  void UndoRandomPlanetKeepsTheFile();
+  void ViewAndGlobeDialogsExpressTheToolsOptions();
 };
 
 void MainGenesisTest::initTestCase() {
@@ -2156,6 +2164,8 @@ void MainGenesisTest::TabReachesEveryButton() {
   QCOMPARE(general.mid(general.size() - viewSide.size() - mapTaken, viewSide.size()), viewSide);
   if (mapTaken) QCOMPARE(general.last(), static_cast<QWidget*>(Ui(w).MapPane));
   QVERIFY(general.indexOf(Ui(w).Edit2) < general.indexOf(Ui(w).Wasser));
+  // A slider's number field follows it.
+  QCOMPARE(general.indexOf(Ui(w).NumberFields.front()), general.indexOf(Ui(w).Wasser) + 1);
   QVERIFY(general.indexOf(Ui(w).LichtZ) < general.indexOf(Ui(w).SpeedButton7));
   QVERIFY(general.indexOf(Ui(w).SpeedButton7) < general.indexOf(Ui(w).CheckBox2));
   Ui(w).PageControl1->setCurrentIndex(1);
@@ -3210,6 +3220,205 @@ void MainGenesisTest::RandomPlanetFromSeed() {
   next.dialogs->textAnswers.push_back(QStringLiteral("18446744073709551615"));
   Ui(next.form).RandomFromSeed1->trigger();
   QVERIFY(next.form.Planet == first);
+}
+
+// Rivers and lakes, off at start: on, the drainage is made off the window's
+// thread and its water drawn over the view and the map; each pixel is the
+// picture's own or its water tint. Kept per planet, left behind when the
+// planet changes, and off again the picture is the one without it.
+void MainGenesisTest::RiversAndLakes() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!Ui(w).RiversLakesAction->isChecked());
+  Ui(w).SteadySpeckleAction->trigger();  // the same view, the same picture
+  w.show();
+  Ui(w).MapDock->show();
+  Ui(w).SpeedButton1->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Ui(w).MapPane->Map().isNull(), 60000);
+  const QImage bare = Ui(w).PlanetBild->Picture().copy();
+  QCOMPARE(Ui(w).MapPane->Shown(), Ui(w).MapPane->Map());
+  Ui(w).RiversLakesWork->SetGrid(64);
+  Ui(w).RiversLakesAction->trigger();
+  QVERIFY(Ui(w).RiversLakesWork->Working());
+  QTRY_VERIFY_WITH_TIMEOUT(Ui(w).PlanetBild->Water() != nullptr, 30000);
+  QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Rivers and lakes drawn"));
+  const QImage wet = Ui(w).PlanetBild->Picture().copy();
+  QCOMPARE(wet.size(), bare.size());
+  int rivers = 0, lakes = 0;
+  for (int y = 0; y < wet.height(); ++y)
+    for (int x = 0; x < wet.width(); ++x) {
+      const QRgb was = bare.pixel(x, y) & 0xFFFFFFu, is = wet.pixel(x, y) & 0xFFFFFFu;
+      if (is == was) continue;
+      if (is == TintPixel(was, WaterMarks::Mark::River)) ++rivers;
+      else if (is == TintPixel(was, WaterMarks::Mark::Lake)) ++lakes;
+      else QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is neither ground nor water").arg(x).arg(y)));
+      QVERIFY(Ui(w).PlanetBild->SpotAt(QPoint(x, y)).has_value());  // on the disc
+    }
+  QVERIFY(rivers > 0);
+  QVERIFY(lakes > 0);
+  QVERIFY(Ui(w).MapPane->Shown() != Ui(w).MapPane->Map());
+
+  // The marks: a pixel as wide as 2^L cells of the grid reads the grid of
+  // 2^L times its side, where a river is a block of cells of which one
+  // drains MinArea * 4^L; lakes are the drainage's on the finest grid.
+  const Water::CubeSphere grid(64, w.Planet.Radius);
+  const Water::PlanetHeights terrain(w.Planet, 64, Exec::Execution::Best());
+  const Water::Drainage d =
+      Water::ComputeDrainage(grid, terrain, Exec::Execution::Best(), Water::DrainageOptions{});
+  const double minArea = Water::DefaultMinAreaKm2(grid);
+  const WaterMarks& marks = *Ui(w).PlanetBild->Water();
+  QCOMPARE(marks.Levels(), WaterMarks::MarkLevels);
+  const double cell = std::numbers::pi / 2.0 / 64;
+  for (int level = 0; level < marks.Levels(); ++level) {
+    const int b = 1 << level;
+    for (int face = 0; face < 6; ++face)
+      for (int row = 0; row < 64; row += 3)
+        for (int column = 0; column < 64; column += 5) {
+          bool river = false;
+          for (int r = row / b * b; r < row / b * b + b; ++r)
+            for (int c = column / b * b; c < column / b * b + b; ++c) {
+              const Water::CellIndex k = grid.Cell(face, c, r);
+              river = river || (!d.sea[k] && d.lake[k] < 0 && d.areaKm2[k] >= minArea * b * b);
+            }
+          const Water::CellIndex at = grid.Cell(face, column, row);
+          const WaterMarks::Mark m = marks.At(grid.Centre(at), cell * b);
+          if (river) QCOMPARE(m, WaterMarks::Mark::River);
+          else if (level == 0) QCOMPARE(m, d.lake[at] >= 0 ? WaterMarks::Mark::Lake
+                                                         : WaterMarks::Mark::None);
+          else QVERIFY(m != WaterMarks::Mark::River);
+        }
+  }
+
+  // Another planet: no water drawn until its own is made; back, at once.
+  const UnitPlanet::PlanetRec first = w.Planet;
+  Ui(w).SpeedButton7->click();
+  QVERIFY(Ui(w).PlanetBild->Water() == nullptr);
+  QVERIFY(Ui(w).RiversLakesWork->Working());
+  Ui(w).UndoAction->trigger();
+  QVERIFY(w.Planet == first);
+  QVERIFY(!Ui(w).RiversLakesWork->Working());  // the other planet's work cancelled
+  QVERIFY(Ui(w).PlanetBild->Water() != nullptr);
+  QCOMPARE(Ui(w).PlanetBild->Picture(), wet);
+
+  // Off: the pictures without water, and kept off for the next run.
+  Ui(w).RiversLakesAction->trigger();
+  QVERIFY(!Ui(w).RiversLakesAction->isChecked());
+  QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+  QCOMPARE(Ui(w).MapPane->Shown(), Ui(w).MapPane->Map());
+  Fixture next;
+  QVERIFY(!Ui(next.form).RiversLakesAction->isChecked());
+}
+
+// Every slider has a number field with the slider's range and steps; a
+// typed value moves the slider as a hand would (one undo step named for it,
+// a value between steps taken to the nearest), and the slider's moves show
+// in the field.
+void MainGenesisTest::NumberFieldsBesideSliders() {
+  Fixture f;
+  TForm1& w = f.form;
+  std::vector<TTrackBar*> sliders;
+  for (const Binding::Row& r : Binding::Rows())
+    if (r.slider) sliders.push_back(Ui(w).*r.slider);
+  QCOMPARE(Ui(w).NumberFields.size(), sliders.size());
+  for (std::size_t k = 0; k < sliders.size(); ++k) {
+    const TNumberField* field = Ui(w).NumberFields[k];
+    QCOMPARE(field->Slider(), sliders[k]);
+    QCOMPARE(field->minimum(), sliders[k]->Min() * field->singleStep());
+    QCOMPARE(field->maximum(), sliders[k]->Max() * field->singleStep());
+    QCOMPARE(field->value(), sliders[k]->Position() * field->singleStep());
+  }
+  auto fieldOf = [&](TTrackBar* slider) {
+    for (TNumberField* field : Ui(w).NumberFields)
+      if (field->Slider() == slider) return field;
+    return static_cast<TNumberField*>(nullptr);
+  };
+  const struct {
+    TTrackBar* slider;
+    const char* typed;
+    int position;
+    double planet;
+    const char* step;
+  } cases[] = {
+      {Ui(w).Wasser, "0.3", 30, 0.3, "Undo Water"},
+      {Ui(w).Radius, "6375", 638, 6380.0, "Undo Radius"},  // to the nearest step of 10 km
+      {Ui(w).LichtX, "-0.25", -25, -0.25, "Undo Light X"},
+  };
+  for (const auto& c : cases) {
+    TNumberField* field = fieldOf(c.slider);
+    QVERIFY(field);
+    const int steps = w.UndoStack().index(), before = c.slider->Position();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(c.typed));
+    QCOMPARE(c.slider->Position(), before);  // nothing before Enter
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(c.slider->Position(), c.position);
+    QCOMPARE(field->value(), c.position * field->singleStep());
+    QCOMPARE(w.UndoStack().index(), steps + 1);
+    QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')), QString::fromLatin1(c.step));
+    Ui(w).UndoAction->trigger();
+    QCOMPARE(c.slider->Position(), before);
+    QCOMPARE(field->value(), before * field->singleStep());
+  }
+  QCOMPARE(w.Planet.Wasseranteil, 0.5);
+  // A slider moved by hand shows in its field.
+  Ui(w).Wasser->SetPosition(71);
+  QCOMPARE(fieldOf(Ui(w).Wasser)->value(), 0.71);
+  QCOMPARE(w.Planet.Wasseranteil, 0.71);
+}
+
+// A random planet makes the window's planet untitled; undone, the file
+// opened before is the window's again (its title, what Save writes and
+// what counts as unmodified), and redone, untitled again.
+void MainGenesisTest::UndoRandomPlanetKeepsTheFile() {
+  Fixture f;
+  TForm1& w = f.form;
+  UnitPlanet::PlanetRec p = w.Planet;
+  p.Name = "Gaia";
+  const QString name = f.Path("gaia.pla");
+  UnitPlanet::SavePlanet(name.toStdString(), p);
+  f.dialogs->fileAnswers.push_back(name);
+  Ui(w).Oeffnen->trigger();
+  const QString opened = ShownTitle(w);
+  QVERIFY(opened.startsWith(QStringLiteral("gaia.pla")));
+  Ui(w).SpeedButton7->click();
+  QVERIFY(w.Untitled());
+  QVERIFY(ShownTitle(w).startsWith(QStringLiteral("Untitled")));
+  const UnitPlanet::PlanetRec random = w.Planet;
+  Ui(w).UndoAction->trigger();
+  QCOMPARE(ShownTitle(w), opened);
+  QCOMPARE(w.PlanetFileName, name);
+  QVERIFY(!w.isWindowModified());
+  QCOMPARE(w.Planet.Name, std::string("Gaia"));
+  Ui(w).RedoAction->trigger();
+  QVERIFY(w.Untitled());
+  QVERIFY(!w.isWindowModified());
+  for (int k = 1; k <= UnitPlanet::LayerCount; ++k)
+    QCOMPARE(w.Planet.NumberedLayer(k).Seed, random.NumberedLayer(k).Seed);
+  // A change after the undo keeps the file it was made on.
+  Ui(w).UndoAction->trigger();
+  Ui(w).Wasser->SetPosition(Ui(w).Wasser->Position() + 5);
+  QVERIFY(w.isWindowModified());
+  Ui(w).UndoAction->trigger();
+  QCOMPARE(w.PlanetFileName, name);
+  QVERIFY(!w.isWindowModified());
+}
+
+// As the map dialog does for `map`: each option of the tool's `export` and
+// `mesh` has a control in its dialog, or (the view's export) a written
+// reason why the window does without it; a name of no option has neither.
+void MainGenesisTest::ViewAndGlobeDialogsExpressTheToolsOptions() {
+  UnitPlanet::PlanetRec planet;
+  RandomGenerator rng;
+  UnitPlanet::DefaultPlanet(planet, rng);
+  const ViewExportDialog view(planet, ViewExportChoice{});
+  for (const Maps::MapOption& o : Maps::ViewOptions())
+    QVERIFY2((view.ControlOf(o.name) != nullptr) != (ViewOptionNotInDialog(o.name) != nullptr),
+             o.name);
+  const GlobeExportDialog globe(planet, Globe::GlobeRequest{});
+  for (const Maps::MapOption& o : Globe::GlobeOptions()) QVERIFY2(globe.ControlOf(o.name), o.name);
+  QVERIFY(!view.ControlOf("no-such-option") && !ViewOptionNotInDialog("no-such-option"));
+  QVERIFY(!globe.ControlOf("no-such-option"));
 }
 
 QTEST_MAIN(MainGenesisTest)

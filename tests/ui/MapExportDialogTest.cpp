@@ -70,6 +70,8 @@ class MapExportDialogTest : public QObject {
   void RefusedChoiceCannotBeAccepted();
   void MnemonicsReachFields();
   void ServiceRunsDialog();
+  void WarpedLabelledCompressed_data();
+  void WarpedLabelledCompressed();
 };
 
 void MapExportDialogTest::ProposedNames_data() {
@@ -248,6 +250,18 @@ void MapExportDialogTest::ExpressesEveryOptionOfTheTool() {
   const Maps::MapRequest c = d.Choice();
   QVERIFY(!c.units.metres);
   QCOMPARE(Maps::BuildMapRequest(Maps::KindName(c.kind), "", Maps::OptionsOf(c)), c);
+  // A codec is a GeoTIFF's: chosen for a PNG it is refused by name, and a
+  // switch to a PNG takes the automatic one again.
+  d.FormatBox->setCurrentIndex(0);  // png16
+  d.CodecBox->setCurrentIndex(d.CodecBox->findData(static_cast<int>(Raster::Codec::Lzw)));
+  QVERIFY(!OkEnabled(d));
+  QVERIFY(d.ProblemLabel->text().contains(QStringLiteral("codec applies to tif")));
+  d.FormatBox->setCurrentIndex(1);  // tif
+  QVERIFY(OkEnabled(d));
+  QCOMPARE(d.Choice().codec, std::optional(Raster::Codec::Lzw));
+  d.FormatBox->setCurrentIndex(0);
+  QVERIFY(OkEnabled(d));
+  QVERIFY(!d.Choice().codec);
 }
 
 void MapExportDialogTest::NormalMapsAndTheirOptions() {
@@ -377,8 +391,57 @@ void MapExportDialogTest::MnemonicsReachFields() {
   }
   // "Lit &relief", "Sea f&loor's slopes", "&DirectX convention"
   keys << QStringLiteral("r") << QStringLiteral("l") << QStringLiteral("d");
-  QCOMPARE(keys.size(), 11);
+  QCOMPARE(keys.size(), 17);
   QCOMPARE(keys.removeDuplicates(), 0);
+}
+
+// The warped projections, the Earth's label, codecs and levels and the
+// speckle seed: shown as proposed, taken back as the tool reads the same
+// options, or refused by name where the tool refuses them.
+void MapExportDialogTest::WarpedLabelledCompressed_data() {
+  QTest::addColumn<Maps::MapRequest>("proposal");
+  QTest::addColumn<QString>("refusal");  // empty: accepted
+  using F = Raster::Format;
+  QTest::newRow("mollweide") << Proposal([](Maps::MapRequest& r) {
+    r.warped = Maps::WarpedProjection{Maps::Warp::Mollweide, 0.0, 0.0};
+  }) << QString();
+  QTest::newRow("orthographic 30,-20 colours seed 42") << Proposal([](Maps::MapRequest& r) {
+    r.kind = Maps::Kind::Color;
+    r.format = F::RgbPng;
+    r.width = 1024;
+    r.seed = 42;
+    r.warped = Maps::WarpedProjection{Maps::Warp::Orthographic, 30.0, -20.0};
+  }) << QString();
+  QTest::newRow("earth label, tif zstd 5") << Proposal([](Maps::MapRequest& r) {
+    r.format = F::Float32Tiff;
+    r.earthCrs = true;
+    r.codec = Raster::Codec::Zstd;
+    r.level = 5;
+  }) << QString();
+  QTest::newRow("png16 level 9") << Proposal([](Maps::MapRequest& r) { r.level = 9; })
+                                 << QString();
+  QTest::newRow("heights of one's own range") << Proposal([](Maps::MapRequest& r) {
+    r.units.range = Terrain::ReliefRange{-500.0, 2500.0};
+  }) << QString();
+  QTest::newRow("an empty range") << Proposal([](Maps::MapRequest& r) {
+    r.units.range = Terrain::ReliefRange{100.0, 100.0};
+  }) << QStringLiteral("with LOW below HIGH");
+  QTest::newRow("png16 level 12") << Proposal([](Maps::MapRequest& r) { r.level = 12; })
+                                  << QStringLiteral("levels are 1 to 9");
+}
+
+void MapExportDialogTest::WarpedLabelledCompressed() {
+  QFETCH(Maps::MapRequest, proposal);
+  QFETCH(QString, refusal);
+  const MapExportDialog d(StartPlanet(), proposal);
+  const Maps::MapRequest c = d.Choice();
+  QCOMPARE(c, proposal);
+  QCOMPARE(OkEnabled(d), refusal.isEmpty());
+  QVERIFY2(d.ProblemLabel->text().contains(refusal), qPrintable(d.ProblemLabel->text()));
+  const bool orthographic = c.warped && c.warped->warp == Maps::Warp::Orthographic;
+  QCOMPARE(d.CentreLonBox->isEnabled(), orthographic);
+  if (refusal.isEmpty())
+    QCOMPARE(Maps::BuildMapRequest(Maps::KindName(c.kind), "", Maps::OptionsOf(c)), c);
 }
 
 void MapExportDialogTest::ServiceRunsDialog() {
