@@ -26,7 +26,24 @@ const char* const ReliefKey = "globe/relief";  // "LOW,HIGH", or empty: the defa
 
 QString Tr(const char* text) { return QCoreApplication::translate("GlobeExportDialog", text); }
 
+// The mesh's options the window's globes do without, and why
+constexpr std::pair<const char*, const char*> NotInDialog[] = {
+    {"scale", "the window's globes are in metres; other units are given on the tool's command "
+              "line or in Python"},
+    {"palette", "the window's globes keep the classic colours; the biome palette is given on the "
+                "tool's command line or in Python"},
+    {"grid", "the window's water and climate take the default grid (1024)"},
+    {"runoff", "the window's water takes the default runoff (500 mm a year)"},
+    {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
+};
+
 }  // namespace
+
+const char* GlobeOptionNotInDialog(std::string_view option) {
+  for (const auto& [name, reason] : NotInDialog)
+    if (option == name) return reason;
+  return nullptr;
+}
 
 GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
                                      const Globe::GlobeRequest& proposal, QWidget* parent)
@@ -63,7 +80,7 @@ GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
   form->insertRow(3, Tr("S&ea:"), SeaBox);
   int row = 4;
   for (const Maps::MapOption& o : Globe::GlobeOptions()) {
-    if (o.valueName || ControlOf(o.name)) continue;
+    if (o.valueName || ControlOf(o.name) || GlobeOptionNotInDialog(o.name)) continue;
     auto* box = new QCheckBox(QString::fromUtf8(o.help), this);
     box->setToolTip(QStringLiteral("--") + QString::fromLatin1(o.name));
     form->insertRow(row++, QString(), box);

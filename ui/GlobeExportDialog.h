@@ -35,8 +35,9 @@ class GlobeExportDialog : public QDialog {
 
   // The globe the fields describe.
   Globe::GlobeRequest Choice() const;
-  // The control of an option of the tool's mesh (mesh/GlobeOptions.h); the
-  // dialog has one for each, null for any other name.
+  // The control of an option of the tool's mesh (mesh/GlobeOptions.h); null
+  // for any other name and for one the dialog does without
+  // (GlobeOptionNotInDialog says why).
   QWidget* ControlOf(std::string_view option) const;
 
   QSpinBox* SubdivisionsBox;
@@ -55,6 +56,10 @@ class GlobeExportDialog : public QDialog {
                     QWidget* parent, QFormLayout* form);
   void Check();
 };
+
+// Why the dialog has no control for an option of the tool's mesh; null for
+// one it has a control for.
+const char* GlobeOptionNotInDialog(std::string_view option);
 
 // The name proposed for a globe: the planet file's base name (or, for an
 // untitled planet, the planet's name) made a file name, with "-globe.glb".

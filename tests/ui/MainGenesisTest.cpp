@@ -3405,7 +3405,7 @@ void MainGenesisTest::UndoRandomPlanetKeepsTheFile() {
 }
 
 // As the map dialog does for `map`: each option of the tool's `export` and
-// `mesh` has a control in its dialog, or (the view's export) a written
+// `mesh` has a control in its dialog, or a written
 // reason why the window does without it; a name of no option has neither.
 void MainGenesisTest::ViewAndGlobeDialogsExpressTheToolsOptions() {
   UnitPlanet::PlanetRec planet;
@@ -3416,9 +3416,11 @@ void MainGenesisTest::ViewAndGlobeDialogsExpressTheToolsOptions() {
     QVERIFY2((view.ControlOf(o.name) != nullptr) != (ViewOptionNotInDialog(o.name) != nullptr),
              o.name);
   const GlobeExportDialog globe(planet, Globe::GlobeRequest{});
-  for (const Maps::MapOption& o : Globe::GlobeOptions()) QVERIFY2(globe.ControlOf(o.name), o.name);
+  for (const Maps::MapOption& o : Globe::GlobeOptions())
+    QVERIFY2((globe.ControlOf(o.name) != nullptr) != (GlobeOptionNotInDialog(o.name) != nullptr),
+             o.name);
   QVERIFY(!view.ControlOf("no-such-option") && !ViewOptionNotInDialog("no-such-option"));
-  QVERIFY(!globe.ControlOf("no-such-option"));
+  QVERIFY(!globe.ControlOf("no-such-option") && !GlobeOptionNotInDialog("no-such-option"));
 }
 
 QTEST_MAIN(MainGenesisTest)
