@@ -1,7 +1,8 @@
 // Benchmarks of the drainage of a whole planet (the default planet, on two
 // threads as the targets are set), at grid sides 512, 1024, 2048 and 4096:
 // the ground (the height map at every cell's centre) and the drainage made
-// from it, apart. items_per_second counts the grid's cells. Run:
+// from it, apart; and the coastline traced on the ground (at 1024 and
+// 2048). items_per_second counts the grid's cells. Run:
 //   build/release/bench/vendrola-bench --benchmark_filter='Water'
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "exec/Execution.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
+#include "water/Coastline.h"
 #include "water/Drainage.h"
 
 namespace {
@@ -61,6 +63,16 @@ void BM_WaterDrainage(benchmark::State& state) {
   CountCells(state, s.grid);
 }
 
+void BM_WaterCoastline(benchmark::State& state) {
+  const Setup s(static_cast<int>(state.range(0)));
+  const Water::Ground ground = Water::ReadGround(s.grid, s.terrain, s.exec);
+  for (auto _ : state) {
+    std::vector<Water::Coastline> lines = Water::Coastlines(s.grid, ground.metres, ground.sea);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  CountCells(state, s.grid);
+}
+
 void GridSides(benchmark::internal::Benchmark* b) {
   b->ArgName("grid")->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096);
   b->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -70,3 +82,10 @@ void GridSides(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_WaterGround)->Apply(GridSides);
 BENCHMARK(BM_WaterDrainage)->Apply(GridSides);
+BENCHMARK(BM_WaterCoastline)
+    ->ArgName("grid")
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
