@@ -1,9 +1,10 @@
 // Benchmarks of the drainage of a whole planet (the default planet, on two
 // threads as the targets are set), at grid sides 512, 1024, 2048 and 4096:
 // the ground (the height map at every cell's centre) and the drainage made
-// from it, apart. items_per_second counts the grid's cells. And maps with
-// water against the same maps without, once the drainage is made (at the
-// default grid; the sampler made outside the timing): the cells of an
+// from it, apart; and the coastline traced on the ground (at 1024 and
+// 2048). items_per_second counts the grid's cells. And maps with water
+// against the same maps without, once the drainage is made (at the default
+// grid; the sampler made outside the timing): the cells of an
 // equirectangular map 2048 wide, heights, albedo and relief colours. Run:
 //   build/release/bench/vendrola-bench --benchmark_filter='Water'
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "maps/MapSampler.h"
+#include "water/Coastline.h"
 #include "water/Drainage.h"
 
 namespace {
@@ -63,6 +65,16 @@ void BM_WaterDrainage(benchmark::State& state) {
     state.ResumeTiming();
     Water::Drainage d = Water::ComputeDrainage(s.grid, std::move(copy), s.exec, {});
     benchmark::DoNotOptimize(d.areaKm2.data());
+  }
+  CountCells(state, s.grid);
+}
+
+void BM_WaterCoastline(benchmark::State& state) {
+  const Setup s(static_cast<int>(state.range(0)));
+  const Water::Ground ground = Water::ReadGround(s.grid, s.terrain, s.exec);
+  for (auto _ : state) {
+    std::vector<Water::Coastline> lines = Water::Coastlines(s.grid, ground.metres, ground.sea);
+    benchmark::DoNotOptimize(lines.data());
   }
   CountCells(state, s.grid);
 }
@@ -115,3 +127,10 @@ BENCHMARK(BM_WaterMapCells)
     ->UseRealTime();
 BENCHMARK(BM_WaterGround)->Apply(GridSides);
 BENCHMARK(BM_WaterDrainage)->Apply(GridSides);
+BENCHMARK(BM_WaterCoastline)
+    ->ArgName("grid")
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

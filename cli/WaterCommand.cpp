@@ -44,11 +44,12 @@ std::string Gigabytes(double bytes) {
 CLI::App* Add(CLI::App& app, Options& o) {
   CLI::App* cmd = app.add_subcommand(
       "water", "Make the drainage of the whole planet (depressions filled from the sea, lakes, "
-               "rivers by steepest descent on a cube-sphere grid) and write its rivers and "
-               "lakes: OUT.gpkg (layers rivers and lakes) or OUT.geojson (OUT_rivers.geojson "
-               "and OUT_lakes.geojson), longitude and latitude on the planet's sphere");
+               "rivers by steepest descent on a cube-sphere grid) and write its rivers, "
+               "lakes and coastline: OUT.gpkg (layers rivers, lakes and coastline) or "
+               "OUT.geojson (OUT_rivers.geojson, OUT_lakes.geojson and "
+               "OUT_coastline.geojson), longitude and latitude on the planet's sphere");
   cmd->add_option("planet", o.planet, "Planet file (.pla)")->required();
-  cmd->add_option("out", o.out, "File to write: .gpkg, or .geojson (two files)")->required();
+  cmd->add_option("out", o.out, "File to write: .gpkg, or .geojson (three files)")->required();
   cmd->add_option("--grid", o.grid,
                   "Cells a cube face side, " + std::to_string(Water::MinGrid) + ".." +
                       std::to_string(Water::MaxGrid) + " (default 1024: 6 N^2 cells)")

@@ -13,6 +13,7 @@
 #include "formats/RasterGdal.h"
 #include "formats/StagingFolder.h"
 #include "formats/Temporaries.h"
+#include "water/Coastline.h"
 #include "terrain/SphereFrame.h"
 
 namespace Water {
@@ -211,6 +212,21 @@ bool WriteRivers(OGRLayer& layer, const CubeSphere& grid, const std::vector<Rive
   return true;
 }
 
+bool WriteCoastline(OGRLayer& layer, const std::vector<Coastline>& lines,
+                    const Exec::RowControl* control) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if ((i & 1023) == 0) CheckCancel(control);
+    std::vector<Point> points;
+    points.reserve(lines[i].points.size());
+    for (const Vector3D& v : lines[i].points) points.push_back(PointOf(v));
+    OGRFeature feature(layer.GetLayerDefn());
+    feature.SetField("length_km", lines[i].lengthKm);
+    feature.SetGeometryDirectly(SplitLine(points).release());
+    if (layer.CreateFeature(&feature) != OGRERR_NONE) return false;
+  }
+  return true;
+}
+
 bool WriteLakes(OGRLayer& layer, const CubeSphere& grid, const Drainage& d,
                 const Exec::RowControl* control) {
   // Each lake's cells as runs along the face rows, in cell order
@@ -321,7 +337,7 @@ std::vector<std::string> WaterVectorFiles(const std::string& fileName) {
   if (EndsWith(fileName, ".gpkg")) return {fileName};
   if (EndsWith(fileName, ".geojson")) {
     const std::string stem = fileName.substr(0, fileName.size() - 8);
-    return {stem + "_rivers.geojson", stem + "_lakes.geojson"};
+    return {stem + "_rivers.geojson", stem + "_lakes.geojson", stem + "_coastline.geojson"};
   }
   throw std::invalid_argument(fileName + ": the water is written as .gpkg or .geojson");
 }
@@ -361,6 +377,10 @@ void WaterVectorWriter::Write(const CubeSphere& grid, const Drainage& d,
                                {{"area_km2", OFTReal}, {"surface_m", OFTReal}, {"terminal", OFTInteger}});
     return layer && WriteLakes(*layer, grid, d, control);
   };
+  const auto coastline_ = [&](GDALDataset& ds) {
+    OGRLayer* layer = NewLayer(ds, "coastline", crs, wkbMultiLineString, {{"length_km", OFTReal}});
+    return layer && WriteCoastline(*layer, Coastlines(grid, d.metres, d.sea), control);
+  };
   for (std::size_t i = 0; i < files.size(); ++i) {
     // GeoJSON is made in GDAL's memory and then written with every write
     // checked: GDAL's GeoJSON writer does not report a failed write
@@ -375,6 +395,7 @@ void WaterVectorWriter::Write(const CubeSphere& grid, const Drainage& d,
     if (gpkg) ok = ds->StartTransaction() == OGRERR_NONE;
     if (gpkg || i == 0) ok = ok && rivers_(*ds);
     if (gpkg || i == 1) ok = ok && lakes_(*ds);
+    if (gpkg || i == 2) ok = ok && coastline_(*ds);
     if (gpkg) ok = ok && ds->CommitTransaction() == OGRERR_NONE;
     trap.Check(ok);
     ds.reset();  // closed, its last bytes written

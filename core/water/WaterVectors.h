@@ -10,8 +10,9 @@
 // last, that receiver's, so that rivers meet at their confluences and reach
 // lakes and coasts. Its fields are taken at its last cell.
 //
-// Files: NAME.gpkg holds the layers `rivers` and `lakes`; NAME.geojson
-// stands for NAME_rivers.geojson and NAME_lakes.geojson. Coordinates are
+// Files: NAME.gpkg holds the layers `rivers`, `lakes` and `coastline`;
+// NAME.geojson stands for NAME_rivers.geojson, NAME_lakes.geojson and
+// NAME_coastline.geojson. Coordinates are
 // longitude and latitude in degrees on the planet's sphere (the CRS of the
 // equirectangular maps); a line or polygon that crosses the date line is
 // split there into parts on either side.
@@ -20,6 +21,8 @@
 //     reaches the sea; 0: a terminal lake)
 //   lakes (multi polygons, the union of the lake's cells): area_km2,
 //     surface_m (metres above sea level), terminal (1 or 0)
+//   coastline (multi line strings, closed loops at sea level; Coastline.h):
+//     length_km (along the line on the sphere)
 #pragma once
 
 #include <cstddef>

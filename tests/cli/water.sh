@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The water command read back by GDAL's ogrinfo: the GeoPackage's and the
-# GeoJSON files' layers, geometry types, fields and CRS; feature counts as
+# GeoJSON files' layers (rivers, lakes, coastline), geometry types, fields
+# and CRS; feature counts as
 # the summary says; the summary's areas adding up exactly; the same rivers
 # on one and three threads; discharge in proportion to the runoff; bad input
 # refused in one line with the folder left as it was, an existing output
@@ -24,6 +25,7 @@ count() { ogrinfo -ro -q -sql "SELECT COUNT(*) AS n FROM $2" "$1" | awk -F' = ' 
 # --- the GeoPackage as GDAL reads it
 rivers=$(ogrinfo -ro -so w.gpkg rivers)
 lakes=$(ogrinfo -ro -so w.gpkg lakes)
+coastline=$(ogrinfo -ro -so w.gpkg coastline)
 for pattern in "Geometry: Multi Line String" "strahler: Integer" "area_km2: Real" \
                "discharge_m3s: Real" "length_km: Real" "to_sea: Integer" \
                'ELLIPSOID\["Planet sphere",12000000,0'; do
@@ -32,8 +34,12 @@ done
 for pattern in "Geometry: Multi Polygon" "area_km2: Real" "surface_m: Real" "terminal: Integer"; do
   grep -Eq "$pattern" <<<"$lakes" || fail "lakes: no '$pattern'"
 done
+for pattern in "Geometry: Multi Line String" "length_km: Real" 'ELLIPSOID\["Planet sphere",12000000,0'; do
+  grep -Eq "$pattern" <<<"$coastline" || fail "coastline: no '$pattern'"
+done
+[ "$(count w.gpkg coastline)" -gt 0 ] || fail "coastline: no lines"
 # Within the date line and the poles
-for info in "$rivers" "$lakes"; do
+for info in "$rivers" "$lakes" "$coastline"; do
   extent=$(grep '^Extent:' <<<"$info" | tr -d '(),' )
   read -r _ x0 y0 _ x1 y1 <<<"$extent"
   python3 -c "import sys; x0,y0,x1,y1=map(float,sys.argv[1:]); sys.exit(not(-180<=x0<=x1<=180 and -90<=y0<=y1<=90))" \
@@ -58,9 +64,9 @@ PY
 # --- threads and runoff: the same rivers; discharge twice as much
 "$cli" water p.pla t.gpkg --grid 128 --summary --threads 3 >s3.json
 cmp -s s1.json s3.json || fail "threads: $(cat s1.json) vs $(cat s3.json)"
-ogrinfo -ro -al -q w.gpkg rivers >r1.txt
-ogrinfo -ro -al -q t.gpkg rivers >r3.txt
-cmp -s r1.txt r3.txt || fail "threads: other rivers on 3 threads"
+ogrinfo -ro -al -q w.gpkg rivers coastline >r1.txt
+ogrinfo -ro -al -q t.gpkg rivers coastline >r3.txt
+cmp -s r1.txt r3.txt || fail "threads: other rivers or coastline on 3 threads"
 "$cli" water p.pla twice.gpkg --grid 128 --runoff 1000 >/dev/null
 q() { ogrinfo -ro -q -sql "SELECT MAX(discharge_m3s) AS q FROM rivers" "$1" | awk -F' = ' '/q \(Real\)/ {print $2}'; }
 python3 -c "import sys; a,b=map(float,sys.argv[1:]); sys.exit(not abs(b-2*a)<=1e-9*b)" "$(q w.gpkg)" "$(q twice.gpkg)" ||
@@ -85,10 +91,12 @@ PY
 
 # --- GeoJSON: two files, the same features
 "$cli" water p.pla g.geojson --grid 128 >/dev/null 2>err.txt || fail "geojson: $(cat err.txt)"
-[ -s g_rivers.geojson ] && [ -s g_lakes.geojson ] || fail "geojson: not g_rivers.geojson and g_lakes.geojson: $(ls)"
+[ -s g_rivers.geojson ] && [ -s g_lakes.geojson ] && [ -s g_coastline.geojson ] ||
+  fail "geojson: not g_rivers.geojson, g_lakes.geojson and g_coastline.geojson: $(ls)"
 [ ! -e g.geojson ] || fail "geojson: g.geojson written too"
 [ "$(count g_rivers.geojson rivers)" = "$(field s1.json rivers)" ] || fail "geojson: rivers"
 [ "$(count g_lakes.geojson lakes)" = "$(field s1.json lakes)" ] || fail "geojson: lakes"
+[ "$(count g_coastline.geojson coastline)" = "$(count w.gpkg coastline)" ] || fail "geojson: coastline"
 
 # --- bad input: exit 1, one line naming the option, the folder unchanged
 mkdir folder.gpkg

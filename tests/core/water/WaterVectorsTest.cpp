@@ -10,6 +10,7 @@
 
 #include "TestFiles.h"
 #include "WaterFields.h"
+#include "water/Coastline.h"
 #include "water/WaterVectors.h"
 
 using namespace Water;
@@ -63,14 +64,15 @@ TEST(WaterVectors, RiversCoverTheChannelsOnceAndRunToTheirMouths) {
   EXPECT_LT(longest, 0.7 * 6371.0);
 }
 
-TEST(WaterVectors, FilesHoldTheRiversAndLakesSplitAtTheDateLine) {
+TEST(WaterVectors, FilesHoldTheRiversLakesAndCoastlineSplitAtTheDateLine) {
   struct Case {
     const char* name;
     const char* file;
     std::vector<std::string> read;  // the files and the layer in each
   };
-  const Case cases[] = {{"gpkg", "w.gpkg", {"w.gpkg", "w.gpkg"}},
-                        {"geojson", "w.geojson", {"w_rivers.geojson", "w_lakes.geojson"}}};
+  const Case cases[] = {
+      {"gpkg", "w.gpkg", {"w.gpkg", "w.gpkg", "w.gpkg"}},
+      {"geojson", "w.geojson", {"w_rivers.geojson", "w_lakes.geojson", "w_coastline.geojson"}}};
   // The bowl's island turned to the date line (the -Z side, longitude 180),
   // its lake reaching north from its middle over the date line; and south
   // of it a steep cone 10 degrees west of the date line, whose rivers to
@@ -86,11 +88,13 @@ TEST(WaterVectors, FilesHoldTheRiversAndLakesSplitAtTheDateLine) {
   const Drainage d = Drain(grid, turned, minArea);
   ASSERT_EQ(d.lakes.size(), 1u);
   const std::vector<River> rivers = Rivers(grid, d, minArea);
+  const std::vector<Coastline> coasts = Coastlines(grid, d.metres, d.sea);
+  ASSERT_FALSE(coasts.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testfiles::TempDir dir;
     WaterVectorWriter(dir.File(c.file)).Write(grid, d, rivers);
-    EXPECT_EQ(dir.Names().size(), c.read.size() == 2 && c.read[0] == c.read[1] ? 1u : 2u);
+    EXPECT_EQ(dir.Names().size(), c.read[0] == c.read[1] ? 1u : 3u);
 
     const auto riverFile = OpenVector(dir.File(c.read[0]));
     ASSERT_TRUE(riverFile);
@@ -124,11 +128,31 @@ TEST(WaterVectors, FilesHoldTheRiversAndLakesSplitAtTheDateLine) {
     EXPECT_EQ(box.MinX, -180.0);
     EXPECT_EQ(box.MaxX, 180.0);
     EXPECT_GT(lake->GetGeometryRef()->toMultiPolygon()->getNumGeometries(), 1);
+
+    // The island's shore crosses the date line too
+    const auto coastFile = OpenVector(dir.File(c.read[2]));
+    ASSERT_TRUE(coastFile);
+    OGRLayer* coastline = coastFile->GetLayerByName("coastline");
+    ASSERT_NE(coastline, nullptr);
+    ASSERT_EQ(coastline->GetFeatureCount(), static_cast<GIntBig>(coasts.size()));
+    split = 0;
+    std::size_t i = 0;
+    for (auto& feature : *coastline) {
+      EXPECT_EQ(feature->GetFieldAsDouble("length_km"), coasts[i++].lengthKm);
+      const OGRMultiLineString* lines = feature->GetGeometryRef()->toMultiLineString();
+      split += lines->getNumGeometries() > 1;
+      OGREnvelope extent;
+      lines->getEnvelope(&extent);
+      ASSERT_GE(extent.MinX, -180.0);
+      ASSERT_LE(extent.MaxX, 180.0);
+    }
+    EXPECT_GT(split, 0);
   }
 }
 
 TEST(WaterVectors, OnlyGpkgAndGeojsonAreWritten) {
   EXPECT_THROW(WaterVectorFiles("w.shp"), std::invalid_argument);
   EXPECT_EQ(WaterVectorFiles("a/w.geojson"),
-            (std::vector<std::string>{"a/w_rivers.geojson", "a/w_lakes.geojson"}));
+            (std::vector<std::string>{"a/w_rivers.geojson", "a/w_lakes.geojson",
+                                      "a/w_coastline.geojson"}));
 }
