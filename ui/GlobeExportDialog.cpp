@@ -28,6 +28,8 @@ QString Tr(const char* text) { return QCoreApplication::translate("GlobeExportDi
 
 // The mesh's options the window's globes do without, and why
 constexpr std::pair<const char*, const char*> NotInDialog[] = {
+    {"cube", "the window's globes keep the gnomonic cube of the files made before; the "
+             "equiangular cube is given on the tool's command line or in Python"},
     {"scale", "the window's globes are in metres; other units are given on the tool's command "
               "line or in Python"},
     {"palette", "the window's globes keep the classic colours; the biome palette is given on the "

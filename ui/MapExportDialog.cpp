@@ -64,6 +64,9 @@ const FormatEntry& EntryOf(Raster::Format format, Maps::KindCells cells = Maps::
 
 // The options of the tool's map that the dialog has no control for, and why.
 constexpr std::pair<const char*, const char*> NotInDialog[] = {
+    {"cube",
+     "cube maps from the window keep the gnomonic cube of the files made before; the "
+     "equiangular cube is given on the tool's command line or in Python"},
     {"grid",
      "flow maps from the window drain the planet on the default grid (1024 cells a face side); "
      "another grid is given on the tool's command line or in Python"},

@@ -24,15 +24,23 @@ const char* CubeFaceSuffix(CubeFace face) {
   return names[static_cast<int>(face)];
 }
 
-double CubeCoordinate(long long j, int side) {
+double CubeCoordinate(long long j, int side, CubeMapping mapping) {
   // An integer numerator: cells j and side - 1 - j get values of opposite
   // sign and equal magnitude, bit for bit
-  return static_cast<double>(2 * j - (side - 1)) / static_cast<double>(side - 1);
+  const long long twice = 2 * j - (side - 1);
+  if (mapping == CubeMapping::Gnomonic) {
+    return static_cast<double>(twice) / static_cast<double>(side - 1);
+  }
+  // The edges exactly +-1, where the faces' cells meet (the tangent of
+  // pi/4 as rounded is below 1); tan is odd, so the mirror holds
+  if (twice == side - 1) return 1.0;
+  if (twice == 1 - side) return -1.0;
+  return EquiangularCoordinate(static_cast<double>(twice) / 2.0, side - 1);
 }
 
 MapGrid::MapGrid(Projection projection, CubeFace face, int width, long long firstColumn,
-                 int count)
-    : projection_(projection), face_(face), width_(width) {
+                 int count, CubeMapping mapping)
+    : projection_(projection), face_(face), width_(width), mapping_(mapping) {
   a_.resize(static_cast<std::size_t>(count));
   b_.resize(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
@@ -44,7 +52,7 @@ MapGrid::MapGrid(Projection projection, CubeFace face, int width, long long firs
       a_[static_cast<std::size_t>(k)] = std::sin(lon);
       b_[static_cast<std::size_t>(k)] = std::cos(lon);
     } else {
-      a_[static_cast<std::size_t>(k)] = CubeCoordinate(c, width_);
+      a_[static_cast<std::size_t>(k)] = CubeCoordinate(c, width_, mapping_);
     }
   }
 }
@@ -63,7 +71,7 @@ void MapGrid::RowDirections(long long row, double* x, double* y, double* z) cons
     }
     return;
   }
-  const double t = CubeCoordinate(row, width_);
+  const double t = CubeCoordinate(row, width_, mapping_);
   for (std::size_t k = 0; k < count; ++k) {
     // Points shared by two or three faces are the same vector on each, so
     // they normalize to the same direction

@@ -17,7 +17,9 @@
 // frame X = x, Y = -y (north is up), Z = z: a program that looks up the
 // cube with the direction (X, Y, Z) finds the planet's direction (X, -Y, Z).
 // On a face, s runs to the right and t down, both from -1 at the first cell
-// to +1 at the last, edges included:
+// to +1 at the last, edges included (CubeCoordinate: by default at equal
+// steps, gnomonic; equiangular cube maps at equal angles, s = tan(a) for
+// angles a -pi/4..pi/4 at equal steps):
 //   +X: (X, Y, Z) = ( 1, -t, -s)     -X: (-1, -t,  s)
 //   +Y: ( s,  1,  t)                 -Y: ( s, -1, -t)
 //   +Z: ( s, -t,  1)                 -Z: (-s, -t, -1)
@@ -49,9 +51,11 @@ const char* CubeFaceName(CubeFace face);
 const char* CubeFaceSuffix(CubeFace face);
 
 // The face coordinate of cell j of a face of `side` cells:
-// (2j - (side - 1)) / (side - 1), so cell side - 1 - j has exactly the
-// negative of cell j's. Indices beyond the face continue its spacing.
-double CubeCoordinate(long long j, int side);
+// (2j - (side - 1)) / (side - 1) (gnomonic), or the tangent of that times
+// pi/4 (equiangular: EquiangularCoordinate of side - 1 angles, exactly -1
+// and +1 at the edges), so cell side - 1 - j has exactly the negative of
+// cell j's. Indices beyond the face continue its spacing.
+double CubeCoordinate(long long j, int side, CubeMapping mapping = CubeMapping::Gnomonic);
 
 // The cells of one grid of a map: an equirectangular map of `width` x
 // width / 2 cells, or one face of `width` x `width` cells of a cube map.
@@ -63,7 +67,8 @@ double CubeCoordinate(long long j, int side);
 // faces' cells near the edge.
 class MapGrid {
  public:
-  MapGrid(Projection projection, CubeFace face, int width, long long firstColumn, int count);
+  MapGrid(Projection projection, CubeFace face, int width, long long firstColumn, int count,
+          CubeMapping mapping = CubeMapping::Gnomonic);
 
   int Width() const { return width_; }
   int Height() const { return projection_ == Projection::Equirect ? width_ / 2 : width_; }
@@ -75,6 +80,7 @@ class MapGrid {
   Projection projection_;
   CubeFace face_;
   int width_;
+  CubeMapping mapping_;
   // Per column: the sine and cosine of its longitude (equirectangular), or
   // its face coordinate s (cube)
   std::vector<double> a_, b_;

@@ -20,6 +20,7 @@ constexpr const char* CodecChoices[] = {"deflate", "zstd", "lzw", "none"};
 constexpr const char* SpaceChoices[] = {"tangent", "object"};
 constexpr const char* PaletteChoices[] = {"classic", "biome"};
 constexpr const char* UnitChoices[] = {"m", "unit"};
+constexpr const char* CubeChoices[] = {"gnomonic", "equiangular"};
 
 // Every format name of every kind, in the order of the kinds and their
 // formats.
@@ -57,6 +58,11 @@ std::vector<MapOption> MakeOptions() {
        {}, true, nullptr, nullptr},
       {"width", "W", "Cells across: equirect 512..65536 (even), cube face 256..16384", {}, true,
        nullptr, nullptr},
+      {"cube", "MAPPING",
+       "Cube: the faces' cells at equal steps of the face's plane (gnomonic, the default; cells "
+       "at its corners about 5x smaller than at its centre) or of the angle from the planet's "
+       "centre (equiangular, within about 1.4x; VENDROLA_CUBE equiangular)",
+       CubeChoices, false, nullptr, nullptr},
       {"octaves", "N", "Octaves 1..24 (default: those of a view with the map's cell size)", {},
        false, nullptr, nullptr},
       {"format", "FORMAT", formatHelp.c_str(), formats, false, nullptr, nullptr},
@@ -250,6 +256,10 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   if (const std::string* v = value("octaves")) {
     r.octaves = OptionText::WholeInt(*v, spelled("octaves"), MinMapOctaves, MaxMapOctaves);
   }
+  if (const std::string* v = value("cube")) {
+    if (!cube) fail(spelled("cube") + " applies to " + spelled("projection") + " cube only");
+    if (*v == "equiangular") r.cube = CubeMapping::Equiangular;
+  }
 
   // The options of some kinds only: those of the same kinds named together
   for (const auto& [option, v] : values) {
@@ -372,6 +382,7 @@ NamedOptions OptionsOf(const MapRequest& r) {
   };
   add("projection", r.warped ? WarpedName(*r.warped) : ProjectionName(r.projection));
   add("width", std::to_string(r.width));
+  if (r.cube != CubeMapping::Gnomonic) add("cube", CubeMappingName(r.cube));
   if (r.octaves) add("octaves", std::to_string(*r.octaves));
   const Raster::Format format = MapFormat(r);
   for (const KindFormat& f : KindEntry(r.kind).formats)

@@ -211,6 +211,10 @@ Raster::Codec MapCodec(const MapRequest& r) {
 const char* KindName(Kind kind) { return KindEntry(kind).name; }
 const char* ProjectionName(Projection p) { return p == Projection::Equirect ? "equirect" : "cube"; }
 
+const char* CubeMappingName(CubeMapping m) {
+  return m == CubeMapping::Gnomonic ? "gnomonic" : "equiangular";
+}
+
 Raster::Format MapFormat(const MapRequest& r) {
   if (r.format) return *r.format;
   return KindEntry(r.kind).formats.front().format;
@@ -312,6 +316,10 @@ void CheckMapRequest(const MapRequest& r) {
   } else if (r.width < MinCubeSide || r.width > MaxCubeSide) {
     fail("a cube face is " + std::to_string(MinCubeSide) + " to " + std::to_string(MaxCubeSide) +
          " cells a side: not " + std::to_string(r.width));
+  }
+  if (r.cube != CubeMapping::Gnomonic && r.projection != Projection::Cube) {
+    fail("an equiangular map is a cube map (projection cube), not " +
+         std::string(r.warped ? WarpedName(*r.warped) : ProjectionName(r.projection)));
   }
   if (r.octaves && (*r.octaves < MinMapOctaves || *r.octaves > MaxMapOctaves)) {
     fail("octaves: " + std::to_string(MinMapOctaves) + " to " + std::to_string(MaxMapOctaves) +

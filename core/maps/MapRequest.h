@@ -110,6 +110,9 @@ enum class ColorPalette { Classic, Biome };
 struct MapRequest {
   Kind kind = Kind::Height;
   Projection projection = Projection::Equirect;
+  // Cube maps: the faces' cells at equal steps of the face plane (gnomonic)
+  // or of the angle (equiangular; MapGeometry.h)
+  CubeMapping cube = CubeMapping::Gnomonic;
   int width = 2048;  // equirectangular width (height width / 2), or cube face side
   // None: the octaves of a 400-pixel view with the map's cell size at the
   // equator (DefaultOctaves).
@@ -219,6 +222,8 @@ inline constexpr int PngFastLevel = 1;
 inline constexpr const char* MetadataKind = "VENDROLA_KIND";
 inline constexpr const char* MetadataWidth = "VENDROLA_WIDTH";  // the request's width
 inline constexpr const char* MetadataFace = "VENDROLA_FACE";    // "+X", ... of a cube face
+// Equiangular cube maps only: "equiangular" (gnomonic maps carry none)
+inline constexpr const char* MetadataCube = "VENDROLA_CUBE";
 inline constexpr const char* MetadataSeed = "VENDROLA_SEED";    // colour: the speckle's seed
 inline constexpr const char* MetadataTile = "VENDROLA_TILE";    // "I,J of NX,NY"
 // Tiles of an overlap (MapRequest::tileOverlap) only: "1"
@@ -253,6 +258,7 @@ inline constexpr const char* MetadataReliefExaggeration = "VENDROLA_RELIEF_EXAGG
 
 const char* KindName(Kind kind);              // its entry's name (MapKinds.h): "height", ...
 const char* ProjectionName(Projection p);     // "equirect", "cube"
+const char* CubeMappingName(CubeMapping m);   // "gnomonic", "equiangular"
 
 // The format written: request.format, or the kind's default.
 Raster::Format MapFormat(const MapRequest& request);
@@ -282,7 +288,8 @@ Raster::Format FormatForName(const std::string& fileName, Kind kind,
 // space with the DirectX convention, a warped or Earth-labelled normal map,
 // tiles outside 1..MaxTiles or more than the cells, a tile outside the
 // tiles, a tile or a mosaic without tiles; masks in another format than
-// tif, cog or png, in heights 0..1, or warped.
+// tif, cog or png, in heights 0..1, or warped; an equiangular map that is
+// not a cube map.
 void CheckMapRequest(const MapRequest& request);
 
 // Heights in metres: the vertical exaggeration of the relief colours of the

@@ -340,7 +340,8 @@ void MapSampler::FillCells(const MapPart& part, Raster::RowBand& band, int mask,
   const int rows = band.rowCount + (albedo ? 1 : 0);
   const Band b{part, band, mask, passes, columns, rows,
                static_cast<long long>(part.row) + band.firstRow,
-               MapGrid(request_.projection, part.face, request_.width, part.column, columns),
+               MapGrid(request_.projection, part.face, request_.width, part.column, columns,
+                       request_.cube),
                static_cast<long long>(columns) * heights_.Octaves() * parts.points(request_)};
   (this->*parts.fill)(b);
 }

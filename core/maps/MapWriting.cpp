@@ -108,6 +108,7 @@ std::vector<Raster::MetadataItem> MapMetadata(const PlanetRec& planet, const Map
       {MetadataWidth, std::to_string(r.width)},
   };
   if (r.projection == Projection::Cube) items.push_back({MetadataFace, CubeFaceName(face)});
+  if (r.cube != CubeMapping::Gnomonic) items.push_back({MetadataCube, CubeMappingName(r.cube)});
   KindEntry(r.kind).parts->metadata(items, planet, r, mask);
   if (r.water) {
     items.push_back({MetadataWaterGrid, std::to_string(r.grid)});

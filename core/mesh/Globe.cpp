@@ -63,6 +63,7 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   Maps::MapRequest map;
   map.kind = Maps::Kind::Masks;
   map.projection = Maps::Projection::Cube;
+  map.cube = r.cube;
   map.width = r.textureWidth;
   map.palette = r.palette;
   map.water = r.water;
@@ -251,6 +252,9 @@ tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octav
       tinygltf::Value(range.low + SeaLevelHeight(planet) * (range.high - range.low));
   o["radius_m"] = tinygltf::Value(planet.Radius * 1000.0);
   if (r.scale != 1.0) o["scale"] = tinygltf::Value(r.scale);
+  if (r.cube != Maps::CubeMapping::Gnomonic) {
+    o["cube"] = tinygltf::Value(std::string(Maps::CubeMappingName(r.cube)));
+  }
   if (r.water) {
     o["water_grid"] = tinygltf::Value(r.grid);
     o["water_runoff_mm"] = tinygltf::Value(r.runoff);
@@ -469,7 +473,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     const auto f = static_cast<int>(face);
     const std::string name = std::string("face ") + Maps::CubeFaceName(face);
     MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes, true,
-             request.water ? &sampler : nullptr);
+             request.water ? &sampler : nullptr, request.cube);
     const std::vector<std::uint32_t> indices = FaceIndices(face, n);
     const auto count = static_cast<std::size_t>(FaceVertices(n));
 

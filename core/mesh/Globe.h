@@ -33,7 +33,8 @@
 // "textureWidth", "octaves", "relief_m": [LOW, HIGH] (the metres of heights
 // 0 and 1 from the sphere), "seaLevel_m" (the sea's, from the sphere),
 // "radius_m"}, and with a scale other than 1 "scale" (the positions' units a
-// metre; every value named _m stays in metres); the scene's one
+// metre; every value named _m stays in metres), and for an equiangular
+// cube "cube": "equiangular"; the scene's one
 // node is named after the planet.
 //
 // Files: OUT.glb is binary glTF (one file); OUT.gltf is JSON with the
@@ -79,6 +80,9 @@ inline constexpr double WaterRoughness = 0.1;
 
 struct GlobeRequest {
   int subdivisions = 256;
+  // The faces' vertices and texels at equal steps of the face's plane
+  // (gnomonic) or of the angle (equiangular; maps/MapGeometry.h)
+  Maps::CubeMapping cube = Maps::CubeMapping::Gnomonic;
   double exaggeration = 1.0;
   Sea sea = Sea::Level;
   int textureWidth = 1024;

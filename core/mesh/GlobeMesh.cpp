@@ -66,12 +66,13 @@ std::vector<std::uint32_t> FaceIndices(CubeFace face, int n) {
 
 void MakeFace(CubeFace face, int n, int textureWidth, const Terrain::MapHeights& heights,
               const Relief& relief, const Exec::Execution& exec, FaceMesh& out,
-              Exec::RowPasses* passes, bool sphereNormals, const Maps::MapSampler* water) {
+              Exec::RowPasses* passes, bool sphereNormals, const Maps::MapSampler* water,
+              Maps::CubeMapping mapping) {
   const int side = n + 1;
   // The face's grid of vertices with one more row and column on every side
   const int ext = side + 2;
   const auto cells = static_cast<std::size_t>(ext) * static_cast<std::size_t>(ext);
-  const Maps::MapGrid grid(Maps::Projection::Cube, face, side, -1, ext);
+  const Maps::MapGrid grid(Maps::Projection::Cube, face, side, -1, ext, mapping);
   std::vector<Vector3D> points(cells);
   auto next = [&](int loopRows) { return passes != nullptr ? passes->Next(loopRows) : nullptr; };
 

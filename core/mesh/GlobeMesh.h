@@ -11,7 +11,7 @@
 //
 // Vertex (row j, column i) of a face, 0 <= i, j <= N, lies in the direction
 // of the cube-map cell (row j, column i) of a cube face of N + 1 cells a
-// side, so the vertices on an edge that two faces share have the same
+// side of the globe's mapping (gnomonic or equiangular), so the vertices on an edge that two faces share have the same
 // directions, heights and positions, bit for bit, on both faces.
 //
 // Radius of a vertex of height h (0..1, the maps' heights):
@@ -37,7 +37,8 @@
 // texels a side (the maps' cube face of W cells): u = (i (W - 1) / N + 0.5)
 // / W, so the face's edge vertices lie at the centres of its edge texels,
 // whose cells have the same directions; v the same of j (glTF's v runs down
-// from the image's top row).
+// from the image's top row). The texture's cube map and the mesh share the
+// mapping, so a vertex's texel is that of its direction in either.
 #pragma once
 
 #include <array>
@@ -92,9 +93,11 @@ inline long long FaceLoopRows(int subdivisions) { return 2LL * subdivisions + 4;
 // normal texture's tangents (see the top of the file). Throws
 // Exec::Cancelled when cancelled. `water` (optional): a sampler with water
 // whose rivers and lakes (MapSampler::AddWater) carve the heights.
+// mapping: where the face's vertices lie (MapGeometry.h).
 void MakeFace(Maps::CubeFace face, int subdivisions, int textureWidth,
               const Terrain::MapHeights& heights, const Relief& relief,
               const Exec::Execution& exec, FaceMesh& out, Exec::RowPasses* passes = nullptr,
-              bool sphereNormals = false, const Maps::MapSampler* water = nullptr);
+              bool sphereNormals = false, const Maps::MapSampler* water = nullptr,
+              Maps::CubeMapping mapping = Maps::CubeMapping::Gnomonic);
 
 }  // namespace Globe

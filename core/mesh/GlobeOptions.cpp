@@ -11,10 +11,16 @@ namespace {
 
 constexpr const char* SeaChoices[] = {"level", "floor"};
 constexpr const char* PaletteChoices[] = {"classic", "biome"};
+constexpr const char* CubeChoices[] = {"gnomonic", "equiangular"};
 
 const Maps::MapOption Options[] = {
     {"subdivisions", "N", "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices",
      {}, false, nullptr, nullptr},
+    {"cube", "MAPPING",
+     "The faces' vertices and texels at equal steps of the face's plane (gnomonic, the default; "
+     "triangles about 5x smaller at its corners than at its centre) or of the angle from the "
+     "planet's centre (equiangular, within about 1.4x; the extras' \"cube\")",
+     CubeChoices, false, nullptr, nullptr},
     {"exaggeration", "X", "Relief exaggeration 0..100 (default 1: the heights' metres as they are)",
      {}, false, nullptr, nullptr},
     {"relief-m", "LOW,HIGH",
@@ -61,6 +67,9 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
   if (const std::string* v = value("subdivisions")) {
     request.subdivisions =
         OptionText::WholeInt(*v, spelled("subdivisions"), MinSubdivisions, MaxSubdivisions);
+  }
+  if (const std::string* v = value("cube"); v && *v == "equiangular") {
+    request.cube = Maps::CubeMapping::Equiangular;
   }
   if (const std::string* v = value("exaggeration")) {
     request.exaggeration = OptionText::Number(*v, spelled("exaggeration"));

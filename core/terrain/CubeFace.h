@@ -12,4 +12,12 @@ inline constexpr std::array<CubeFace, 6> CubeFaces{CubeFace::PosX, CubeFace::Neg
                                                    CubeFace::PosY, CubeFace::NegY,
                                                    CubeFace::PosZ, CubeFace::NegZ};
 
+// How a face's cells are spread over it: at equal steps of the face plane's
+// coordinates (gnomonic: cells at a face's corners are about 5 times smaller
+// than at its centre), or at equal steps of the angle seen from the planet's
+// centre (equiangular: within a factor of about 1.4; the face coordinate is
+// the tangent of that angle, EquiangularCoordinate).
+enum class CubeMapping { Gnomonic, Equiangular };
+
+
 }  // namespace Maps

@@ -1,6 +1,7 @@
 #include "terrain/SphereFrame.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Maps {
 
@@ -26,6 +27,10 @@ Vector3D CubeFacePoint(CubeFace face, double s, double t) {
     case CubeFace::NegZ: return Vector3D{0.0 - s, t, -1.0};
   }
   return Vector3D{};
+}
+
+double EquiangularCoordinate(double offset, int cells) {
+  return std::tan(offset * (std::numbers::pi / 2.0 / cells));
 }
 
 Vector3D Unit(Vector3D v) {

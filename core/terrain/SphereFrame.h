@@ -33,6 +33,12 @@ LonLat LonLatOf(const Vector3D& direction);
 // length.
 Vector3D CubeFacePoint(CubeFace face, double s, double t);
 
+// The face coordinate of an equiangular grid of `cells` equal angles across
+// a face: tan(offset * (pi / 2) / cells), offset counted in those angles
+// from the face's centre line (-cells / 2 and cells / 2 at its edges; the
+// result there is tan(+-pi/4) as rounded, not +-1).
+double EquiangularCoordinate(double offset, int cells);
+
 // Scales v to unit length (the zero vector stays).
 Vector3D Unit(Vector3D v);
 

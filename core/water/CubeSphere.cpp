@@ -38,15 +38,15 @@ CubeSphere::CubeSphere(int n, double radiusKm)
   if (!(radiusKm > 0.0) || !std::isfinite(radiusKm)) {
     throw std::invalid_argument("the planet's radius must be a positive number of km");
   }
-  const double step = std::numbers::pi / 2.0 / n;
   centreTan_.resize(static_cast<std::size_t>(n));
   edgeTan_.resize(static_cast<std::size_t>(n) + 1);
   for (int k = 0; k < n; ++k) {
     // From both ends alike, so that cell N - 1 - k mirrors cell k bit for bit
-    const double a = (k + 0.5 - n / 2.0) * step;
-    centreTan_[static_cast<std::size_t>(k)] = std::tan(a);
+    centreTan_[static_cast<std::size_t>(k)] = Maps::EquiangularCoordinate(k + 0.5 - n / 2.0, n);
   }
-  for (int k = 0; k <= n; ++k) edgeTan_[static_cast<std::size_t>(k)] = std::tan((k - n / 2.0) * step);
+  for (int k = 0; k <= n; ++k) {
+    edgeTan_[static_cast<std::size_t>(k)] = Maps::EquiangularCoordinate(k - n / 2.0, n);
+  }
   for (int f = 0; f < 6; ++f) {
     const auto face = static_cast<Maps::CubeFace>(f);
     const Vector3D c = Maps::CubeFacePoint(face, 0.0, 0.0);

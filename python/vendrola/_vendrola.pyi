@@ -121,22 +121,22 @@ def surface(planet: Planet, size: int, extent: float = 24000.0, *, threads: int 
 # The keywords of the map functions are the options of `vendrola-cli map`
 # (MAP_OPTIONS); each function refuses those its kind has no use for.
 def map_heights(planet: Planet, projection: str, width: int, *, threads: int | None = None,
-                progress: _Progress = None, octaves: int = ..., units: str = ...,
+                progress: _Progress = None, octaves: int = ..., cube: str = ..., units: str = ...,
                 relief_m: tuple[float, float] = ...,
                 tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
                 tile_overlap: int = ...) -> _Floats64: ...
 def map_color(planet: Planet, projection: str, width: int, *, threads: int | None = None,
-              progress: _Progress = None, octaves: int = ..., seed: int = ...,
+              progress: _Progress = None, octaves: int = ..., cube: str = ..., seed: int = ...,
               relief: bool = ..., palette: str = ..., grid: int = ...,
               tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
               tile_overlap: int = ...) -> _Bytes: ...
 def map_masks(planet: Planet, projection: str, width: int, *, threads: int | None = None,
-              progress: _Progress = None, octaves: int = ..., seed: int = ...,
+              progress: _Progress = None, octaves: int = ..., cube: str = ..., seed: int = ...,
               relief_m: tuple[float, float] = ..., tiles: tuple[int, int] = ...,
               tile: tuple[int, int] = ...,
                 tile_overlap: int = ...) -> tuple[_Floats32, tuple[str, ...]]: ...
 def map_normal(planet: Planet, projection: str, width: int, *, threads: int | None = None,
-               progress: _Progress = None, octaves: int = ..., exaggeration: float = ...,
+               progress: _Progress = None, octaves: int = ..., cube: str = ..., exaggeration: float = ...,
                space: str = ..., directx: bool = ..., sea_floor: bool = ..., relief_m: tuple[float, float] = ...,
                tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
                 tile_overlap: int = ...) -> _Bytes: ...
@@ -146,7 +146,8 @@ def write_map(planet: Planet, path: _Path, kind: str, projection: str, width: in
 def map_files(path: _Path, kind: str, projection: str, width: int,
               **options: str | int | float | bool | tuple[int, int] | tuple[float, float]) -> list[str]: ...
 def write_globe(planet: Planet, path: _Path, *, threads: int | None = None,
-                progress: _Progress = None, subdivisions: int = ..., exaggeration: float = ...,
+                progress: _Progress = None, subdivisions: int = ..., cube: str = ...,
+                exaggeration: float = ...,
                 relief_m: tuple[float, float] = ..., sea: str = ...,
                 texture_width: int = ..., scale: float = ..., palette: str = ...,
                 grid: int = ...) -> None: ...

@@ -56,6 +56,7 @@ cd "$work"
 "$cli" mesh p.pla "with space.gltf" --subdivisions 16 --texture-width 256
 [ -s "with space.bin" ] || fail "no buffer beside the .gltf"
 "$cli" mesh p.pla km.glb --subdivisions 12 --texture-width 256 --scale 1e-3
-NODE_PATH="$cache/node_modules" node validate.js level.glb floor.glb "with space.gltf" km.glb ||
+"$cli" mesh p.pla equiangular.glb --subdivisions 16 --texture-width 256 --cube equiangular --water --grid 64
+NODE_PATH="$cache/node_modules" node validate.js level.glb floor.glb "with space.gltf" km.glb equiangular.glb ||
   fail "the validator found errors"
 echo "every globe validates with zero errors"

@@ -289,6 +289,7 @@ def tool_options(command):
 MAP_OPTION_VALUES = {
     "projection": ("height", "m.png", "cube"),
     "width": ("height", "m.png", 1024),
+    "cube": ("normal", "m.png", "equiangular"),
     "octaves": ("height", "m.png", 9),
     "format": ("height", "m.tif", "cog"),
     "crs": ("height", "m.tif", "earth"),
@@ -328,6 +329,8 @@ def test_every_option_of_the_tool_is_a_keyword():
             keywords["tiles"] = (2, 1)
         if option in ("runoff", "min_area"):
             keywords["water"] = True
+        if option == "cube":
+            keywords["projection"] = "cube"
         vendrola.map_files(name, kind, **keywords)
     with pytest.raises(TypeError, match="unexpected keyword argument 'relief-m'"):
         vendrola.map_files("m.png", "height", "equirect", 512, **{"relief-m": (0, 1)})

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "maps/MapGeometry.h"
+#include "maps/MapRequest.h"
 
 using namespace Maps;
 
@@ -23,8 +27,8 @@ void ExpectNear(const Vector3D& v, const Vector3D& want, double tol = 1e-15) {
 
 // The direction of one cell of a grid.
 Vector3D CellDirection(Projection projection, CubeFace face, int width, long long row,
-                       long long column) {
-  const MapGrid grid(projection, face, width, column, 1);
+                       long long column, CubeMapping mapping = CubeMapping::Gnomonic) {
+  const MapGrid grid(projection, face, width, column, 1, mapping);
   Vector3D d;
   grid.RowDirections(row, &d.x, &d.y, &d.z);
   return d;
@@ -158,11 +162,16 @@ TEST(MapGeometry, CubeEdgeCellsShareTheirDirectionsWithTheAdjacentFace) {
   // Every edge cell's direction, bit for bit, on the faces that hold it: two
   // faces for the cells along the 12 edges, three for the 8 corners; no
   // interior cell shares its direction.
-  for (const int n : {8, 9, 256}) {
-    SCOPED_TRACE(n);
+  for (const auto& [n, mapping] : {std::pair{8, CubeMapping::Gnomonic},
+                                   {9, CubeMapping::Gnomonic},
+                                   {256, CubeMapping::Gnomonic},
+                                   {8, CubeMapping::Equiangular},
+                                   {9, CubeMapping::Equiangular},
+                                   {256, CubeMapping::Equiangular}}) {
+    SCOPED_TRACE(testing::Message() << n << " " << CubeMappingName(mapping));
     std::map<Bits, std::vector<std::tuple<CubeFace, int, int>>> cells;
     for (const CubeFace face : CubeFaces) {
-      const MapGrid grid(Projection::Cube, face, n, 0, n);
+      const MapGrid grid(Projection::Cube, face, n, 0, n, mapping);
       std::vector<double> x(n), y(n), z(n);
       for (int r = 0; r < n; ++r) {
         grid.RowDirections(r, x.data(), y.data(), z.data());
@@ -198,4 +207,83 @@ TEST(MapGeometry, BeyondACubeFaceLiesTheAdjacentFace) {
               std::atan(1.0 + 2.0 / (N - 1)) - std::atan(1.0), 1e-9);
   const Vector3D below = CellDirection(Projection::Cube, CubeFace::PosY, N, N, 7);
   EXPECT_GT(below.z, -below.y);
+}
+
+namespace {
+
+// The spherical triangle's area (Van Oosterom and Strackee's formula) of
+// three unit vectors.
+double TriangleArea(const Vector3D& a, const Vector3D& b, const Vector3D& c) {
+  const double triple = a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) +
+                        a.z * (b.x * c.y - b.y * c.x);
+  const double ab = a.x * b.x + a.y * b.y + a.z * b.z;
+  const double bc = b.x * c.x + b.y * c.y + b.z * c.z;
+  const double ca = c.x * a.x + c.y * a.y + c.z * a.z;
+  return 2.0 * std::atan2(std::abs(triple), 1.0 + ab + bc + ca);
+}
+
+}  // namespace
+
+TEST(MapGeometry, EquiangularCellsSpanEqualAnglesWithTheEdgesAtPlusMinusOne) {
+  for (const int n : {256, 257}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(CubeCoordinate(0, n, CubeMapping::Equiangular), -1.0);
+    EXPECT_EQ(CubeCoordinate(n - 1, n, CubeMapping::Equiangular), 1.0);
+    for (int j = 0; j < n; ++j) {
+      const double s = CubeCoordinate(j, n, CubeMapping::Equiangular);
+      ASSERT_EQ(s, -CubeCoordinate(n - 1 - j, n, CubeMapping::Equiangular)) << j;
+      // The angle seen from the centre advances by equal steps
+      ASSERT_NEAR(std::atan(s), (static_cast<double>(j) / (n - 1) - 0.5) * Pi / 2.0, 1e-15) << j;
+    }
+  }
+  // One column beyond +Z's right edge is one angle step further, as the
+  // adjacent face's cells are
+  constexpr int N = 257;
+  const Vector3D right =
+      CellDirection(Projection::Cube, CubeFace::PosZ, N, 128, N, CubeMapping::Equiangular);
+  const Vector3D edge =
+      CellDirection(Projection::Cube, CubeFace::PosZ, N, 128, N - 1, CubeMapping::Equiangular);
+  const Vector3D inside =
+      CellDirection(Projection::Cube, CubeFace::PosX, N, 128, 1, CubeMapping::Equiangular);
+  ExpectNear(right, inside, 1e-15);
+  EXPECT_NEAR(std::acos(right.x * edge.x + right.y * edge.y + right.z * edge.z),
+              Pi / 2.0 / (N - 1), 1e-9);
+}
+
+TEST(MapGeometry, EquiangularCellsVaryLessInAreaAcrossAFace) {
+  // The triangles of a face's grid of cells (two a square, as a globe's
+  // mesh has them): their largest area over their smallest. Measured with a
+  // grid of 65 cells a side (64 squares): gnomonic 5.09, equiangular 1.41;
+  // as the squares shrink, gnomonic tends to 3 sqrt 3 (5.20)
+  constexpr int N = 65;
+  for (const auto& [mapping, least, most] :
+       {std::tuple{CubeMapping::Gnomonic, 5.0, 5.2}, {CubeMapping::Equiangular, 1.35, 1.45}}) {
+    SCOPED_TRACE(CubeMappingName(mapping));
+    const MapGrid grid(Projection::Cube, CubeFace::PosZ, N, 0, N, mapping);
+    std::vector<Vector3D> points(static_cast<std::size_t>(N) * N);
+    std::vector<double> x(N), y(N), z(N);
+    for (int r = 0; r < N; ++r) {
+      grid.RowDirections(r, x.data(), y.data(), z.data());
+      for (int c = 0; c < N; ++c) points[static_cast<std::size_t>(r) * N + c] = {x[c], y[c], z[c]};
+    }
+    auto at = [&](int r, int c) { return points[static_cast<std::size_t>(r) * N + c]; };
+    double smallest = 1e300, largest = 0.0, total = 0.0;
+    for (int r = 0; r + 1 < N; ++r) {
+      for (int c = 0; c + 1 < N; ++c) {
+        for (const double a : {TriangleArea(at(r, c), at(r, c + 1), at(r + 1, c)),
+                               TriangleArea(at(r, c + 1), at(r + 1, c + 1), at(r + 1, c))}) {
+          smallest = std::min(smallest, a);
+          largest = std::max(largest, a);
+          total += a;
+        }
+      }
+    }
+    // The triangles cover the face's sixth of the sphere, within the
+    // chords' shortfall
+    EXPECT_NEAR(total, 4.0 * Pi / 6.0, 1e-3);
+    EXPECT_GT(largest / smallest, least);
+    EXPECT_LT(largest / smallest, most);
+    RecordProperty(std::string("area_ratio_") + CubeMappingName(mapping),
+                   std::to_string(largest / smallest));
+  }
 }

@@ -186,6 +186,12 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
        "splat maps are equirect or cube maps"},
       {"height", "m.png", {{"projection", "mercator"}, {"width", "512"}}, python,
        "projection: 'mercator' is not equirect, cube"},
+      {"normal", "m.png", {{"projection", "cube"}, {"width", "256"}, {"cube", "equiangular"}},
+       tool, ""},
+      {"height", "m.png", with({{"cube", "equiangular"}}), tool,
+       "--cube applies to --projection cube only"},
+      {"height", "m.png", {{"projection", "cube"}, {"width", "256"}, {"cube", "polar"}}, python,
+       "cube: 'polar' is not gnomonic or equiangular"},
   };
   for (const BuildCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.file + " " + c.refusal);
@@ -257,6 +263,12 @@ TEST(MapOptions, OptionsOfARequestGiveItBack) {
         r.tileOverlap = 1;
       }),
       request([](MapRequest& r) {
+        r.kind = Kind::Normal;
+        r.projection = Projection::Cube;
+        r.cube = CubeMapping::Equiangular;
+        r.width = 300;
+      }),
+      request([](MapRequest& r) {
         r.kind = Kind::Color;
         r.palette = ColorPalette::Biome;
         r.grid = 96;
@@ -281,6 +293,9 @@ TEST(MapOptions, GlobesAndExportsAreBuiltTheSameWay) {
   EXPECT_EQ(globe.sea, Globe::Sea::Floor);
   EXPECT_EQ(globe.textureWidth, 512);
   EXPECT_EQ(globe.relief, (Terrain::ReliefRange{-5, 5}));
+  EXPECT_EQ(globe.cube, Maps::CubeMapping::Gnomonic);
+  EXPECT_EQ(Globe::BuildGlobeRequest({{"cube", "equiangular"}}).cube,
+            Maps::CubeMapping::Equiangular);
   EXPECT_THROW(Globe::BuildGlobeRequest({{"sea", "deep"}}), std::invalid_argument);
   try {
     Globe::BuildGlobeRequest({{"texture_width", "x"}}, OptionSpelling::Keyword);

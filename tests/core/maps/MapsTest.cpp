@@ -75,6 +75,12 @@ MapRequest Eroded(MapRequest r) {
   return r;
 }
 
+// A cube map's request with its cells at equal angles
+MapRequest Equiangular(MapRequest r) {
+  r.cube = CubeMapping::Equiangular;
+  return r;
+}
+
 MapRequest ColorRelief(Projection projection, int width) {
   MapRequest r = Request(Kind::Color, projection, width);
   r.relief = true;
@@ -270,8 +276,11 @@ TEST(Maps, CubeEdgesMatchBitForBit) {
       {"-Y left / -X bottom", {CubeFace::NegY, false, 0, false}, {CubeFace::NegX, true, L, true}},
       {"-Y bottom / -Z bottom", {CubeFace::NegY, true, L, false}, {CubeFace::NegZ, true, L, true}},
   };
-  for (const MapRequest& r : {Request(Kind::Height, Projection::Cube, N), ColorRelief(Projection::Cube, N)}) {
+  for (const MapRequest& r : {Request(Kind::Height, Projection::Cube, N), ColorRelief(Projection::Cube, N),
+                              Equiangular(Request(Kind::Height, Projection::Cube, N)),
+                              Equiangular(ColorRelief(Projection::Cube, N))}) {
     SCOPED_TRACE(r.relief ? "relief" : "heights");
+    SCOPED_TRACE(CubeMappingName(r.cube));
     const MapSampler sampler(r, planet, testexec::Fast());
     std::vector<Cells> faces;
     for (const CubeFace face : CubeFaces) faces.push_back(Fill(sampler, r, TilePart(r, face, 0, 0)));
@@ -454,6 +463,8 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       {"equirect eroded heights", Eroded(Request(Kind::Height, Projection::Equirect, 512)),
        CubeFace::PosX},
       {"cube face eroded relief", Eroded(ColorRelief(Projection::Cube, 256)), CubeFace::PosZ},
+      {"equiangular cube face relief", Equiangular(ColorRelief(Projection::Cube, 256)),
+       CubeFace::PosY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1091,8 +1102,15 @@ TEST(Maps, CubeFacesAndTilesSayWhatTheyAre) {
     EXPECT_EQ(ds->GetRasterYSize(), 256);
     EXPECT_EQ(Metadata(*ds, MetadataFace), CubeFaceName(face));
     EXPECT_EQ(Metadata(*ds, Raster::MetadataProjection), "cube");
+    EXPECT_EQ(Metadata(*ds, MetadataCube), "(none)");  // gnomonic: as before the key was
     EXPECT_EQ(ds->GetSpatialRef(), nullptr);  // a face has no geographic grid
   }
+  // An equiangular cube says so
+  r.cube = CubeMapping::Equiangular;
+  WriteMap(dir.File("e.tif"), r, planet, testexec::Fast());
+  const DatasetPtr e = Open(dir.File("e_nz.tif"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(Metadata(*e, MetadataCube), "equiangular");
 
   // One tile of an equirectangular map: its own place on the sphere
   MapRequest t = Request(Kind::Height, Projection::Equirect, 1024);

@@ -99,6 +99,10 @@ TEST(Globe, ReadsBackAsDescribed) {
     r.scale = 1e-3;
     return r;
   };
+  auto equiangular = [](GlobeRequest r) {
+    r.cube = Maps::CubeMapping::Equiangular;
+    return r;
+  };
   struct Case {
     const char* name;
     const char* file;
@@ -109,6 +113,7 @@ TEST(Globe, ReadsBackAsDescribed) {
       {"JSON and bin, sea floor", "g.gltf", Request(9, 30.0, Sea::Floor)},
       {"one subdivision, flat", "g.GLB", Request(1, 0.0, Sea::Level)},
       {"kilometres", "g.glb", kilometres(Request(12, 30.0, Sea::Level))},
+      {"equiangular", "g.glb", equiangular(Request(9, 30.0, Sea::Level))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,16 +241,20 @@ TEST(Globe, ReadsBackAsDescribed) {
 // The globe's textures are the cube maps' faces, with water (rivers and
 // lakes painted in the colours and carved in the normals, on one drainage)
 // or without.
-void ExpectTexturesAreTheCubeMaps(bool withWater) {
+// Equiangular globes' textures are the equiangular cube maps.
+void ExpectTexturesAreTheCubeMaps(bool withWater,
+                                  Maps::CubeMapping mapping = Maps::CubeMapping::Gnomonic) {
   const PlanetRec planet = Planet();
   TempDir dir;
   GlobeRequest globe = Request(4, 1.0, Sea::Level);
   globe.water = withWater;
   globe.grid = 64;
+  globe.cube = mapping;
   WriteGlobe(dir.File("g.glb"), globe, planet, testexec::Fast());
   Maps::MapRequest map;
   map.kind = Maps::Kind::Color;
   map.projection = Maps::Projection::Cube;
+  map.cube = mapping;
   map.width = 256;
   map.water = withWater;
   map.grid = 64;
@@ -317,7 +326,7 @@ void ExpectTexturesAreTheCubeMaps(bool withWater) {
       const auto column = std::lround(static_cast<double>(uv[2 * v]) * w - 0.5);
       const auto row = std::lround(static_cast<double>(uv[2 * v + 1]) * w - 0.5);
       const UnitPlanet::Vector3D d = Maps::Unit(Maps::CubeFacePoint(
-          face, Maps::CubeCoordinate(column, w), Maps::CubeCoordinate(row, w)));
+          face, Maps::CubeCoordinate(column, w, mapping), Maps::CubeCoordinate(row, w, mapping)));
       const Vec q = At(pos, v);
       const double cosine = Dot(q, Vec{d.x, -d.y, d.z}) / std::sqrt(Dot(q, q));
       EXPECT_GT(cosine, std::cos(2.0 / w)) << "vertex " << v;
@@ -328,10 +337,17 @@ void ExpectTexturesAreTheCubeMaps(bool withWater) {
   }
   EXPECT_GT(wet, 1000u);
   EXPECT_EQ(m.asset.extras.Has("water_grid"), withWater);
+  // The cube's kind in the extras, equiangular ones only
+  const bool equiangular = mapping == Maps::CubeMapping::Equiangular;
+  ASSERT_EQ(m.asset.extras.Has("cube"), equiangular);
+  if (equiangular) EXPECT_EQ(m.asset.extras.Get("cube").Get<std::string>(), "equiangular");
 }
 
 TEST(Globe, TexturesAreTheCubeColourMap) { ExpectTexturesAreTheCubeMaps(false); }
 TEST(Globe, TexturesWithWaterAreTheCubeMapsWithWater) { ExpectTexturesAreTheCubeMaps(true); }
+TEST(Globe, EquiangularTexturesAreTheEquiangularCubeMaps) {
+  ExpectTexturesAreTheCubeMaps(false, Maps::CubeMapping::Equiangular);
+}
 
 TEST(Globe, RefusesBadRequestsBeforeWriting) {
   struct Case {
