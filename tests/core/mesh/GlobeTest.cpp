@@ -235,13 +235,20 @@ TEST(Globe, ReadsBackAsDescribed) {
 // textures smooth exactly on the water of the cube masks map.
 // The globe's textures are the cube maps' faces, with water (rivers and
 // lakes painted in the colours and carved in the normals, on one drainage)
-// or without.
-void ExpectTexturesAreTheCubeMaps(bool withWater) {
+// or without, of the eroded ground (the water on the eroded drainage) or
+// not.
+void ExpectTexturesAreTheCubeMaps(bool withWater, bool eroded = false) {
   const PlanetRec planet = Planet();
   TempDir dir;
+  Maps::MapErosion erosion;
+  if (eroded) {
+    erosion.steps = 2;
+    erosion.k = 1e-5;
+  }
   GlobeRequest globe = Request(4, 1.0, Sea::Level);
   globe.water = withWater;
   globe.grid = 64;
+  globe.erosion = erosion;
   WriteGlobe(dir.File("g.glb"), globe, planet, testexec::Fast());
   Maps::MapRequest map;
   map.kind = Maps::Kind::Color;
@@ -249,6 +256,7 @@ void ExpectTexturesAreTheCubeMaps(bool withWater) {
   map.width = 256;
   map.water = withWater;
   map.grid = 64;
+  map.erosion = erosion;
   Maps::WriteMap(dir.File("c.png"), map, planet, testexec::Fast());
   map.kind = Maps::Kind::Masks;
   Maps::WriteMap(dir.File("m.tif"), map, planet, testexec::Fast());
@@ -328,10 +336,14 @@ void ExpectTexturesAreTheCubeMaps(bool withWater) {
   }
   EXPECT_GT(wet, 1000u);
   EXPECT_EQ(m.asset.extras.Has("water_grid"), withWater);
+  EXPECT_EQ(m.asset.extras.Has("erosion_steps"), eroded);
 }
 
 TEST(Globe, TexturesAreTheCubeColourMap) { ExpectTexturesAreTheCubeMaps(false); }
 TEST(Globe, TexturesWithWaterAreTheCubeMapsWithWater) { ExpectTexturesAreTheCubeMaps(true); }
+TEST(Globe, TexturesOfErodedGroundAreTheErodedCubeMaps) {
+  ExpectTexturesAreTheCubeMaps(true, true);
+}
 
 TEST(Globe, RefusesBadRequestsBeforeWriting) {
   struct Case {
