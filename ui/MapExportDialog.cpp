@@ -82,6 +82,13 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"runoff", "the window's water takes the default runoff (500 mm a year)"},
     {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
     {"drainage", "the window makes a map whole, with its drainage made once for it"},
+    {"erosion", "the erosion panel of the window comes later; the tool and Python take --erosion"},
+    {"erosion-years", "the window's maps are of the uneroded ground (no --erosion)"},
+    {"erosion-k", "the window's maps are of the uneroded ground (no --erosion)"},
+    {"erosion-m", "the window's maps are of the uneroded ground (no --erosion)"},
+    {"erosion-n", "the window's maps are of the uneroded ground (no --erosion)"},
+    {"diffusion", "the window's maps are of the uneroded ground (no --erosion)"},
+    {"uplift", "the window's maps are of the uneroded ground (no --erosion)"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},

@@ -33,7 +33,8 @@ constexpr KindFormat HeightFormats[] = {{"png16", Raster::Format::Png16},
                                         {"cog", Raster::Format::Float32Cog},
                                         {"r16", Raster::Format::Raw16}};
 constexpr const char* HeightOptions[] = {"units", "relief-m", "water",   "grid",
-                                         "runoff", "min-area", "drainage"};
+                                         "runoff", "min-area", "drainage",
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
 constexpr const char* HeightKeys[] = {MetadataUnits, MetadataRelief, MetadataSeaLevel,
                                       MetadataMetresPerDegree, MetadataReliefExaggeration};
 const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, HeightMetadata};
@@ -43,7 +44,8 @@ constexpr KindBand ColorBands[] = {
     {"red", "uint8", "", ""}, {"green", "uint8", "", ""}, {"blue", "uint8", "", ""}};
 constexpr KindFormat ColorFormats[] = {{"png", Raster::Format::RgbPng}};
 constexpr const char* ColorOptions[] = {"relief", "seed",     "palette", "water",
-                                        "grid",   "runoff",   "min-area", "drainage"};
+                                        "grid",   "runoff",   "min-area", "drainage",
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
 constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea, MetadataPalette,
                                      MetadataWaterGrid};
 const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors, ColorMetadata};
@@ -60,7 +62,8 @@ constexpr KindFormat MasksFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                        {"cog", Raster::Format::Float32Cog},
                                        {"png", Raster::Format::RgbPng}};
 constexpr const char* MasksOptions[] = {"seed",   "units",    "relief-m", "water",
-                                        "grid",   "runoff",   "min-area", "drainage"};
+                                        "grid",   "runoff",   "min-area", "drainage",
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
 constexpr const char* MasksKeys[] = {MetadataSeed, MetadataRelief, MetadataSeaLevel, MetadataMask};
 const KindParts MasksParts{&MapSampler::PrepareMasks, Always, OnePoint, &MapSampler::FillAlbedo,
                            MasksMetadata};
@@ -74,7 +77,8 @@ constexpr KindFormat NormalFormats[] = {{"png", Raster::Format::RgbPng},
                                         {"tif", Raster::Format::Rgb16Tiff}};
 constexpr const char* NormalOptions[] = {"sea-floor", "exaggeration", "space", "directx",
                                          "relief-m",  "water",        "grid",  "runoff",
-                                         "min-area",  "drainage"};
+                                         "min-area",  "drainage",
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
 constexpr const char* NormalKeys[] = {MetadataNormalSpace, MetadataNormalY, MetadataExaggeration,
                                       MetadataSea,         MetadataRelief,  MetadataSeaLevel};
 const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,

@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "erosion/Erosion.h"
 #include "maps/MapKinds.h"
+#include "maps/MapSampler.h"
 #include "maps/OptionText.h"
 
 namespace Maps {
@@ -126,6 +128,27 @@ std::vector<MapOption> MakeOptions() {
        "Flow and --water: the drainage in FILE, read when it is there (made for the same planet, "
        "grid and runoff), else made and written to it, for the tiles of one map made apart",
        {}, false, nullptr, nullptr},
+      {"erosion", "STEPS",
+       "Heights, colours, masks and normals of the ground eroded on --grid: steps 0..10000 "
+       "(default 0: off); each step incises rivers, diffuses hillslopes, deposits in lakes and "
+       "re-routes the water (--water then follows the eroded valleys)",
+       {}, false, nullptr, nullptr},
+      {"erosion-years", "YEARS", "--erosion: years a step, above 0, at most 1e7 (default 10000)",
+       {}, false, nullptr, nullptr},
+      {"erosion-k", "K",
+       "--erosion: erodibility K of the stream-power law dz/dt = U - K A^m S^n (A in m2), 0..1 "
+       "(default 1e-06)",
+       {}, false, nullptr, nullptr},
+      {"erosion-m", "M", "--erosion: exponent m of the upstream area, 0..2 (default 0.5)", {},
+       false, nullptr, nullptr},
+      {"erosion-n", "N", "--erosion: exponent n of the slope, 0.5..4 (default 1)", {}, false,
+       nullptr, nullptr},
+      {"diffusion", "M2",
+       "--erosion: hillslope diffusivity D, m2 a year, 0..1e9 (default 300); D times the step's "
+       "years is refused where the step would be unstable on the grid",
+       {}, false, nullptr, nullptr},
+      {"uplift", "M", "--erosion: uplift of the land, metres a year, 0..0.1 (default 0)", {},
+       false, nullptr, nullptr},
       {"tiles", "NX,NY", "Cut the map (each cube face) into NX x NY tiles", {}, false, nullptr,
        nullptr},
       {"tile", "I,J", "Make tile I,J only (I across, J down, from 0)", {}, false, nullptr,
@@ -169,7 +192,46 @@ std::string Canonical(std::string name) {
   return name;
 }
 
+// The erosion's options; its parameters need --erosion.
+MapErosion ErosionOf(const std::vector<CheckedOption>& values, OptionSpelling spelling) {
+  auto spelled = [&](std::string_view name) { return OptionSpelled(name, spelling); };
+  MapErosion e;
+  const std::string* steps = OptionValue(values, "erosion");
+  if (steps) e.steps = OptionText::WholeInt(*steps, spelled("erosion"), 0, Erosion::MaxSteps);
+  const std::pair<const char*, double*> numbers[] = {
+      {"erosion-years", &e.years}, {"erosion-k", &e.k},         {"erosion-m", &e.m},
+      {"erosion-n", &e.n},         {"diffusion", &e.diffusion}, {"uplift", &e.uplift}};
+  for (const auto& [name, into] : numbers) {
+    const std::string* v = OptionValue(values, name);
+    if (!v) continue;
+    if (!steps) throw std::invalid_argument(spelled(name) + " needs " + spelled("erosion"));
+    *into = OptionText::Number(*v, spelled(name));
+  }
+  try {
+    Erosion::Validate(ErosionOptionsOf(e));
+  } catch (const std::invalid_argument& error) {
+    // The erosion names the option as the tool spells it: "--NAME: ..."
+    const std::string message = error.what();
+    const std::size_t colon = message.find(':');
+    if (message.rfind("--", 0) != 0 || colon == std::string::npos) throw;
+    throw std::invalid_argument(spelled(message.substr(2, colon - 2)) + message.substr(colon));
+  }
+  return e;
+}
+
 }  // namespace
+
+Erosion::ErosionOptions ErosionOptionsOf(const MapErosion& e) {
+  Erosion::ErosionOptions o;
+  o.steps = e.steps;
+  o.yearsPerStep = e.years;
+  o.k = e.k;
+  o.m = e.m;
+  o.n = e.n;
+  o.diffusion = e.diffusion;
+  o.uplift = e.uplift;
+  return o;
+}
 
 std::span<const MapOption> MapOptions() {
   static const std::vector<MapOption> options = MakeOptions();
@@ -293,12 +355,20 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
     r.palette = ColorPalette::Biome;
   }
   r.water = has("water");
-  // The drainage's options: flow maps, and the others with water
+  r.erosion = ErosionOf(values, spelling);
+  // The drainage's options: flow maps, and the others with water (the
+  // grid also with the biome palette or erosion)
   for (const char* option : {"grid", "runoff", "min-area", "drainage"}) {
-    const bool biomeGrid = std::string_view(option) == "grid" && r.palette == ColorPalette::Biome;
-    if (has(option) && !r.water && !biomeGrid && KindTakes(r.kind, "water")) {
+    const bool otherGrid = std::string_view(option) == "grid" &&
+                           (r.palette == ColorPalette::Biome || has("erosion"));
+    if (has(option) && !r.water && !otherGrid && KindTakes(r.kind, "water")) {
       fail(spelled(option) + " needs " + spelled("water"));
     }
+  }
+  // A drainage file holds the drainage of the ground as the noise makes it
+  if (r.erosion.steps > 0 && has("drainage")) {
+    fail(spelled("drainage") + " keeps the drainage of the uneroded ground; it does not go with " +
+         spelled("erosion"));
   }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);
@@ -400,9 +470,21 @@ NamedOptions OptionsOf(const MapRequest& r) {
   if (KindTakes(r.kind, "channels")) add("channels", ChannelsText(r.channels));
   if (r.palette == ColorPalette::Biome) add("palette", "biome");
   if (r.water) add("water");
-  // The grid of a kind made on it, of the biome palette or of the water
+  const bool eroded = r.erosion != MapErosion{};
+  if (eroded) {
+    const MapErosion& e = r.erosion;
+    add("erosion", std::to_string(e.steps));
+    add("erosion-years", ShortestText(e.years));
+    add("erosion-k", ShortestText(e.k));
+    add("erosion-m", ShortestText(e.m));
+    add("erosion-n", ShortestText(e.n));
+    add("diffusion", ShortestText(e.diffusion));
+    add("uplift", ShortestText(e.uplift));
+  }
+  // The grid of a kind made on it, of the biome palette, of the water or of
+  // the erosion
   if ((KindTakes(r.kind, "grid") && !KindTakes(r.kind, "water")) || r.water ||
-      r.palette == ColorPalette::Biome) {
+      r.palette == ColorPalette::Biome || eroded) {
     add("grid", std::to_string(r.grid));
   }
   if (r.water) add("runoff", ShortestText(r.runoff));

@@ -56,16 +56,18 @@ class MapSampler::BiomeColors final : public LandColors {
 
 MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                        const Exec::Execution& exec, const std::atomic<bool>* cancel,
-                       std::shared_ptr<const MapDrainage> drainage)
+                       std::shared_ptr<const MapDrainage> drainage,
+                       std::shared_ptr<const Erosion::ChangeField> erosion)
     : request_(request),
       planet_(planet),
       exec_(exec),
       heights_(planet, MapOctaves(planet, request), exec),
       shading_(planet, EquivalentExtent(planet, request),
                2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor),
-      cancel_(cancel) {
+      cancel_(cancel),
+      erosion_(request.erosion.steps > 0 ? std::move(erosion) : nullptr) {
+  if (request.erosion.steps > 0 && !erosion_) PrepareErosion();
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
-  if (request.erosion.steps > 0) PrepareErosion();
   // The colours of colour maps and of the masks map's albedo (a globe's
   // textures)
   if ((request.kind == Kind::Color || request.kind == Kind::Masks) &&
@@ -98,15 +100,7 @@ static_assert(Erosion::ErosionOptions{}.steps == MapErosion{}.steps &&
               Erosion::ErosionOptions{}.uplift == MapErosion{}.uplift);
 
 void MapSampler::PrepareErosion() {
-  const MapErosion& e = request_.erosion;
-  Erosion::ErosionOptions o;
-  o.steps = e.steps;
-  o.yearsPerStep = e.years;
-  o.k = e.k;
-  o.m = e.m;
-  o.n = e.n;
-  o.diffusion = e.diffusion;
-  o.uplift = e.uplift;
+  const Erosion::ErosionOptions o = ErosionOptionsOf(request_.erosion);
   const Water::CubeSphere grid(request_.grid, planet_.Radius);
   Erosion::Validate(o, grid);
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
@@ -114,16 +108,27 @@ void MapSampler::PrepareErosion() {
   control.cancel = cancel_;
   Water::Ground ground = Water::ReadGround(grid, terrain, exec_, &control);
   Erosion::Eroded eroded = Erosion::Erode(grid, std::move(ground), exec_, o, &control);
+  // The runoff only scales the discharge: the routing is the erosion's
+  if (request_.water) {
+    eroded.drainage.runoffMmPerYear = request_.runoff;
+    erodedDrainage_ =
+        std::make_shared<const MapDrainage>(MapDrainage{grid, std::move(eroded.drainage)});
+  }
   // In the heights' units: metres over the planet's default range
   const ReliefRange range = DefaultReliefRange(planet_);
   const auto span = static_cast<float>(range.high - range.low);
   for (float& c : eroded.changeM) c /= span;
-  erosion_.emplace(grid, std::move(eroded.changeM));
+  erosion_ = std::make_shared<const Erosion::ChangeField>(grid, std::move(eroded.changeM));
 }
 
 void MapSampler::Heights(const double* x, const double* y, const double* z, double* h,
                          std::size_t n, MapHeights::Scratch& scratch) const {
   heights_.Heights(exec_, x, y, z, h, n, scratch);
+  AddErosion(x, y, z, n, h);
+}
+
+void MapSampler::AddErosion(const double* x, const double* y, const double* z, std::size_t n,
+                            double* h) const {
   if (!erosion_) return;
   for (std::size_t i = 0; i < n; ++i) h[i] += erosion_->At(Vector3D{x[i], y[i], z[i]});
 }
@@ -134,6 +139,7 @@ double WaterMinAreaKm2(const PlanetRec& planet, const MapRequest& r) {
 }
 
 std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
+  if (erodedDrainage_) return erodedDrainage_;
   const Water::CubeSphere grid(request_.grid, planet_.Radius);
   const std::size_t needed = Water::DrainageBytes(request_.grid);
   const std::optional<std::size_t> available = Water::AvailableMemory();

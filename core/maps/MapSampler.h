@@ -22,6 +22,7 @@
 #include "climate/Climate.h"
 #include "water/Channels.h"
 #include "erosion/ChangeField.h"
+#include "erosion/Erosion.h"
 #include "water/CubeSphere.h"
 #include "water/Drainage.h"
 
@@ -37,6 +38,9 @@ struct MapDrainage {
   Water::Drainage drainage;
 };
 
+// The erosion's options of a map's request (defined with the map's options).
+Erosion::ErosionOptions ErosionOptionsOf(const MapErosion& erosion);
+
 // The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
  public:
@@ -47,16 +51,21 @@ class MapSampler {
   // With water, `drainage` (when given) is the planet's drainage on the
   // request's grid and runoff, made before (another sampler's, or read);
   // otherwise the sampler makes it (std::invalid_argument for one of another
-  // grid or runoff).
+  // grid or runoff). With erosion, `erosion` (when given) is the change of
+  // the ground of another sampler of the same planet, grid and erosion
+  // (ErosionChange), and `drainage` then that sampler's drainage.
   MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
              const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr,
-             std::shared_ptr<const MapDrainage> drainage = nullptr);
+             std::shared_ptr<const MapDrainage> drainage = nullptr,
+             std::shared_ptr<const Erosion::ChangeField> erosion = nullptr);
   ~MapSampler();
   MapSampler(const MapSampler&) = delete;
   MapSampler& operator=(const MapSampler&) = delete;
 
   // With water: the drainage it carves (null without water).
   const std::shared_ptr<const MapDrainage>& Drainage() const { return water_; }
+  // With erosion: the change of the ground (in the heights' units), else null.
+  const std::shared_ptr<const Erosion::ChangeField>& ErosionChange() const { return erosion_; }
 
   int Octaves() const { return heights_.Octaves(); }
   const Terrain::MapHeights& Heights() const { return heights_; }
@@ -98,7 +107,8 @@ class MapSampler {
   // With water: the drainage's channels (null without water).
   const Water::Channels* WaterChannels() const { return channels_ ? &*channels_ : nullptr; }
   // Erosion (request.erosion.steps above 0): the change of the ground on the
-  // grid of request.grid, added to every height the map takes.
+  // grid of request.grid, added to every height the map takes, and with
+  // water the drainage of the eroded ground (the erosion's last re-routing).
   void PrepareErosion();
   void FillFlow(const Band& b) const;
   // Temperature, precipitation: the planet's climate on its grid
@@ -140,8 +150,9 @@ class MapSampler {
   void Normals(const double* x, const double* y, const double* z, std::size_t n, CubeFace face,
                double* xyz, ReliefScratch& scratch) const;
 
-  // The drainage of the planet on the request's grid, refused before it is
-  // allocated when the memory would not hold it.
+  // The drainage of the planet on the request's grid (of the eroded ground
+  // with erosion), refused before it is allocated when the memory would not
+  // hold it.
   std::shared_ptr<const MapDrainage> MakeDrainage() const;
 
  public:
@@ -150,6 +161,10 @@ class MapSampler {
   // else 0. Without water nothing changes.
   void AddWater(const double* x, const double* y, const double* z, std::size_t n, double* h,
                 std::uint8_t* water = nullptr) const;
+  // With erosion: the erosion's change added to the heights h[0..n) (0..1)
+  // of directions (x, y, z)[0..n). Without erosion nothing changes.
+  void AddErosion(const double* x, const double* y, const double* z, std::size_t n,
+                  double* h) const;
 
  private:
   MapRequest request_;
@@ -176,7 +191,8 @@ class MapSampler {
   std::shared_ptr<const MapDrainage> water_;
   std::optional<Water::Channels> channels_;
   double waterSpan_ = 1.0, waterSea_ = 0.0;
-  std::optional<Erosion::ChangeField> erosion_;  // in the heights' units
+  std::shared_ptr<const Erosion::ChangeField> erosion_;  // in the heights' units
+  std::shared_ptr<const MapDrainage> erodedDrainage_;  // with water and erosion
 };
 
 }  // namespace Maps

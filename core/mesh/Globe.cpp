@@ -70,6 +70,7 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   map.grid = r.grid;
   map.runoff = r.runoff;
   map.minAreaKm2 = r.minAreaKm2;
+  map.erosion = r.erosion;
   return map;
 }
 
@@ -260,6 +261,17 @@ tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octav
     o["water_runoff_mm"] = tinygltf::Value(r.runoff);
     o["water_min_area_km2"] = tinygltf::Value(Maps::WaterMinAreaKm2(planet, TextureRequest(r)));
   }
+  if (r.erosion.steps > 0) {
+    const Maps::MapErosion& e = r.erosion;
+    o["erosion_grid"] = tinygltf::Value(r.grid);
+    o["erosion_steps"] = tinygltf::Value(e.steps);
+    o["erosion_years"] = tinygltf::Value(e.years);
+    o["erosion_k"] = tinygltf::Value(e.k);
+    o["erosion_m"] = tinygltf::Value(e.m);
+    o["erosion_n"] = tinygltf::Value(e.n);
+    o["erosion_diffusion_m2"] = tinygltf::Value(e.diffusion);
+    o["erosion_uplift_m"] = tinygltf::Value(e.uplift);
+  }
   return tinygltf::Value(std::move(o));
 }
 
@@ -412,7 +424,8 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   }
   water = {};
   levels = {};
-  const Maps::MapSampler normals(normalTextures, planet, exec, nullptr, sampler.Drainage());
+  const Maps::MapSampler normals(normalTextures, planet, exec, nullptr, sampler.Drainage(),
+                                 sampler.ErosionChange());
   for (const CubeFace face : Maps::CubeFaces) {
     Raster::RasterDescription d;
     d.width = w;
@@ -473,7 +486,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     const auto f = static_cast<int>(face);
     const std::string name = std::string("face ") + Maps::CubeFaceName(face);
     MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes, true,
-             request.water ? &sampler : nullptr, request.cube);
+             request.water || request.erosion.steps > 0 ? &sampler : nullptr, request.cube);
     const std::vector<std::uint32_t> indices = FaceIndices(face, n);
     const auto count = static_cast<std::size_t>(FaceVertices(n));
 

@@ -103,6 +103,9 @@ struct GlobeRequest {
   int grid = Maps::DefaultFlowGrid;
   double runoff = Maps::DefaultRunoff;
   std::optional<double> minAreaKm2;
+  // The ground eroded on `grid` as maps with erosion have it
+  // (Maps::MapRequest::erosion): the mesh, its normal and colour textures
+  Maps::MapErosion erosion;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

@@ -66,7 +66,7 @@ std::vector<std::uint32_t> FaceIndices(CubeFace face, int n) {
 
 void MakeFace(CubeFace face, int n, int textureWidth, const Terrain::MapHeights& heights,
               const Relief& relief, const Exec::Execution& exec, FaceMesh& out,
-              Exec::RowPasses* passes, bool sphereNormals, const Maps::MapSampler* water,
+              Exec::RowPasses* passes, bool sphereNormals, const Maps::MapSampler* ground,
               Maps::CubeMapping mapping) {
   const int side = n + 1;
   // The face's grid of vertices with one more row and column on every side
@@ -91,7 +91,10 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Terrain::MapHeights&
     s.h.resize(count);
     grid.RowDirections(r - 1, s.x.data(), s.y.data(), s.z.data());
     heights.Heights(exec, s.x.data(), s.y.data(), s.z.data(), s.h.data(), count, s.heights);
-    if (water) water->AddWater(s.x.data(), s.y.data(), s.z.data(), count, s.h.data());
+    if (ground) {
+      ground->AddErosion(s.x.data(), s.y.data(), s.z.data(), count, s.h.data());
+      ground->AddWater(s.x.data(), s.y.data(), s.z.data(), count, s.h.data());
+    }
     Vector3D* row = points.data() + static_cast<std::size_t>(r) * count;
     for (std::size_t k = 0; k < count; ++k) {
       const double radius = relief.RadiusAt(s.h[k]) * relief.scale;

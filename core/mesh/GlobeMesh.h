@@ -91,13 +91,14 @@ inline long long FaceLoopRows(int subdivisions) { return 2LL * subdivisions + 4;
 // threads of `exec`; `passes` (optional) takes its loops. subdivisions >= 1,
 // textureWidth >= 1. sphereNormals: the normals of the sphere and the
 // normal texture's tangents (see the top of the file). Throws
-// Exec::Cancelled when cancelled. `water` (optional): a sampler with water
-// whose rivers and lakes (MapSampler::AddWater) carve the heights.
+// Exec::Cancelled when cancelled. `ground` (optional): a sampler with
+// erosion or water whose change of the ground (MapSampler::AddErosion) and
+// rivers and lakes (MapSampler::AddWater) shape the heights.
 // mapping: where the face's vertices lie (MapGeometry.h).
 void MakeFace(Maps::CubeFace face, int subdivisions, int textureWidth,
               const Terrain::MapHeights& heights, const Relief& relief,
               const Exec::Execution& exec, FaceMesh& out, Exec::RowPasses* passes = nullptr,
-              bool sphereNormals = false, const Maps::MapSampler* water = nullptr,
+              bool sphereNormals = false, const Maps::MapSampler* ground = nullptr,
               Maps::CubeMapping mapping = Maps::CubeMapping::Gnomonic);
 
 }  // namespace Globe

@@ -1,7 +1,9 @@
 #include "mesh/GlobeOptions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "maps/OptionText.h"
 
@@ -12,6 +14,9 @@ namespace {
 constexpr const char* SeaChoices[] = {"level", "floor"};
 constexpr const char* PaletteChoices[] = {"classic", "biome"};
 constexpr const char* CubeChoices[] = {"gnomonic", "equiangular"};
+
+constexpr const char* ErosionNames[] = {"erosion",   "erosion-years", "erosion-k", "erosion-m",
+                                        "erosion-n", "diffusion",     "uplift"};
 
 const Maps::MapOption Options[] = {
     {"subdivisions", "N", "Subdivisions a cube face edge, 1..8192 (default 256): 6 (N+1)^2 vertices",
@@ -55,9 +60,19 @@ const Maps::MapOption Options[] = {
      {}, false, nullptr, nullptr},
 };
 
+// The table: the mesh's own options, then the erosion's, as maps have them
+std::vector<Maps::MapOption> MakeOptions() {
+  std::vector<Maps::MapOption> table(std::begin(Options), std::end(Options));
+  for (const char* name : ErosionNames) table.push_back(*Maps::MapOptionNamed(name));
+  return table;
+}
+
 }  // namespace
 
-std::span<const Maps::MapOption> GlobeOptions() { return Options; }
+std::span<const Maps::MapOption> GlobeOptions() {
+  static const std::vector<Maps::MapOption> table = MakeOptions();
+  return table;
+}
 
 GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpelling spelling) {
   auto spelled = [&](std::string_view name) { return Maps::OptionSpelled(name, spelling); };
@@ -96,9 +111,13 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
   // alone needs no water)
   request.water = value("water") != nullptr;
   const bool biomeGridOnly = request.palette == Maps::ColorPalette::Biome && !request.water;
+  // (the erosion's too)
+  const bool eroded = value("erosion") != nullptr;
   Maps::NamedOptions water{{"projection", "cube"}, {"width", "256"}};
-  for (const char* name : {"water", "grid", "runoff", "min-area"}) {
-    if (biomeGridOnly && std::string_view(name) == "grid") continue;
+  std::vector<const char*> names{"water", "grid", "runoff", "min-area"};
+  names.insert(names.end(), std::begin(ErosionNames), std::end(ErosionNames));
+  for (const char* name : names) {
+    if (biomeGridOnly && !eroded && std::string_view(name) == "grid") continue;
     if (const std::string* v = value(name)) water.push_back({name, *v});
   }
   if (water.size() > 2) {
@@ -106,6 +125,7 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
     request.grid = map.grid;
     request.runoff = map.runoff;
     request.minAreaKm2 = map.minAreaKm2;
+    request.erosion = map.erosion;
   }
   CheckGlobeRequest(request);
   return request;

@@ -122,24 +122,33 @@ def surface(planet: Planet, size: int, extent: float = 24000.0, *, threads: int 
 # (MAP_OPTIONS); each function refuses those its kind has no use for.
 def map_heights(planet: Planet, projection: str, width: int, *, threads: int | None = None,
                 progress: _Progress = None, octaves: int = ..., cube: str = ..., units: str = ...,
-                relief_m: tuple[float, float] = ...,
-                tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
+                relief_m: tuple[float, float] = ..., grid: int = ...,
+                erosion: int = ..., erosion_years: float = ..., erosion_k: float = ...,
+                erosion_m: float = ..., erosion_n: float = ..., diffusion: float = ...,
+                uplift: float = ..., tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
                 tile_overlap: int = ...) -> _Floats64: ...
 def map_color(planet: Planet, projection: str, width: int, *, threads: int | None = None,
               progress: _Progress = None, octaves: int = ..., cube: str = ..., seed: int = ...,
               relief: bool = ..., palette: str = ..., grid: int = ...,
-              tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
+              erosion: int = ..., erosion_years: float = ..., erosion_k: float = ...,
+              erosion_m: float = ..., erosion_n: float = ..., diffusion: float = ...,
+              uplift: float = ..., tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
               tile_overlap: int = ...) -> _Bytes: ...
 def map_masks(planet: Planet, projection: str, width: int, *, threads: int | None = None,
               progress: _Progress = None, octaves: int = ..., cube: str = ..., seed: int = ...,
-              relief_m: tuple[float, float] = ..., tiles: tuple[int, int] = ...,
-              tile: tuple[int, int] = ...,
-                tile_overlap: int = ...) -> tuple[_Floats32, tuple[str, ...]]: ...
+              relief_m: tuple[float, float] = ..., grid: int = ...,
+              erosion: int = ..., erosion_years: float = ..., erosion_k: float = ...,
+              erosion_m: float = ..., erosion_n: float = ..., diffusion: float = ...,
+              uplift: float = ..., tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
+              tile_overlap: int = ...) -> tuple[_Floats32, tuple[str, ...]]: ...
 def map_normal(planet: Planet, projection: str, width: int, *, threads: int | None = None,
                progress: _Progress = None, octaves: int = ..., cube: str = ..., exaggeration: float = ...,
-               space: str = ..., directx: bool = ..., sea_floor: bool = ..., relief_m: tuple[float, float] = ...,
-               tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
-                tile_overlap: int = ...) -> _Bytes: ...
+               space: str = ..., directx: bool = ..., sea_floor: bool = ...,
+               relief_m: tuple[float, float] = ..., grid: int = ...,
+               erosion: int = ..., erosion_years: float = ..., erosion_k: float = ...,
+               erosion_m: float = ..., erosion_n: float = ..., diffusion: float = ...,
+               uplift: float = ..., tiles: tuple[int, int] = ..., tile: tuple[int, int] = ...,
+               tile_overlap: int = ...) -> _Bytes: ...
 def write_map(planet: Planet, path: _Path, kind: str, projection: str, width: int, *,
               threads: int | None = None, progress: _Progress = None,
               **options: str | int | float | bool | tuple[int, int] | tuple[float, float]) -> None: ...
@@ -150,7 +159,10 @@ def write_globe(planet: Planet, path: _Path, *, threads: int | None = None,
                 exaggeration: float = ...,
                 relief_m: tuple[float, float] = ..., sea: str = ...,
                 texture_width: int = ..., scale: float = ..., palette: str = ...,
-                grid: int = ...) -> None: ...
+                grid: int = ..., water: bool = ..., runoff: float = ..., min_area: float = ...,
+                erosion: int = ..., erosion_years: float = ..., erosion_k: float = ...,
+                erosion_m: float = ..., erosion_n: float = ..., diffusion: float = ...,
+                uplift: float = ...) -> None: ...
 def write_export(planet: Planet, path: _Path, format: str, size: int, *,
                  threads: int | None = None, progress: _Progress = None, extent: float = ...,
                  gray: bool = ..., units: str = ...,

@@ -309,6 +309,13 @@ MAP_OPTION_VALUES = {
     "drainage": ("flow", "m.tif", "d.drainage"),
     "runoff": ("color", "m.png", 300),
     "min_area": ("masks", "m.tif", 5000),
+    "erosion": ("height", "m.tif", 2),
+    "erosion_years": ("color", "m.png", 5000),
+    "erosion_k": ("masks", "m.tif", 2e-6),
+    "erosion_m": ("normal", "m.png", 0.4),
+    "erosion_n": ("height", "m.tif", 1.5),
+    "diffusion": ("height", "m.tif", 100),
+    "uplift": ("height", "m.tif", 1e-4),
     "tiles": ("height", "m.png", (2, 1)),
     "tile": ("height", "m.png", (1, 0)),
     "mosaic": ("height", "m.png", True),
@@ -331,6 +338,8 @@ def test_every_option_of_the_tool_is_a_keyword():
             keywords["water"] = True
         if option == "cube":
             keywords["projection"] = "cube"
+        if option.startswith("erosion_") or option in ("diffusion", "uplift"):
+            keywords["erosion"] = 1
         vendrola.map_files(name, kind, **keywords)
     with pytest.raises(TypeError, match="unexpected keyword argument 'relief-m'"):
         vendrola.map_files("m.png", "height", "equirect", 512, **{"relief-m": (0, 1)})

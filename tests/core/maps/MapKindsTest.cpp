@@ -35,14 +35,14 @@ struct KindRow {
 const std::vector<KindRow>& KindRows() {
   static const std::vector<KindRow> rows = {
       {"height", Kind::Height, KindCells::Heights, {F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16},
-       {"units", "relief-m", "water", "grid", "runoff", "min-area", "drainage"}},
+       {"units", "relief-m", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
       {"color", Kind::Color, KindCells::Rgb, {F::RgbPng},
-       {"relief", "seed", "palette", "water", "grid", "runoff", "min-area", "drainage"}},
+       {"relief", "seed", "palette", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
       {"masks", Kind::Masks, KindCells::Values, {F::Float32Tiff, F::Float32Cog, F::RgbPng},
-       {"seed", "units", "relief-m", "water", "grid", "runoff", "min-area", "drainage"}},
+       {"seed", "units", "relief-m", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
        {"sea-floor", "exaggeration", "space", "directx", "relief-m", "water", "grid", "runoff",
-        "min-area", "drainage"}},
+        "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
       {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid", "drainage"}},
       {"splat", Kind::Splat, KindCells::Rgb, {F::RgbaPng, F::RgbaTiff},
        {"channels", "seed", "relief-m"}},
@@ -192,6 +192,14 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
        "--cube applies to --projection cube only"},
       {"height", "m.png", {{"projection", "cube"}, {"width", "256"}, {"cube", "polar"}}, python,
        "cube: 'polar' is not gnomonic or equiangular"},
+      {"normal", "m.png", with({{"erosion", "3"}, {"grid", "64"}, {"uplift", "1e-4"}}), tool, ""},
+      {"height", "m.png", with({{"erosion", "10001"}}), tool, "--erosion: "},
+      {"height", "m.png", with({{"erosion_k", "1e-5"}}), python, "erosion_k needs erosion"},
+      {"masks", "m.tif", with({{"erosion", "2"}, {"diffusion", "-1"}}), python, "diffusion: -1"},
+      {"color", "m.png", with({{"erosion", "2"}, {"erosion-n", "nan"}}), tool, "--erosion-n: "},
+      {"flow", "m.tif", with({{"erosion", "2"}}), tool, "--erosion-years, --erosion-k"},
+      {"height", "m.tif", with({{"erosion", "2"}, {"water", ""}, {"drainage", "d"}}), tool,
+       "--drainage keeps the drainage of the uneroded ground; it does not go with --erosion"},
   };
   for (const BuildCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.file + " " + c.refusal);
@@ -277,6 +285,13 @@ TEST(MapOptions, OptionsOfARequestGiveItBack) {
         r.kind = Kind::Biome;
         r.grid = 128;
       }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Normal;
+        r.water = true;
+        r.grid = 80;
+        r.erosion = MapErosion{12, 2500.5, 3e-6, 0.45, 1.5, 120.25, 1e-4};
+      }),
+      request([](MapRequest& r) { r.erosion.k = 2e-6; }),  // the parameters without steps
   };
   for (const MapRequest& r : requests) {
     SCOPED_TRACE(KindName(r.kind));

@@ -15,9 +15,11 @@
 #include "TestExecution.h"
 #include "TestFiles.h"
 #include "TestPlanets.h"
+#include "erosion/Erosion.h"
 #include "maps/MapKindParts.h"
 #include "maps/Maps.h"
 #include "water/Channels.h"
+#include "water/HeightSource.h"
 
 using namespace Maps;
 using UnitPlanet::PlanetRec;
@@ -117,6 +119,45 @@ TEST(WaterMaps, BedsNeverRiseDownstreamAndLieBelowTheFilledSurface) {
     }
   }
   EXPECT_GT(channels, 100u);
+}
+
+// With erosion the water runs on the eroded ground: the drainage is the
+// erosion's last re-routing, and its rivers lie in the valleys it cut.
+TEST(WaterMaps, RiversOfAnErodedMapFollowTheErodedValleys) {
+  const PlanetRec planet = testplanets::Start();
+  MapRequest r = WaterRequest(Kind::Height, Projection::Equirect, 512);
+  r.runoff = 300.0;
+  r.erosion.steps = 3;
+  r.erosion.k = 1e-5;
+  const MapSampler sampler(r, planet, testexec::Fast());
+  const Water::Drainage& used = sampler.Drainage()->drainage;
+
+  const Water::CubeSphere grid(r.grid, planet.Radius);
+  const Exec::Execution reference = Exec::Execution::Reference();
+  const Water::PlanetHeights terrain(planet, r.grid, reference);
+  const Erosion::Eroded eroded = Erosion::Erode(grid, Water::ReadGround(grid, terrain, reference),
+                                                reference, ErosionOptionsOf(r.erosion));
+  EXPECT_EQ(used.metres, eroded.drainage.metres);
+  EXPECT_EQ(used.downstream, eroded.drainage.downstream);
+  EXPECT_EQ(used.areaKm2, eroded.drainage.areaKm2);
+  EXPECT_EQ(used.runoffMmPerYear, 300.0);
+  const Water::Drainage uneroded = Water::ComputeDrainage(grid, terrain, reference, {});
+  EXPECT_NE(used.downstream, uneroded.downstream) << "erosion re-routed nothing: a weak case";
+
+  // The rivers' cells were cut down, deeper than the land away from them
+  const Water::Channels& channels = *sampler.WaterChannels();
+  double river = 0.0, rest = 0.0;
+  std::size_t rivers = 0, others = 0;
+  for (const Water::CellIndex c : used.stack) {
+    if (used.lake[c] >= 0) continue;
+    const bool channel = channels.IsChannel(c);
+    (channel ? river : rest) += eroded.changeM[c];
+    ++(channel ? rivers : others);
+  }
+  ASSERT_GT(rivers, 50u);
+  ASSERT_GT(others, 0u);
+  EXPECT_LT(river / rivers, 0.0);
+  EXPECT_LT(river / rivers, rest / others);
 }
 
 TEST(WaterMaps, HeightsAlongEveryRiverNeverRiseDownstreamAtTheMapsResolution) {

@@ -240,16 +240,22 @@ TEST(Globe, ReadsBackAsDescribed) {
 // textures smooth exactly on the water of the cube masks map.
 // The globe's textures are the cube maps' faces, with water (rivers and
 // lakes painted in the colours and carved in the normals, on one drainage)
-// or without.
-// Equiangular globes' textures are the equiangular cube maps.
-void ExpectTexturesAreTheCubeMaps(bool withWater,
+// or without, of the eroded ground (the water on the eroded drainage) or
+// not. Equiangular globes' textures are the equiangular cube maps.
+void ExpectTexturesAreTheCubeMaps(bool withWater, bool eroded = false,
                                   Maps::CubeMapping mapping = Maps::CubeMapping::Gnomonic) {
   const PlanetRec planet = Planet();
   TempDir dir;
+  Maps::MapErosion erosion;
+  if (eroded) {
+    erosion.steps = 2;
+    erosion.k = 1e-5;
+  }
   GlobeRequest globe = Request(4, 1.0, Sea::Level);
   globe.water = withWater;
   globe.grid = 64;
   globe.cube = mapping;
+  globe.erosion = erosion;
   WriteGlobe(dir.File("g.glb"), globe, planet, testexec::Fast());
   Maps::MapRequest map;
   map.kind = Maps::Kind::Color;
@@ -258,6 +264,7 @@ void ExpectTexturesAreTheCubeMaps(bool withWater,
   map.width = 256;
   map.water = withWater;
   map.grid = 64;
+  map.erosion = erosion;
   Maps::WriteMap(dir.File("c.png"), map, planet, testexec::Fast());
   map.kind = Maps::Kind::Masks;
   Maps::WriteMap(dir.File("m.tif"), map, planet, testexec::Fast());
@@ -341,12 +348,16 @@ void ExpectTexturesAreTheCubeMaps(bool withWater,
   const bool equiangular = mapping == Maps::CubeMapping::Equiangular;
   ASSERT_EQ(m.asset.extras.Has("cube"), equiangular);
   if (equiangular) EXPECT_EQ(m.asset.extras.Get("cube").Get<std::string>(), "equiangular");
+  EXPECT_EQ(m.asset.extras.Has("erosion_steps"), eroded);
 }
 
 TEST(Globe, TexturesAreTheCubeColourMap) { ExpectTexturesAreTheCubeMaps(false); }
 TEST(Globe, TexturesWithWaterAreTheCubeMapsWithWater) { ExpectTexturesAreTheCubeMaps(true); }
 TEST(Globe, EquiangularTexturesAreTheEquiangularCubeMaps) {
-  ExpectTexturesAreTheCubeMaps(false, Maps::CubeMapping::Equiangular);
+  ExpectTexturesAreTheCubeMaps(false, false, Maps::CubeMapping::Equiangular);
+}
+TEST(Globe, TexturesOfErodedGroundAreTheErodedCubeMaps) {
+  ExpectTexturesAreTheCubeMaps(true, true);
 }
 
 TEST(Globe, RefusesBadRequestsBeforeWriting) {
