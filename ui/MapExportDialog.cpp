@@ -239,12 +239,6 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
   LevelBox->setToolTip(Tr("Compression level: deflate 1..12 (PNG 1..9), zstd 1..22"));
   SeedBox = new QLineEdit(this);
   SeedBox->setToolTip(Tr("Seed of the colours' speckle of ice, snow and rock"));
-  for (const Maps::MapOption& o : Maps::MapOptions()) {
-    if (o.valueName || OwnControlOf(o.name) || MapOptionNotInDialog(o.name)) continue;
-    auto* box = new QCheckBox(QString::fromUtf8(o.help), this);
-    box->setToolTip(QStringLiteral("--") + QString::fromLatin1(o.name));
-    TableFlags.emplace_back(&o, box);
-  }
   SizeBox = new QSpinBox(this);
   SizeInfo = new QLabel(this);
   FormatBox = new QComboBox(this);
@@ -301,6 +295,14 @@ MapExportDialog::MapExportDialog(const UnitPlanet::PlanetRec& planet,
                                           proposal.units.range);
   form->addRow(Tr("&Octaves:"), OctavesBox);
   form->addRow(Tr("Speckle s&eed:"), SeedBox);
+  // A box for each flag of the table without a control above (made after
+  // them, so that OwnControlOf knows every one)
+  for (const Maps::MapOption& o : Maps::MapOptions()) {
+    if (o.valueName || OwnControlOf(o.name) || MapOptionNotInDialog(o.name)) continue;
+    auto* box = new QCheckBox(QString::fromUtf8(o.help), this);
+    box->setToolTip(QStringLiteral("--") + QString::fromLatin1(o.name));
+    TableFlags.emplace_back(&o, box);
+  }
   for (const auto& [o, box] : TableFlags) form->addRow(QString(), box);
   form->addRow(ProblemLabel);
   form->addRow(Buttons);
