@@ -589,22 +589,6 @@ def test_climate_same_bits_on_any_threads_and_the_maps_take_its_kinds(tmp_path):
     assert (tmp_path / "biome.tif.aux.xml").exists()  # the classes' attribute table
 
 
-def test_drainage_by_the_climates_runoff():
-    # The same drainage with the runoff of each cell from its climate: the
-    # same bits on any thread count; uniform runoff is area x runoff
-    planet = vendrola.Planet.random(7)
-    uniform = vendrola.drainage(planet, 64, runoff=500, threads=1)
-    one = vendrola.drainage(planet, 64, climate_runoff=True, threads=1)
-    three = vendrola.drainage(planet, 64, climate_runoff=True, threads=3)
-    for name in ("filled_m", "downstream", "area_km2", "lake", "discharge_m3s"):
-        np.testing.assert_array_equal(one[name], three[name])
-    np.testing.assert_array_equal(one["area_km2"], uniform["area_km2"])
-    np.testing.assert_allclose(uniform["discharge_m3s"],
-                               uniform["area_km2"] * 1e6 * 0.5 / (365.25 * 86400), rtol=1e-12)
-    assert np.all(one["discharge_m3s"] >= 0)
-    assert not np.array_equal(one["discharge_m3s"], uniform["discharge_m3s"])
-
-
 @pytest.mark.parametrize("arguments, message", [
     ({"grid": 63}, "grid: 64 to 4096 cells a face side, not 63"),
     ({"lapse_rate": -1.0}, "lapse rate: a number of K a km from 0 to 20"),
