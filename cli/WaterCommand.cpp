@@ -8,6 +8,7 @@
 #include "exec/ParallelRows.h"
 #include "formats/RasterMetadata.h"
 #include "maps/OptionText.h"
+#include "climate/Climate.h"
 #include "water/Drainage.h"
 #include "water/WaterVectors.h"
 
@@ -56,7 +57,8 @@ CLI::App* Add(CLI::App& app, Options& o) {
       ->type_name("N");
   cmd->add_option("--runoff", o.runoff,
                   "Water a year off every land cell, mm, 0 or more (default 500): discharge = "
-                  "upstream area x runoff")
+                  "upstream area x runoff; or 'climate': each cell's precipitation less its "
+                  "evaporation by Budyko's curve, and the lakes' field dry")
       ->type_name("MM");
   cmd->add_option("--min-area", o.minArea,
                   "Upstream area where a river starts, km2 above 0 (default: 50 cells of the "
@@ -81,9 +83,10 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
                                                          Water::MaxGrid, true,
                                                          "a whole number from 64 to 4096"));
   Water::DrainageOptions options;
-  if (!o.runoff.empty()) {
+  const bool climate = o.runoff == "climate";
+  if (!o.runoff.empty() && !climate) {
     options.runoffMmPerYear =
-        Number(o.runoff, "--runoff", 0.0, 1e12, false, "a number of mm a year, 0 or more");
+        Number(o.runoff, "--runoff", 0.0, 1e12, false, "a number of mm a year, 0 or more, or climate");
   }
   const double minArea = o.minArea.empty() ? 0.0
                                            : Number(o.minArea, "--min-area", 1e-300, 1e300, false,
@@ -97,7 +100,8 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
 
   // Refused before anything is allocated
   const std::size_t needed =
-      Water::DrainageBytes(n) + (erosion.steps > 0 ? Erosion::ErosionBytes(n) : 0);
+      Water::DrainageBytes(n) + (erosion.steps > 0 ? Erosion::ErosionBytes(n) : 0) +
+      (climate ? Climate::ClimateBytes(n) : 0);
   const std::optional<std::size_t> available = Water::AvailableMemory();
   if (available && needed > *available) {
     throw std::runtime_error("--grid " + std::to_string(n) + ": the drainage of " +
@@ -115,20 +119,31 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
   const Water::PlanetHeights terrain(planet, n, run);
   Erosion::StepBalance total;
   const Water::Drainage d = [&] {
-    if (erosion.steps == 0) return Water::ComputeDrainage(grid, terrain, run, options, control);
-    // Eroded, then drained as the options ask
-    const long long rows = Erosion::ProgressRows(n, erosion.steps);
-    Exec::RowPasses passes(control, 6LL * n + rows + 12LL * n);
-    Water::Ground ground = Water::ReadGround(grid, terrain, run, passes.Next(6 * n));
-    Erosion::Eroded e = Erosion::Erode(grid, std::move(ground), run, erosion,
-                                       passes.Next(static_cast<int>(rows)));
-    for (const Erosion::StepBalance& b : e.balance) {
-      total.erodedM3 += b.erodedM3;
-      total.depositedM3 += b.depositedM3;
-      total.toSeaM3 += b.toSeaM3;
+    if (erosion.steps == 0 && !climate) {
+      return Water::ComputeDrainage(grid, terrain, run, options, control);
     }
-    Water::Ground eroded{std::move(e.drainage.metres), std::move(e.drainage.sea)};
-    return Water::ComputeDrainage(grid, std::move(eroded), run, options, passes.Next(12 * n));
+    // Eroded, its climate made, then drained as the options ask
+    const long long rows = erosion.steps > 0 ? Erosion::ProgressRows(n, erosion.steps) : 0;
+    const long long climateRows = climate ? 6LL * n * (1 + Climate::Sweeps(n)) : 0;
+    Exec::RowPasses passes(control, 6LL * n + rows + climateRows + 12LL * n);
+    Water::Ground ground = Water::ReadGround(grid, terrain, run, passes.Next(6 * n));
+    if (erosion.steps > 0) {
+      Erosion::Eroded e = Erosion::Erode(grid, std::move(ground), run, erosion,
+                                         passes.Next(static_cast<int>(rows)));
+      for (const Erosion::StepBalance& b : e.balance) {
+        total.erodedM3 += b.erodedM3;
+        total.depositedM3 += b.depositedM3;
+        total.toSeaM3 += b.toSeaM3;
+      }
+      ground = Water::Ground{std::move(e.drainage.metres), std::move(e.drainage.sea)};
+    }
+    if (climate) {
+      const Climate::ClimateField field =
+          Climate::ComputeClimate(grid, ground, planet, run, Climate::ClimateOptions{},
+                                  passes.Next(static_cast<int>(climateRows)));
+      Climate::FeedDrainage(field, options);
+    }
+    return Water::ComputeDrainage(grid, std::move(ground), run, options, passes.Next(12 * n));
   }();
   const std::vector<Water::River> rivers = Water::Rivers(grid, d, options.channelAreaKm2);
   writer.Write(grid, d, rivers, control);

@@ -1,6 +1,6 @@
-// Fuzzes whole-planet maps at small sizes: any request (kinds heights,
-// colours, masks and normals, every projection, format, codec, level, tile
-// and option), of a planet whose radius and sea level take any value. A
+// Fuzzes whole-planet maps at small sizes: any request (every kind of the
+// table of kinds on small grids, either palette, every projection, format,
+// codec, level, tile and option), of a planet whose radius and sea level take any value. A
 // request is refused with std::invalid_argument, or written; the writing
 // ends with the files the request names (when it succeeds) or with a
 // FileError, and never leaves a temporary. Then the mosaic's tile checks:
@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "exec/Execution.h"
 #include "formats/FileError.h"
+#include "maps/MapKinds.h"
 #include "maps/Maps.h"
 #include "planet/Random.h"
 #include "terrain/Relief.h"
@@ -31,8 +33,14 @@ namespace {
 
 Maps::MapRequest AnyRequest(FuzzedDataProvider& in) {
   Maps::MapRequest r;
-  r.kind = in.PickValueInArray({Maps::Kind::Height, Maps::Kind::Color, Maps::Kind::Masks,
-                                Maps::Kind::Normal});
+  // Any kind of the table, so that a kind added there is fuzzed too
+  const std::span<const Maps::MapKind> kinds = Maps::MapKinds();
+  r.kind = kinds[in.ConsumeIntegralInRange<std::size_t>(0, kinds.size() - 1)].kind;
+  // The drainage's and the climate's grids small, or beside the range
+  r.grid = in.PickValueInArray({64, 96, 63});
+  if (in.ConsumeBool()) {
+    r.palette = in.ConsumeBool() ? Maps::ColorPalette::Biome : Maps::ColorPalette::Classic;
+  }
   const int projection = in.ConsumeIntegralInRange(0, 5);
   r.projection = projection == 1 ? Maps::Projection::Cube : Maps::Projection::Equirect;
   if (projection >= 2) {

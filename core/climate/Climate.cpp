@@ -26,6 +26,8 @@ constexpr double RainKm = 4000.0;       // rain's length where the air converges
 constexpr double EvaporationKm = 1000.0;
 constexpr double GivenBack = 0.3;       // of the rain over land
 constexpr double WindTurn = 30.0 * Degree;  // of the winds off the parallels
+constexpr double EvaporationMm = 1200.0;    // potential evaporation at 25 degrees C
+constexpr double FuW = 2.6;                 // the parameter of Fu's curve
 
 // Saturation vapour pressure, hPa (August-Roche-Magnus)
 double Saturation(double t) {
@@ -180,6 +182,32 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& 
   }
 
   return f;
+}
+
+double PotentialEvaporationMm(double t) { return EvaporationMm * Saturation(t) / Saturation(25.0); }
+
+double RunoffMm(double p, double e) {
+  if (!(p > 0.0)) return 0.0;
+  const double r = std::pow(std::pow(p, FuW) + std::pow(e, FuW), 1.0 / FuW) - e;
+  return std::clamp(r, 0.0, p);
+}
+
+void FeedDrainage(const ClimateField& f, Water::DrainageOptions& options) {
+  const std::size_t cells = f.temperatureC.size();
+  options.cellRunoffMm.resize(cells);
+  options.lakeEvaporationMm.resize(cells);
+  for (std::size_t i = 0; i < cells; ++i) {
+    const double e = PotentialEvaporationMm(f.temperatureC[i]);
+    options.cellRunoffMm[i] = static_cast<float>(RunoffMm(f.precipitationMm[i], e));
+    options.lakeEvaporationMm[i] = static_cast<float>(e);
+  }
+}
+
+std::size_t ClimateBytes(int n) {
+  // Per cell: the ground read for it 5, temperature 4, precipitation 4,
+  // biome 1, the sweep's cell 20, the air twice 8
+  const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  return cells * (5 + 4 + 4 + 1 + sizeof(SweepCell) + 8);
 }
 
 }  // namespace Climate

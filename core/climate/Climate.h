@@ -110,4 +110,25 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::HeightSo
                             const ClimateOptions& options,
                             const Exec::RowControl* control = nullptr);
 
+// Evaporation from open water or well-watered ground, mm a year, at an
+// annual mean temperature t (degrees C): 1200 mm at 25 degrees C, rising
+// and falling with the saturation vapour pressure as the air's capacity.
+double PotentialEvaporationMm(double t);
+
+// Runoff, mm a year, of precipitation p under potential evaporation e
+// (both mm a year, 0 or more): p less the actual evaporation of Budyko's
+// curve in Fu's form, E / P = 1 + e / p - (1 + (e / p)^w)^(1 / w) with
+// w = 2.6, that is (p^w + e^w)^(1 / w) - e. 0 where p is 0; never above p.
+double RunoffMm(double p, double e);
+
+// The drainage's runoff of every cell (RunoffMm of its precipitation and
+// potential evaporation) and its lakes' evaporation (the potential
+// evaporation) from the climate, into `options`.
+void FeedDrainage(const ClimateField& f, Water::DrainageOptions& options);
+
+// Bytes the climate of grid side n holds at its peak (the ground read for
+// it, the field and the sweeps' working arrays), for refusing a grid before
+// allocating.
+std::size_t ClimateBytes(int n);
+
 }  // namespace Climate

@@ -138,17 +138,26 @@ double WaterMinAreaKm2(const PlanetRec& planet, const MapRequest& r) {
                       : Water::DefaultMinAreaKm2(Water::CubeSphere(r.grid, planet.Radius));
 }
 
-std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
-  if (erodedDrainage_) return erodedDrainage_;
-  const Water::CubeSphere grid(request_.grid, planet_.Radius);
-  const std::size_t needed = Water::DrainageBytes(request_.grid);
+namespace {
+
+// Refuses a grid whose `what` needs more memory than the system could give,
+// before anything is allocated
+void CheckGridMemory(const Water::CubeSphere& grid, std::size_t needed, const char* what) {
   const std::optional<std::size_t> available = Water::AvailableMemory();
   if (available && needed > *available) {
-    throw std::runtime_error("--grid " + std::to_string(request_.grid) + ": the drainage of " +
+    throw std::runtime_error("--grid " + std::to_string(grid.N()) + ": the " + what + " of " +
                              std::to_string(grid.CellCount()) + " cells needs about " +
                              std::to_string(needed >> 20) + " MiB of memory, and " +
                              std::to_string(*available >> 20) + " MiB are available");
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
+  if (erodedDrainage_) return erodedDrainage_;
+  const Water::CubeSphere grid(request_.grid, planet_.Radius);
+  CheckGridMemory(grid, Water::DrainageBytes(request_.grid), "drainage");
   const Water::DrainageKey key{Water::PlanetKey(FormatPlanet(planet_, '.')), request_.grid,
                                request_.runoff};
   const std::string& file = request_.drainageFile;
@@ -201,6 +210,7 @@ void MapSampler::PrepareFlow() {
 
 void MapSampler::PrepareClimate() {
   climateGrid_.emplace(request_.grid, planet_.Radius);
+  CheckGridMemory(*climateGrid_, Climate::ClimateBytes(request_.grid), "climate");
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
   Exec::RowControl control;
   control.cancel = cancel_;

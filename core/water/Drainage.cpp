@@ -31,6 +31,24 @@ void CheckCancel(const Exec::RowControl* control) {
   if (control && control->cancel && control->cancel->load()) throw Exec::Cancelled();
 }
 
+// m^3/s of `mmPerYear` over `km2`
+double FlowM3s(double km2, double mmPerYear) {
+  return km2 * 1.0e6 * (mmPerYear / 1000.0) / SecondsPerYear;
+}
+
+// A rate per cell: empty, or one finite value of 0 or more a cell
+void CheckCellRates(const std::vector<float>& rates, std::size_t cells, const char* what) {
+  if (rates.empty()) return;
+  if (rates.size() != cells) {
+    throw std::invalid_argument(std::string(what) + ": not one value a cell of the grid");
+  }
+  for (const float r : rates) {
+    if (!(r >= 0.0f) || !std::isfinite(r)) {
+      throw std::invalid_argument(std::string(what) + ": a number of mm a year, 0 or more");
+    }
+  }
+}
+
 }  // namespace
 
 Ground ReadGround(const CubeSphere& grid, const HeightSource& terrain, const Exec::Execution& exec,
@@ -313,7 +331,8 @@ void StackOrder(Drainage& d, std::vector<std::uint32_t>& offsets, std::vector<Ce
 }  // namespace
 
 double Drainage::DischargeM3s(CellIndex cell) const {
-  return areaKm2[cell] * 1.0e6 * (runoffMmPerYear / 1000.0) / SecondsPerYear;
+  if (!dischargeM3s.empty()) return dischargeM3s[cell];
+  return FlowM3s(areaKm2[cell], runoffMmPerYear);
 }
 
 std::size_t DrainageBytes(int n) {
@@ -366,6 +385,8 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
   if (ground.metres.size() != cells || ground.sea.size() != cells) {
     throw std::invalid_argument("the ground has not the grid's cell count");
   }
+  CheckCellRates(options.cellRunoffMm, cells, "runoff of each cell");
+  CheckCellRates(options.lakeEvaporationMm, cells, "lake evaporation of each cell");
   Drainage d;
   d.n = grid.N();
   d.runoffMmPerYear = options.runoffMmPerYear;
@@ -442,6 +463,37 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
       }
     }
     d.strahler[c] = top == 0 ? 1 : static_cast<std::uint8_t>(atTop >= 2 ? top + 1 : top);
+  }
+
+  // Discharge from a runoff per cell: each cell's own, then summed over the
+  // reversed stack as the areas are
+  if (!options.cellRunoffMm.empty()) {
+    d.dischargeM3s.assign(cells, 0.0);
+    for (const CellIndex c : d.stack) {
+      d.dischargeM3s[c] = FlowM3s(grid.AreaKm2(c), options.cellRunoffMm[c]);
+    }
+    for (std::size_t k = d.stack.size(); k-- > 0;) {
+      const CellIndex c = d.stack[k];
+      const CellIndex down = d.downstream[c];
+      if (down != NoCell && !d.sea[down]) d.dischargeM3s[down] += d.dischargeM3s[c];
+    }
+  }
+  // The terminal lakes' balance: inflow at the sink, evaporation of the
+  // surface in index order
+  for (Lake& lake : d.lakes) {
+    if (lake.terminal) lake.inflowM3s = d.DischargeM3s(lake.sink);
+  }
+  if (!options.lakeEvaporationMm.empty()) {
+    d.lakeBalance = true;
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (d.lake[i] < 0) continue;
+      Lake& lake = d.lakes[static_cast<std::size_t>(d.lake[i])];
+      if (lake.terminal) {
+        lake.evaporationM3s +=
+            FlowM3s(grid.AreaKm2(static_cast<CellIndex>(i)), options.lakeEvaporationMm[i]);
+      }
+    }
+    for (Lake& lake : d.lakes) lake.dry = lake.terminal && lake.inflowM3s < lake.evaporationM3s;
   }
 
   // Where the land's water ends, in index order

@@ -60,6 +60,15 @@ struct DrainageOptions {
   // Land cells with an upstream area of at least this (km^2) are channels;
   // Strahler orders count channels only. 0: every land cell is one.
   double channelAreaKm2 = 0.0;
+  // Runoff of each cell, mm a year (CubeSphere's layout; sea cells
+  // ignored), in place of the uniform runoff: discharge is then the sum of
+  // area times runoff over the cells upstream. Empty: uniform. Each 0 or
+  // more and finite.
+  std::vector<float> cellRunoffMm;
+  // Evaporation from open water of each cell, mm a year (the same layout):
+  // a terminal lake whose inflow is below its surface's evaporation is dry.
+  // Empty: no lake is dry. Each 0 or more and finite.
+  std::vector<float> lakeEvaporationMm;
 };
 
 struct Lake {
@@ -69,6 +78,13 @@ struct Lake {
   bool terminal = false;
   std::uint32_t cells = 0;
   double areaKm2 = 0.0;
+  // A terminal lake's water balance, m^3/s: the discharge reaching its sink
+  // (its cells' own runoff with all upstream) and the evaporation of its
+  // surface (0 without lake evaporation); dry (a salt flat) where the
+  // inflow is the less. Other lakes spill over their outlet: 0, not dry.
+  double inflowM3s = 0.0;
+  double evaporationM3s = 0.0;
+  bool dry = false;
 };
 
 struct DrainageSummary {
@@ -92,8 +108,16 @@ struct Drainage {
   std::vector<CellIndex> stack;     // land cells, each before its donors
   std::vector<Lake> lakes;
   DrainageSummary summary;
+  // With a runoff per cell: each land cell's discharge, m^3/s, summed over
+  // the reversed stack (a fixed order: the same bits on any thread count).
+  // Empty with a uniform runoff.
+  std::vector<double> dischargeM3s;
+  // Whether the lakes' evaporation was given (and `Lake::dry` says more
+  // than "not known")
+  bool lakeBalance = false;
 
-  // Discharge m^3/s of a cell: upstream area times the runoff.
+  // Discharge m^3/s of a cell: upstream area times the runoff, or the sum
+  // of the runoff per cell upstream when there is one.
   double DischargeM3s(CellIndex cell) const;
 };
 

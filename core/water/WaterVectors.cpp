@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -182,7 +183,7 @@ using Dataset = std::unique_ptr<GDALDataset, CloseDataset>;
 
 OGRLayer* NewLayer(GDALDataset& ds, const char* name, OGRSpatialReference& crs,
                    OGRwkbGeometryType type,
-                   std::initializer_list<std::pair<const char*, OGRFieldType>> fields) {
+                   std::span<const std::pair<const char*, OGRFieldType>> fields) {
   OGRLayer* layer = ds.CreateLayer(name, &crs, type, nullptr);
   if (!layer) return nullptr;
   for (const auto& [field, kind] : fields) {
@@ -258,6 +259,7 @@ bool WriteLakes(OGRLayer& layer, const CubeSphere& grid, const Drainage& d,
     feature.SetField("area_km2", lake.areaKm2);
     feature.SetField("surface_m", lake.surfaceM);
     feature.SetField("terminal", lake.terminal ? 1 : 0);
+    if (d.lakeBalance) feature.SetField("dry", lake.dry ? 1 : 0);
     feature.SetGeometryDirectly(shape.release());
     if (layer.CreateFeature(&feature) != OGRERR_NONE) return false;
   }
@@ -364,21 +366,25 @@ void WaterVectorWriter::Write(const CubeSphere& grid, const Drainage& d,
   if (!driver) throw FileError(fileName, "GDAL has no driver for it");
 
   const auto rivers_ = [&](GDALDataset& ds) {
-    OGRLayer* layer = NewLayer(ds, "rivers", crs, wkbMultiLineString,
-                               {{"strahler", OFTInteger},
-                                {"area_km2", OFTReal},
-                                {"discharge_m3s", OFTReal},
-                                {"length_km", OFTReal},
-                                {"to_sea", OFTInteger}});
+    const std::pair<const char*, OGRFieldType> fields[] = {{"strahler", OFTInteger},
+                                                           {"area_km2", OFTReal},
+                                                           {"discharge_m3s", OFTReal},
+                                                           {"length_km", OFTReal},
+                                                           {"to_sea", OFTInteger}};
+    OGRLayer* layer = NewLayer(ds, "rivers", crs, wkbMultiLineString, fields);
     return layer && WriteRivers(*layer, grid, rivers, control);
   };
   const auto lakes_ = [&](GDALDataset& ds) {
-    OGRLayer* layer = NewLayer(ds, "lakes", crs, wkbMultiPolygon,
-                               {{"area_km2", OFTReal}, {"surface_m", OFTReal}, {"terminal", OFTInteger}});
+    // The field dry only with the lakes' evaporation
+    std::vector<std::pair<const char*, OGRFieldType>> fields{
+        {"area_km2", OFTReal}, {"surface_m", OFTReal}, {"terminal", OFTInteger}};
+    if (d.lakeBalance) fields.emplace_back("dry", OFTInteger);
+    OGRLayer* layer = NewLayer(ds, "lakes", crs, wkbMultiPolygon, fields);
     return layer && WriteLakes(*layer, grid, d, control);
   };
   const auto coastline_ = [&](GDALDataset& ds) {
-    OGRLayer* layer = NewLayer(ds, "coastline", crs, wkbMultiLineString, {{"length_km", OFTReal}});
+    const std::pair<const char*, OGRFieldType> fields[] = {{"length_km", OFTReal}};
+    OGRLayer* layer = NewLayer(ds, "coastline", crs, wkbMultiLineString, fields);
     return layer && WriteCoastline(*layer, Coastlines(grid, d.metres, d.sea), control);
   };
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -13,6 +13,7 @@
 
 #include "Bindings.h"
 #include "Computation.h"
+#include "climate/Climate.h"
 #include "erosion/Erosion.h"
 #include "exec/ParallelRows.h"
 #include "water/Drainage.h"
@@ -41,14 +42,16 @@ void CheckMemory(const Water::CubeSphere& sphere, std::size_t needed) {
 }
 
 py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
-                  const std::optional<double>& minArea, const py::object& threads,
+                  bool climateRunoff, const std::optional<double>& minArea,
+                  const py::object& threads,
                   const py::object& progress) {
   const Water::CubeSphere sphere(grid, planet.Radius);  // ValueError out of range
   Water::DrainageOptions options;
   options.runoffMmPerYear = runoff;
   if (minArea && !(*minArea > 0.0)) throw py::value_error("min_area: a number of km2 above 0");
   options.channelAreaKm2 = minArea ? *minArea : Water::DefaultMinAreaKm2(sphere);
-  CheckMemory(sphere, Water::DrainageBytes(grid));
+  CheckMemory(sphere,
+              Water::DrainageBytes(grid) + (climateRunoff ? Climate::ClimateBytes(grid) : 0));
   const Exec::Execution exec = ExecutionOf(threads);
 
   auto filled = FaceArray<float>(grid);
@@ -56,6 +59,8 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   auto area = FaceArray<double>(grid);
   auto lake = FaceArray<std::int32_t>(grid);
   auto strahler = FaceArray<std::uint8_t>(grid);
+  auto discharge = FaceArray<double>(grid);
+  double* dischargeOut = discharge.mutable_data();
   float* filledOut = filled.mutable_data();
   std::int64_t* downOut = downstream.mutable_data();
   double* areaOut = area.mutable_data();
@@ -67,7 +72,19 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   RunComputation(
       [&, planet](const Exec::RowControl* control) {
         const Water::PlanetHeights terrain(planet, grid, exec);
-        const Water::Drainage d = Water::ComputeDrainage(sphere, terrain, exec, options, control);
+        const Water::Drainage d = [&] {
+          if (!climateRunoff) return Water::ComputeDrainage(sphere, terrain, exec, options, control);
+          // The climate's runoff of the same ground, as `water --runoff climate`
+          Exec::RowPasses passes(control, 6LL * grid * (4 + Climate::Sweeps(grid)));
+          Water::Ground ground = Water::ReadGround(sphere, terrain, exec, passes.Next(6 * grid));
+          Water::DrainageOptions fed = options;
+          Climate::FeedDrainage(
+              Climate::ComputeClimate(sphere, ground, planet, exec, Climate::ClimateOptions{},
+                                      passes.Next(6 * grid * (1 + Climate::Sweeps(grid)))),
+              fed);
+          return Water::ComputeDrainage(sphere, std::move(ground), exec, fed,
+                                        passes.Next(12 * grid));
+        }();
         const std::size_t cells = sphere.CellCount();
         std::memcpy(filledOut, d.filled.data(), cells * sizeof(float));
         std::memcpy(areaOut, d.areaKm2.data(), cells * sizeof(double));
@@ -75,6 +92,7 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
         std::memcpy(strahlerOut, d.strahler.data(), cells);
         for (std::size_t i = 0; i < cells; ++i) {
           downOut[i] = d.downstream[i] == Water::NoCell ? -1 : d.downstream[i];
+          dischargeOut[i] = d.sea[i] ? 0.0 : d.DischargeM3s(static_cast<Water::CellIndex>(i));
         }
         const std::vector<Water::River> found = Water::Rivers(sphere, d, options.channelAreaKm2);
         summary = d.summary;
@@ -96,6 +114,7 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   result["area_km2"] = area;
   result["lake"] = lake;
   result["strahler"] = strahler;
+  result["discharge_m3s"] = discharge;
   result["summary"] = s;
   return result;
 }
@@ -155,8 +174,9 @@ py::dict Erode(const UnitPlanet::PlanetRec& planet, int grid, int steps, double 
 
 void BindWater(py::module_& m) {
   m.def("drainage", &Drainage, py::arg("planet"), py::arg("grid") = 1024, py::kw_only(),
-        py::arg("runoff") = 500.0, py::arg("min_area") = py::none(),
-        py::arg("threads") = py::none(), py::arg("progress") = py::none(),
+        py::arg("runoff") = 500.0, py::arg("climate_runoff") = false,
+        py::arg("min_area") = py::none(), py::arg("threads") = py::none(),
+        py::arg("progress") = py::none(),
         R"(The drainage of the whole planet on a cube-sphere grid of 6 x grid x grid cells
 (grid 64..4096), as `vendrola-cli water --grid GRID --runoff RUNOFF
 --min-area MIN_AREA` makes it. A dict of [6, grid, grid] arrays, one face a
@@ -168,8 +188,11 @@ row of the first axis in the order of CUBE_FACES, rows top first:
   lake        int32    lake id, -1 outside lakes
   strahler    uint8    Strahler order of the channels (upstream area at
                        least min_area km2, default 50 cells); 0 elsewhere
+  discharge_m3s float64 discharge, m3/s; 0 on sea
 and "summary": land_km2, to_sea_km2, to_lakes_km2, lakes, rivers,
-longest_river_km. runoff in mm a year (0 or more). The same bits on any
+longest_river_km. runoff in mm a year (0 or more); climate_runoff=True
+drains each cell by its climate's runoff instead (precipitation less
+evaporation by Budyko's curve, as `--runoff climate`). The same bits on any
 thread count.)");
   const Erosion::ErosionOptions d;
   m.def("erode", &Erode, py::arg("planet"), py::arg("grid") = 1024, py::kw_only(),

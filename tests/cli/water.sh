@@ -72,6 +72,20 @@ q() { ogrinfo -ro -q -sql "SELECT MAX(discharge_m3s) AS q FROM rivers" "$1" | aw
 python3 -c "import sys; a,b=map(float,sys.argv[1:]); sys.exit(not abs(b-2*a)<=1e-9*b)" "$(q w.gpkg)" "$(q twice.gpkg)" ||
   fail "runoff 1000: the largest discharge is $(q twice.gpkg), not twice $(q w.gpkg)"
 
+# --- runoff from the climate: less water than 500 mm everywhere on this
+# planet, the same on 1 and 3 threads, the lakes' field dry
+"$cli" water p.pla c1.gpkg --grid 128 --runoff climate --threads 1 >/dev/null 2>err.txt ||
+  fail "runoff climate: $(cat err.txt)"
+"$cli" water p.pla c3.gpkg --grid 128 --runoff climate --threads 3 >/dev/null
+ogrinfo -ro -al -q c1.gpkg rivers lakes >c1.txt
+ogrinfo -ro -al -q c3.gpkg rivers lakes >c3.txt
+cmp -s c1.txt c3.txt || fail "runoff climate: other rivers or lakes on 3 threads"
+grep -q "dry: Integer" <<<"$(ogrinfo -ro -so c1.gpkg lakes)" || fail "runoff climate: lakes without dry"
+grep -q "dry: Integer" <<<"$lakes" && fail "lakes: the field dry without --runoff climate"
+sum() { ogrinfo -ro -q -sql "SELECT SUM(discharge_m3s) AS q FROM rivers" "$1" | awk -F' = ' '/q \(Real\)/ {print $2}'; }
+python3 -c "import sys; a,b=map(float,sys.argv[1:]); sys.exit(not 0<b<a)" "$(sum w.gpkg)" "$(sum c1.gpkg)" ||
+  fail "runoff climate: the rivers carry $(sum c1.gpkg), not less than $(sum w.gpkg)"
+
 # --- erosion: off at 0 (the same rivers), its volumes balanced, the same on
 # 1 and 3 threads, other rivers when on
 "$cli" water p.pla e0.gpkg --grid 128 --summary --threads 1 --erosion 0 >e0.json
@@ -115,7 +129,8 @@ done <<'EOF2'
 grid low|--grid: '63' is not a whole number from 64 to 4096|p.pla x.gpkg --grid 63
 grid high|--grid: '4097' is not a whole number from 64 to 4096|p.pla x.gpkg --grid 4097
 grid text|--grid: '1e3' is not a whole number|p.pla x.gpkg --grid 1e3
-runoff|--runoff: '-1' is not a number of mm a year, 0 or more|p.pla x.gpkg --runoff=-1
+runoff|--runoff: '-1' is not a number of mm a year, 0 or more, or climate|p.pla x.gpkg --runoff=-1
+runoff word|--runoff: 'wet' is not a number of mm a year, 0 or more, or climate|p.pla x.gpkg --runoff wet
 min-area|--min-area: '0' is not a number of km2 above 0|p.pla x.gpkg --min-area 0
 threads|--threads: '0' is not a whole number from 1 to 1024|p.pla x.gpkg --threads 0
 folder|folder.gpkg: is a folder|p.pla folder.gpkg --grid 64

@@ -549,6 +549,22 @@ def test_drainage_is_the_tools(cli, tmp_path, planet_file):
     assert summary["to_sea_km2"] + summary["to_lakes_km2"] == summary["land_km2"]
 
 
+def test_drainage_by_the_climates_runoff():
+    # The same drainage with the runoff of each cell from its climate: the
+    # same bits on any thread count; uniform runoff is area x runoff
+    planet = vendrola.Planet.random(7)
+    uniform = vendrola.drainage(planet, 64, runoff=500, threads=1)
+    one = vendrola.drainage(planet, 64, climate_runoff=True, threads=1)
+    three = vendrola.drainage(planet, 64, climate_runoff=True, threads=3)
+    for name in ("filled_m", "downstream", "area_km2", "lake", "discharge_m3s"):
+        np.testing.assert_array_equal(one[name], three[name])
+    np.testing.assert_array_equal(one["area_km2"], uniform["area_km2"])
+    np.testing.assert_allclose(uniform["discharge_m3s"],
+                               uniform["area_km2"] * 1e6 * 0.5 / (365.25 * 86400), rtol=1e-12)
+    assert np.all(one["discharge_m3s"] >= 0)
+    assert not np.array_equal(one["discharge_m3s"], uniform["discharge_m3s"])
+
+
 @pytest.mark.parametrize("arguments, message", [
     ({"grid": 63}, "grid: 64 to 4096 cells a face side, not 63"),
     ({"runoff": -1.0}, "runoff: a number of mm a year, 0 or more"),

@@ -230,3 +230,42 @@ TEST(Biomes, ClassesAtAndBesideEachBoundary) {
     for (std::size_t j = 0; j < i; ++j) EXPECT_STRNE(BiomeInfos[i].name, BiomeInfos[j].name);
   }
 }
+
+TEST(Climate, RunoffFollowsBudykosCurve) {
+  struct Case {
+    double p, e, runoff;
+  };
+  // Fu's curve with w = 2.6: all runs off without evaporation, nothing
+  // without rain, (2^(1/2.6) - 1) p where they are equal, little where the
+  // air could take up far more than falls
+  const Case cases[] = {{800.0, 0.0, 800.0},
+                        {0.0, 1500.0, 0.0},
+                        {1000.0, 1000.0, 1000.0 * (std::pow(2.0, 1.0 / 2.6) - 1.0)},
+                        {200.0, 2000.0, 2000.0 * (std::pow(1.0 + std::pow(0.1, 2.6), 1.0 / 2.6) - 1.0)}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(RunoffMm(c.p, c.e), c.runoff, 1e-9 * (1.0 + c.runoff)) << c.p << " " << c.e;
+  }
+  EXPECT_LT(RunoffMm(200.0, 2000.0), 0.02 * 200.0);
+  EXPECT_NEAR(PotentialEvaporationMm(25.0), 1200.0, 1e-9);
+  EXPECT_LT(PotentialEvaporationMm(0.0), 0.25 * PotentialEvaporationMm(25.0));
+}
+
+TEST(Climate, RidgesLeeRunsOffLessThanItsWindwardSide) {
+  const Water::CubeSphere grid(128, 6371.0);
+  const ClimateField f = Climatise(grid, Ridge());
+  Water::DrainageOptions o;
+  FeedDrainage(f, o);
+  ASSERT_EQ(o.cellRunoffMm.size(), grid.CellCount());
+  ASSERT_EQ(o.lakeEvaporationMm.size(), grid.CellCount());
+  double windward = 0.0, lee = 0.0;
+  for (std::size_t i = 0; i < grid.CellCount(); ++i) {
+    ASSERT_LE(o.cellRunoffMm[i], f.precipitationMm[i]) << i;
+    ASSERT_GE(o.cellRunoffMm[i], 0.0f) << i;
+    const Vector3D d = grid.Centre(static_cast<Water::CellIndex>(i));
+    const double lon = LongitudeDeg(d), lat = LatitudeDeg(d);
+    if (lat < 40.0 || lat > 50.0) continue;
+    if (lon > -8.0 && lon < -1.0) windward += o.cellRunoffMm[i];
+    if (lon > 1.0 && lon < 8.0) lee += o.cellRunoffMm[i];
+  }
+  EXPECT_GT(windward, 3.0 * lee) << windward << " " << lee;
+}

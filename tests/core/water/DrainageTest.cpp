@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
 
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
@@ -257,4 +259,92 @@ TEST(Drainage, ProgressRisesOnceAndCancellingStops) {
   EXPECT_THROW(ComputeDrainage(grid, cone, Exec::Execution(), {}, &half.control),
                Exec::Cancelled);
   EXPECT_LT(half.seen, half.total);
+}
+
+TEST(Drainage, RiverThroughADryBandCarriesLessThanUniformRunoff) {
+  // The tilted plane's rivers run toward +x; a band across them gets no
+  // runoff, the rest 500 mm: the rivers' mouths carry the water of the wet
+  // cells alone, and a runoff of 500 mm everywhere given cell by cell
+  // matches the uniform runoff
+  const FunctionHeights plane([](const Vector3D& p) {
+    return p.z > 0.8 ? 1500.0 - 1000.0 * std::atan(p.x / p.z) : -500.0;
+  });
+  const CubeSphere grid(64, 6371.0);
+  const Drainage uniform = Drain(grid, plane);
+  DrainageOptions wet, dry;
+  wet.cellRunoffMm.assign(grid.CellCount(), 500.0f);
+  dry.cellRunoffMm.assign(grid.CellCount(), 500.0f);
+  for (std::size_t i = 0; i < grid.CellCount(); ++i) {
+    const Vector3D p = grid.Centre(static_cast<CellIndex>(i));
+    if (p.z > 0.0 && std::fabs(std::atan(p.x / p.z)) < 0.2) dry.cellRunoffMm[i] = 0.0f;
+  }
+  const Drainage sameBits = Drain(grid, plane, 8, wet);
+  const Drainage banded = Drain(grid, plane, 1, dry);
+  EXPECT_EQ(Drain(grid, plane, 1, dry).dischargeM3s, banded.dischargeM3s);
+  int mouths = 0;
+  for (CellIndex cell : uniform.stack) {
+    if (!uniform.sea[uniform.downstream[cell]]) continue;
+    const double q = uniform.DischargeM3s(cell);
+    EXPECT_NEAR(sameBits.DischargeM3s(cell), q, 1e-9 * q) << cell;
+    // The mouths on the far shore of rivers ten cells long or more, that
+    // crossed the band
+    const Vector3D p = grid.Centre(cell);
+    if (std::atan(p.x / p.z) < 0.35 || uniform.areaKm2[cell] < 2.0e5) continue;
+    ++mouths;
+    EXPECT_LT(banded.DischargeM3s(cell), 0.8 * q) << cell;
+    EXPECT_GT(banded.DischargeM3s(cell), 0.0) << cell;
+  }
+  EXPECT_GT(mouths, 10);
+}
+
+TEST(Drainage, TerminalLakeIsDryWhereItsInflowIsBelowItsEvaporation) {
+  // The closed basin's terminal lake under 500 mm of runoff over the whole
+  // planet: it evaporates less than that over its own surface, far more
+  // where the surface's evaporation is a thousand times the runoff
+  const FunctionHeights basins([](const Vector3D& p) {
+    const double a = Angle(p, Vector3D{0.0, 0.0, 1.0});
+    return 3000.0 - 1500.0 * std::exp(-a * a / 0.09);
+  });
+  const CubeSphere grid(64, 6371.0);
+  struct Case {
+    float evaporationMm;
+    bool dry;
+  };
+  for (const Case c : {Case{1000.0f, false}, Case{5.0e8f, true}}) {
+    SCOPED_TRACE(c.evaporationMm);
+    DrainageOptions o;
+    o.lakeEvaporationMm.assign(grid.CellCount(), c.evaporationMm);
+    const Drainage d = Drain(grid, basins, 1, o);
+    ASSERT_TRUE(d.lakeBalance);
+    const Lake& lake = *std::find_if(d.lakes.begin(), d.lakes.end(),
+                                     [](const Lake& l) { return l.terminal; });
+    EXPECT_DOUBLE_EQ(lake.inflowM3s, d.DischargeM3s(lake.sink));
+    EXPECT_NEAR(lake.evaporationM3s, lake.areaKm2 * 1e3 * c.evaporationMm / (365.25 * 86400.0),
+                1e-9 * lake.evaporationM3s);
+    EXPECT_EQ(lake.dry, c.dry);
+  }
+  EXPECT_FALSE(Drain(grid, basins).lakeBalance);
+}
+
+TEST(Drainage, RatesPerCellOutOfPlaceAreRefused) {
+  const CubeSphere grid(64, 6371.0);
+  struct Case {
+    const char* name;
+    std::vector<float> rates;
+  };
+  const std::size_t cells = grid.CellCount();
+  std::vector<float> negative(cells, 1.0f), nan(cells, 1.0f);
+  negative[7] = -1.0f;
+  nan[9] = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{"short", std::vector<float>(cells - 1, 1.0f)},
+                        {"negative", negative},
+                        {"nan", nan}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrainageOptions runoff, evaporation;
+    runoff.cellRunoffMm = c.rates;
+    evaporation.lakeEvaporationMm = c.rates;
+    EXPECT_THROW(Drain(grid, Cone({0.0, 0.0, 1.0}), 1, runoff), std::invalid_argument);
+    EXPECT_THROW(Drain(grid, Cone({0.0, 0.0, 1.0}), 1, evaporation), std::invalid_argument);
+  }
 }
