@@ -37,7 +37,7 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
   const double most = MaxHalfWidthCells * cellAngle;
   coarse_ = least > most;
   bed_.assign(d.filled.begin(), d.filled.end());
-  halfWidth_.assign(cells, 0.0f);
+  std::vector<float> halfWidth(cells, 0.0f);
   const double radiusM = grid.RadiusKm() * 1000.0;
   // Downstream cells first: each bed is then at least its downstream bed
   for (const CellIndex c : d.stack) {
@@ -48,18 +48,39 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
       const double q = d.DischargeM3s(c);
       bed = static_cast<float>(d.filled[c] - ChannelDepthM(q));
       const double half = ChannelWidthM(q) / 2.0 / radiusM;
-      halfWidth_[c] = static_cast<float>(std::clamp(half, least, std::max(least, most)));
+      halfWidth[c] = static_cast<float>(std::clamp(half, least, std::max(least, most)));
     }
     bed_[c] = std::max(bed, bed_[down]);
   }
-  // Most cells have no channel within reach: they are passed at once
-  near_.assign(cells, 0);
+  // The chords in cell order, and most cells passed at once: those with no
+  // channel within reach
+  chordOf_.assign(cells, NoCell);
+  place_.assign(cells, Far);
   std::array<CellIndex, 8> around{};
   for (CellIndex c = 0; c < cells; ++c) {
-    if (!IsChannel(c)) continue;
-    near_[c] = 1;
+    if (!(halfWidth[c] > 0.0f)) continue;
+    chordOf_[c] = static_cast<CellIndex>(chords_.size());
+    const CellIndex down = d.downstream[c];
+    Chord chord;
+    chord.from = grid.Centre(c);
+    chord.step = Minus(grid.Centre(down), chord.from);
+    chord.length2 = Dot(chord.step, chord.step);
+    chord.length = std::sqrt(chord.length2);
+    chord.halfWidth = halfWidth[c];
+    chord.bedFrom = bed_[c];
+    chord.bedTo = bed_[down];
+    chords_.push_back(chord);
+    place_[c] = Near;
     const int count = grid.Neighbours(c, around);
-    for (int k = 0; k < count; ++k) near_[around[static_cast<std::size_t>(k)]] = 1;
+    for (int k = 0; k < count; ++k) place_[around[static_cast<std::size_t>(k)]] = Near;
+  }
+  // Sea and lakes last: they are decided by their own cell alone
+  for (CellIndex c = 0; c < cells; ++c) {
+    if (d.sea[c]) {
+      place_[c] = Sea;
+    } else if (d.lake[c] >= 0) {
+      place_[c] = Lake;
+    }
   }
 }
 
@@ -72,19 +93,19 @@ Channels::Nearest Channels::NearestChannel(const Vector3D& p, CellIndex home) co
   Nearest best;
   for (int k = 0; k <= count; ++k) {
     const CellIndex a = around[static_cast<std::size_t>(k)];
-    if (!IsChannel(a)) continue;
-    const Vector3D from = grid_.Centre(a), to = grid_.Centre(d_.downstream[a]);
+    const CellIndex at = chordOf_[a];
+    if (at == NoCell) continue;
+    const Chord& chord = chords_[at];
     // The chord's point nearest to p, as a share of the chord
-    const Vector3D step = Minus(to, from);
-    const double length2 = Dot(step, step);
-    const double t = std::clamp(Dot(Minus(p, from), step) / length2, 0.0, 1.0);
+    const Vector3D& from = chord.from;
+    const Vector3D& step = chord.step;
+    const double t = std::clamp(Dot(Minus(p, from), step) / chord.length2, 0.0, 1.0);
     const Vector3D q{from.x + t * step.x, from.y + t * step.y, from.z + t * step.z};
     const Vector3D off = Minus(p, q);
     const double distance = std::sqrt(Dot(off, off));
     if (best.cell == NoCell || distance < best.distance ||
         (distance == best.distance && a < best.cell)) {
-      const double length = std::sqrt(length2);
-      best = {a, distance, t * length, length};
+      best = {&chord, a, distance, t * chord.length};
     }
   }
   return best;
@@ -92,19 +113,21 @@ Channels::Nearest Channels::NearestChannel(const Vector3D& p, CellIndex home) co
 
 CellIndex Channels::ChannelOf(const Vector3D& p) const {
   const CellIndex home = grid_.CellAt(p);
-  if (d_.sea[home] || d_.lake[home] >= 0) return NoCell;
+  const std::uint8_t place = place_[home];
+  if (place == Sea || place == Lake) return NoCell;
   if (coarse_) return IsChannel(home) ? home : NoCell;
-  if (!near_[home]) return NoCell;
+  if (place == Far) return NoCell;
   const Nearest n = NearestChannel(p, home);
-  return n.cell != NoCell && n.distance < halfWidth_[n.cell] ? n.cell : NoCell;
+  return n.cell != NoCell && n.distance < n.chord->halfWidth ? n.cell : NoCell;
 }
 
 WaterCell Channels::At(const Vector3D& p, double metres) const {
   const CellIndex home = grid_.CellAt(p);
+  const std::uint8_t place = place_[home];
   WaterCell w;
   w.metres = metres;
-  if (d_.sea[home]) return w;
-  if (d_.lake[home] >= 0) {
+  if (place == Sea) return w;
+  if (place == Lake) {
     w.lake = true;
     w.metres = d_.filled[home];
     return w;
@@ -116,19 +139,20 @@ WaterCell Channels::At(const Vector3D& p, double metres) const {
     }
     return w;
   }
-  if (!near_[home]) return w;
+  if (place == Far) return w;
   const Nearest n = NearestChannel(p, home);
   if (n.cell == NoCell) return w;
-  const double half = halfWidth_[n.cell];
+  const Chord& chord = *n.chord;
+  const double half = chord.halfWidth;
   if (n.distance >= 2.0 * half) return w;
   // The bed at the nearest point: each end's own near the ends
-  const double bedFrom = bed_[n.cell], bedTo = bed_[d_.downstream[n.cell]];
-  const double held = std::min(HeldHalfWidths * half, n.length / 2.0);
+  const double bedFrom = chord.bedFrom, bedTo = chord.bedTo;
+  const double held = std::min(HeldHalfWidths * half, chord.length / 2.0);
   double bed = bedFrom;
-  if (n.along >= n.length - held) {
+  if (n.along >= chord.length - held) {
     bed = bedTo;
   } else if (n.along > held) {
-    bed = bedFrom + (bedTo - bedFrom) * ((n.along - held) / (n.length - 2.0 * held));
+    bed = bedFrom + (bedTo - bedFrom) * ((n.along - held) / (chord.length - 2.0 * held));
   }
   if (n.distance < half) {
     w.river = true;

@@ -73,17 +73,28 @@ class Channels {
   // (NoCell: none, or a lake or the sea): its nearest channel's cell.
   CellIndex ChannelOf(const Vector3D& d) const;
 
-  bool IsChannel(CellIndex c) const { return halfWidth_[c] > 0.0f; }
+  bool IsChannel(CellIndex c) const { return chordOf_[c] != NoCell; }
   float Bed(CellIndex c) const { return bed_[c]; }
   double MinAreaKm2() const { return minAreaKm2_; }
   const Drainage& DrainageOf() const { return d_; }
   const CubeSphere& Grid() const { return grid_; }
 
  private:
-  struct Nearest {
-    CellIndex cell = NoCell;
-    double distance = 0.0, along = 0.0, length = 0.0;  // radians on the unit sphere
+  // A channel cell's chord, made once: from its centre to its downstream
+  // cell's centre (radians on the unit sphere), its half-width and the beds
+  // at both ends
+  struct Chord {
+    Vector3D from, step;
+    double length2 = 0.0, length = 0.0;
+    float halfWidth = 0.0f, bedFrom = 0.0f, bedTo = 0.0f;
   };
+  struct Nearest {
+    const Chord* chord = nullptr;
+    CellIndex cell = NoCell;
+    double distance = 0.0, along = 0.0;  // radians on the unit sphere
+  };
+  // What a cell is to the water, in one byte
+  enum Place : std::uint8_t { Far = 0, Sea = 1, Lake = 2, Near = 3 };
   Nearest NearestChannel(const Vector3D& d, CellIndex home) const;
 
   const CubeSphere& grid_;
@@ -91,8 +102,11 @@ class Channels {
   double minAreaKm2_;
   bool coarse_;
   std::vector<float> bed_;        // metres
-  std::vector<float> halfWidth_;  // radians; 0 off the channels
-  std::vector<std::uint8_t> near_;  // 1: the cell or a neighbour is a channel cell
+  std::vector<CellIndex> chordOf_;  // index into chords_; NoCell off the channels
+  std::vector<Chord> chords_;
+  // Near: a land cell outside lakes that is a channel cell or has one as a
+  // neighbour; Far: any other land cell outside lakes
+  std::vector<std::uint8_t> place_;
 };
 
 }  // namespace Water

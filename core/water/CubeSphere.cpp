@@ -47,6 +47,13 @@ CubeSphere::CubeSphere(int n, double radiusKm)
   for (int k = 0; k <= n; ++k) {
     edgeTan_[static_cast<std::size_t>(k)] = Maps::EquiangularCoordinate(k - n / 2.0, n);
   }
+  spanEdge_.resize(2 * static_cast<std::size_t>(n));
+  int edge = 0;
+  for (int b = 0; b < 2 * n; ++b) {
+    const double start = -1.0 + static_cast<double>(b) / n;
+    while (edge + 1 < n && edgeTan_[static_cast<std::size_t>(edge) + 1] <= start) ++edge;
+    spanEdge_[static_cast<std::size_t>(b)] = edge;
+  }
   for (int f = 0; f < 6; ++f) {
     const auto face = static_cast<Maps::CubeFace>(f);
     const Vector3D c = Maps::CubeFacePoint(face, 0.0, 0.0);
@@ -59,9 +66,13 @@ CubeSphere::CubeSphere(int n, double radiusKm)
 }
 
 CubeSphere::Place CubeSphere::PlaceOf(CellIndex cell) const {
-  const auto face = static_cast<int>(cell / faceCells_);
-  const std::size_t within = cell - static_cast<std::size_t>(face) * faceCells_;
-  return Place{face, static_cast<int>(within % n_), static_cast<int>(within / n_)};
+  // In 32 bits (every index is below 2^32): the divisions cost half
+  const auto faceCells = static_cast<std::uint32_t>(faceCells_);
+  const auto n = static_cast<std::uint32_t>(n_);
+  const std::uint32_t face = cell / faceCells;
+  const std::uint32_t within = cell - face * faceCells;
+  const std::uint32_t row = within / n;
+  return Place{static_cast<int>(face), static_cast<int>(within - row * n), static_cast<int>(row)};
 }
 
 Vector3D CubeSphere::Centre(CellIndex cell) const {
@@ -83,13 +94,12 @@ CellIndex CubeSphere::CellAt(const Vector3D& d) const {
     }
   }
   // The last edge k at or below the face coordinate v (edgeTan_[k] <= v),
-  // within 0..N-1: first guessed from the edges' equal angles, then moved
-  // to the edge the table says (a search of the table gave the same, at
-  // several times the cost)
+  // within 0..N-1: first the edge of v's span, then moved to the edge the
+  // table says (at most one step: a span is narrower than any cell)
   auto index = [&](double v) {
     if (std::isnan(v)) return n_ - 1;
-    const double guess = (std::atan(v) * (2.0 / std::numbers::pi) + 0.5) * n_;
-    long long k = static_cast<long long>(std::clamp(guess, 0.0, static_cast<double>(n_ - 1)));
+    const double span = std::clamp((v + 1.0) * n_, 0.0, 2.0 * n_ - 1.0);
+    long long k = spanEdge_[static_cast<std::size_t>(span)];
     while (k > 0 && edgeTan_[static_cast<std::size_t>(k)] > v) --k;
     while (k + 1 < n_ && edgeTan_[static_cast<std::size_t>(k) + 1] <= v) ++k;
     return static_cast<int>(k);

@@ -87,6 +87,9 @@ class CubeSphere {
   std::size_t faceCells_;
   std::vector<double> centreTan_;  // tan a(k), k = 0..N-1
   std::vector<double> edgeTan_;    // tan of the cell edges' angles, 0..N
+  // For 2N equal spans of the face coordinate over -1..1: the last edge at
+  // or below the span's start, 0..N-1 (each span holds at most one edge)
+  std::vector<int> spanEdge_;
   // Per face the integer axes of its plane: centre normal, s and t
   std::array<std::array<int, 3>, 6> normal_{}, right_{}, down_{};
 };

@@ -91,7 +91,7 @@ python3 -c "import sys; a,b=map(float,sys.argv[1:]); sys.exit(not 0<b<a)" "$(sum
 "$cli" water p.pla e0.gpkg --grid 128 --summary --threads 1 --erosion 0 >e0.json
 cmp -s s1.json e0.json || fail "erosion 0: $(cat e0.json) vs $(cat s1.json)"
 ogrinfo -ro -al -q e0.gpkg rivers coastline >e0.txt
-cmp -s r1.txt e0.txt || fail "erosion 0: other rivers"
+cmp -s r1.txt e0.txt || fail "erosion 0: other rivers or coastline"
 "$cli" water p.pla e1.gpkg --grid 128 --summary --threads 1 --erosion 3 --uplift 1e-4 >e1.json 2>err.txt ||
   fail "erosion: $(cat err.txt)"
 "$cli" water p.pla e3.gpkg --grid 128 --summary --threads 3 --erosion 3 --uplift 1e-4 >e3.json
