@@ -38,6 +38,7 @@
 #include "formats/RasterWriter.h"
 #include "exports/ExportTable.h"
 #include "maps/MapGeometry.h"
+#include "terrain/SphereFrame.h"
 #include "maps/Maps.h"
 #include "mesh/Globe.h"
 #include "planet/Numerics.h"
@@ -63,6 +64,7 @@ constexpr double MaxExtentRadii = 16.0;
 const QString LivePreviewKey = QStringLiteral("livePreview");
 const QString SteadySpeckleKey = QStringLiteral("view/steadySpeckle");
 const QString RiversLakesKey = QStringLiteral("view/riversLakes");
+const QString BiomesKey = QStringLiteral("view/biomes");
 const QString RandomSeedKey = QStringLiteral("randomSeed");
 // The window's geometry (maximized or not) and its docks and toolbars.
 const QString GeometryKey = QStringLiteral("window/geometry");
@@ -192,6 +194,18 @@ void TForm1::FormCreate() {
   };
   RiversLakes = QSettings().value(RiversLakesKey, false).toBool();
   RiversLakesAction->setChecked(RiversLakes);
+  BiomesWork = &biomeWork;
+  biomeWork.receiver = this;
+  biomeWork.OnProgress = [this](int percent) {
+    statusBar()->showMessage(tr("Biomes: finding the climate, %1%").arg(percent));
+  };
+  biomeWork.OnDone = [this](std::shared_ptr<const BiomeMarks> marks) { BiomesDone(marks); };
+  biomeWork.OnFailed = [this](const QString& why) {
+    statusBar()->showMessage(tr("Biomes cannot be painted: %1").arg(why));
+  };
+  Biomes = QSettings().value(BiomesKey, false).toBool();
+  BiomesAction->setChecked(Biomes);
+  MapPane->SetBiomes(Biomes);
   ShowRecentFiles();
 }
 
@@ -296,6 +310,7 @@ void TForm1::AusgebenPlaneten() {
     QElapsedTimer clock;
     clock.start();
     if (RiversLakes) ShowWater(aloneLayer == 0);
+    if (Biomes) ShowBiomes(aloneLayer == 0);
     RandomGenerator steady;
     PlanetBild->Render(Planet, ShadeMode, ViewExtent, PictureRng(steady), Execution,
                        aloneLayer == 0 ? tr("Whole planet")
@@ -361,6 +376,7 @@ void TForm1::DrawSketch() {
   if (restPreview) AuslesenLandGesamt();
   const int divisor = SketchDivisor();
   if (RiversLakes) ShowWater(false);
+  if (Biomes) ShowBiomes(false);
   try {
     QElapsedTimer clock;
     clock.start();
@@ -428,7 +444,11 @@ void TForm1::WaterDone(const std::shared_ptr<const WaterMarks>& marks) {
   statusBar()->showMessage(tr("Rivers and lakes drawn"), 5000);
   PlanetBild->SetWater(marks);
   MapPane->SetWater(marks, Execution);
-  // A hand at work, or an export, draws the water with its next picture.
+  DrawAidAgain();
+}
+
+void TForm1::DrawAidAgain() {
+  // A hand at work, or an export, draws the aids with its next picture.
   if (jobs.Computing() || sketchTimer.isActive() || restTimer.isActive() ||
       PlanetBild->Dragging())
     return;
@@ -438,6 +458,32 @@ void TForm1::WaterDone(const std::shared_ptr<const WaterMarks>& marks) {
   } catch (const std::bad_alloc&) {
     // The next picture tries again.
   }
+}
+
+void TForm1::BiomesClick() {
+  Biomes = BiomesAction->isChecked();
+  QSettings().setValue(BiomesKey, Biomes);
+  MapPane->SetBiomes(Biomes);
+  if (!Biomes) {
+    biomeWork.Cancel();
+    PlanetBild->SetBiomes(nullptr);
+    statusBar()->clearMessage();
+  }
+  AusgebenPlaneten();
+}
+
+void TForm1::ShowBiomes(bool start) {
+  std::shared_ptr<const BiomeMarks> marks = biomeWork.Want(Planet, Execution, start);
+  if (!marks && start && biomeWork.Working())
+    statusBar()->showMessage(tr("Biomes: finding the climate"));
+  PlanetBild->SetBiomes(std::move(marks));
+}
+
+void TForm1::BiomesDone(const std::shared_ptr<const BiomeMarks>& marks) {
+  if (!Biomes || !marks->Fits(Planet)) return;
+  statusBar()->showMessage(tr("Biomes painted"), 5000);
+  PlanetBild->SetBiomes(marks);
+  DrawAidAgain();
 }
 
 void TForm1::Edited() {
@@ -894,6 +940,14 @@ void TForm1::ShowSpot(std::optional<QPoint> pixel) {
     // In metres above sea level, as the height files hold it.
     if (const std::optional<double> metres = MetresAboveSea(Planet, *spot->height))
       text += tr(" (%1 m)").arg(FormatNumber("%.0f", *metres + 0.0));
+  }
+  if (const std::shared_ptr<const BiomeMarks>& biomes = PlanetBild->Biomes();
+      Biomes && biomes && biomes->Fits(Planet)) {
+    const BiomeMarks::Cell cell = biomes->At(Maps::DirectionAt(spot->lon, spot->lat));
+    text += tr(", %1 °C, %2 mm/yr, %3")
+                .arg(FormatNumber("%.1f", cell.temperatureC + 0.0),
+                     FormatNumber("%.0f", cell.precipitationMm + 0.0),
+                     tr(Climate::InfoOf(cell.biome).name));
   }
   HoverLabel->setText(text);
 }

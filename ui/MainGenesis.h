@@ -67,6 +67,7 @@
 #include "PlanetUndo.h"
 #include "RecentFiles.h"
 #include "ViewWidget.h"
+#include "BiomeMarks.h"
 #include "WaterMarks.h"
 #include "WindowJobs.h"
 #include "exec/Execution.h"
@@ -102,10 +103,13 @@ struct TForm1Controls {
   QMenu* ViewMenu;
   QAction* SteadySpeckleAction;  // "Steady Speckle"
   QAction* RiversLakesAction;    // "Rivers and Lakes"
+  QAction* BiomesAction;         // "Biomes"
   // The number field of each slider, in the order of the binding's rows.
   std::vector<TNumberField*> NumberFields;
   // The drainage behind "Rivers and Lakes" (tests give it a small grid).
   WaterWork* RiversLakesWork;
+  // The climate behind "Biomes" (tests give it a small grid).
+  BiomeWork* BiomesWork;
   // The common commands (New, Open, Save, Undo, Redo, Draw, the zooms, the
   // view's and globe's exports); hidden at the start, "View ▸ Toolbar"
   // shows it, and the window's remembered state keeps it.
@@ -241,6 +245,7 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   void LivePreviewClick();  // "Live preview"
   void SteadySpeckleClick();  // "Steady Speckle"
   void RiversLakesClick();    // "Rivers and Lakes"
+  void BiomesClick();         // "Biomes"
 
   // --- Layer page --------------------------------------------------------
   void Noise1AnstiegChange();
@@ -537,6 +542,18 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   // `start`) or the work for another planet cancelled.
   void ShowWater(bool start);
   void WaterDone(const std::shared_ptr<const WaterMarks>& marks);
+  // "Biomes" (View menu, off at start, kept in the settings): the climate
+  // of the planet shown, made off the window's thread as the drainage is;
+  // once it is made the view paints its land in the biomes' colours under
+  // its light, and the readout under the pointer gives the temperature,
+  // precipitation and biome. Off, the pictures are as without it.
+  bool Biomes = false;
+  BiomeWork biomeWork;
+  void ShowBiomes(bool start);
+  void BiomesDone(const std::shared_ptr<const BiomeMarks>& marks);
+  // Draws the picture of the view again for an aid that came in, unless a
+  // hand at work or an export draws it with its next picture.
+  void DrawAidAgain();
 };
 
 // The window's font: Arial 13 pixels high, or a sans font of the same

@@ -637,6 +637,12 @@ void TForm1::BuildShortcuts() {
   RiversLakesAction->setToolTip(
       tr("Draws the rivers and lakes of the planet's drainage on the view and the map"));
   connect(RiversLakesAction, &QAction::triggered, this, Command(&TForm1::RiversLakesClick));
+  BiomesAction = ViewMenu->addAction(tr("&Biomes"));
+  BiomesAction->setCheckable(true);
+  BiomesAction->setToolTip(
+      tr("Paints the land of the view in the colours of its climate's biomes; the readout "
+         "under the pointer gives the temperature, precipitation and biome"));
+  connect(BiomesAction, &QAction::triggered, this, Command(&TForm1::BiomesClick));
   ViewMenu->addSeparator();
   ViewMenu->addActions({DrawAction, ZoomInAction, ZoomOutAction});
 

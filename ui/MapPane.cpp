@@ -1,5 +1,6 @@
 #include "MapPane.h"
 
+#include "BiomeMarks.h"
 #include "WaterMarks.h"
 
 #include <QMouseEvent>
@@ -23,12 +24,16 @@ constexpr int MostMapWidth = 4096;
 // The relief map of the planet, or a null image when it was cancelled or
 // failed (the pane keeps the map it shows).
 QImage MakeMap(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
-               const std::atomic<bool>& cancel, const int mapWidth) {
+               const std::atomic<bool>& cancel, const int mapWidth, const bool biomes) {
   const int mapHeight = mapWidth / 2;
   Maps::MapRequest request;
   request.kind = Maps::Kind::Color;
   request.relief = true;
   request.width = mapWidth;
+  if (biomes) {
+    request.palette = Maps::ColorPalette::Biome;
+    request.grid = BiomeMarks::WindowGrid;
+  }
   try {
     const Maps::MapSampler sampler(request, planet, exec);
     if (cancel) return QImage();
@@ -96,10 +101,11 @@ void TMapPane::resizeEvent(QResizeEvent* event) {
 
 void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec) {
   const int mapWidth = MapWidthWanted();
-  if (requested && mapWidth == requestedWidth &&
+  if (requested && mapWidth == requestedWidth && requestedBiomes == biomes &&
       WaterMarks::Unturned(*requested) == WaterMarks::Unturned(planet))
     return;
   requested = planet;
+  requestedBiomes = biomes;
   requestedExec = exec;
   requestedWidth = mapWidth;
   Reap();
@@ -108,8 +114,8 @@ void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Executio
   Worker w{{}, std::make_shared<std::atomic<bool>>(false),
            std::make_shared<std::atomic<bool>>(false)};
   w.thread = std::thread([this, planet, exec, number, mapWidth, cancel = w.cancel,
-                          done = w.done] {
-    const QImage image = MakeMap(planet, exec, *cancel, mapWidth);
+                          done = w.done, withBiomes = biomes] {
+    const QImage image = MakeMap(planet, exec, *cancel, mapWidth, withBiomes);
     // The pane waits for its workers before it goes, so it is there to
     // receive the map.
     if (!image.isNull())
@@ -118,6 +124,12 @@ void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Executio
     *done = true;
   });
   workers.push_back(std::move(w));
+}
+
+void TMapPane::SetBiomes(bool on) {
+  if (on == biomes) return;
+  biomes = on;
+  if (requested) Request(*requested, requestedExec);
 }
 
 void TMapPane::Deliver(int number, const QImage& image) {

@@ -53,6 +53,11 @@ class TMapPane : public QWidget {
   // Rivers and lakes over the map, shown while `marks` fit the planet of
   // the map shown (null: none); tinted on `exec`'s threads.
   void SetWater(std::shared_ptr<const WaterMarks> marks, const Exec::Execution& exec);
+  // Colour maps of the biome palette (its climate on the grid of
+  // BiomeMarks::WindowGrid) instead of the classic one; a change asks for
+  // the map of the planet last asked for again.
+  void SetBiomes(bool on);
+  bool ShowsBiomes() const { return biomes; }
   // The map as the pane draws it: Map(), tinted with the water that fits.
   const QImage& Shown() const { return shown.isNull() ? map : shown; }
 
@@ -91,6 +96,7 @@ class TMapPane : public QWidget {
   QImage map;
   std::optional<UnitPlanet::PlanetRec> mapPlanet;  // the planet of `map`
   std::shared_ptr<const WaterMarks> water;
+  bool biomes = false, requestedBiomes = false;
   Exec::Execution waterExec;
   QImage shown;  // null: `map` as it is
   int shownRequest = 0;

@@ -1,5 +1,6 @@
 #include "ViewWidget.h"
 
+#include "BiomeMarks.h"
 #include "WaterMarks.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ void TPlanetView::Render(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeM
                          const QString& what) {
   if (picture.size() != PictureSizeWanted()) PrepareImage();
   UnitPlanet::RenderPlanet(*this, planet, shadeMode, extent, rng, exec, &cache);
+  if (biomes && biomes->Fits(planet)) PaintBiomes(picture, planet, extent, *biomes, cache, exec);
   TintWater(picture, planet, extent, exec);
   drawn = planet;
   drawnShadeMode = shadeMode;
@@ -99,6 +101,8 @@ void TPlanetView::RenderSketch(const UnitPlanet::PlanetRec& planet,
   }
   ImageDrawing drawing(sketch);
   UnitPlanet::RenderPlanet(drawing, planet, shadeMode, extent, rng, exec, &sketchCache);
+  if (biomes && biomes->Fits(planet))
+    PaintBiomes(sketch, planet, extent, *biomes, sketchCache, exec);
   TintWater(sketch, planet, extent, exec);
   // The full picture keeps its size: the window's pixels stay its pixels.
   if (picture.size() != full) PrepareImage();

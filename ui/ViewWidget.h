@@ -41,6 +41,7 @@
 #include "surface/ViewCache.h"
 
 class WaterMarks;
+class BiomeMarks;
 
 class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
  public:
@@ -71,6 +72,11 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   // RenderPlanet draws them.
   void SetWater(std::shared_ptr<const WaterMarks> marks) { water = std::move(marks); }
   const std::shared_ptr<const WaterMarks>& Water() const { return water; }
+  // The land of the next pictures and sketches of the planet that `marks`
+  // fit painted in its biomes' colours (PaintBiomes), under the water;
+  // null: none, the pictures as RenderPlanet draws them.
+  void SetBiomes(std::shared_ptr<const BiomeMarks> marks) { biomes = std::move(marks); }
+  const std::shared_ptr<const BiomeMarks>& Biomes() const { return biomes; }
 
   // Whether the view shows a sketch, and its picture (null before the first).
   bool ShowsSketch() const { return sketchShown; }
@@ -132,6 +138,7 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   QImage picture;
   UnitPlanet::ViewCache cache;
   std::shared_ptr<const WaterMarks> water;
+  std::shared_ptr<const BiomeMarks> biomes;
   // The sketch, whether it is what the view shows, and its divisor.
   QImage sketch;
   UnitPlanet::ViewCache sketchCache;

@@ -1,7 +1,6 @@
 #include "WaterMarks.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QString>
 
 #include <algorithm>
@@ -178,102 +177,28 @@ void TintMap(QImage& image, const WaterMarks& marks, const Exec::Execution& exec
 // ===========================================================================
 // Work
 
-WaterWork::WaterWork() = default;
+namespace {
 
-WaterWork::~WaterWork() {
-  Cancel();
-  Reap(true);
+std::shared_ptr<const WaterMarks> MakeMarks(const UnitPlanet::PlanetRec& planet,
+                                            const Exec::Execution& exec, int n,
+                                            const Exec::RowControl& control) {
+  const std::size_t needed = Water::DrainageBytes(n);
+  const std::optional<std::size_t> available = Water::AvailableMemory();
+  if (available && needed > *available)
+    throw std::runtime_error(
+        QCoreApplication::translate("WaterWork",
+                                    "the drainage needs %1 MB of memory, %2 MB are free")
+            .arg(needed >> 20)
+            .arg(*available >> 20)
+            .toStdString());
+  const Water::CubeSphere grid(n, planet.Radius);
+  Water::DrainageOptions options;
+  options.channelAreaKm2 = Water::DefaultMinAreaKm2(grid);
+  const Water::PlanetHeights terrain(planet, n, exec);
+  const Water::Drainage d = Water::ComputeDrainage(grid, terrain, exec, options, &control);
+  return std::make_shared<const WaterMarks>(planet, grid, d, options.channelAreaKm2);
 }
 
-void WaterWork::Cancel() {
-  if (!worker) return;
-  *worker->cancel = true;
-  stopping.push_back(std::move(*worker));
-  worker.reset();
-}
+}  // namespace
 
-void WaterWork::Reap(bool all) {
-  std::erase_if(stopping, [all](Worker& w) {
-    if (!all && !*w.done) return false;
-    w.thread.join();
-    return true;
-  });
-}
-
-std::shared_ptr<const WaterMarks> WaterWork::Want(const UnitPlanet::PlanetRec& planet,
-                                                  const Exec::Execution& exec, bool start) {
-  Reap(false);
-  const bool onItsWay =
-      worker && WaterMarks::Unturned(worker->planet) == WaterMarks::Unturned(planet);
-  if (!onItsWay) Cancel();
-  for (auto it = kept.begin(); it != kept.end(); ++it) {
-    if (!(*it)->Fits(planet)) continue;
-    std::shared_ptr<const WaterMarks> found = *it;
-    kept.erase(it);
-    kept.push_back(found);  // the newest kept
-    return found;
-  }
-  if (onItsWay || !start) return nullptr;
-  Worker w{planet, {}, std::make_shared<std::atomic<bool>>(false),
-           std::make_shared<std::atomic<bool>>(false), ++started};
-  const int n = gridSide;
-  QObject* to = receiver;
-  w.thread = std::thread([this, planet, exec, n, to, number = w.number, cancel = w.cancel,
-                          done = w.done] {
-    // Posted to the window's thread, where this object lives as long as
-    // the window (it joins its threads before it goes).
-    auto post = [to](std::function<void()> call) {
-      if (to) QMetaObject::invokeMethod(to, std::move(call), Qt::QueuedConnection);
-    };
-    int shown = -1;
-    const Exec::RowControl control{
-        [&](long long doneRows, long long total) {
-          const int percent = total > 0 ? static_cast<int>(doneRows * 100 / total) : 0;
-          if (percent == shown) return;
-          shown = percent;
-          post([this, number, percent] {
-            if (worker && worker->number == number && OnProgress) OnProgress(percent);
-          });
-        },
-        cancel.get()};
-    try {
-      const std::size_t needed = Water::DrainageBytes(n);
-      const std::optional<std::size_t> available = Water::AvailableMemory();
-      if (available && needed > *available)
-        throw std::runtime_error(
-            QCoreApplication::translate("WaterWork",
-                                        "the drainage needs %1 MB of memory, %2 MB are free")
-                .arg(needed >> 20)
-                .arg(*available >> 20)
-                .toStdString());
-      const Water::CubeSphere grid(n, planet.Radius);
-      Water::DrainageOptions options;
-      options.channelAreaKm2 = Water::DefaultMinAreaKm2(grid);
-      const Water::PlanetHeights terrain(planet, n, exec);
-      const Water::Drainage d = Water::ComputeDrainage(grid, terrain, exec, options, &control);
-      auto marks = std::make_shared<const WaterMarks>(planet, grid, d, options.channelAreaKm2);
-      post([this, number, marks] { Finish(number, marks); });
-    } catch (const Exec::Cancelled&) {
-    } catch (const std::exception& e) {
-      const QString why = QString::fromUtf8(e.what());
-      post([this, number, why] {
-        if (!worker || worker->number != number) return;
-        worker->thread.join();
-        worker.reset();
-        if (OnFailed) OnFailed(why);
-      });
-    }
-    *done = true;
-  });
-  worker = std::move(w);
-  return nullptr;
-}
-
-void WaterWork::Finish(int number, std::shared_ptr<const WaterMarks> marks) {
-  kept.push_back(marks);
-  if (kept.size() > Kept) kept.erase(kept.begin());
-  if (!worker || worker->number != number) return;  // cancelled, yet complete
-  worker->thread.join();
-  worker.reset();
-  if (OnDone) OnDone(std::move(marks));
-}
+WaterWork::WaterWork() : PlanetWork<WaterMarks>(MakeMarks, WaterMarks::WindowGrid) {}

@@ -17,11 +17,11 @@
 //   equirectangular map (the map pane's), pixel by pixel on the threads of
 //   an execution, each pixel a function of its place alone.
 // - WaterWork: computes the marks of a planet off the window's thread,
-//   with progress and cancel, and keeps the last few planets' marks.
+//   with progress and cancel, and keeps the last few planets' marks
+//   (PlanetWork).
 #pragma once
 
 #include <QImage>
-#include <QObject>
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlanetWork.h"
 #include "exec/Execution.h"
 #include "planet/UnitPlanet.h"
 #include "water/CubeSphere.h"
@@ -82,53 +83,10 @@ void TintView(QImage& image, const UnitPlanet::PlanetRec& planet, double extent,
 void TintMap(QImage& image, const WaterMarks& marks, const Exec::Execution& exec);
 
 // The marks of the planets the window shows, computed one at a time on a
-// thread of their own (the drainage's rows on the execution's threads).
-class WaterWork {
+// thread of their own (the drainage's rows on the execution's threads), on
+// a grid of WaterMarks::WindowGrid unless set (MinGrid..MaxGrid, a power of
+// two).
+class WaterWork : public PlanetWork<WaterMarks> {
  public:
   WaterWork();
-  // Cancels the work under way and waits for it.
-  ~WaterWork();
-
-  // The marks of `planet` when they are made; none otherwise. The work
-  // for another planet is cancelled (the same planet's goes on), and with
-  // `start` a planet whose marks are not kept starts its work.
-  std::shared_ptr<const WaterMarks> Want(const UnitPlanet::PlanetRec& planet,
-                                         const Exec::Execution& exec, bool start = true);
-  // Cancels the work under way, if any.
-  void Cancel();
-  bool Working() const { return worker.has_value(); }
-
-  // The grid side of the drainage (WaterMarks::WindowGrid unless set, for
-  // tests: MinGrid..MaxGrid, a power of two).
-  void SetGrid(int n) { gridSide = n; }
-
-  // Called on the window's thread (queued to `receiver`): progress 0..100
-  // of the work under way; marks that are done; a planet whose drainage
-  // failed, with the reason.
-  std::function<void(int percent)> OnProgress;
-  std::function<void(std::shared_ptr<const WaterMarks>)> OnDone;
-  std::function<void(const QString& why)> OnFailed;
-  // The object on whose thread the callbacks run; set before the first Want.
-  QObject* receiver = nullptr;
-
-  // How many planets' marks are kept.
-  static constexpr std::size_t Kept = 4;
-
- private:
-  struct Worker {
-    UnitPlanet::PlanetRec planet;
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> cancel, done;
-    int number = 0;
-  };
-  void Finish(int number, std::shared_ptr<const WaterMarks> marks);
-  // Joins the cancelled workers that have ended (all of them with `all`).
-  void Reap(bool all);
-
-  std::optional<Worker> worker;
-  int started = 0;
-  int gridSide = WaterMarks::WindowGrid;
-  std::vector<std::shared_ptr<const WaterMarks>> kept;  // newest last
-  // Workers that were cancelled and may still be running.
-  std::vector<Worker> stopping;
 };

@@ -42,6 +42,7 @@
 #include <limits>
 #include <memory>
 
+#include "shading/CellShading.h"
 #include "FileSizeLimit.h"
 #include "GlobeExportDialog.h"
 #include "MainGenesis.h"
@@ -420,6 +421,7 @@ class MainGenesisTest : public QObject {
   void OpenPreset();
   void RandomPlanetFromSeed();
   void RiversAndLakes();
+  void Biomes();
   void NumberFieldsBesideSliders();
   void UndoRandomPlanetKeepsTheFile();
   void ViewAndGlobeDialogsExpressTheToolsOptions();
@@ -3307,6 +3309,62 @@ void MainGenesisTest::RiversAndLakes() {
   QCOMPARE(Ui(w).MapPane->Shown(), Ui(w).MapPane->Map());
   Fixture next;
   QVERIFY(!Ui(next.form).RiversLakesAction->isChecked());
+}
+
+// Biomes, off at start: on, the climate is made off the window's thread and
+// the view's land painted in its biomes' colours; the sea and the sky keep
+// their pixels, the readout names the biome, and off again the picture is
+// the one without it.
+void MainGenesisTest::Biomes() {
+  Fixture f;
+  TForm1& w = f.form;
+  QVERIFY(!Ui(w).BiomesAction->isChecked());
+  Ui(w).SteadySpeckleAction->trigger();  // the same view, the same picture
+  w.show();
+  Ui(w).MapDock->show();
+  Ui(w).SpeedButton1->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Ui(w).MapPane->Map().isNull(), 60000);
+  const QImage bare = Ui(w).PlanetBild->Picture().copy();
+  Ui(w).BiomesWork->SetGrid(64);
+  Ui(w).BiomesAction->trigger();
+  QVERIFY(Ui(w).BiomesWork->Working());
+  QTRY_VERIFY2_WITH_TIMEOUT(Ui(w).PlanetBild->Biomes() != nullptr,
+                            qPrintable(w.statusBar()->currentMessage()), 30000);
+  QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Biomes painted"));
+  const QImage painted = Ui(w).PlanetBild->Picture().copy();
+  QCOMPARE(painted.size(), bare.size());
+  int land = 0, changed = 0;
+  for (int y = 0; y < painted.height(); ++y)
+    for (int x = 0; x < painted.width(); ++x) {
+      const std::optional<double> h = Ui(w).PlanetBild->Cache().HeightAt(y, x);
+      const bool onLand = h && !UnitPlanet::IsSea(w.Planet, *h);
+      land += onLand;
+      const bool differs = (bare.pixel(x, y) & 0xFFFFFFu) != (painted.pixel(x, y) & 0xFFFFFFu);
+      changed += differs;
+      if (differs && !onLand)
+        QFAIL(qPrintable(QStringLiteral("pixel %1, %2 off the land changed").arg(x).arg(y)));
+    }
+  QVERIFY(land > 0);
+  QVERIFY(changed > land / 2);
+
+  // The readout under the pointer: temperature, precipitation and biome
+  Hover(Ui(w).PlanetBild, QPointF(200.5, 200.5));
+  const std::optional<TPlanetView::Spot> spot = Ui(w).PlanetBild->SpotAt(QPoint(200, 200));
+  QVERIFY(spot);
+  const BiomeMarks::Cell cell =
+      Ui(w).PlanetBild->Biomes()->At(Maps::DirectionAt(spot->lon, spot->lat));
+  QVERIFY(Ui(w).HoverLabel->text().endsWith(
+      QStringLiteral(", %1 °C, %2 mm/yr, %3")
+          .arg(FormatNumber("%.1f", cell.temperatureC + 0.0),
+               FormatNumber("%.0f", cell.precipitationMm + 0.0),
+               QString::fromUtf8(Climate::InfoOf(cell.biome).name))));
+
+  // Off: the picture without biomes, and kept off for the next run.
+  Ui(w).BiomesAction->trigger();
+  QVERIFY(!Ui(w).BiomesAction->isChecked());
+  QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+  Fixture next;
+  QVERIFY(!Ui(next.form).BiomesAction->isChecked());
 }
 
 // Every slider has a number field with the slider's range and steps; a
