@@ -1019,7 +1019,9 @@ TEST(Maps, FormatsReadBackWithSizeTypeGeoreferencingAndMetadata) {
     int hasNoData = 1;
     const double noData = ds->GetRasterBand(1)->GetNoDataValue(&hasNoData);
     EXPECT_EQ(hasNoData != 0, c.type == GDT_Float32);
-    if (hasNoData) EXPECT_TRUE(std::isnan(noData));
+    if (hasNoData) {
+        EXPECT_TRUE(std::isnan(noData));
+    }
     // GDAL's own scale, offset and unit turn the stored values into metres
     GDALRasterBand& band = *ds->GetRasterBand(1);
     const bool is16 = c.type == GDT_UInt16;
