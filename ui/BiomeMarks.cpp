@@ -27,7 +27,8 @@ void PaintBiomes(QImage& image, const UnitPlanet::PlanetRec& planet, double exte
                  const Exec::Execution& exec) {
   const int w = image.width(), h = image.height();
   if (w <= 0 || h <= 0) return;
-    const UnitPlanet::LightSetup light = UnitPlanet::MakeLight(planet, extent);
+  const UnitPlanet::LightSetup light = UnitPlanet::MakeLight(planet, extent);
+  const UnitPlanet::ViewRotation rotation(planet);
   // The normal scale of the shading passes
   const double s = 0.001 * extent / 24000.0;
   // Detached here, once, not by the rows' threads
@@ -39,7 +40,7 @@ void PaintBiomes(QImage& image, const UnitPlanet::PlanetRec& planet, double exte
       const std::optional<double> height = cache.HeightAt(y, x);
       if (!height || UnitPlanet::IsSea(planet, *height)) continue;
       UnitPlanet::Vector3D d;
-      if (!UnitPlanet::PickSurfacePoint(w, h, planet, extent, x, y, d)) continue;
+      if (!UnitPlanet::PickSurfacePoint(w, h, planet, rotation, extent, x, y, d)) continue;
       // The normal from the right and lower neighbours; flat on the rim
       const std::optional<double> right = cache.HeightAt(y, x + 1);
       const std::optional<double> below = cache.HeightAt(y + 1, x);

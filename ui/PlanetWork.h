@@ -36,7 +36,7 @@ class PlanetWork {
       const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec, int n,
       const Exec::RowControl& control)>;
 
-  PlanetWork(Compute compute, int grid) : compute(std::move(compute)), gridSide(grid) {}
+  PlanetWork(Compute make, int grid) : compute(std::move(make)), gridSide(grid) {}
   // Cancels the work under way and waits for it.
   ~PlanetWork() {
     Cancel();

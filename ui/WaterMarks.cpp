@@ -136,11 +136,15 @@ void TintView(QImage& image, const UnitPlanet::PlanetRec& planet, double extent,
   // the radius, sin a = d / R.
   const double cx = w * 0.5, cy = h * 0.5;
   const double discR = cx * planet.Radius / extent;
+  const UnitPlanet::ViewRotation rotation(planet);
+  // Detached here, once, not by the rows' threads
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   Exec::ParallelRows(exec, h, w, [&](int y) {
-    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride);
     for (int x = 0; x < w; ++x) {
       UnitPlanet::Vector3D d;
-      if (!UnitPlanet::PickSurfacePoint(w, h, planet, extent, x, y, d)) continue;
+      if (!UnitPlanet::PickSurfacePoint(w, h, planet, rotation, extent, x, y, d)) continue;
       double span = 0.0;
       if (std::isfinite(discR) && discR > 0.0) {
         const double s = std::hypot(x - cx, y - cy) / discR;
@@ -157,10 +161,12 @@ void TintMap(QImage& image, const WaterMarks& marks, const Exec::Execution& exec
   const Maps::MapGrid cells(Maps::Projection::Equirect, Maps::CubeFace::PosX, w, 0, w);
   // A cell spans pi / h of latitude (less of longitude toward the poles)
   const double span = std::numbers::pi / h;
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   Exec::ParallelRows(exec, h, w, [&](int y) {
     std::vector<double> dx(static_cast<std::size_t>(w)), dy(dx.size()), dz(dx.size());
     cells.RowDirections(y, dx.data(), dy.data(), dz.data());
-    std::uint8_t* rgb = image.scanLine(y);
+    std::uint8_t* rgb = bits + y * stride;
     for (int x = 0; x < w; ++x) {
       const WaterMarks::Mark mark = marks.At({dx[x], dy[x], dz[x]}, span);
       if (mark == WaterMarks::Mark::None) continue;

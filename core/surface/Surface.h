@@ -131,6 +131,10 @@ std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, d
 // `direction` untouched) when the pixel is off the disc.
 bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, double extent,
                       int pixelX, int pixelY, Vector3D& direction);
+// The same with the planet's rotation made once, for a loop over pixels.
+bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet,
+                      const ViewRotation& rotation, double extent, int pixelX, int pixelY,
+                      Vector3D& direction);
 
 // Turns the planet as a hand turns a globe: by `across` radians about the
 // view's vertical axis (positive: the surface moves right) and then by

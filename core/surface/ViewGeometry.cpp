@@ -126,6 +126,13 @@ std::vector<RowSpan> ProjectSphere(SurfaceGrid& grid, const PlanetRec& planet, d
 
 bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, double extent,
                       int pixelX, int pixelY, Vector3D& direction) {
+  return PickSurfacePoint(viewWidth, viewHeight, planet, ViewRotation(planet), extent, pixelX,
+                          pixelY, direction);
+}
+
+bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet,
+                      const ViewRotation& rotation, double extent, int pixelX, int pixelY,
+                      Vector3D& direction) {
   const double cx = viewWidth * 0.5;
   const double cy = viewHeight * 0.5;
   const double r = DiscRadius(cx, planet, extent);
@@ -134,7 +141,7 @@ bool PickSurfacePoint(int viewWidth, int viewHeight, const PlanetRec& planet, do
   const double d = std::sqrt(dx * dx + dy * dy);
   if (!(d < r)) return false;
   Vector3D dir = std::isinf(r) ? Vector3D{0.0, 0.0, 1.0} : DiscDirection(dx, dy, d, r);
-  RotateVector(planet, dir);
+  rotation.Apply(dir);
   direction = dir;
   return true;
 }

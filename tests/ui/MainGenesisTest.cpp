@@ -3013,7 +3013,7 @@ void MainGenesisTest::UndoRedo() {
   send(QEvent::MouseButtonPress, QPointF(200, 200), Qt::LeftButton, Qt::LeftButton);
   for (const double x : {215.0, 230.0, 245.0}) {
     send(QEvent::MouseMove, QPointF(x, 200), Qt::NoButton, Qt::LeftButton);
-    const int pictures = drawn.count();
+    const qsizetype pictures = drawn.count();
     QTRY_VERIFY(drawn.count() > pictures);  // the full picture of the rest
   }
   send(QEvent::MouseButtonRelease, QPointF(245, 200), Qt::LeftButton, Qt::NoButton);

@@ -156,8 +156,8 @@ TEST(WaterMaps, RiversOfAnErodedMapFollowTheErodedValleys) {
   }
   ASSERT_GT(rivers, 50u);
   ASSERT_GT(others, 0u);
-  EXPECT_LT(river / rivers, 0.0);
-  EXPECT_LT(river / rivers, rest / others);
+  EXPECT_LT(river / static_cast<double>(rivers), 0.0);
+  EXPECT_LT(river / static_cast<double>(rivers), rest / static_cast<double>(others));
 }
 
 TEST(WaterMaps, HeightsAlongEveryRiverNeverRiseDownstreamAtTheMapsResolution) {

@@ -347,7 +347,9 @@ void ExpectTexturesAreTheCubeMaps(bool withWater, bool eroded = false,
   // The cube's kind in the extras, equiangular ones only
   const bool equiangular = mapping == Maps::CubeMapping::Equiangular;
   ASSERT_EQ(m.asset.extras.Has("cube"), equiangular);
-  if (equiangular) EXPECT_EQ(m.asset.extras.Get("cube").Get<std::string>(), "equiangular");
+  if (equiangular) {
+    EXPECT_EQ(m.asset.extras.Get("cube").Get<std::string>(), "equiangular");
+  }
   EXPECT_EQ(m.asset.extras.Has("erosion_steps"), eroded);
 }
 
