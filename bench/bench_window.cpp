@@ -141,6 +141,26 @@ BENCHMARK(BM_WindowFullPicture)->Apply([](benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 });
 
+// The full picture at rest after a turn, the worst case of a hand that
+// stops: every cell of the view is new. Each step turns the globe by 0.2°,
+// alternately one way and back, and draws the full picture.
+void BM_WindowFullPictureTurned(benchmark::State& state) {
+  Window win(state, state.range(2) != 0);
+  double turn = 0.0035;
+  for (auto _ : state) {
+    win.form.Planet.Drehung += turn;
+    turn = -turn;
+    Ui(win.form).SpeedButton1->click();
+  }
+  state.counters["pictures_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WindowFullPictureTurned)->Apply([](benchmark::internal::Benchmark* b) {
+  b->ArgNames({"view", "layers4", "water"});
+  for (int water : {0, 1}) b->Args({1, 1, water});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+});
+
 // The wheel: a notch in, a notch out, each followed by its sketch.
 void BM_WindowWheel(benchmark::State& state) {
   Window win(state);
