@@ -72,10 +72,13 @@ std::uint64_t FaceBytes(const GlobeRequest& r) {
 // The share of a 1920 x 1080 screen that a face of n subdivisions covers
 // when its 2 n^2 triangles average 2 pixels, at most a half: where a viewer
 // changes to the next coarser level, whose triangles, a quarter as many,
-// then cover 8 pixels.
-double ScreenCoverage(int n) {
+// then cover 8 pixels. Level k of detail then takes over at a 4^-k of it,
+// where its triangles are as large (and still at a 4^-k of the half where
+// the finest is drawn from a half).
+double ScreenCoverage(int n, int k) {
   const double triangles = 2.0 * n * n;
-  return std::min(0.5, 2.0 * triangles / (1920.0 * 1080.0));
+  return std::min(0.5, 2.0 * triangles / (1920.0 * 1080.0)) /
+         static_cast<double>(1ULL << (2 * k));
 }
 
 // The masks map whose cube faces give the textures: its albedo colours (the
@@ -274,7 +277,7 @@ void AddLevelNodes(tinygltf::Model& model, tinygltf::Node root, int levels, int 
   for (int f = 0; f < 6; ++f) root.children.push_back(1 + f);
   model.nodes.push_back(root);
   tinygltf::Value::Array coverage;
-  for (int k = 0; k < levels; ++k) coverage.emplace_back(ScreenCoverage(n >> k));
+  for (int k = 0; k < levels; ++k) coverage.emplace_back(ScreenCoverage(n, k));
   coverage.emplace_back(0.0);
   for (int f = 0; f < 6; ++f) {
     tinygltf::Node finest;
@@ -399,7 +402,8 @@ void CheckGlobeRequest(const GlobeRequest& r) {
          std::to_string(r.textureWidth) + " texels wide could take " +
          std::to_string((bound + (1 << 20) - 1) >> 20) + " MiB, more than the " +
          std::to_string(MaxGlobeBytes >> 20) +
-         " MiB a globe may take: choose fewer subdivisions or narrower textures");
+         " MiB a globe may take: choose fewer subdivisions" +
+         (r.levels > 1 ? ", narrower textures or fewer levels of detail" : " or narrower textures"));
   }
 }
 

@@ -2,7 +2,8 @@
 # A globe's levels of detail are written as the faces are made, not held:
 # the peak memory of `mesh --lod 4` stays within half the coarser levels'
 # bytes above that of the same globe without levels, while the file grows
-# by those bytes. Peaks are GNU time's maximum resident set size.
+# by those bytes. Peaks are GNU time's maximum resident set size. The
+# screen coverages of so fine a face start from a half and quarter.
 #   mesh_lod_memory.sh CLI
 set -euo pipefail
 cli=$1
@@ -27,6 +28,8 @@ lod=$(peak lod.glb --lod 4)
 plainBytes=$(stat -c %s plain.glb)
 lodBytes=$(stat -c %s lod.glb)
 levels=$(((lodBytes - plainBytes) / 1024))
+grep -aq '"MSFT_screencoverage":\[0.5,0.125,0.03125,0.0078125,0.0\]' lod.glb ||
+  fail "the screen coverages: $(grep -ao '"MSFT_screencoverage":[^]]*]' lod.glb | head -1)"
 echo "peak: $plain KiB without levels, $lod KiB with 4; the coarser levels: $levels KiB"
 # 6 faces of 256, 128 and 64 subdivisions beside those of 512: a third more
 # vertices and triangles
