@@ -22,6 +22,7 @@ const char* const SubdivisionsKey = "globe/subdivisions";
 const char* const ExaggerationKey = "globe/exaggeration";
 const char* const TextureWidthKey = "globe/textureWidth";
 const char* const SeaFloorKey = "globe/seaFloor";
+const char* const LevelsKey = "globe/levels";
 const char* const ReliefKey = "globe/relief";  // "LOW,HIGH", or empty: the default
 
 QString Tr(const char* text) { return QCoreApplication::translate("GlobeExportDialog", text); }
@@ -66,6 +67,7 @@ GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
       ExaggerationBox(new QDoubleSpinBox(this)),
       TextureWidthBox(new QSpinBox(this)),
       SeaBox(new QComboBox(this)),
+      LevelsBox(new QSpinBox(this)),
       Relief(this, form, Tr("&Heights 0 and 1 in metres:"), planet, proposal.relief),
       End(this, form) {
   setWindowTitle(Tr("Export Globe"));
@@ -82,12 +84,18 @@ GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
   SeaBox->addItem(Tr("At sea level (a smooth sea)"));
   SeaBox->addItem(Tr("As its floor"));
   SeaBox->setCurrentIndex(proposal.sea == Globe::Sea::Floor ? 1 : 0);
+  LevelsBox->setRange(0, Globe::MaxLevels);
+  LevelsBox->setValue(proposal.levels);
+  LevelsBox->setSpecialValueText(Tr("None"));
+  LevelsBox->setToolTip(Tr("Coarser meshes of each face for viewers that change them with the "
+                           "distance, each of half the subdivisions of the one before"));
   // The globe's own rows before the range's.
   form->insertRow(0, Tr("&Subdivisions per face edge:"), SubdivisionsBox);
   form->insertRow(1, Tr("&Exaggeration of the relief:"), ExaggerationBox);
   form->insertRow(2, Tr("&Texture width per face:"), TextureWidthBox);
   form->insertRow(3, Tr("S&ea:"), SeaBox);
-  int row = 4;
+  form->insertRow(4, Tr("&Levels of detail:"), LevelsBox);
+  int row = 5;
   for (const Maps::MapOption& o : Globe::GlobeOptions()) {
     if (o.valueName || ControlOf(o.name) || GlobeOptionNotInDialog(o.name)) continue;
     auto* box = new QCheckBox(QString::fromUtf8(o.help), this);
@@ -101,6 +109,7 @@ GlobeExportDialog::GlobeExportDialog(const UnitPlanet::PlanetRec& planet,
   connect(TextureWidthBox, &QSpinBox::valueChanged, this, check);
   connect(ExaggerationBox, &QDoubleSpinBox::valueChanged, this, check);
   connect(SeaBox, &QComboBox::currentIndexChanged, this, check);
+  connect(LevelsBox, &QSpinBox::valueChanged, this, check);
   Relief.OnChange(this, check);
   for (const auto& [o, box] : TableFlags) connect(box, &QCheckBox::toggled, this, check);
   Check();
@@ -110,7 +119,7 @@ QWidget* GlobeExportDialog::ControlOf(std::string_view option) const {
   const std::pair<const char*, QWidget*> controls[] = {
       {"subdivisions", SubdivisionsBox}, {"exaggeration", ExaggerationBox},
       {"relief-m", Relief.LowBox},       {"sea", SeaBox},
-      {"texture-width", TextureWidthBox}};
+      {"texture-width", TextureWidthBox}, {"lod", LevelsBox}};
   for (const auto& [name, control] : controls)
     if (option == name) return control;
   for (const auto& [o, box] : TableFlags)
@@ -135,6 +144,7 @@ Globe::GlobeRequest GlobeExportDialog::Choice() const {
   r.exaggeration = ExaggerationBox->value();
   r.textureWidth = TextureWidthBox->value();
   r.sea = SeaBox->currentIndex() == 1 ? Globe::Sea::Floor : Globe::Sea::Level;
+  r.levels = LevelsBox->value();
   r.relief = Relief.Range();
   return r;
 }
@@ -170,6 +180,7 @@ Globe::GlobeRequest RecallGlobeChoice() {
   r.textureWidth = std::clamp(s.value(TextureWidthKey, r.textureWidth).toInt(),
                               Globe::MinTextureWidth, Globe::MaxTextureWidth);
   r.sea = s.value(SeaFloorKey, false).toBool() ? Globe::Sea::Floor : Globe::Sea::Level;
+  r.levels = std::clamp(s.value(LevelsKey, r.levels).toInt(), 0, Globe::MaxLevels);
   r.relief = ReliefFromText(s.value(ReliefKey).toString());
   return r;
 }
@@ -180,5 +191,6 @@ void RememberGlobeChoice(const Globe::GlobeRequest& r) {
   s.setValue(ExaggerationKey, r.exaggeration);
   s.setValue(TextureWidthKey, r.textureWidth);
   s.setValue(SeaFloorKey, r.sea == Globe::Sea::Floor);
+  s.setValue(LevelsKey, r.levels);
   s.setValue(ReliefKey, ReliefText(r.relief));
 }

@@ -3,7 +3,8 @@
 // (CheckGlobeRequest) shown under the fields and OK off while there is one.
 //
 // - Subdivisions per face edge, the relief's exaggeration, the texture's
-//   width per face, the sea drawn at its level or as its floor, and the
+//   width per face, the sea drawn at its level or as its floor, the levels
+//   of detail (0: none), and the
 //   metres of heights 0 and 1 (the planet's default unless given); a box
 //   for each flag of the tool's table that has no field of its own.
 // - The last choice is kept between runs (QSettings "globe/..."), read back
@@ -44,6 +45,7 @@ class GlobeExportDialog : public QDialog {
   QDoubleSpinBox* ExaggerationBox;
   QSpinBox* TextureWidthBox;
   QComboBox* SeaBox;
+  QSpinBox* LevelsBox;
   ReliefFields Relief;
   // A box for each flag of the tool's mesh table without a control above
   // (a flag added to the table shows up here, captioned with its help); a

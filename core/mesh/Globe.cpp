@@ -57,6 +57,30 @@ std::uint64_t IndexBytes(int n) {
 
 std::uint64_t Padded4(std::uint64_t bytes) { return (bytes + 3) / 4 * 4; }
 
+// The meshes a face has: its levels of detail, one without them.
+int LevelsOf(const GlobeRequest& r) { return std::max(r.levels, 1); }
+
+// Bytes of a face's vertices and indices at every level.
+std::uint64_t FaceBytes(const GlobeRequest& r) {
+  std::uint64_t bytes = 0;
+  for (int k = 0; k < LevelsOf(r); ++k) {
+    bytes += VertexBytes(r.subdivisions >> k) + IndexBytes(r.subdivisions >> k);
+  }
+  return bytes;
+}
+
+// The share of a 1920 x 1080 screen that a face of n subdivisions covers
+// when its 2 n^2 triangles average 2 pixels, at most a half: where a viewer
+// changes to the next coarser level, whose triangles, a quarter as many,
+// then cover 8 pixels. Level k of detail then takes over at a 4^-k of it,
+// where its triangles are as large (and still at a 4^-k of the half where
+// the finest is drawn from a half).
+double ScreenCoverage(int n, int k) {
+  const double triangles = 2.0 * n * n;
+  return std::min(0.5, 2.0 * triangles / (1920.0 * 1080.0)) /
+         static_cast<double>(1ULL << (2 * k));
+}
+
 // The masks map whose cube faces give the textures: its albedo colours (the
 // colour map's) and its water mask.
 Maps::MapRequest TextureRequest(const GlobeRequest& r) {
@@ -237,6 +261,48 @@ std::string ModelJson(const tinygltf::Model& model, bool binary, std::uint64_t s
   return text;
 }
 
+// A face's mesh or node at level k of detail: "face +X", "face +X lod 1".
+std::string LevelName(const std::string& face, int k) {
+  return k == 0 ? face : face + " lod " + std::to_string(k);
+}
+
+// The nodes of a globe with levels of detail, the meshes being each face's
+// levels in turn: `root` (the scene's one node, the planet) with the six
+// faces' finest nodes as its children; each of them names its coarser
+// nodes, which follow the six and are in no scene, in its MSFT_lod and
+// their screen coverages in its extras' MSFT_screencoverage (one for each
+// level, then 0: the coarsest is drawn however small).
+void AddLevelNodes(tinygltf::Model& model, tinygltf::Node root, int levels, int n) {
+  model.extensionsUsed.push_back("MSFT_lod");
+  for (int f = 0; f < 6; ++f) root.children.push_back(1 + f);
+  model.nodes.push_back(root);
+  tinygltf::Value::Array coverage;
+  for (int k = 0; k < levels; ++k) coverage.emplace_back(ScreenCoverage(n, k));
+  coverage.emplace_back(0.0);
+  for (int f = 0; f < 6; ++f) {
+    tinygltf::Node finest;
+    finest.mesh = f * levels;
+    finest.name = model.meshes[static_cast<std::size_t>(finest.mesh)].name;
+    tinygltf::Value::Array ids;
+    for (int k = 1; k < levels; ++k) ids.emplace_back(7 + f * (levels - 1) + (k - 1));
+    tinygltf::Value::Object lod;
+    lod["ids"] = tinygltf::Value(std::move(ids));
+    finest.extensions["MSFT_lod"] = tinygltf::Value(std::move(lod));
+    tinygltf::Value::Object extras;
+    extras["MSFT_screencoverage"] = tinygltf::Value(coverage);
+    finest.extras = tinygltf::Value(std::move(extras));
+    model.nodes.push_back(finest);
+  }
+  for (int f = 0; f < 6; ++f) {
+    for (int k = 1; k < levels; ++k) {
+      tinygltf::Node node;
+      node.mesh = f * levels + k;
+      node.name = model.meshes[static_cast<std::size_t>(node.mesh)].name;
+      model.nodes.push_back(node);
+    }
+  }
+}
+
 tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octaves,
                        const ReliefRange& range) {
   tinygltf::Value::Object o;
@@ -256,6 +322,7 @@ tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octav
   if (r.cube != Maps::CubeMapping::Gnomonic) {
     o["cube"] = tinygltf::Value(std::string(Maps::CubeMappingName(r.cube)));
   }
+  if (r.levels > 1) o["levels"] = tinygltf::Value(r.levels);
   if (r.water) {
     o["water_grid"] = tinygltf::Value(r.grid);
     o["water_runoff_mm"] = tinygltf::Value(r.runoff);
@@ -289,9 +356,7 @@ std::uint64_t GlobeBytesBound(const GlobeRequest& r) {
   const std::uint64_t gray = grayRows + grayRows / 100 + 4096;
   // The JSON: the planet's text and the description of six primitives
   const std::uint64_t json = 1 << 20;
-  return 6 * (VertexBytes(r.subdivisions) + IndexBytes(r.subdivisions) + Padded4(png) +
-              Padded4(gray)) +
-         json;
+  return 6 * (FaceBytes(r) + Padded4(png) + Padded4(gray)) + json;
 }
 
 void CheckGlobeRequest(const GlobeRequest& r) {
@@ -316,6 +381,15 @@ void CheckGlobeRequest(const GlobeRequest& r) {
          std::to_string(MaxTextureWidth) + " texels a face, not " +
          std::to_string(r.textureWidth));
   }
+  if (r.levels < 0 || r.levels > MaxLevels) {
+    fail("lod: 0 to " + std::to_string(MaxLevels) + " levels of detail (0 or 1: none), not " +
+         std::to_string(r.levels));
+  }
+  if (r.levels > 1 && r.subdivisions % (1 << (r.levels - 1)) != 0) {
+    fail("lod: " + std::to_string(r.levels) + " levels need subdivisions a multiple of " +
+         std::to_string(1 << (r.levels - 1)) + " (each level halves them), not " +
+         std::to_string(r.subdivisions));
+  }
   if (r.relief) CheckReliefRange(*r.relief);
   if (!(r.scale >= MinScale && r.scale <= MaxScale)) {
     char text[32];
@@ -328,7 +402,8 @@ void CheckGlobeRequest(const GlobeRequest& r) {
          std::to_string(r.textureWidth) + " texels wide could take " +
          std::to_string((bound + (1 << 20) - 1) >> 20) + " MiB, more than the " +
          std::to_string(MaxGlobeBytes >> 20) +
-         " MiB a globe may take: choose fewer subdivisions or narrower textures");
+         " MiB a globe may take: choose fewer subdivisions" +
+         (r.levels > 1 ? ", narrower textures or fewer levels of detail" : " or narrower textures"));
   }
 }
 
@@ -439,7 +514,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
 
   // One buffer: each face's positions, normals, texture coordinates and
   // indices, then the PNGs
-  std::uint64_t size = 6 * (VertexBytes(n) + IndexBytes(n));
+  std::uint64_t size = 6 * FaceBytes(request);
   for (const std::vector<std::uint8_t>& png : pngs) size += Padded4(png.size());
   if (size > MaxGlobeBytes) {
     throw std::invalid_argument("the globe takes " + std::to_string(size >> 20) +
@@ -480,40 +555,61 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
 
   tinygltf::Mesh mesh;
   mesh.name = Raster::Utf8Text(planet.Name);
+  // With levels of detail, a mesh of one primitive for each face at each
+  // level, face by face, the finest first
+  const int lods = LevelsOf(request);
+  std::vector<tinygltf::Mesh> levelMeshes;
   std::uint64_t offset = 0;
-  FaceMesh vertices;
-  for (const CubeFace face : Maps::CubeFaces) {
-    const auto f = static_cast<int>(face);
-    const std::string name = std::string("face ") + Maps::CubeFaceName(face);
-    MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes, true,
-             request.water || request.erosion.steps > 0 ? &sampler : nullptr, request.cube);
-    const std::vector<std::uint32_t> indices = FaceIndices(face, n);
-    const auto count = static_cast<std::size_t>(FaceVertices(n));
-
+  FaceMesh vertices, coarser;
+  // The views and accessors of a face's mesh of `subdivisions`, written to
+  // the buffer: its primitive
+  auto facePrimitive = [&](CubeFace face, const FaceMesh& v, int subdivisions) {
+    const std::vector<std::uint32_t> indices = FaceIndices(face, subdivisions);
+    const auto count = static_cast<std::size_t>(FaceVertices(subdivisions));
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
-    primitive.material = f;
+    primitive.material = static_cast<int>(face);
     auto attribute = [&](const std::vector<float>& values, int type) {
       const int view = AddView(model, offset, values.size() * sizeof(float),
                                TINYGLTF_TARGET_ARRAY_BUFFER);
       offset = buffer->Put(values);
       return AddAccessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, count);
     };
-    const int position = attribute(vertices.positions, TINYGLTF_TYPE_VEC3);
-    model.accessors[static_cast<std::size_t>(position)].minValues = {
-        vertices.min[0], vertices.min[1], vertices.min[2]};
-    model.accessors[static_cast<std::size_t>(position)].maxValues = {
-        vertices.max[0], vertices.max[1], vertices.max[2]};
+    const int position = attribute(v.positions, TINYGLTF_TYPE_VEC3);
+    model.accessors[static_cast<std::size_t>(position)].minValues = {v.min[0], v.min[1], v.min[2]};
+    model.accessors[static_cast<std::size_t>(position)].maxValues = {v.max[0], v.max[1], v.max[2]};
     primitive.attributes["POSITION"] = position;
-    primitive.attributes["NORMAL"] = attribute(vertices.normals, TINYGLTF_TYPE_VEC3);
-    primitive.attributes["TEXCOORD_0"] = attribute(vertices.uvs, TINYGLTF_TYPE_VEC2);
-    primitive.attributes["TANGENT"] = attribute(vertices.tangents, TINYGLTF_TYPE_VEC4);
+    primitive.attributes["NORMAL"] = attribute(v.normals, TINYGLTF_TYPE_VEC3);
+    primitive.attributes["TEXCOORD_0"] = attribute(v.uvs, TINYGLTF_TYPE_VEC2);
+    primitive.attributes["TANGENT"] = attribute(v.tangents, TINYGLTF_TYPE_VEC4);
     const int view = AddView(model, offset, indices.size() * sizeof(std::uint32_t),
                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
     offset = buffer->Put(indices);
     primitive.indices = AddAccessor(model, view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
                                     TINYGLTF_TYPE_SCALAR, indices.size());
-    mesh.primitives.push_back(primitive);
+    return primitive;
+  };
+  for (const CubeFace face : Maps::CubeFaces) {
+    const auto f = static_cast<int>(face);
+    const std::string name = std::string("face ") + Maps::CubeFaceName(face);
+    MakeFace(face, n, w, sampler.Heights(), relief, exec, vertices, &passes, true,
+             request.water || request.erosion.steps > 0 ? &sampler : nullptr, request.cube);
+    const tinygltf::Primitive primitive = facePrimitive(face, vertices, n);
+    if (lods == 1) {
+      mesh.primitives.push_back(primitive);
+    } else {
+      for (int k = 0; k < lods; ++k) {
+        tinygltf::Mesh level;
+        level.name = LevelName(name, k);
+        if (k == 0) {
+          level.primitives.push_back(primitive);
+        } else {
+          CoarserFace(vertices, n, 1 << k, coarser);
+          level.primitives.push_back(facePrimitive(face, coarser, n >> k));
+        }
+        levelMeshes.push_back(level);
+      }
+    }
 
     tinygltf::Material material;
     material.name = name;
@@ -547,6 +643,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     model.textures.push_back(texture);
   }
   vertices = FaceMesh{};
+  coarser = FaceMesh{};
 
   for (std::size_t k = 0; k < pngs.size(); ++k) {
     std::vector<std::uint8_t>& png = pngs[k];
@@ -561,12 +658,16 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     model.images.push_back(image);
     png = {};
   }
-  model.meshes.push_back(mesh);
-
   tinygltf::Node node;
   node.name = mesh.name;
-  node.mesh = 0;
-  model.nodes.push_back(node);
+  if (lods == 1) {
+    model.meshes.push_back(mesh);
+    node.mesh = 0;
+    model.nodes.push_back(node);
+  } else {
+    model.meshes = std::move(levelMeshes);
+    AddLevelNodes(model, node, lods, n);
+  }
   tinygltf::Scene scene;
   scene.name = mesh.name;
   scene.nodes = {0};

@@ -37,6 +37,22 @@
 // cube "cube": "equiangular"; the scene's one
 // node is named after the planet.
 //
+// Levels of detail (levels L > 1): each face is a node of its own, a child
+// of the planet's node, whose mesh is the face at the subdivisions asked
+// for (the primitive, views and bytes of the globe without levels) and
+// whose extension MSFT_lod names L - 1 nodes of the same face at half, a
+// quarter, ... of the subdivisions, coarsest last, in no scene. The
+// coarser vertices are every second, fourth, ... vertex of the finest
+// (CoarserFace), so the faces still meet bit for bit at each level, and
+// they take the face's material and textures. The finest node's extras
+// hold MSFT_screencoverage: for each level the share of the screen from
+// which on it is drawn (the face's 2 n^2 triangles averaging 2 pixels on
+// a 1920 x 1080 screen, at most a half, a quarter of it for each coarser
+// level), then 0. Meshes are each face's levels in turn, finest first;
+// nodes the planet's, the six finest, then each face's coarser ones; the
+// asset's extras add "levels". The extension is used, not required: a
+// program that does not know it draws the finest faces.
+//
 // Files: OUT.glb is binary glTF (one file); OUT.gltf is JSON with the
 // buffer in OUT.bin beside it (any other extension is written as binary).
 // The JSON is tinygltf's, the layout of the binary file the format's.
@@ -73,6 +89,9 @@ inline constexpr int MinTextureWidth = 256, MaxTextureWidth = 16384;
 // binary glTF to a staging file beside it first, copied after the JSON,
 // whose bounds of every face are known only once the faces are made).
 inline constexpr std::uint64_t MaxGlobeBytes = 2ULL << 30;
+// Levels of detail (GlobeRequest::levels): the finest mesh and up to 13
+// coarser ones, each of half the subdivisions of the one before.
+inline constexpr int MaxLevels = 14;
 // The materials' roughness (0 mirror .. 1 matte): land and ice, and open
 // water.
 inline constexpr double Roughness = 0.8;
@@ -106,6 +125,11 @@ struct GlobeRequest {
   // The ground eroded on `grid` as maps with erosion have it
   // (Maps::MapRequest::erosion): the mesh, its normal and colour textures
   Maps::MapErosion erosion;
+  // Levels of detail: 0 or 1, one mesh of six primitives (one node);
+  // L > 1, each face a node of its own whose mesh has the subdivisions
+  // above, with L - 1 coarser nodes of subdivisions / 2, / 4, ... as its
+  // MSFT_lod levels (the subdivisions a multiple of 2^(L - 1)).
+  int levels = 0;
 };
 
 // Throws std::invalid_argument, with a message for the user, when the

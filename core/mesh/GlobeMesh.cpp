@@ -179,4 +179,34 @@ void MakeFace(CubeFace face, int n, int textureWidth, const Terrain::MapHeights&
   }
 }
 
+void CoarserFace(const FaceMesh& fine, int n, int step, FaceMesh& out) {
+  const auto side = static_cast<std::size_t>(n) + 1;
+  const std::size_t coarse = static_cast<std::size_t>(n / step) + 1;
+  const auto by = static_cast<std::size_t>(step);
+  const bool tangents = !fine.tangents.empty();
+  out.positions.resize(3 * coarse * coarse);
+  out.normals.resize(3 * coarse * coarse);
+  out.uvs.resize(2 * coarse * coarse);
+  out.tangents.resize(tangents ? 4 * coarse * coarse : 0);
+  out.min = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+             std::numeric_limits<float>::max()};
+  out.max = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+             std::numeric_limits<float>::lowest()};
+  for (std::size_t j = 0; j < coarse; ++j) {
+    for (std::size_t i = 0; i < coarse; ++i) {
+      const std::size_t from = j * by * side + i * by, to = j * coarse + i;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const float p = fine.positions[3 * from + k];
+        out.positions[3 * to + k] = p;
+        out.normals[3 * to + k] = fine.normals[3 * from + k];
+        out.min[k] = std::min(out.min[k], p);
+        out.max[k] = std::max(out.max[k], p);
+      }
+      for (std::size_t k = 0; k < 2; ++k) out.uvs[2 * to + k] = fine.uvs[2 * from + k];
+      if (!tangents) continue;
+      for (std::size_t k = 0; k < 4; ++k) out.tangents[4 * to + k] = fine.tangents[4 * from + k];
+    }
+  }
+}
+
 }  // namespace Globe

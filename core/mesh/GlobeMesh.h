@@ -101,4 +101,14 @@ void MakeFace(Maps::CubeFace face, int subdivisions, int textureWidth,
               bool sphereNormals = false, const Maps::MapSampler* ground = nullptr,
               Maps::CubeMapping mapping = Maps::CubeMapping::Gnomonic);
 
+// The vertices of a face of subdivisions / step subdivisions taken from
+// those of `fine` (subdivisions a multiple of step): every step-th vertex
+// of every step-th row, its position, normal, texture coordinate and
+// tangent as they are, and the bounds of those. Two faces' coarser
+// vertices on the edge they share are thus the same bits, as the finer
+// ones are; for sphere normals of a gnomonic cube they are the vertices
+// MakeFace makes at subdivisions / step (the same directions, bit for
+// bit), and for any mapping those of the finer mesh that they stand for.
+void CoarserFace(const FaceMesh& fine, int subdivisions, int step, FaceMesh& out);
+
 }  // namespace Globe

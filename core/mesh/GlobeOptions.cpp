@@ -41,6 +41,11 @@ const Maps::MapOption Options[] = {
      "Units of the positions a metre, 1e-06..1e+06 (default 1: metres; 1e-3 for kilometres); "
      "the extras keep their metres",
      {}, false, nullptr, nullptr},
+    {"lod", "LEVELS",
+     "Levels of detail 0..14 (default 0; 0 or 1: none): each face a node with LEVELS - 1 "
+     "coarser meshes as its MSFT_lod levels, each of half the subdivisions of the one before "
+     "(the subdivisions a multiple of 2^(LEVELS - 1)), sharing the textures",
+     {}, false, nullptr, nullptr},
     {"palette", "PALETTE",
      "The colour textures' land: classic (default; temperature bands) or biome (the climate's "
      "biomes on --grid, as map color --palette biome)",
@@ -106,6 +111,9 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
   }
   if (const std::string* v = value("scale")) {
     request.scale = OptionText::Number(*v, spelled("scale"));
+  }
+  if (const std::string* v = value("lod")) {
+    request.levels = OptionText::WholeInt(*v, spelled("lod"), 0, MaxLevels);
   }
   // The drainage's options, read as a map's (the biome palette's grid
   // alone needs no water)

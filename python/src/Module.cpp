@@ -420,7 +420,8 @@ files written.)");
       R"(Writes a textured globe as `vendrola-cli mesh PLANET PATH` does (.glb, or
 .gltf with a .bin beside it), every option of the tool's mesh as a keyword
 (GLOBE_OPTIONS): subdivisions, exaggeration, relief_m=(LOW, HIGH),
-cube='gnomonic' or 'equiangular', sea='level' or 'floor', texture_width.)");
+cube='gnomonic' or 'equiangular', sea='level' or 'floor', texture_width,
+lod (levels of detail).)");
   m.def(
       "write_export",
       [](const PlanetRec& planet, const py::object& path, const std::string& format,

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Globes pass the Khronos glTF validator with zero errors:
+# Globes pass the Khronos glTF validator with zero errors; of globes with
+# levels of detail it notes only what it cannot check (the MSFT_lod
+# extension) and the coarser nodes that only that extension uses:
 #   mesh_gltf.sh CLI CACHE
 # The validator is the npm package gltf-validator, run under node from
 # CACHE/node_modules; when it is not there it is installed into CACHE with
@@ -40,7 +42,7 @@ const validator = require('gltf-validator');
     const i = report.issues;
     console.log(`${path.basename(file)}: ${i.numErrors} errors, ${i.numWarnings} warnings, ` +
                 `${i.numInfos} infos, ${i.numHints} hints`);
-    for (const m of i.messages.slice(0, 10)) {
+    for (const m of i.messages.slice(0, 20)) {
       console.log(`  ${m.severity === 0 ? 'error' : 'note'} ${m.code} ${m.pointer || ''}: ${m.message}`);
     }
     if (i.numErrors > 0) failed = true;
@@ -57,6 +59,19 @@ cd "$work"
 [ -s "with space.bin" ] || fail "no buffer beside the .gltf"
 "$cli" mesh p.pla km.glb --subdivisions 12 --texture-width 256 --scale 1e-3
 "$cli" mesh p.pla equiangular.glb --subdivisions 16 --texture-width 256 --cube equiangular --water --grid 64
+"$cli" mesh p.pla lod.glb --subdivisions 16 --texture-width 256 --lod 3
+"$cli" mesh p.pla lod.gltf --subdivisions 8 --texture-width 256 --lod 4 --cube equiangular
 NODE_PATH="$cache/node_modules" node validate.js level.glb floor.glb "with space.gltf" km.glb equiangular.glb ||
   fail "the validator found errors"
+NODE_PATH="$cache/node_modules" node validate.js lod.glb lod.gltf >report.txt ||
+  { cat report.txt; fail "the validator found errors in the globes with levels of detail"; }
+cat report.txt
+# 0 warnings; the infos: the extension, and the 6 x 2 and 6 x 3 coarser
+# nodes (7 onwards), nothing else
+grep -q '^lod.glb: 0 errors, 0 warnings, 13 infos, 0 hints$' report.txt || fail "lod.glb's report"
+grep -q '^lod.gltf: 0 errors, 0 warnings, 19 infos, 0 hints$' report.txt || fail "lod.gltf's report"
+[ "$(grep -c "note UNSUPPORTED_EXTENSION /extensionsUsed/0: .*'MSFT_lod'" report.txt)" = 2 ] ||
+  fail "the extension is not noted as MSFT_lod"
+! grep '^  ' report.txt | grep -v -e 'UNSUPPORTED_EXTENSION' -e 'note UNUSED_OBJECT /nodes/\([7-9]\|1[0-9]\|2[0-4]\):' ||
+  fail "the validator noted more than the extension and the coarser nodes"
 echo "every globe validates with zero errors"

@@ -354,6 +354,12 @@ def test_globe_and_export_are_the_tools(cli, tmp_path, planet_file):
     vendrola.write_globe(planet, tmp_path / "mod.glb", subdivisions=8, texture_width=256,
                          sea="floor", exaggeration=3.0)
     assert (tmp_path / "mod.glb").read_bytes() == (tmp_path / "tool.glb").read_bytes()
+    cli("mesh", planet_file("random7"), "tool-lod.glb", "--subdivisions", 8, "--texture-width", 256,
+        "--lod", 3)
+    vendrola.write_globe(planet, tmp_path / "mod-lod.glb", subdivisions=8, texture_width=256,
+                         lod=3)
+    assert (tmp_path / "mod-lod.glb").read_bytes() == (tmp_path / "tool-lod.glb").read_bytes()
+    assert b'"MSFT_lod"' in (tmp_path / "mod-lod.glb").read_bytes()
     cli("export", "png16", planet_file("random7"), "tool.png", "--size", 257, "--units", "unit")
     vendrola.write_export(planet, tmp_path / "mod.png", "png16", 257, units="unit")
     assert (tmp_path / "mod.png").read_bytes() == (tmp_path / "tool.png").read_bytes()

@@ -3038,18 +3038,22 @@ void MainGenesisTest::GlobeDialog() {
   proposal.textureWidth = 512;
   proposal.sea = Globe::Sea::Floor;
   proposal.relief = Terrain::ReliefRange{-500.0, 1500.0};
+  proposal.levels = 3;
   GlobeExportDialog dialog(w.Planet, proposal);
   QCOMPARE(dialog.SubdivisionsBox->minimum(), Globe::MinSubdivisions);
   QCOMPARE(dialog.SubdivisionsBox->maximum(), Globe::MaxSubdivisions);
   QCOMPARE(dialog.ExaggerationBox->maximum(), Globe::MaxExaggeration);
   QCOMPARE(dialog.TextureWidthBox->minimum(), Globe::MinTextureWidth);
   QCOMPARE(dialog.TextureWidthBox->maximum(), Globe::MaxTextureWidth);
+  QCOMPARE(dialog.LevelsBox->minimum(), 0);
+  QCOMPARE(dialog.LevelsBox->maximum(), Globe::MaxLevels);
   const Globe::GlobeRequest back = dialog.Choice();
   QCOMPARE(back.subdivisions, 12);
   QCOMPARE(back.exaggeration, 2.5);
   QCOMPARE(back.textureWidth, 512);
   QVERIFY(back.sea == Globe::Sea::Floor);
   QVERIFY(back.relief == proposal.relief);
+  QCOMPARE(back.levels, 3);
   QPushButton* ok = dialog.End.Buttons->button(QDialogButtonBox::Ok);
   QVERIFY(ok->isEnabled());
   // A range upside down is refused, with the reason shown.
@@ -3059,6 +3063,12 @@ void MainGenesisTest::GlobeDialog() {
   dialog.Relief.DefaultBox->setChecked(true);
   QVERIFY(ok->isEnabled());
   QVERIFY(!dialog.Choice().relief);
+  // Four levels would halve 12 subdivisions three times: refused.
+  dialog.LevelsBox->setValue(4);
+  QVERIFY(!ok->isEnabled());
+  QVERIFY(dialog.End.ProblemLabel->text().contains(QStringLiteral("multiple of 8")));
+  dialog.LevelsBox->setValue(3);
+  QVERIFY(ok->isEnabled());
 
   // The window writes the chosen globe and proposes it again, next run too.
   f.dialogs->globeAnswers.push_back(proposal);
@@ -3068,6 +3078,7 @@ void MainGenesisTest::GlobeDialog() {
   QVERIFY(QFileInfo(f.Path("small.glb")).size() > 0);
   const QByteArray glb = ReadAll(f.Path("small.glb"));
   QVERIFY(glb.contains("\"subdivisions\":12") || glb.contains("\"subdivisions\": 12"));
+  QVERIFY(glb.contains("\"MSFT_lod\""));
   Fixture next;
   next.dialogs->globeAnswers.push_back(std::nullopt);  // cancelled: no file asked for
   Ui(next.form).Globe1->trigger();
@@ -3076,6 +3087,7 @@ void MainGenesisTest::GlobeDialog() {
   QCOMPARE(kept.textureWidth, 512);
   QVERIFY(kept.sea == Globe::Sea::Floor);
   QVERIFY(kept.relief == proposal.relief);
+  QCOMPARE(kept.levels, 3);
   QVERIFY(next.dialogs->requests.empty());
 }
 

@@ -81,6 +81,13 @@ std::vector<std::uint32_t> Indices(const tinygltf::Model& m, int accessor) {
   return out;
 }
 
+// A globe written to a file of the name, for a table of cases.
+struct GlobeCase {
+  const char* name;
+  const char* file;
+  GlobeRequest request;
+};
+
 using Vec = std::array<double, 3>;
 Vec At(const std::vector<float>& v, std::size_t i) { return {v[3 * i], v[3 * i + 1], v[3 * i + 2]}; }
 double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -103,11 +110,7 @@ TEST(Globe, ReadsBackAsDescribed) {
     r.cube = Maps::CubeMapping::Equiangular;
     return r;
   };
-  struct Case {
-    const char* name;
-    const char* file;
-    GlobeRequest request;
-  };
+  using Case = GlobeCase;
   const Case cases[] = {
       {"binary, sea level", "g.glb", Request(12, 30.0, Sea::Level)},
       {"JSON and bin, sea floor", "g.gltf", Request(9, 30.0, Sea::Floor)},
@@ -386,6 +389,12 @@ TEST(Globe, RefusesBadRequestsBeforeWriting) {
       {"negative scale", with([](GlobeRequest& r) { r.scale = -1e-3; })},
       {"NaN scale", with([](GlobeRequest& r) { r.scale = std::nan(""); })},
       {"large scale", with([](GlobeRequest& r) { r.scale = 2e6; })},
+      {"negative levels of detail", with([](GlobeRequest& r) { r.levels = -1; })},
+      {"too many levels of detail", with([](GlobeRequest& r) { r.levels = MaxLevels + 1; })},
+      {"levels that do not halve the subdivisions",
+       with([](GlobeRequest& r) { r.subdivisions = 12, r.levels = 4; })},
+      {"levels over the size guard",
+       with([](GlobeRequest& r) { r.subdivisions = 2048, r.levels = 2; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,6 +510,171 @@ TEST(Globe, BytesAsPinned) {
       const std::vector<std::uint8_t> bin = testfiles::ReadBytes(files[1]);
       EXPECT_EQ(bin.size(), c.binSize);
       EXPECT_EQ(Fnv1a(bin), c.binFnv);
+    }
+  }
+}
+
+namespace {
+
+// The bytes of an accessor's values (no stride).
+std::vector<std::uint8_t> AccessorBytes(const tinygltf::Model& m, int accessor) {
+  const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(accessor));
+  const tinygltf::BufferView& v = m.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+  const std::uint8_t* data = m.buffers.at(0).data.data() + v.byteOffset + a.byteOffset;
+  return {data, data + v.byteLength};
+}
+
+// A primitive's attributes and indices, each as its bytes, in a fixed order.
+std::vector<std::vector<std::uint8_t>> PrimitiveBytes(const tinygltf::Model& m,
+                                                      const tinygltf::Primitive& p) {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const char* name : {"POSITION", "NORMAL", "TEXCOORD_0", "TANGENT"})
+    out.push_back(AccessorBytes(m, p.attributes.at(name)));
+  out.push_back(AccessorBytes(m, p.indices));
+  return out;
+}
+
+}  // namespace
+
+// Levels of detail, read back by tinygltf: each face a node of the scene
+// whose MSFT_lod names its coarser nodes, every level with the vertices and
+// triangles of its subdivisions, every second, fourth... vertex of the
+// finest, faces that meet bit for bit at every level, the finest level and
+// the textures the bytes of the globe without levels, and on a gnomonic
+// cube a coarser level the bytes of the globe of its subdivisions.
+TEST(Globe, LevelsOfDetailReadBackAsDescribed) {
+  const PlanetRec planet = Planet();
+  auto levels = [](GlobeRequest r, int l, Maps::CubeMapping cube) {
+    r.levels = l;
+    r.cube = cube;
+    return r;
+  };
+  using Case = GlobeCase;
+  const Case cases[] = {
+      {"binary, three levels", "g.glb", levels(Request(16, 30.0, Sea::Level), 3, Maps::CubeMapping::Gnomonic)},
+      {"JSON, down to one subdivision", "g.gltf",
+       levels(Request(8, 30.0, Sea::Floor), 4, Maps::CubeMapping::Gnomonic)},
+      {"equiangular", "g.glb", levels(Request(12, 30.0, Sea::Level), 2, Maps::CubeMapping::Equiangular)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = c.request.subdivisions, l = c.request.levels;
+    TempDir dir;
+    WriteGlobe(dir.File(c.file), c.request, planet, testexec::Fast());
+    GlobeRequest plain = c.request;
+    plain.levels = 1;
+    WriteGlobe(dir.File(std::string("plain-") + c.file), plain, planet, testexec::Fast());
+    const tinygltf::Model m = Load(dir.File(c.file));
+    const tinygltf::Model one = Load(dir.File(std::string("plain-") + c.file));
+
+    EXPECT_EQ(m.extensionsUsed, std::vector<std::string>{"MSFT_lod"});
+    EXPECT_TRUE(m.extensionsRequired.empty());
+    EXPECT_EQ(m.asset.extras.Get("levels").GetNumberAsInt(), l);
+    ASSERT_EQ(m.meshes.size(), static_cast<std::size_t>(6 * l));
+    ASSERT_EQ(m.nodes.size(), static_cast<std::size_t>(1 + 6 * l));
+    ASSERT_EQ(m.scenes.size(), 1u);
+    EXPECT_EQ(m.scenes[0].nodes, std::vector<int>{0});
+    EXPECT_EQ(m.nodes[0].name, planet.Name);
+    EXPECT_EQ(m.nodes[0].children, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    // The textures, materials and images as without levels
+    EXPECT_EQ(m.images.size(), one.images.size());
+    for (std::size_t k = 0; k < m.images.size(); ++k) {
+      EXPECT_EQ(m.images[k].image, one.images[k].image) << k;
+    }
+    EXPECT_EQ(m.materials, one.materials);
+
+    // The levels' meshes of each face, finest first
+    std::vector<std::vector<const tinygltf::Primitive*>> level(static_cast<std::size_t>(l));
+    for (int f = 0; f < 6; ++f) {
+      SCOPED_TRACE(f);
+      const tinygltf::Node& finest = m.nodes[static_cast<std::size_t>(1 + f)];
+      ASSERT_TRUE(finest.extensions.count("MSFT_lod"));
+      const tinygltf::Value& ids = finest.extensions.at("MSFT_lod").Get("ids");
+      ASSERT_EQ(ids.ArrayLen(), static_cast<std::size_t>(l - 1));
+      std::vector<int> nodes{1 + f};
+      for (int k = 1; k < l; ++k) nodes.push_back(ids.Get(k - 1).GetNumberAsInt());
+      // A share of the screen for each level, falling, then 0
+      const tinygltf::Value& coverage = finest.extras.Get("MSFT_screencoverage");
+      ASSERT_EQ(coverage.ArrayLen(), static_cast<std::size_t>(l + 1));
+      for (int k = 0; k < l; ++k) {
+        EXPECT_GT(coverage.Get(k).GetNumberAsDouble(), coverage.Get(k + 1).GetNumberAsDouble());
+      }
+      EXPECT_LE(coverage.Get(0).GetNumberAsDouble(), 0.5);
+      EXPECT_EQ(coverage.Get(l).GetNumberAsDouble(), 0.0);
+
+      std::vector<float> fine;
+      for (int k = 0; k < l; ++k) {
+        SCOPED_TRACE(k);
+        const tinygltf::Node& node = m.nodes.at(static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)]));
+        EXPECT_TRUE(k == 0 || node.extensions.empty());
+        const tinygltf::Mesh& mesh = m.meshes.at(static_cast<std::size_t>(node.mesh));
+        ASSERT_EQ(mesh.primitives.size(), 1u);
+        const tinygltf::Primitive& p = mesh.primitives[0];
+        EXPECT_EQ(p.material, f);
+        level[static_cast<std::size_t>(k)].push_back(&p);
+        const int nk = n >> k;
+        const std::vector<float> pos = Floats(m, p.attributes.at("POSITION"), 3);
+        ASSERT_EQ(pos.size(), static_cast<std::size_t>(3 * (nk + 1) * (nk + 1)));
+        EXPECT_EQ(Indices(m, p.indices), FaceIndices(static_cast<Maps::CubeFace>(f), nk));
+        // Every 2^k-th vertex of the finest, and the bounds of those
+        const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(p.attributes.at("POSITION")));
+        std::vector<double> low(3, 1e300), high(3, -1e300);
+        if (k == 0) fine = pos;
+        for (int j = 0; j <= nk; ++j) {
+          for (int i = 0; i <= nk; ++i) {
+            const std::size_t v = static_cast<std::size_t>(j * (nk + 1) + i);
+            const std::size_t u = static_cast<std::size_t>((j << k) * (n + 1) + (i << k));
+            for (std::size_t d = 0; d < 3; ++d) {
+              ASSERT_EQ(std::bit_cast<std::uint32_t>(pos[3 * v + d]),
+                        std::bit_cast<std::uint32_t>(fine[3 * u + d]));
+              low[d] = std::min<double>(low[d], pos[3 * v + d]);
+              high[d] = std::max<double>(high[d], pos[3 * v + d]);
+            }
+          }
+        }
+        EXPECT_EQ(a.minValues, low);
+        EXPECT_EQ(a.maxValues, high);
+      }
+      // The finest level is the globe without levels, byte for byte
+      EXPECT_EQ(PrimitiveBytes(m, *level[0].back()),
+                PrimitiveBytes(one, one.meshes.at(0).primitives.at(static_cast<std::size_t>(f))));
+    }
+
+    // At every level each border vertex of a face is one of another face,
+    // bit for bit: no cracks where the faces meet
+    for (int k = 0; k < l; ++k) {
+      SCOPED_TRACE(k);
+      const int nk = n >> k;
+      std::map<std::array<std::uint32_t, 3>, std::set<int>> border;
+      for (int f = 0; f < 6; ++f) {
+        const std::vector<float> pos =
+            Floats(m, level[static_cast<std::size_t>(k)][static_cast<std::size_t>(f)]->attributes.at("POSITION"), 3);
+        for (int j = 0; j <= nk; ++j) {
+          for (int i = 0; i <= nk; ++i) {
+            if (i != 0 && j != 0 && i != nk && j != nk) continue;
+            const std::size_t v = static_cast<std::size_t>(j * (nk + 1) + i);
+            border[{std::bit_cast<std::uint32_t>(pos[3 * v]), std::bit_cast<std::uint32_t>(pos[3 * v + 1]),
+                    std::bit_cast<std::uint32_t>(pos[3 * v + 2])}]
+                .insert(f);
+          }
+        }
+      }
+      // Each face edge's nk + 1 vertices, the corners on three faces
+      EXPECT_EQ(border.size(), static_cast<std::size_t>(12 * (nk - 1) + 8));
+      for (const auto& [position, faces] : border) EXPECT_GE(faces.size(), 2u);
+    }
+
+    // On a gnomonic cube a coarser level is the globe of its subdivisions
+    if (&c == &cases[0]) {
+      GlobeRequest half = plain;
+      half.subdivisions = n / 2;
+      WriteGlobe(dir.File(std::string("half-") + c.file), half, planet, testexec::Fast());
+      const tinygltf::Model h = Load(dir.File(std::string("half-") + c.file));
+      for (int f = 0; f < 6; ++f) {
+        EXPECT_EQ(PrimitiveBytes(m, *level[1][static_cast<std::size_t>(f)]),
+                  PrimitiveBytes(h, h.meshes.at(0).primitives.at(static_cast<std::size_t>(f))))
+            << f;
+      }
     }
   }
 }
