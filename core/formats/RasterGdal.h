@@ -277,7 +277,11 @@ class BandBuffer {
       stores_[current_].Fill(source, firstRow, width_, height_);
     }
     band_ = stores_[current_].band;
-    if (ahead_ && firstRow + BandRows < height_) Ahead(source, firstRow + BandRows);
+    if (ahead_ && firstRow + BandRows < height_) {
+      Ahead(source, firstRow + BandRows);
+    } else {
+      Release();
+    }
     return band_;
   }
 
@@ -359,8 +363,20 @@ class BandBuffer {
     RowBand band;
   };
 
+  // The last band handed out: the thread ends (its threads and memory go)
+  // while that band is written; a later band is filled by Pull itself.
+  void Release() {
+    if (!worker_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+  }
+
   // Asks the thread to fill the spare store with the band at `row`
   void Ahead(const RowSource& source, int row) {
+    if (quit_) return;  // released: the next Pull fills the band itself
     if (!worker_.joinable()) {
       try {
         worker_ = std::thread([this] { Work(); });
