@@ -301,7 +301,9 @@ class BandBuffer {
       data.reset(new T[n]);
       size = n;
     }
-    std::span<T> Part(std::size_t n) const { return size == 0 ? std::span<T>{} : std::span<T>(data.get(), n); }
+    std::span<T> Part(std::size_t n) const {
+      return size == 0 ? std::span<T>{} : std::span<T>(data.get(), n);
+    }
     std::unique_ptr<T[]> data;
     std::size_t size = 0;
   };
