@@ -8,6 +8,9 @@
 #include <unistd.h>
 #define VENDROLA_HAVE_FSYNC 1
 #endif
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
 
 #include "formats/Temporaries.h"
 
@@ -104,6 +107,21 @@ void AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (size == 0) return;
   errno = 0;
   if (std::fwrite(data, 1, size, file_) != size) Fail(errno);
+  written_ += size;
+  if (!inPlace_ && written_ - handedOver_ >= WritebackBytes) StartWriteback();
+}
+
+void AtomicFileWriter::StartWriteback() {
+  errno = 0;
+  if (std::fflush(file_) != 0) Fail(errno);
+#if defined(__linux__)
+  // Only a request: the disk starts on the bytes while the rest is made,
+  // and Complete's sync waits for less. Where the system cannot (or will
+  // not), the sync does it all, as without the request.
+  ::sync_file_range(fileno(file_), static_cast<off_t>(handedOver_),
+                    static_cast<off_t>(written_ - handedOver_), SYNC_FILE_RANGE_WRITE);
+#endif
+  handedOver_ = written_;
 }
 
 void AtomicFileWriter::Complete() {

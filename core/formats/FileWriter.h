@@ -60,6 +60,10 @@ class AtomicFileWriter {
   const std::string& TempPath() const { return tempPath_; }
 
  private:
+  // Written bytes handed to the system's writeback at every WritebackBytes,
+  // so that the sync at the end does not wait for the whole file
+  static constexpr std::size_t WritebackBytes = std::size_t{8} << 20;
+  void StartWriteback();
   [[noreturn]] void Fail(int err);
   void Discard() noexcept;
 
@@ -67,6 +71,7 @@ class AtomicFileWriter {
   std::string finalPath_;   // the file that the rename replaces (links followed)
   std::string tempPath_;    // empty when writing in place
   std::FILE* file_ = nullptr;
+  std::size_t written_ = 0, handedOver_ = 0;  // bytes through Write, and handed to writeback
   bool inPlace_ = false;
   bool completed_ = false;
   bool committed_ = false;

@@ -1,6 +1,5 @@
 #include "formats/PngStream.h"
 
-#include <omp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,49 +19,88 @@ constexpr std::size_t ChunkBytes = std::size_t{1} << 20;
 // deflate's window
 constexpr std::size_t WindowBytes = std::size_t{1} << 15;
 
-// The magnitude of a filtered byte read as signed, as libpng sums them
-unsigned Magnitude(std::uint8_t v) { return v < 128 ? v : 256u - v; }
-
-int Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+// The magnitude of a filtered byte read as signed, as libpng sums them:
+// v below 128, else 256 - v
+inline std::uint8_t Magnitude(std::uint8_t v) {
+  return std::min(v, static_cast<std::uint8_t>(-v));
 }
 
-// Row `row` filtered into out (the filter type, then n bytes), with the
-// filter whose bytes have the least sum of magnitudes; the first of equal
-// sums in the order None, Sub, Up, Average, Paeth. trial holds n bytes.
-void FilterRow(const std::uint8_t* row, const std::uint8_t* up, std::size_t n, std::size_t bpp,
-               std::uint8_t* out, std::uint8_t* trial) {
-  unsigned long long best = 0;
-  for (std::size_t k = 0; k < n; ++k) best += Magnitude(row[k]);
-  out[0] = 0;
-  std::memcpy(out + 1, row, n);
-  for (std::uint8_t type = 1; type <= 4; ++type) {
-    unsigned long long sum = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const int a = k >= bpp ? row[k - bpp] : 0;
-      const int b = up[k];
-      const int c = k >= bpp ? up[k - bpp] : 0;
-      int predicted = 0;
-      switch (type) {
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) >> 1; break;
-        default: predicted = Paeth(a, b, c); break;
-      }
-      const auto v = static_cast<std::uint8_t>(row[k] - predicted);
-      trial[k] = v;
+// The filters' predictions from a (the byte a pixel before), b (above) and
+// c (above a); each loop below is written without branches, so that the
+// compiler runs it many bytes at a time.
+struct NonePredictor {
+  static int Of(int, int, int) { return 0; }
+};
+struct SubPredictor {
+  static int Of(int a, int, int) { return a; }
+};
+struct UpPredictor {
+  static int Of(int, int b, int) { return b; }
+};
+struct AveragePredictor {
+  static int Of(int a, int b, int) { return (a + b) >> 1; }
+};
+struct PaethPredictor {
+  static int Of(int a, int b, int c) {
+    // |p - a|, |p - b|, |p - c| for p = a + b - c
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int bOrC = pb <= pc ? b : c;
+    return (pa <= pb) & (pa <= pc) ? a : bOrC;
+  }
+};
+
+// The sum of magnitudes of the row filtered by P; the bytes into out when
+// it is given.
+template <class P>
+unsigned long long Filtered(const std::uint8_t* row, const std::uint8_t* up, std::size_t n,
+                            std::size_t bpp, std::uint8_t* out) {
+  unsigned long long sum = 0;
+  const std::size_t first = std::min(bpp, n);
+  for (std::size_t k = 0; k < first; ++k) {
+    const auto v = static_cast<std::uint8_t>(row[k] - P::Of(0, up[k], 0));
+    if (out) out[k] = v;
+    sum += Magnitude(v);
+  }
+  const std::uint8_t* a = row;
+  const std::uint8_t* c = up;
+  if (out) {
+    for (std::size_t k = first; k < n; ++k) {
+      const auto v = static_cast<std::uint8_t>(row[k] - P::Of(a[k - bpp], up[k], c[k - bpp]));
+      out[k] = v;
       sum += Magnitude(v);
     }
-    if (sum < best) {
-      best = sum;
-      out[0] = type;
-      std::memcpy(out + 1, trial, n);
+  } else {
+    for (std::size_t k = first; k < n; ++k) {
+      sum += Magnitude(static_cast<std::uint8_t>(row[k] - P::Of(a[k - bpp], up[k], c[k - bpp])));
     }
   }
+  return sum;
 }
+
+}  // namespace
+
+void FilterRow(const std::uint8_t* row, const std::uint8_t* up, std::size_t n, std::size_t bpp,
+               std::uint8_t* out) {
+  using Sum = unsigned long long (*)(const std::uint8_t*, const std::uint8_t*, std::size_t,
+                                     std::size_t, std::uint8_t*);
+  // In the order whose first of equal sums wins
+  constexpr Sum filters[] = {Filtered<NonePredictor>, Filtered<SubPredictor>,
+                             Filtered<UpPredictor>, Filtered<AveragePredictor>,
+                             Filtered<PaethPredictor>};
+  std::uint8_t type = 0;
+  unsigned long long best = filters[0](row, up, n, bpp, nullptr);
+  for (std::uint8_t t = 1; t < 5; ++t) {
+    const unsigned long long sum = filters[t](row, up, n, bpp, nullptr);
+    if (sum < best) {
+      best = sum;
+      type = t;
+    }
+  }
+  out[0] = type;
+  filters[type](row, up, n, bpp, out + 1);
+}
+
+namespace {
 
 // zlib's header for a level: deflate with a 32 KiB window, the level's
 // class in FLEVEL, and the check bits.
@@ -156,13 +194,9 @@ static std::size_t DeflateChunk(IdatWriter::Chunk& chunk, int level, const std::
 void IdatWriter::Compress(std::vector<Chunk>& chunks) {
   bool failed = false;
   const int n = static_cast<int>(chunks.size());
-  std::vector<std::vector<std::uint8_t>> scratch(
-      static_cast<std::size_t>(threads_),
-      std::vector<std::uint8_t>(rowBytes_));
   const std::uint8_t* raw = batch_;
 #pragma omp parallel num_threads(threads_) reduction(|| : failed)
   {
-    std::vector<std::uint8_t>& trial = scratch[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
     for (int k = 0; k < n; ++k) {
       Chunk& chunk = chunks[static_cast<std::size_t>(k)];
@@ -172,8 +206,7 @@ void IdatWriter::Compress(std::vector<Chunk>& chunks) {
             row == 0 ? previous_.data() : raw + static_cast<std::size_t>(row - 1) * rowBytes_;
         FilterRow(raw + static_cast<std::size_t>(row) * rowBytes_, up, rowBytes_,
                   static_cast<std::size_t>(pixelBytes_),
-                  chunk.filtered.data() + static_cast<std::size_t>(r) * (rowBytes_ + 1),
-                  trial.data());
+                  chunk.filtered.data() + static_cast<std::size_t>(r) * (rowBytes_ + 1));
       }
       chunk.adler = static_cast<std::uint32_t>(
           adler32_z(1, chunk.filtered.data(), chunk.filtered.size()));

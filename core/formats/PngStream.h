@@ -18,6 +18,14 @@
 
 namespace Raster::Png {
 
+// Row `row` (n bytes, `bpp` bytes a pixel; `up` the row above it, zeros
+// above the first) filtered into out: the filter type, then n bytes. The
+// filter is the one whose bytes, read as signed, have the least sum of
+// magnitudes; the first of equal sums in the order None, Sub, Up, Average,
+// Paeth.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* up, std::size_t n, std::size_t bpp,
+               std::uint8_t* out);
+
 // Where the bytes of the chunks go, in order.
 using Sink = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
 

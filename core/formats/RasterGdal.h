@@ -277,7 +277,11 @@ class BandBuffer {
       stores_[current_].Fill(source, firstRow, width_, height_);
     }
     band_ = stores_[current_].band;
-    if (ahead_ && firstRow + BandRows < height_) Ahead(source, firstRow + BandRows);
+    if (ahead_ && firstRow + BandRows < height_) {
+      Ahead(source, firstRow + BandRows);
+    } else {
+      Release();
+    }
     return band_;
   }
 
@@ -288,56 +292,93 @@ class BandBuffer {
   const RowBand& Band() const { return band_; }
 
  private:
+  // Cells of one kind, left unset when made: each band's fill clears the
+  // part it uses, its rows on the threads, so that a store costs nothing
+  // before the first band and its pages are first touched by those threads
+  template <class T>
+  struct Cells {
+    void Make(std::size_t n) {
+      data.reset(new T[n]);
+      size = n;
+    }
+    std::span<T> Part(std::size_t n) const {
+      return size == 0 ? std::span<T>{} : std::span<T>(data.get(), n);
+    }
+    std::unique_ptr<T[]> data;
+    std::size_t size = 0;
+  };
+
   // The cells of one band, of the spans the raster's kind has
   struct Store {
     Store() = default;
-    explicit Store(const RasterDescription& d) : bands(std::max<std::size_t>(1, d.bandNames.size())) {
+    explicit Store(const RasterDescription& d)
+        : bands(std::max<std::size_t>(1, d.bandNames.size())), threads(d.compression.threads) {
       const std::size_t cells =
           static_cast<std::size_t>(d.width) * static_cast<std::size_t>(std::min(BandRows, d.height));
       if (IsColor(d.format)) {
         channels = static_cast<std::size_t>(ColorChannels(d.format));
-        rgb.resize(channels * cells);
+        rgb.Make(channels * cells);
       } else if (IsRgb16(d.format)) {
-        rgb16.resize(3 * cells);
+        rgb16.Make(3 * cells);
       } else if (!d.bandNames.empty()) {
-        values.resize(d.bandNames.size() * cells);
+        values.Make(d.bandNames.size() * cells);
       } else {
-        heights.resize(cells);
+        heights.Make(cells);
       }
-      if (d.mask) mask.resize(cells);
+      if (d.mask) mask.Make(cells);
     }
     void Fill(const RowSource& source, int firstRow, int width, int height) {
       band = RowBand{};
       const int rows = std::min(BandRows, height - firstRow);
-      const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+      const std::size_t w = static_cast<std::size_t>(width);
+      const std::size_t cells = w * static_cast<std::size_t>(rows);
       const RowBand fill{firstRow,         rows,
-                         width,            Part(heights, cells),
-                         Part(rgb, cells * channels), Part(mask, cells),
-                         Part(values, cells * bands), Part(rgb16, cells * 3)};
-      std::fill(fill.heights.begin(), fill.heights.end(), 0.0);
-      std::fill(fill.values.begin(), fill.values.end(), 0.0f);
-      std::fill(fill.rgb16.begin(), fill.rgb16.end(), std::uint16_t{0});
-      std::fill(fill.rgb.begin(), fill.rgb.end(), std::uint8_t{0});
-      std::fill(fill.mask.begin(), fill.mask.end(), std::uint8_t{0});
+                         width,            heights.Part(cells),
+                         rgb.Part(cells * channels), mask.Part(cells),
+                         values.Part(cells * bands), rgb16.Part(cells * 3)};
+      // Every cell cleared before the source fills the band
+      Exec::ParallelRows(Exec::Execution(Exec::SimdPath::Scalar, threads), rows, width, [&](int r) {
+        const std::size_t row = static_cast<std::size_t>(r);
+        Clear(fill.heights, row * w, w);
+        Clear(fill.rgb, row * w * channels, w * channels);
+        Clear(fill.mask, row * w, w);
+        Clear(fill.rgb16, row * w * 3, w * 3);
+        for (std::size_t k = 0; !fill.values.empty() && k < bands; ++k) {
+          Clear(fill.values, k * cells + row * w, w);
+        }
+      });
       RowBand handed = fill;  // a copy: the source cannot move the spans
       source(handed);
       band = fill;
     }
     template <class T>
-    static std::span<T> Part(std::vector<T>& v, std::size_t n) {
-      return v.empty() ? std::span<T>{} : std::span<T>(v.data(), n);
+    static void Clear(std::span<T> cells, std::size_t first, std::size_t count) {
+      if (!cells.empty()) std::fill_n(cells.data() + first, count, T{});
     }
     std::size_t bands = 1;
     std::size_t channels = 3;  // of a colour cell
-    std::vector<double> heights;
-    std::vector<float> values;
-    std::vector<std::uint8_t> rgb, mask;
-    std::vector<std::uint16_t> rgb16;
+    int threads = 1;
+    Cells<double> heights;
+    Cells<float> values;
+    Cells<std::uint8_t> rgb, mask;
+    Cells<std::uint16_t> rgb16;
     RowBand band;
   };
 
+  // The last band handed out: the thread ends (its threads and memory go)
+  // while that band is written; a later band is filled by Pull itself.
+  void Release() {
+    if (!worker_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+  }
+
   // Asks the thread to fill the spare store with the band at `row`
   void Ahead(const RowSource& source, int row) {
+    if (quit_) return;  // released: the next Pull fills the band itself
     if (!worker_.joinable()) {
       try {
         worker_ = std::thread([this] { Work(); });

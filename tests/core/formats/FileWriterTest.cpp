@@ -44,6 +44,25 @@ TEST(FileWriter, CommitReplacesTheTarget) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.txt"});
 }
 
+// A file of several writeback steps (the bytes handed to the system while
+// more are written) is the bytes written, in order.
+TEST(FileWriter, LongFileInPiecesIsWhole) {
+  TempDir dir;
+  const std::string file = dir.File("long.bin");
+  std::string expected;
+  {
+    AtomicFileWriter out(file);
+    for (int piece = 0; piece < 7; ++piece) {
+      const std::string bytes((std::size_t{3} << 20) + 1, static_cast<char>('a' + piece));
+      out.Write(bytes);
+      expected += bytes;
+    }
+    out.Commit();
+  }
+  EXPECT_TRUE(ReadText(file) == expected);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"long.bin"});
+}
+
 TEST(FileWriter, NoCommitNoChange) {
   TempDir dir;
   const std::string file = dir.File("a.txt");

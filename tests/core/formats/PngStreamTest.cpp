@@ -12,6 +12,7 @@
 
 namespace {
 
+using Raster::Png::FilterRow;
 using Raster::Png::IdatWriter;
 
 int Paeth(int a, int b, int c) {
@@ -40,6 +41,31 @@ std::vector<std::uint8_t> Unfilter(const std::vector<std::uint8_t>& filtered, st
   return rows;
 }
 
+// The filter chosen as libpng chooses it, byte by byte: the least sum of
+// magnitudes (bytes read as signed), the first of equal sums.
+std::vector<std::uint8_t> ReferenceFilter(const std::vector<std::uint8_t>& row,
+                                          const std::vector<std::uint8_t>& up, std::size_t bpp) {
+  std::vector<std::uint8_t> best;
+  unsigned long long bestSum = 0;
+  for (int type = 0; type <= 4; ++type) {
+    std::vector<std::uint8_t> out{static_cast<std::uint8_t>(type)};
+    unsigned long long sum = 0;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      const int a = k >= bpp ? row[k - bpp] : 0, b = up[k], c = k >= bpp ? up[k - bpp] : 0;
+      const int predicted = type == 0 ? 0 : type == 1 ? a : type == 2 ? b
+                          : type == 3 ? (a + b) / 2 : Paeth(a, b, c);
+      const auto v = static_cast<std::uint8_t>(row[k] - predicted);
+      out.push_back(v);
+      sum += v < 128 ? v : 256u - v;
+    }
+    if (type == 0 || sum < bestSum) {
+      bestSum = sum;
+      best = out;
+    }
+  }
+  return best;
+}
+
 // The IDAT chunks' data joined, each chunk's CRC checked.
 std::vector<std::uint8_t> IdatData(const std::vector<std::uint8_t>& chunks) {
   std::vector<std::uint8_t> data;
@@ -56,6 +82,43 @@ std::vector<std::uint8_t> IdatData(const std::vector<std::uint8_t>& chunks) {
     at = c + 4;
   }
   return data;
+}
+
+TEST(PngStream, FiltersAsTheReferenceChoosesAndFilters) {
+  // Every pixel size, rows shorter than a pixel's bytes and long ones; rows
+  // that favour each filter in turn (flat, ramps across and down, a
+  // gradient with noise, noise alone) and ties (zeros, equal rows)
+  struct Case {
+    std::size_t bytes, bpp;
+  };
+  const Case cases[] = {{1, 1}, {5, 1}, {1, 2}, {70, 2}, {9, 3}, {300, 3},
+                        {64, 4}, {38, 6}, {6000, 6}, {4, 8}, {1000, 8}};
+  std::uint32_t state = 11;
+  auto noise = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 24;
+  };
+  for (const Case& c : cases) {
+    for (int pattern = 0; pattern < 6; ++pattern) {
+      SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.bpp) +
+                   " a pixel, pattern " + std::to_string(pattern));
+      std::vector<std::uint8_t> row(c.bytes), up(c.bytes);
+      for (std::size_t k = 0; k < c.bytes; ++k) {
+        const std::uint32_t r = noise();
+        switch (pattern) {
+          case 0: row[k] = up[k] = 0; break;
+          case 1: row[k] = static_cast<std::uint8_t>(k * 3); up[k] = static_cast<std::uint8_t>(r); break;
+          case 2: up[k] = static_cast<std::uint8_t>(r); row[k] = static_cast<std::uint8_t>(up[k] + 1); break;
+          case 3: up[k] = static_cast<std::uint8_t>(k); row[k] = static_cast<std::uint8_t>(k + 2 + (r & 3u)); break;
+          case 4: up[k] = static_cast<std::uint8_t>(r); row[k] = static_cast<std::uint8_t>(noise()); break;
+          default: up[k] = static_cast<std::uint8_t>(200 + (r & 7u)); row[k] = up[k]; break;
+        }
+      }
+      std::vector<std::uint8_t> out(c.bytes + 1);
+      FilterRow(row.data(), up.data(), c.bytes, c.bpp, out.data());
+      EXPECT_EQ(out, ReferenceFilter(row, up, c.bpp));
+    }
+  }
 }
 
 TEST(PngStream, ChunksJoinIntoOneStreamOfTheRows) {
