@@ -1,5 +1,7 @@
 #include "water/Drainage.h"
 
+#include "water/FillSpillMerge.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -506,6 +508,7 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
     }
   }
   d.summary.lakes = d.lakes.size();
+  if (options.fillSpillMerge) FillSpillMerge(grid, d, options);
   return d;
 }
 
