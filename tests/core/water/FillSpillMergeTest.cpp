@@ -9,6 +9,7 @@
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "WaterFields.h"
+#include "water/Channels.h"
 #include "water/FillSpillMerge.h"
 
 using namespace Water;
@@ -152,6 +153,35 @@ TEST(FillSpillMerge, BowlFillsToWhereInflowAndEvaporationBalance) {
       EXPECT_NEAR(lake.levelM, 100.0, 1.0);
     }
   }
+}
+
+TEST(FillSpillMerge, MapsDrawAPartialLakeAtItsLevel) {
+  // On a map, the bowl's cells under its water are lake at the water's
+  // level, the others its dry ground as it is; without Fill-Spill-Merge
+  // the whole bowl is lake at its spill height
+  const CubeSphere grid(128, 6371.0);
+  const FunctionHeights bowl = RoundBowl();
+  const Drainage full = Drain(grid, bowl, {});
+  const Drainage partial = Drain(grid, bowl, Balance(RunoffNear(grid, Pole, 0.2, 4000.0f), 1000.0f));
+  const double minArea = 10.0 * grid.AreaKm2(0), mapCell = 0.5 * Pi / grid.N();
+  const Channels fullMap(grid, full, minArea, mapCell), partialMap(grid, partial, minArea, mapCell);
+  const std::int32_t id = full.lake[grid.CellAt(Pole)];
+  int wet = 0, dry = 0;
+  for (std::size_t i = 0; i < grid.CellCount(); ++i) {
+    if (full.lake[i] != id) continue;
+    const auto c = static_cast<CellIndex>(i);
+    const Vector3D p = grid.Centre(c);
+    const double ground = full.metres[i] + 1.0;
+    const WaterCell f = fullMap.At(p, ground), w = partialMap.At(p, ground);
+    ASSERT_TRUE(f.lake) << i;
+    ASSERT_EQ(f.metres, full.filled[i]) << i;
+    ASSERT_EQ(w.lake, partial.Wet(c)) << i;
+    ASSERT_FALSE(w.river) << i;
+    ASSERT_EQ(w.metres, w.lake ? partial.waterLevel[i] : ground) << i;
+    ++(w.lake ? wet : dry);
+  }
+  EXPECT_GT(wet, 100);
+  EXPECT_GT(dry, 100);
 }
 
 TEST(FillSpillMerge, BowlVolumeFollowsItsShape) {
