@@ -361,6 +361,56 @@ TEST(FillSpillMerge, FullLakeSpillsIntoTheNextDownstream) {
   }
 }
 
+TEST(FillSpillMerge, TerminalLakeKeepsWhatItCannotEvaporate) {
+  // A planet without sea: two polar basins behind an equatorial ridge
+  // lowest at -x; the north's bottom is the planet's lowest, so the flood
+  // makes it the terminal lake, the south a lake spilling into it. Under
+  // 500 mm of runoff everywhere and no evaporation both are full, the
+  // south spilling all it gets and the north keeping all the planet's
+  // water; with evaporation the north stands lower than its surface, with
+  // far more it is a salt flat
+  const FunctionHeights basins([](const Vector3D& p) {
+    const double a = Angle(p, Pole);
+    return 1500.0 - 1000.0 * std::cos(2.0 * a) + 200.0 * p.x - 50.0 * p.z;
+  });
+  const CubeSphere grid(64, 6371.0);
+  const std::vector<float> runoff(grid.CellCount(), 500.0f);
+  const Drainage plain = Drain(grid, basins, {});
+  const std::int32_t north = plain.lake[grid.CellAt(Pole)];
+  const std::int32_t south = plain.lake[grid.CellAt(Vector3D{0.0, 0.0, -1.0})];
+  ASSERT_GE(north, 0);
+  ASSERT_GE(south, 0);
+  ASSERT_TRUE(plain.lakes[static_cast<std::size_t>(north)].terminal);
+  ASSERT_FALSE(plain.lakes[static_cast<std::size_t>(south)].terminal);
+  const double all = FlowM3s(plain.summary.landKm2, 500.0);
+  const auto evaporation = static_cast<float>(
+      4.0 * 500.0 * plain.summary.landKm2 / plain.lakes[static_cast<std::size_t>(north)].areaKm2);
+  struct Case {
+    const char* name;
+    float evaporationMm;
+    LakeWater north;
+  };
+  for (const Case& c : {Case{"no evaporation", 0.0f, LakeWater::Full},
+                        Case{"evaporation", evaporation, LakeWater::Partial},
+                        Case{"far more", 5.0e8f, LakeWater::Dry}}) {
+    SCOPED_TRACE(c.name);
+    const Drainage d = Drain(grid, basins, Balance(runoff, c.evaporationMm));
+    ExpectMassBalance(grid, d, runoff);
+    const Lake& n = d.lakes[static_cast<std::size_t>(north)];
+    const Lake& s = d.lakes[static_cast<std::size_t>(south)];
+    EXPECT_EQ(n.water, c.north);
+    if (c.north == LakeWater::Full) {
+      EXPECT_EQ(s.water, LakeWater::Full);
+      EXPECT_EQ(s.spillM3s, s.inflowM3s);
+      EXPECT_NEAR(n.inflowM3s, all, 1e-9 * all);
+      EXPECT_EQ(n.spillM3s, n.inflowM3s);
+    } else {
+      EXPECT_LT(n.levelM, n.surfaceM);
+      EXPECT_EQ(n.spillM3s, 0.0);
+    }
+  }
+}
+
 TEST(FillSpillMerge, WithoutEvaporationEveryLakeIsFullAsBefore) {
   // A planet's lakes under its uniform runoff, given cell by cell with no
   // evaporation: all full at their spill heights, the rivers carrying what
