@@ -1,7 +1,5 @@
 #include "water/Drainage.h"
 
-#include "water/FillSpillMerge.h"
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -13,6 +11,8 @@
 #include <string>
 
 #include <sys/resource.h>
+
+#include "water/FillSpillMerge.h"
 
 namespace Water {
 

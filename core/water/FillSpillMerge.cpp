@@ -212,8 +212,8 @@ void FillSpillMerge(const CubeSphere& grid, Drainage& d, const DrainageOptions& 
   const DepressionHierarchy h = BuildDepressions(grid, d);
   const std::vector<Depression>& deps = h.depressions;
 
-  // Each land cell's runoff and each lake cell's evaporation, m^3/s
-  // (the runoff is where the water of the land starts, below)
+  // Each lake cell's evaporation and each land cell's runoff, m^3/s: the
+  // water q each cell has to pass on, to which what reaches it is added
   std::vector<double> q(cells, 0.0), evaporation(cells, 0.0);
   for (std::size_t i = 0; i < cells; ++i) {
     if (d.sea[i]) continue;
@@ -254,8 +254,6 @@ void FillSpillMerge(const CubeSphere& grid, Drainage& d, const DrainageOptions& 
     std::vector<std::int32_t> todo;
     bool allFull = true;
     for (const std::int32_t root : h.roots[lakeId]) {
-      // The lake's depressions are a run of ids ending at its last root,
-      // children first
       lake.inflowM3s += budget[static_cast<std::size_t>(root)].inflow;
       todo.push_back(root);
       while (!todo.empty()) {
