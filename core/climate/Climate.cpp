@@ -201,6 +201,7 @@ void FeedDrainage(const ClimateField& f, Water::DrainageOptions& options) {
     options.cellRunoffMm[i] = static_cast<float>(RunoffMm(f.precipitationMm[i], e));
     options.lakeEvaporationMm[i] = static_cast<float>(e);
   }
+  options.fillSpillMerge = true;
 }
 
 std::size_t ClimateBytes(int n) {

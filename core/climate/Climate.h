@@ -123,7 +123,8 @@ double RunoffMm(double p, double e);
 
 // The drainage's runoff of every cell (RunoffMm of its precipitation and
 // potential evaporation) and its lakes' evaporation (the potential
-// evaporation) from the climate, into `options`.
+// evaporation) from the climate, into `options`, with Fill-Spill-Merge on
+// (lakes fill only as far as that water lets them).
 void FeedDrainage(const ClimateField& f, Water::DrainageOptions& options);
 
 // Bytes the climate of grid side n holds at its peak (the ground read for

@@ -44,7 +44,8 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
     const CellIndex down = d.downstream[c];
     if (down == NoCell) continue;
     float bed = d.filled[c];
-    if (d.lake[c] < 0 && d.areaKm2[c] >= minAreaKm2) {
+    // A river ends at the rim of a lake's dry ground
+    if (d.lake[c] < 0 && d.areaKm2[c] >= minAreaKm2 && (d.lake[down] < 0 || d.Wet(down))) {
       const double q = d.DischargeM3s(c);
       bed = static_cast<float>(d.filled[c] - ChannelDepthM(q));
       const double half = ChannelWidthM(q) / 2.0 / radiusM;
@@ -74,11 +75,12 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
     const int count = grid.Neighbours(c, around);
     for (int k = 0; k < count; ++k) place_[around[static_cast<std::size_t>(k)]] = Near;
   }
-  // Sea and lakes last: they are decided by their own cell alone
+  // Sea and lakes last: they are decided by their own cell alone (a lake's
+  // cell above the water of a lake that is not full is dry ground)
   for (CellIndex c = 0; c < cells; ++c) {
     if (d.sea[c]) {
       place_[c] = Sea;
-    } else if (d.lake[c] >= 0) {
+    } else if (d.Wet(c)) {
       place_[c] = Lake;
     }
   }
@@ -129,7 +131,7 @@ WaterCell Channels::At(const Vector3D& p, double metres) const {
   if (place == Sea) return w;
   if (place == Lake) {
     w.lake = true;
-    w.metres = d_.filled[home];
+    w.metres = d_.WaterSurfaceM(home);
     return w;
   }
   if (coarse_) {

@@ -4,8 +4,9 @@
 // no order), so tiles, faces and thread counts give the same cells.
 //
 // Channels. A land cell outside lakes whose upstream area is at least the
-// minimum area is a channel cell; its channel is the chord from its centre
-// to its downstream cell's centre. Its width and depth follow the
+// minimum area is a channel cell (unless it drains onto the dry ground of a
+// lake that is not full: the river ends there); its channel is the chord
+// from its centre to its downstream cell's centre. Its width and depth follow the
 // hydraulic geometry of Leopold & Maddock 1953 from the cell's discharge Q
 // (m^3/s): width = WidthCoefficient Q^WidthExponent metres, depth =
 // DepthCoefficient Q^DepthExponent metres.
@@ -20,7 +21,9 @@
 // between.
 //
 // A map cell. Its drainage cell (CubeSphere::CellAt) decides: sea, nothing;
-// a lake, the lake (the ground at the lake's surface); otherwise the
+// a lake, the lake (the ground at the lake's surface; where the lake is
+// not full, only its cells whose ground is below its water, at the
+// water's level; the others are dry ground); otherwise the
 // nearest channel among those of the drainage cell and its neighbours (the
 // lower cell index on a tie). Within the channel's half-width the cell is
 // river and its height the bed at the point of the chord nearest to it;

@@ -12,6 +12,8 @@
 
 #include <sys/resource.h>
 
+#include "water/FillSpillMerge.h"
+
 namespace Water {
 
 namespace {
@@ -506,6 +508,7 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
     }
   }
   d.summary.lakes = d.lakes.size();
+  if (options.fillSpillMerge) FillSpillMerge(grid, d, options);
   return d;
 }
 

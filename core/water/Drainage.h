@@ -69,6 +69,17 @@ struct DrainageOptions {
   // a terminal lake whose inflow is below its surface's evaporation is dry.
   // Empty: no lake is dry. Each 0 or more and finite.
   std::vector<float> lakeEvaporationMm;
+  // Lakes that fill only as far as their water lets them, spilling on
+  // (FillSpillMerge.h), with the runoff and evaporation above. Off: every
+  // lake stands at its spill height.
+  bool fillSpillMerge = false;
+};
+
+// How far a lake is filled (with Fill-Spill-Merge; Full otherwise)
+enum class LakeWater : std::uint8_t {
+  Full,     // at its spill height
+  Partial,  // below it, where its inflow and evaporation balance
+  Dry,      // no water: a salt flat
 };
 
 struct Lake {
@@ -85,6 +96,17 @@ struct Lake {
   double inflowM3s = 0.0;
   double evaporationM3s = 0.0;
   bool dry = false;
+  // With Fill-Spill-Merge, for every lake: inflow is all water reaching it
+  // (its catchment's runoff and what lakes upstream spill into it),
+  // evaporation what it evaporates, spill what leaves over its outlet (a
+  // terminal lake's surplus, which stays), inflow = evaporation + spill;
+  // dry where it holds no water. Its level is its highest water surface
+  // (its lowest ground when dry), its volume and wet area the water's.
+  LakeWater water = LakeWater::Full;
+  double levelM = 0.0;
+  double volumeM3 = 0.0;
+  double wetKm2 = 0.0;
+  double spillM3s = 0.0;
 };
 
 struct DrainageSummary {
@@ -109,12 +131,26 @@ struct Drainage {
   std::vector<Lake> lakes;
   DrainageSummary summary;
   // With a runoff per cell: each land cell's discharge, m^3/s, summed over
-  // the reversed stack (a fixed order: the same bits on any thread count).
-  // Empty with a uniform runoff.
+  // the reversed stack (a fixed order: the same bits on any thread count);
+  // with Fill-Spill-Merge, what a lake spills (0 below a lake that does not
+  // spill) and on its cells. Empty with a uniform runoff and neither.
   std::vector<double> dischargeM3s;
   // Whether the lakes' evaporation was given (and `Lake::dry` says more
   // than "not known")
   bool lakeBalance = false;
+  // With Fill-Spill-Merge: the water surface over each lake cell, metres
+  // (NaN where no water stands over it, and outside lakes). Empty without.
+  std::vector<float> waterLevel;
+
+  // Whether a lake cell is under water: every lake cell, or with
+  // Fill-Spill-Merge those whose ground is below their water surface.
+  bool Wet(CellIndex cell) const {
+    return lake[cell] >= 0 && (waterLevel.empty() || metres[cell] < waterLevel[cell]);
+  }
+  // The water's surface over a wet lake cell, metres.
+  float WaterSurfaceM(CellIndex cell) const {
+    return waterLevel.empty() ? filled[cell] : waterLevel[cell];
+  }
 
   // Discharge m^3/s of a cell: upstream area times the runoff, or the sum
   // of the runoff per cell upstream when there is one.

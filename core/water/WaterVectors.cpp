@@ -230,16 +230,21 @@ bool WriteCoastline(OGRLayer& layer, const std::vector<Coastline>& lines,
 
 bool WriteLakes(OGRLayer& layer, const CubeSphere& grid, const Drainage& d,
                 const Exec::RowControl* control) {
-  // Each lake's cells as runs along the face rows, in cell order
+  // Each lake's cells as runs along the face rows, in cell order: those
+  // under its water, or all of a salt flat
   std::vector<OGRMultiPolygon> pieces(d.lakes.size());
   const int n = grid.N();
+  const auto shown = [&](CellIndex cell) {
+    const std::int32_t id = d.lake[cell];
+    return id >= 0 && (d.Wet(cell) || d.lakes[static_cast<std::size_t>(id)].dry) ? id : -1;
+  };
   for (int face = 0; face < 6; ++face) {
     for (int row = 0; row < n; ++row) {
       CheckCancel(control);
       for (int c = 0; c < n;) {
-        const std::int32_t id = d.lake[grid.Cell(face, c, row)];
+        const std::int32_t id = shown(grid.Cell(face, c, row));
         int end = c;
-        while (end + 1 < n && d.lake[grid.Cell(face, end + 1, row)] == id) ++end;
+        while (end + 1 < n && shown(grid.Cell(face, end + 1, row)) == id) ++end;
         if (id >= 0) {
           for (auto& part : SplitRing(RunOutline(grid, face, row, c, end))) {
             pieces[static_cast<std::size_t>(id)].addGeometryDirectly(part.release());
@@ -260,6 +265,14 @@ bool WriteLakes(OGRLayer& layer, const CubeSphere& grid, const Drainage& d,
     feature.SetField("surface_m", lake.surfaceM);
     feature.SetField("terminal", lake.terminal ? 1 : 0);
     if (d.lakeBalance) feature.SetField("dry", lake.dry ? 1 : 0);
+    if (!d.waterLevel.empty()) {
+      static constexpr const char* Water[] = {"full", "partial", "salt flat"};
+      feature.SetField("water", Water[static_cast<int>(lake.water)]);
+      feature.SetField("level_m", lake.levelM);
+      feature.SetField("volume_m3", lake.volumeM3);
+      feature.SetField("wet_km2", lake.wetKm2);
+      feature.SetField("spill_m3s", lake.spillM3s);
+    }
     feature.SetGeometryDirectly(shape.release());
     if (layer.CreateFeature(&feature) != OGRERR_NONE) return false;
   }
@@ -379,6 +392,14 @@ void WaterVectorWriter::Write(const CubeSphere& grid, const Drainage& d,
     std::vector<std::pair<const char*, OGRFieldType>> fields{
         {"area_km2", OFTReal}, {"surface_m", OFTReal}, {"terminal", OFTInteger}};
     if (d.lakeBalance) fields.emplace_back("dry", OFTInteger);
+    // and how far each is filled, with lakes that fill only as far as their
+    // water lets them
+    if (!d.waterLevel.empty()) {
+      fields.emplace_back("water", OFTString);
+      for (const char* f : {"level_m", "volume_m3", "wet_km2", "spill_m3s"}) {
+        fields.emplace_back(f, OFTReal);
+      }
+    }
     OGRLayer* layer = NewLayer(ds, "lakes", crs, wkbMultiPolygon, fields);
     return layer && WriteLakes(*layer, grid, d, control);
   };

@@ -20,7 +20,11 @@
 //     length_km (along the line on the sphere), to_sea (1: its water
 //     reaches the sea; 0: a terminal lake)
 //   lakes (multi polygons, the union of the lake's cells): area_km2,
-//     surface_m (metres above sea level), terminal (1 or 0)
+//     surface_m (metres above sea level), terminal (1 or 0); with the
+//     lakes' evaporation also dry (1 or 0); with Fill-Spill-Merge also
+//     water ("full", "partial" or "salt flat"), level_m (its water's
+//     surface), volume_m3, wet_km2, spill_m3s (over its outlet), and the
+//     polygons are the cells under its water (all of a salt flat)
 //   coastline (multi line strings, closed loops at sea level; Coastline.h):
 //     length_km (along the line on the sphere)
 #pragma once

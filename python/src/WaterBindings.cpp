@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   auto strahler = FaceArray<std::uint8_t>(grid);
   auto discharge = FaceArray<double>(grid);
   double* dischargeOut = discharge.mutable_data();
+  // With the climate's runoff: how far the lakes are filled
+  auto water = FaceArray<float>(grid);
+  float* waterOut = water.mutable_data();
+  std::vector<Water::Lake> lakes;
   float* filledOut = filled.mutable_data();
   std::int64_t* downOut = downstream.mutable_data();
   double* areaOut = area.mutable_data();
@@ -94,6 +99,13 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
           downOut[i] = d.downstream[i] == Water::NoCell ? -1 : d.downstream[i];
           dischargeOut[i] = d.sea[i] ? 0.0 : d.DischargeM3s(static_cast<Water::CellIndex>(i));
         }
+        if (!d.waterLevel.empty()) {
+          for (std::size_t i = 0; i < cells; ++i) {
+            const auto c = static_cast<Water::CellIndex>(i);
+            waterOut[i] = d.Wet(c) ? d.WaterSurfaceM(c) : std::numeric_limits<float>::quiet_NaN();
+          }
+          lakes = d.lakes;
+        }
         const std::vector<Water::River> found = Water::Rivers(sphere, d, options.channelAreaKm2);
         summary = d.summary;
         rivers = found.size();
@@ -115,6 +127,29 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   result["lake"] = lake;
   result["strahler"] = strahler;
   result["discharge_m3s"] = discharge;
+  if (climateRunoff) {
+    result["water_m"] = water;
+    // Per lake, by id
+    const std::size_t count = lakes.size();
+    py::array_t<std::uint8_t> state(static_cast<py::ssize_t>(count));
+    py::array_t<double> level(static_cast<py::ssize_t>(count)),
+        volume(static_cast<py::ssize_t>(count)), wet(static_cast<py::ssize_t>(count)),
+        spill(static_cast<py::ssize_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+      state.mutable_data()[i] = static_cast<std::uint8_t>(lakes[i].water);
+      level.mutable_data()[i] = lakes[i].levelM;
+      volume.mutable_data()[i] = lakes[i].volumeM3;
+      wet.mutable_data()[i] = lakes[i].wetKm2;
+      spill.mutable_data()[i] = lakes[i].spillM3s;
+    }
+    py::dict l;
+    l["water"] = state;
+    l["level_m"] = level;
+    l["volume_m3"] = volume;
+    l["wet_km2"] = wet;
+    l["spill_m3s"] = spill;
+    result["lakes"] = l;
+  }
   result["summary"] = s;
   return result;
 }
@@ -192,8 +227,13 @@ row of the first axis in the order of CUBE_FACES, rows top first:
 and "summary": land_km2, to_sea_km2, to_lakes_km2, lakes, rivers,
 longest_river_km. runoff in mm a year (0 or more); climate_runoff=True
 drains each cell by its climate's runoff instead (precipitation less
-evaporation by Budyko's curve, as `--runoff climate`). The same bits on any
-thread count.)");
+evaporation by Budyko's curve, as `--runoff climate`), its lakes filled
+only as far as their water lets them, spilling on, and adds
+  water_m     float32  the water's surface over lake cells under water,
+                       metres; NaN elsewhere
+and "lakes", arrays by lake id: water (uint8: 0 full, 1 partial, 2 salt
+flat), level_m, volume_m3, wet_km2, spill_m3s (over its outlet). The same
+bits on any thread count.)");
   const Erosion::ErosionOptions d;
   m.def("erode", &Erode, py::arg("planet"), py::arg("grid") = 1024, py::kw_only(),
         py::arg("steps") = 50, py::arg("years") = d.yearsPerStep, py::arg("k") = d.k,

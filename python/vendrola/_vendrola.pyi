@@ -178,7 +178,7 @@ def climate(planet: Planet, grid: int = 1024, *, lapse_rate: float = 6.5,
 # arrays "filled_m", "downstream", "area_km2", "lake" and "strahler", each
 # [6, grid, grid], and "summary" (the tool's `water --summary`).
 def drainage(planet: Planet, grid: int = 1024, *, runoff: float = 500.0,
-             min_area: float | None = None, threads: int | None = None,
+             climate_runoff: bool = False, min_area: float | None = None, threads: int | None = None,
              progress: _Progress = None) -> dict[str, Any]: ...
 
 # The ground eroded on a grid of 6 x grid x grid cells: the arrays "metres"

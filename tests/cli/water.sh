@@ -82,6 +82,18 @@ ogrinfo -ro -al -q c3.gpkg rivers lakes >c3.txt
 cmp -s c1.txt c3.txt || fail "runoff climate: other rivers or lakes on 3 threads"
 grep -q "dry: Integer" <<<"$(ogrinfo -ro -so c1.gpkg lakes)" || fail "runoff climate: lakes without dry"
 grep -q "dry: Integer" <<<"$lakes" && fail "lakes: the field dry without --runoff climate"
+# how far each lake is filled: full, partial or a salt flat, its water no
+# higher than its spill height and no wider than its basin, only full lakes
+# spilling; these fields only with the climate's runoff
+for pattern in "water: String" "level_m: Real" "volume_m3: Real" "wet_km2: Real" "spill_m3s: Real"; do
+  grep -q "$pattern" <<<"$(ogrinfo -ro -so c1.gpkg lakes)" || fail "runoff climate: lakes without $pattern"
+  grep -q "$pattern" <<<"$lakes" && fail "lakes: $pattern without --runoff climate"
+done
+bad=$(ogrinfo -ro -q -sql "SELECT COUNT(*) AS n FROM lakes WHERE water NOT IN ('full', 'partial', 'salt flat')
+  OR level_m > surface_m + 1e-6 OR wet_km2 > area_km2 * (1 + 1e-9) OR (water <> 'full' AND spill_m3s <> 0)
+  OR (water = 'salt flat') <> (dry = 1) OR (water = 'salt flat' AND volume_m3 <> 0)" c1.gpkg |
+  awk -F' = ' '/n \(Integer\)/ {print $2}')
+[ "$bad" = 0 ] || fail "runoff climate: $bad lakes filled out of place"
 sum() { ogrinfo -ro -q -sql "SELECT SUM(discharge_m3s) AS q FROM rivers" "$1" | awk -F' = ' '/q \(Real\)/ {print $2}'; }
 python3 -c "import sys; a,b=map(float,sys.argv[1:]); sys.exit(not 0<b<a)" "$(sum w.gpkg)" "$(sum c1.gpkg)" ||
   fail "runoff climate: the rivers carry $(sum c1.gpkg), not less than $(sum w.gpkg)"

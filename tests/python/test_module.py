@@ -569,6 +569,19 @@ def test_drainage_by_the_climates_runoff():
                                uniform["area_km2"] * 1e6 * 0.5 / (365.25 * 86400), rtol=1e-12)
     assert np.all(one["discharge_m3s"] >= 0)
     assert not np.array_equal(one["discharge_m3s"], uniform["discharge_m3s"])
+    # The lakes filled as far as their water lets them: water only over lake
+    # cells, at or below their spill height; a salt flat has none
+    np.testing.assert_array_equal(one["water_m"], three["water_m"])
+    for name in ("water", "level_m", "volume_m3", "wet_km2", "spill_m3s"):
+        np.testing.assert_array_equal(one["lakes"][name], three["lakes"][name])
+    wet = ~np.isnan(one["water_m"])
+    assert np.all(one["lake"][wet] >= 0)
+    assert np.all(one["water_m"][wet] <= one["filled_m"][wet])
+    lakes = one["lakes"]
+    assert set(np.unique(lakes["water"])) <= {0, 1, 2}
+    assert np.all(lakes["volume_m3"][lakes["water"] == 2] == 0)
+    assert np.all(lakes["spill_m3s"][lakes["water"] != 0] == 0)
+    assert "water_m" not in uniform
 
 
 @pytest.mark.parametrize("arguments, message", [

@@ -156,3 +156,59 @@ TEST(WaterVectors, OnlyGpkgAndGeojsonAreWritten) {
             (std::vector<std::string>{"a/w_rivers.geojson", "a/w_lakes.geojson",
                                       "a/w_coastline.geojson"}));
 }
+
+TEST(WaterVectors, LakesSayHowFarTheyAreFilled) {
+  // The bowl's lake under Fill-Spill-Merge: fields of its water as the
+  // drainage has them; its polygon the cells under water, smaller than the
+  // basin where it is partial, the whole basin where it is full or a salt
+  // flat; without Fill-Spill-Merge none of those fields
+  const CubeSphere grid(64, 6371.0);
+  const FunctionHeights bowl = Bowl();
+  const double minArea = 3.0 * grid.AreaKm2(0);
+  const auto basinArea = [&](const Drainage& d, const char* field) {
+    testfiles::TempDir dir;
+    WaterVectorWriter(dir.File("w.gpkg")).Write(grid, d, Rivers(grid, d, minArea));
+    const auto file = OpenVector(dir.File("w.gpkg"));
+    OGRLayer* lakes = file->GetLayerByName("lakes");
+    EXPECT_EQ(lakes->GetLayerDefn()->GetFieldIndex(field) >= 0, !d.waterLevel.empty()) << field;
+    std::unique_ptr<OGRFeature> lake(lakes->GetNextFeature());
+    if (!d.waterLevel.empty()) {
+      const Lake& l = d.lakes[0];
+      static const char* const Names[] = {"full", "partial", "salt flat"};
+      EXPECT_STREQ(lake->GetFieldAsString("water"), Names[static_cast<int>(l.water)]);
+      EXPECT_EQ(lake->GetFieldAsDouble("level_m"), l.levelM);
+      EXPECT_EQ(lake->GetFieldAsDouble("volume_m3"), l.volumeM3);
+      EXPECT_EQ(lake->GetFieldAsDouble("wet_km2"), l.wetKm2);
+      EXPECT_EQ(lake->GetFieldAsDouble("spill_m3s"), l.spillM3s);
+    }
+    return lake->GetGeometryRef()->toMultiPolygon()->get_Area();
+  };
+  DrainageOptions plain;
+  plain.channelAreaKm2 = minArea;
+  const Drainage full = ComputeDrainage(grid, bowl, Exec::Execution(), plain);
+  ASSERT_EQ(full.lakes.size(), 1u);
+  const double basin = basinArea(full, "water");
+  struct Case {
+    const char* name;
+    float runoffMm, evaporationMm;
+    LakeWater water;
+  };
+  for (const Case& c : {Case{"full", 500.0f, 0.0f, LakeWater::Full},
+                        Case{"partial", 500.0f, 20000.0f, LakeWater::Partial},
+                        Case{"salt flat", 0.0f, 1000.0f, LakeWater::Dry}}) {
+    SCOPED_TRACE(c.name);
+    DrainageOptions o = plain;
+    o.cellRunoffMm.assign(grid.CellCount(), c.runoffMm);
+    o.lakeEvaporationMm.assign(grid.CellCount(), c.evaporationMm);
+    o.fillSpillMerge = true;
+    const Drainage d = ComputeDrainage(grid, bowl, Exec::Execution(), o);
+    ASSERT_EQ(d.lakes[0].water, c.water);
+    const double area = basinArea(d, "level_m");
+    if (c.water == LakeWater::Partial) {
+      EXPECT_LT(area, 0.9 * basin);
+      EXPECT_GT(area, 0.0);
+    } else {
+      EXPECT_DOUBLE_EQ(area, basin);
+    }
+  }
+}
