@@ -310,13 +310,22 @@ void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
 }
 
 // The flats (land cells with no lower neighbour: lake surfaces and level
-// ground) drained toward their low edges, as Barnes, Lehman & Mulla 2014
-// drain them toward lower terrain: the steps from each flat cell to the
-// nearest cell of the same filled height that has a lower neighbour (or is
-// the terminal sink), by a breadth-first search from those edges; each flat
-// cell drains to the neighbour one step nearer, the lowest index of
-// several. The steps are the fewest over the flat, whatever order the
-// search takes, so the result depends on the filled surface alone.
+// ground) drained as Barnes, Lehman & Mulla 2014 drain them, toward lower
+// terrain and away from higher terrain at once. Two breadth-first searches
+// over each flat's cells (its neighbours of the same filled height): the
+// steps toward its low edge, from the cells of the flat's height that have
+// a lower neighbour (or are the terminal sink), and the steps away from its
+// high edge, from the flat cells beside a higher one (none where the flat
+// has no higher ground around it). A cell beside the low edge drains to it
+// (the lowest index of several); any other to its flat neighbour of the
+// least 2 * toward - away, below its own, the lowest index of several.
+// Toward the low edge is one step less, away from the high one at most one
+// more or less, so the neighbour one step nearer the low edge lies below:
+// every path leaves the flat, the steps toward the low edge weighing twice
+// to make the flow run toward the way out, the steps away from the high
+// edge to make it leave higher ground behind, instead of running along it.
+// The steps are the fewest over the flat, whatever order the searches take,
+// so the result depends on the filled surface alone.
 void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
   const std::size_t cells = grid.CellCount();
   CellIndex sink = NoCell;
@@ -324,12 +333,29 @@ void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* con
     if (lake.terminal) sink = lake.sink;
   }
   constexpr std::uint32_t Far = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> steps(cells, Far);
+  std::vector<std::uint32_t> toward(cells, Far);
   const auto flat = [&](CellIndex c) {
     return !d.sea[c] && d.downstream[c] == NoCell && c != sink;
   };
   const auto edge = [&](CellIndex c) { return !d.sea[c] && !flat(c); };
   std::array<CellIndex, 8> around{};
+  // The search from the seeds already in `queue` (at step 1) over the flat
+  // cells not yet counted in `steps`
+  const auto spread = [&](std::vector<CellIndex>& queue, std::vector<std::uint32_t>& steps,
+                          std::uint32_t unset) {
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const CellIndex c = queue[head];
+      const int k = grid.Neighbours(c, around);
+      for (int j = 0; j < k; ++j) {
+        const CellIndex nb = around[static_cast<std::size_t>(j)];
+        if (steps[nb] == unset && flat(nb) && d.filled[nb] == d.filled[c]) {
+          steps[nb] = steps[c] + 1;
+          queue.push_back(nb);
+        }
+      }
+    }
+  };
+  // Toward the low edges: from the flat cells beside them
   std::vector<CellIndex> queue;
   for (std::size_t i = 0; i < cells; ++i) {
     const auto c = static_cast<CellIndex>(i);
@@ -338,34 +364,49 @@ void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* con
     for (int j = 0; j < k; ++j) {
       const CellIndex nb = around[static_cast<std::size_t>(j)];
       if (edge(nb) && d.filled[nb] == d.filled[c]) {
-        steps[c] = 1;
+        toward[c] = 1;
         queue.push_back(c);
         break;
       }
     }
   }
   CheckCancel(control);
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const CellIndex c = queue[head];
+  spread(queue, toward, Far);
+  // Away from the high edges: from the flat cells beside higher ground; 0
+  // on flats without it
+  std::vector<std::uint32_t> away(cells, 0);
+  std::vector<CellIndex> high;
+  for (const CellIndex c : queue) {
     const int k = grid.Neighbours(c, around);
     for (int j = 0; j < k; ++j) {
-      const CellIndex nb = around[static_cast<std::size_t>(j)];
-      if (steps[nb] == Far && flat(nb) && d.filled[nb] == d.filled[c]) {
-        steps[nb] = steps[c] + 1;
-        queue.push_back(nb);
+      if (d.filled[around[static_cast<std::size_t>(j)]] > d.filled[c]) {
+        away[c] = 1;
+        high.push_back(c);
+        break;
       }
     }
   }
+  spread(high, away, 0);
+  CheckCancel(control);
   // Chosen for all before any is set, so that the edges stay told apart
+  const auto mask = [&](CellIndex c) {
+    return 2 * static_cast<std::int64_t>(toward[c]) - static_cast<std::int64_t>(away[c]);
+  };
   std::vector<CellIndex> next(queue.size(), NoCell);
   for (std::size_t q = 0; q < queue.size(); ++q) {
     const CellIndex c = queue[q];
+    const std::int64_t own = mask(c);
+    std::int64_t least = own;
     const int k = grid.Neighbours(c, around);
     for (int j = 0; j < k; ++j) {
       const CellIndex nb = around[static_cast<std::size_t>(j)];
       if (d.filled[nb] != d.filled[c] || d.sea[nb]) continue;
-      const bool nearer = steps[c] == 1 ? edge(nb) : steps[nb] == steps[c] - 1;
-      if (nearer && nb < next[q]) next[q] = nb;
+      if (toward[c] == 1) {
+        if (edge(nb) && nb < next[q]) next[q] = nb;
+      } else if (flat(nb) && (mask(nb) < least || (mask(nb) == least && least < own && nb < next[q]))) {
+        least = mask(nb);
+        next[q] = nb;
+      }
     }
   }
   for (std::size_t q = 0; q < queue.size(); ++q) d.downstream[queue[q]] = next[q];

@@ -231,6 +231,33 @@ TEST(Drainage, FlatsDrainTowardTheirNearestEdge) {
   EXPECT_GT(level, 150);
 }
 
+TEST(Drainage, FlatBesideHigherGroundDrainsAwayFromItAndTowardItsOutlet) {
+  // On face +Z a level strip at 1000 m, rows 20 to 28 and columns 10 to 50,
+  // walled by ground at 3000 m on its other three sides; west of it a
+  // channel falls from 910 m to the sea beside column 0. Away from the east
+  // wall, each cell of the strip drains one column west (toward its way
+  // out) and one row nearer the middle row 24 (away from the walls beside
+  // it), where the flow then runs west
+  const CubeSphere grid(64, 6371.0);
+  const FunctionHeights strip([&grid](const Vector3D& p) {
+    const CubeSphere::Place at = grid.PlaceOf(grid.CellAt(p));
+    if (at.face != 4) return -500.0;
+    if (at.row < 20 || at.row > 28 || at.column > 50) return 3000.0;
+    return at.column >= 10 ? 1000.0 : 100.0 + 90.0 * at.column;
+  });
+  const Drainage d = Drain(grid, strip);
+  ExpectDrains(grid, d);
+  EXPECT_TRUE(d.lakes.empty());
+  for (int row = 20; row <= 28; ++row) {
+    for (int column = 12; column <= 40; ++column) {
+      const CubeSphere::Place down = grid.PlaceOf(d.downstream[grid.Cell(4, column, row)]);
+      EXPECT_EQ(down.face, 4);
+      EXPECT_EQ(down.column, column - 1) << row << " " << column;
+      EXPECT_EQ(down.row, row + (row < 24) - (row > 24)) << row << " " << column;
+    }
+  }
+}
+
 TEST(Drainage, TiltedPlaneGivesParallelRivers) {
   // Land on face +Z only, falling with the face's column angle: every row a
   // river of its own running to the right
