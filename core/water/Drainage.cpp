@@ -254,7 +254,8 @@ void Flood(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
     const std::size_t first = static_cast<std::size_t>(row) * n;
     for (std::size_t i = first; i < first + n; ++i) {
       const std::int32_t id = d.lake[i];
-      d.filled[i] = id < 0 ? d.metres[i] : static_cast<float>(d.lakes[static_cast<std::size_t>(id)].surfaceM);
+      d.filled[i] =
+          id < 0 ? d.metres[i] : static_cast<float>(d.lakes[static_cast<std::size_t>(id)].surfaceM);
     }
   });
 }
@@ -403,9 +404,12 @@ void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* con
       if (d.filled[nb] != d.filled[c] || d.sea[nb]) continue;
       if (toward[c] == 1) {
         if (edge(nb) && nb < next[q]) next[q] = nb;
-      } else if (flat(nb) && (mask(nb) < least || (mask(nb) == least && least < own && nb < next[q]))) {
-        least = mask(nb);
-        next[q] = nb;
+      } else if (flat(nb)) {
+        const std::int64_t m = mask(nb);
+        if (m < least || (m == least && least < own && nb < next[q])) {
+          least = m;
+          next[q] = nb;
+        }
       }
     }
   }
