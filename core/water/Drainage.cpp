@@ -1,12 +1,12 @@
 #include "water/Drainage.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <deque>
 #include <fstream>
 #include <limits>
 #include <numbers>
-#include <queue>
 #include <stdexcept>
 #include <string>
 
@@ -18,13 +18,63 @@ namespace Water {
 
 namespace {
 
-// A cell waiting in the flood, ordered by (filled height, index)
-struct Waiting {
-  float metres;
-  CellIndex cell;
-  bool operator>(const Waiting& o) const {
-    return metres > o.metres || (metres == o.metres && cell > o.cell);
+// A cell waiting in the flood as one 64-bit key that orders as (height,
+// index): the height's float bits made to order as unsigned integers (-0
+// taken as 0, so that equal heights give equal high halves), the cell's
+// index below them
+std::uint64_t WaitingKey(float metres, CellIndex cell) {
+  const auto bits = std::bit_cast<std::uint32_t>(metres + 0.0f);
+  const std::uint32_t ordered = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+  return (static_cast<std::uint64_t>(ordered) << 32) | cell;
+}
+
+// The height of a key, as it was given
+float WaitingMetres(std::uint64_t key) {
+  const auto ordered = static_cast<std::uint32_t>(key >> 32);
+  return std::bit_cast<float>((ordered & 0x80000000u) ? ordered & 0x7FFFFFFFu : ~ordered);
+}
+
+// The flood's open cells: a radix heap (Ahuja, Mehlhorn, Orlin & Tarjan
+// 1990). The flood is monotone, every key pushed above the last one taken,
+// so a key waits in the bucket of the highest bit in which it differs from
+// the last key taken, and a bucket is split only when it is the lowest
+// left. A key moves down a few buckets, whatever the queue's size, and
+// each bucket is read and written in order, where a binary heap's steps
+// grow with its depth and miss the caches as it grows. Keys are unique
+// (the cell index), so the order out is exactly that of (height, index),
+// and bucket 0 holds one key at most.
+class RadixQueue {
+ public:
+  bool Empty() const { return size_ == 0; }
+  // key above the last key taken
+  void Push(std::uint64_t key) {
+    buckets_[Bucket(key)].push_back(key);
+    ++size_;
   }
+  // The least key waiting (not empty)
+  std::uint64_t Pop() {
+    if (buckets_[0].empty()) {
+      std::size_t b = 1;
+      while (buckets_[b].empty()) ++b;
+      std::vector<std::uint64_t>& from = buckets_[b];
+      last_ = *std::min_element(from.begin(), from.end());
+      for (const std::uint64_t key : from) buckets_[Bucket(key)].push_back(key);
+      from.clear();
+    }
+    const std::uint64_t key = buckets_[0].back();
+    buckets_[0].pop_back();
+    --size_;
+    return key;
+  }
+
+ private:
+  std::size_t Bucket(std::uint64_t key) const {
+    return key == last_ ? 0 : 64 - static_cast<std::size_t>(std::countl_zero(key ^ last_));
+  }
+
+  std::array<std::vector<std::uint64_t>, 65> buckets_;
+  std::uint64_t last_ = 0;
+  std::size_t size_ = 0;
 };
 
 constexpr double SecondsPerYear = 365.25 * 86400.0;
@@ -76,36 +126,53 @@ Ground ReadGround(const CubeSphere& grid, const HeightSource& terrain, const Exe
 
 namespace {
 
-// The priority flood: filled heights and lakes. A land cell's filled height
-// is NaN until the flood reaches it (the one array read for every neighbour
-// tells both whether it was reached and how high it stands)
-void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
+// The priority flood: lakes, and from them the filled heights. Each step
+// touches as little of the grid as it can, the cells being taken all over
+// it: the filled array first holds the ground of the cells the flood has not
+// reached and NaN on the others (one read tells both whether a neighbour
+// was reached and how high it stands), an open cell's height travels in its
+// key and a raised cell's lake with it in the pit. Filled heights are
+// written afterwards, cell by cell: a lake's surface on its cells, the
+// ground elsewhere.
+void Flood(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
+           const Exec::RowControl* control) {
   const std::size_t cells = grid.CellCount();
-  const float unreached = std::numeric_limits<float>::quiet_NaN();
-  std::priority_queue<Waiting, std::vector<Waiting>, std::greater<Waiting>> open;
-  std::deque<CellIndex> pit;
+  const float reached = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float>& ahead = d.filled;
+  RadixQueue open;
+  // The cells raised into a depression or level with the cell that reached
+  // them (all at the level of the open cell taken last), first in first out
+  // before the open cells; emptied, it starts again at its front
+  struct PitCell {
+    CellIndex cell;
+    std::int32_t lake;
+  };
+  std::vector<PitCell> pit;
+  std::size_t pitHead = 0;
   std::array<CellIndex, 8> around{};
 
   // Seeds: the shore's land cells (the sea is reached from the start)
   CellIndex lowest = NoCell;
   for (std::size_t i = 0; i < cells; ++i) {
     const auto c = static_cast<CellIndex>(i);
-    if (d.sea[i]) continue;
-    d.filled[i] = unreached;
+    if (d.sea[i]) {
+      ahead[i] = reached;
+      continue;
+    }
     if (lowest == NoCell || d.metres[i] < d.metres[lowest]) lowest = c;
     const int k = grid.Neighbours(c, around);
     for (int j = 0; j < k; ++j) {
       if (d.sea[around[static_cast<std::size_t>(j)]]) {
-        d.filled[i] = d.metres[i];
-        open.push(Waiting{d.metres[i], c});
+        ahead[i] = reached;
+        open.Push(WaitingKey(d.metres[i], c));
         break;
       }
     }
   }
-  const bool noSea = open.empty() && lowest != NoCell;
+  const bool noSea = open.Empty() && lowest != NoCell;
   if (noSea) {
-    d.filled[lowest] = d.metres[lowest];
-    open.push(Waiting{d.metres[lowest], lowest});
+    ahead[lowest] = reached;
+    open.Push(WaitingKey(d.metres[lowest], lowest));
   }
 
   // The terminal lake's basin: the cells that leave the flood before its
@@ -113,24 +180,31 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
   std::vector<CellIndex> basin;
   bool spilled = false;
   std::size_t popped = 0;
-  while (!open.empty() || !pit.empty()) {
+  float level = 0.0f;
+  while (!open.Empty() || pitHead < pit.size()) {
     if ((++popped & 0xFFFFF) == 0) CheckCancel(control);
     CellIndex c;
-    if (!pit.empty()) {
-      c = pit.front();
-      pit.pop_front();
+    std::int32_t raisedLake = -1;
+    if (pitHead < pit.size()) {
+      c = pit[pitHead].cell;
+      raisedLake = pit[pitHead].lake;
+      if (++pitHead == pit.size()) {
+        pit.clear();
+        pitHead = 0;
+      }
     } else {
-      c = open.top().cell;
-      open.pop();
+      const std::uint64_t key = open.Pop();
+      c = static_cast<CellIndex>(key);
+      level = WaitingMetres(key);
     }
-    const float level = d.filled[c];
-    std::int32_t raisedLake = d.lake[c];
     const int k = grid.Neighbours(c, around);
     bool raisedHere = false;
     for (int j = 0; j < k; ++j) {
       const CellIndex nb = around[static_cast<std::size_t>(j)];
-      if (!std::isnan(d.filled[nb])) continue;
-      if (d.metres[nb] < level) {
+      const float metres = ahead[nb];
+      if (std::isnan(metres)) continue;
+      ahead[nb] = reached;
+      if (metres < level) {
         // Raised into a lake: this cell's, or a new one spilling over it
         if (raisedLake < 0) {
           raisedLake = static_cast<std::int32_t>(d.lakes.size());
@@ -140,15 +214,12 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
           d.lakes.push_back(lake);
         }
         d.lake[nb] = raisedLake;
-        d.filled[nb] = level;
-        pit.push_back(nb);
+        pit.push_back(PitCell{nb, raisedLake});
         raisedHere = true;
-      } else if (d.metres[nb] == level) {
-        d.filled[nb] = level;
-        pit.push_back(nb);  // level ground: part of the flat, not raised
+      } else if (metres == level) {
+        pit.push_back(PitCell{nb, -1});  // level ground: part of the flat, not raised
       } else {
-        d.filled[nb] = d.metres[nb];
-        open.push(Waiting{d.metres[nb], nb});
+        open.Push(WaitingKey(metres, nb));
       }
     }
     if (noSea && !spilled) {
@@ -162,10 +233,7 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
         lake.terminal = true;
         d.lakes.push_back(lake);
         for (CellIndex b : basin) {
-          if (d.metres[b] < level) {
-            d.filled[b] = level;
-            d.lake[b] = id;
-          }
+          if (d.metres[b] < level) d.lake[b] = id;
         }
       } else {
         basin.push_back(c);
@@ -181,6 +249,17 @@ void Flood(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control)
     d.lake[lowest] = static_cast<std::int32_t>(d.lakes.size());
     d.lakes.push_back(lake);
   }
+
+  // The filled surface: each lake's at its surface, the ground elsewhere
+  const int n = grid.N();
+  Exec::ParallelRows(exec, 6 * n, 2LL * n, [&](int row) {
+    const std::size_t first = static_cast<std::size_t>(row) * n;
+    for (std::size_t i = first; i < first + n; ++i) {
+      const std::int32_t id = d.lake[i];
+      d.filled[i] =
+          id < 0 ? d.metres[i] : static_cast<float>(d.lakes[static_cast<std::size_t>(id)].surfaceM);
+    }
+  });
 }
 
 // Steepest descent on the filled surface where some neighbour lies lower;
@@ -234,13 +313,22 @@ void Descend(const CubeSphere& grid, const Exec::Execution& exec, Drainage& d,
 }
 
 // The flats (land cells with no lower neighbour: lake surfaces and level
-// ground) drained toward their low edges, as Barnes, Lehman & Mulla 2014
-// drain them toward lower terrain: the steps from each flat cell to the
-// nearest cell of the same filled height that has a lower neighbour (or is
-// the terminal sink), by a breadth-first search from those edges; each flat
-// cell drains to the neighbour one step nearer, the lowest index of
-// several. The steps are the fewest over the flat, whatever order the
-// search takes, so the result depends on the filled surface alone.
+// ground) drained as Barnes, Lehman & Mulla 2014 drain them, toward lower
+// terrain and away from higher terrain at once. Two breadth-first searches
+// over each flat's cells (its neighbours of the same filled height): the
+// steps toward its low edge, from the cells of the flat's height that have
+// a lower neighbour (or are the terminal sink), and the steps away from its
+// high edge, from the flat cells beside a higher one (none where the flat
+// has no higher ground around it). A cell beside the low edge drains to it
+// (the lowest index of several); any other to its flat neighbour of the
+// least 2 * toward - away, below its own, the lowest index of several.
+// Toward the low edge is one step less, away from the high one at most one
+// more or less, so the neighbour one step nearer the low edge lies below:
+// every path leaves the flat, the steps toward the low edge weighing twice
+// to make the flow run toward the way out, the steps away from the high
+// edge to make it leave higher ground behind, instead of running along it.
+// The steps are the fewest over the flat, whatever order the searches take,
+// so the result depends on the filled surface alone.
 void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* control) {
   const std::size_t cells = grid.CellCount();
   CellIndex sink = NoCell;
@@ -248,12 +336,29 @@ void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* con
     if (lake.terminal) sink = lake.sink;
   }
   constexpr std::uint32_t Far = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> steps(cells, Far);
+  std::vector<std::uint32_t> toward(cells, Far);
   const auto flat = [&](CellIndex c) {
     return !d.sea[c] && d.downstream[c] == NoCell && c != sink;
   };
   const auto edge = [&](CellIndex c) { return !d.sea[c] && !flat(c); };
   std::array<CellIndex, 8> around{};
+  // The search from the seeds already in `queue` (at step 1) over the flat
+  // cells not yet counted in `steps`
+  const auto spread = [&](std::vector<CellIndex>& queue, std::vector<std::uint32_t>& steps,
+                          std::uint32_t unset) {
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const CellIndex c = queue[head];
+      const int k = grid.Neighbours(c, around);
+      for (int j = 0; j < k; ++j) {
+        const CellIndex nb = around[static_cast<std::size_t>(j)];
+        if (steps[nb] == unset && flat(nb) && d.filled[nb] == d.filled[c]) {
+          steps[nb] = steps[c] + 1;
+          queue.push_back(nb);
+        }
+      }
+    }
+  };
+  // Toward the low edges: from the flat cells beside them
   std::vector<CellIndex> queue;
   for (std::size_t i = 0; i < cells; ++i) {
     const auto c = static_cast<CellIndex>(i);
@@ -262,34 +367,52 @@ void DrainFlats(const CubeSphere& grid, Drainage& d, const Exec::RowControl* con
     for (int j = 0; j < k; ++j) {
       const CellIndex nb = around[static_cast<std::size_t>(j)];
       if (edge(nb) && d.filled[nb] == d.filled[c]) {
-        steps[c] = 1;
+        toward[c] = 1;
         queue.push_back(c);
         break;
       }
     }
   }
   CheckCancel(control);
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const CellIndex c = queue[head];
+  spread(queue, toward, Far);
+  // Away from the high edges: from the flat cells beside higher ground; 0
+  // on flats without it
+  std::vector<std::uint32_t> away(cells, 0);
+  std::vector<CellIndex> high;
+  for (const CellIndex c : queue) {
     const int k = grid.Neighbours(c, around);
     for (int j = 0; j < k; ++j) {
-      const CellIndex nb = around[static_cast<std::size_t>(j)];
-      if (steps[nb] == Far && flat(nb) && d.filled[nb] == d.filled[c]) {
-        steps[nb] = steps[c] + 1;
-        queue.push_back(nb);
+      if (d.filled[around[static_cast<std::size_t>(j)]] > d.filled[c]) {
+        away[c] = 1;
+        high.push_back(c);
+        break;
       }
     }
   }
+  spread(high, away, 0);
+  CheckCancel(control);
   // Chosen for all before any is set, so that the edges stay told apart
+  const auto mask = [&](CellIndex c) {
+    return 2 * static_cast<std::int64_t>(toward[c]) - static_cast<std::int64_t>(away[c]);
+  };
   std::vector<CellIndex> next(queue.size(), NoCell);
   for (std::size_t q = 0; q < queue.size(); ++q) {
     const CellIndex c = queue[q];
+    const std::int64_t own = mask(c);
+    std::int64_t least = own;
     const int k = grid.Neighbours(c, around);
     for (int j = 0; j < k; ++j) {
       const CellIndex nb = around[static_cast<std::size_t>(j)];
       if (d.filled[nb] != d.filled[c] || d.sea[nb]) continue;
-      const bool nearer = steps[c] == 1 ? edge(nb) : steps[nb] == steps[c] - 1;
-      if (nearer && nb < next[q]) next[q] = nb;
+      if (toward[c] == 1) {
+        if (edge(nb) && nb < next[q]) next[q] = nb;
+      } else if (flat(nb)) {
+        const std::int64_t m = mask(nb);
+        if (m < least || (m == least && least < own && nb < next[q])) {
+          least = m;
+          next[q] = nb;
+        }
+      }
     }
   }
   for (std::size_t q = 0; q < queue.size(); ++q) d.downstream[queue[q]] = next[q];
@@ -397,10 +520,10 @@ Drainage ComputeDrainage(const CubeSphere& grid, Ground ground, const Exec::Exec
   d.downstream.assign(cells, NoCell);
   d.lake.assign(cells, -1);
 
-  d.filled = d.metres;
+  d.filled = d.metres;  // the flood's cells ahead of it, then the filled surface
   const int n = grid.N();
   Exec::RowPasses passes(control, 6 * n, 2);  // the descent's rows, the areas'
-  Flood(grid, d, control);
+  Flood(grid, exec, d, control);
   Descend(grid, exec, d, passes.Next());
   DrainFlats(grid, d, control);
   CheckCancel(control);

@@ -19,12 +19,13 @@
 // Downstream cells: the neighbour of steepest descent on the filled surface
 // (drop over great-circle distance, ties to the lower index) wherever a
 // neighbour lies strictly lower. Flats (lake surfaces, level ground) drain
-// toward their low edges as in Barnes, Lehman & Mulla 2014 ("An efficient
-// assignment of drainage direction over flat surfaces", its gradient toward
-// lower terrain; the one away from higher terrain is left out): each flat
-// cell drains to the neighbour one step nearer to the nearest cell of the
-// flat that has a lower neighbour, so every path runs down or along a flat
-// toward its way out and ends in the sea or the terminal lake's lowest cell.
+// as in Barnes, Lehman & Mulla 2014 ("An efficient assignment of drainage
+// direction over flat surfaces"), toward lower terrain and away from higher
+// terrain at once: each flat cell drains to the neighbour of the least
+// 2 x (steps to the flat's low edge) - (steps from its high edge), so every
+// path runs down or along a flat toward its way out, leaving the higher
+// ground around the flat behind, and ends in the sea or the terminal lake's
+// lowest cell.
 // The filled surface does not depend on the flood's order, and the
 // downstream cells depend on the filled surface alone.
 //

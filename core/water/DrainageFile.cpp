@@ -19,7 +19,9 @@ namespace {
 
 constexpr char Magic[] = "VENDROLA-DRAINAGE\n";
 constexpr std::size_t MagicSize = sizeof Magic - 1;
-constexpr std::uint32_t Version = 1;
+// 2: flats drained away from higher terrain too (a file of version 1 holds
+// other directions on lake surfaces)
+constexpr std::uint32_t Version = 2;
 constexpr std::size_t HeaderSize = MagicSize + 4 + 8 + 4 + 8 + 8;
 // Bytes a cell: sea 1, filled 4, downstream 4, area 8, lake 4
 constexpr std::size_t CellBytes = 1 + 4 + 4 + 8 + 4;
@@ -113,7 +115,7 @@ Drainage ParseDrainage(std::span<const std::uint8_t> bytes, const DrainageKey& k
   }
   for (std::size_t k = 0; k < MagicSize; ++k) r.Next<char>();
   if (const auto version = r.Next<std::uint32_t>(); version != Version) {
-    r.Fail("version " + std::to_string(version) + ", not 1");
+    r.Fail("version " + std::to_string(version) + ", not " + std::to_string(Version));
   }
   const auto planet = r.Next<std::uint64_t>();
   const auto grid = r.Next<std::uint32_t>();

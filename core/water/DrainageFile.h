@@ -4,9 +4,10 @@
 // surface, the downstream cells, the upstream areas, the lake ids and the
 // stack order; not the ground, the lakes' records or the Strahler orders.
 //
-// Format, little-endian, version 1:
+// Format, little-endian, version 2 (version 1, refused, held flats drained
+// toward lower terrain alone):
 //   "VENDROLA-DRAINAGE\n"   18 bytes
-//   uint32 version (1)
+//   uint32 version (2)
 //   uint64 planet           the planet's key (the caller's hash of it)
 //   uint32 grid             N, MinGrid..MaxGrid
 //   float64 runoff          mm a year

@@ -77,7 +77,7 @@ TEST(DrainageFile, ReadsBackWhatMapsTakeAndRefusesAnotherOrADamagedOne) {
       {"another runoff", good, {key.planet, 64, 250.0}, "not of this map's planet on grid 64 with runoff 250"},
       {"empty", empty, key, "no drainage header"},
       {"cut short", std::vector<std::uint8_t>(good.begin(), good.end() - 1), key, "its size is wrong"},
-      {"another version", with(18, 2), key, "version 2, not 1"},
+      {"another version", with(18, 1), key, "version 1, not 2"},
       {"a grid out of range", with(18 + 4 + 8, 5000), key, "a grid of 5000"},
       {"a downstream cell off the grid", with(downstream + 4 * 100, cells + 7), key,
        "a downstream cell off the grid"},

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <numbers>
+#include <queue>
+#include <utility>
 #include <vector>
 
 #include "planet/Random.h"
@@ -60,6 +63,100 @@ void ExpectDrains(const CubeSphere& grid, const Drainage& d) {
   EXPECT_EQ(d.summary.toSeaKm2 + d.summary.toLakesKm2, d.summary.landKm2);
 }
 
+
+// The flood as the plain improved Priority-Flood writes it: a binary heap of
+// (height, index) pairs, a double-ended queue for the cells raised into a
+// depression or level with the cell that reached them, a flag a cell for
+// the cells reached. A lake is numbered when a cell first raises a
+// neighbour, unless that cell is in a lake already; a planet without sea
+// floods from its lowest cell, whose basin below the first spill is the
+// terminal lake
+struct PlainFlood {
+  std::vector<float> filled;
+  std::vector<std::int32_t> lake;
+  std::vector<Lake> lakes;
+};
+
+PlainFlood FloodPlainly(const CubeSphere& grid, const Ground& g) {
+  const auto cells = static_cast<CellIndex>(grid.CellCount());
+  PlainFlood f{g.metres, std::vector<std::int32_t>(cells, -1), {}};
+  std::vector<bool> reached(cells);
+  using Open = std::pair<float, CellIndex>;
+  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+  std::deque<CellIndex> pit;
+  std::array<CellIndex, 8> around{};
+  CellIndex lowest = NoCell;
+  for (CellIndex c = 0; c < cells; ++c) {
+    reached[c] = g.sea[c] != 0;
+    if (g.sea[c]) continue;
+    if (lowest == NoCell || g.metres[c] < g.metres[lowest]) lowest = c;
+    const int k = grid.Neighbours(c, around);
+    if (std::any_of(around.begin(), around.begin() + k, [&](CellIndex nb) { return g.sea[nb]; })) {
+      reached[c] = true;
+      open.emplace(g.metres[c], c);
+    }
+  }
+  const bool noSea = open.empty();
+  if (noSea) {
+    reached[lowest] = true;
+    open.emplace(g.metres[lowest], lowest);
+  }
+  std::vector<CellIndex> basin;
+  bool spilled = false;
+  while (!open.empty() || !pit.empty()) {
+    CellIndex c;
+    if (!pit.empty()) {
+      c = pit.front();
+      pit.pop_front();
+    } else {
+      c = open.top().second;
+      open.pop();
+    }
+    const float level = f.filled[c];
+    std::int32_t id = f.lake[c];
+    bool raisedHere = false;
+    const int k = grid.Neighbours(c, around);
+    for (int j = 0; j < k; ++j) {
+      const CellIndex nb = around[static_cast<std::size_t>(j)];
+      if (reached[nb]) continue;
+      reached[nb] = true;
+      if (g.metres[nb] < level) {
+        if (id < 0) {
+          id = static_cast<std::int32_t>(f.lakes.size());
+          f.lakes.push_back(Lake{.surfaceM = level, .outlet = c});
+        }
+        f.lake[nb] = id;
+        f.filled[nb] = level;
+        pit.push_back(nb);
+        raisedHere = true;
+      } else if (g.metres[nb] == level) {
+        pit.push_back(nb);
+      } else {
+        open.emplace(g.metres[nb], nb);
+      }
+    }
+    if (noSea && !spilled) {
+      spilled = raisedHere;
+      if (!spilled) basin.push_back(c);
+    }
+    if (noSea && spilled && !basin.empty()) {
+      const auto terminal = static_cast<std::int32_t>(f.lakes.size());
+      f.lakes.push_back(Lake{.surfaceM = level, .sink = lowest, .terminal = true});
+      for (const CellIndex b : basin) {
+        if (g.metres[b] < level) {
+          f.filled[b] = level;
+          f.lake[b] = terminal;
+        }
+      }
+      basin.clear();
+    }
+  }
+  if (noSea && !spilled) {
+    f.lake[lowest] = static_cast<std::int32_t>(f.lakes.size());
+    f.lakes.push_back(Lake{.surfaceM = g.metres[lowest], .sink = lowest, .terminal = true});
+  }
+  return f;
+}
 }  // namespace
 
 TEST(Drainage, ConeGivesRadialRiversToTheSeaOnAnyFaceEdgeOrCorner) {
@@ -134,6 +231,33 @@ TEST(Drainage, FlatsDrainTowardTheirNearestEdge) {
   EXPECT_GT(level, 150);
 }
 
+TEST(Drainage, FlatBesideHigherGroundDrainsAwayFromItAndTowardItsOutlet) {
+  // On face +Z a level strip at 1000 m, rows 20 to 28 and columns 10 to 50,
+  // walled by ground at 3000 m on its other three sides; west of it a
+  // channel falls from 910 m to the sea beside column 0. Away from the east
+  // wall, each cell of the strip drains one column west (toward its way
+  // out) and one row nearer the middle row 24 (away from the walls beside
+  // it), where the flow then runs west
+  const CubeSphere grid(64, 6371.0);
+  const FunctionHeights strip([&grid](const Vector3D& p) {
+    const CubeSphere::Place at = grid.PlaceOf(grid.CellAt(p));
+    if (at.face != 4) return -500.0;
+    if (at.row < 20 || at.row > 28 || at.column > 50) return 3000.0;
+    return at.column >= 10 ? 1000.0 : 100.0 + 90.0 * at.column;
+  });
+  const Drainage d = Drain(grid, strip);
+  ExpectDrains(grid, d);
+  EXPECT_TRUE(d.lakes.empty());
+  for (int row = 20; row <= 28; ++row) {
+    for (int column = 12; column <= 40; ++column) {
+      const CubeSphere::Place down = grid.PlaceOf(d.downstream[grid.Cell(4, column, row)]);
+      EXPECT_EQ(down.face, 4);
+      EXPECT_EQ(down.column, column - 1) << row << " " << column;
+      EXPECT_EQ(down.row, row + (row < 24) - (row > 24)) << row << " " << column;
+    }
+  }
+}
+
 TEST(Drainage, TiltedPlaneGivesParallelRivers) {
   // Land on face +Z only, falling with the face's column angle: every row a
   // river of its own running to the right
@@ -180,6 +304,58 @@ TEST(Drainage, ClosedBasinWithoutSeaHoldsOneTerminalLake) {
   EXPECT_EQ(d.summary.toSeaKm2, 0.0);
   EXPECT_NEAR(d.summary.toLakesKm2, 4.0 * Pi * 6371.0 * 6371.0, 1.0);
   EXPECT_EQ(d.areaKm2[lake.sink], d.summary.toLakesKm2);
+}
+
+TEST(Drainage, FloodGivesThePlainPriorityFloodsSurfaceAndLakes) {
+  // Planets as they come, cut into terraces (ties of height everywhere:
+  // level ground, lakes met from several sides, keys equal but for the
+  // index) and lifted clear of the sea (flooded from the lowest cell)
+  struct Case {
+    const char* name;
+    bool random;
+    int n;
+    float terraceM;  // 0: as it comes
+    bool noSea;
+  };
+  const Case cases[] = {{"default", false, 64, 0.0f, false},
+                        {"random", true, 128, 0.0f, false},
+                        {"default in terraces", false, 96, 100.0f, false},
+                        {"random in terraces", true, 64, 250.0f, false},
+                        {"default without sea", false, 64, 0.0f, true},
+                        {"random in terraces without sea", true, 96, 200.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnitPlanet::PlanetRec planet;
+    RandomGenerator rng(5);
+    if (c.random) {
+      UnitPlanet::RandomPlanet(planet, rng);
+    } else {
+      UnitPlanet::DefaultPlanet(planet, rng);
+    }
+    const CubeSphere grid(c.n, planet.Radius);
+    const Exec::Execution exec;
+    Ground g = ReadGround(grid, PlanetHeights(planet, grid.N(), exec), exec);
+    const float lowest = *std::min_element(g.metres.begin(), g.metres.end());
+    for (std::size_t i = 0; i < g.metres.size(); ++i) {
+      float& m = g.metres[i];
+      if (c.noSea) m -= lowest;
+      if (c.terraceM > 0.0f) m = std::floor(m / c.terraceM) * c.terraceM;
+      g.sea[i] = m < 0.0f ? 1 : 0;
+    }
+    const PlainFlood want = FloodPlainly(grid, g);
+    const Drainage d = ComputeDrainage(grid, g, Exec::Execution().WithThreads(3), {});
+    ExpectDrains(grid, d);
+    EXPECT_EQ(d.filled, want.filled);
+    EXPECT_EQ(d.lake, want.lake);
+    ASSERT_EQ(d.lakes.size(), want.lakes.size());
+    EXPECT_FALSE(d.lakes.empty());
+    for (std::size_t k = 0; k < want.lakes.size(); ++k) {
+      EXPECT_EQ(d.lakes[k].surfaceM, want.lakes[k].surfaceM) << k;
+      EXPECT_EQ(d.lakes[k].outlet, want.lakes[k].outlet) << k;
+      EXPECT_EQ(d.lakes[k].sink, want.lakes[k].sink) << k;
+      EXPECT_EQ(d.lakes[k].terminal, want.lakes[k].terminal) << k;
+    }
+  }
 }
 
 TEST(Drainage, PlanetsDrainAlikeOnOneAndEightThreads) {
