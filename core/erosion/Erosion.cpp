@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "erosion/Routing.h"
 #include "exec/ParallelRows.h"
 
 namespace Erosion {
@@ -117,15 +118,6 @@ struct FaceGeometry {
   }
 };
 
-Water::Ground GroundOf(const std::vector<double>& metres, const std::vector<std::uint8_t>& sea) {
-  Water::Ground g;
-  g.metres.resize(metres.size());
-  std::transform(metres.begin(), metres.end(), g.metres.begin(),
-                 [](double v) { return static_cast<float>(v); });
-  g.sea = sea;
-  return g;
-}
-
 // The lakes' cells, lake by lake in index order
 struct LakeCells {
   std::vector<std::uint32_t> offsets;
@@ -146,30 +138,36 @@ struct LakeCells {
 
 class Stepper {
  public:
-  Stepper(const CubeSphere& grid, const FaceGeometry& geometry, const ErosionOptions& o)
-      : grid_(grid), geo_(geometry), o_(o) {}
+  Stepper(const CubeSphere& grid, const FaceGeometry& geometry, const Router& router,
+          const ErosionOptions& o)
+      : grid_(grid), geo_(geometry), router_(router), o_(o) {}
 
-  // One step of the heights `z` on drainage `d`; `scratch` is a second
-  // array of heights. Returns the step's volumes.
-  StepBalance Step(const Water::Drainage& d, std::vector<double>& z, std::vector<double>& scratch,
-                   const Exec::Execution& exec, const Exec::RowControl* control) {
+  // One step of the heights `z` on the routing `d`. The routing's areas
+  // are the step's working array: each cell's area is read once and then
+  // replaced by the sediment leaving it (m^3), and the diffusion's new
+  // heights are written there and swapped into `z`, so that the routing
+  // must be made again before the next step. Returns the step's volumes.
+  StepBalance Step(Water::Drainage& d, std::vector<double>& z, const Exec::Execution& exec,
+                   const Exec::RowControl* control) {
     StepBalance b;
     const double dt = o_.yearsPerStep;
     const double rise = o_.uplift * dt;
-    std::vector<double>& sediment = scratch;  // m^3 passing each cell
-    std::fill(sediment.begin(), sediment.end(), 0.0);
+    std::vector<double>& sediment = d.areaKm2;  // m^3 passing each cell (0 on the sea)
 
     // Uplift and incision, receivers first
     for (const CellIndex c : d.stack) {
       const double up = z[c] + rise;
+      const double areaM2 = sediment[c] * 1.0e6;
+      sediment[c] = 0.0;
       z[c] = up;
       if (d.lake[c] >= 0 || o_.k == 0.0) continue;
       const CellIndex r = d.downstream[c];
       if (r == NoCell) continue;
-      const double base = d.sea[r] ? 0.0 : d.lake[r] >= 0 ? d.filled[r] + rise : z[r];
+      const double base =
+          d.sea[r] ? 0.0 : d.lake[r] >= 0 ? d.lakes[static_cast<std::size_t>(d.lake[r])].surfaceM + rise : z[r];
       if (!(up > base)) continue;
-      const double dx = grid_.DistanceKm(c, r) * 1000.0;
-      const double power = o_.k * std::pow(d.areaKm2[c] * 1.0e6, o_.m) * dt;
+      const double dx = router_.Arc(c, r) * grid_.RadiusKm() * 1000.0;
+      const double power = o_.k * std::pow(areaM2, o_.m) * dt;
       double h;
       if (o_.n == 1.0) {
         const double f = power / dx;
@@ -202,7 +200,7 @@ class Stepper {
     Deposit(d, z, inflow, rise, b);
 
     // Diffusion of the land from the heights after deposition
-    if (o_.diffusion > 0.0) Diffuse(d, z, scratch, exec, control, b);
+    if (o_.diffusion > 0.0) Diffuse(d, z, d.areaKm2, exec, control, b);
     return b;
   }
 
@@ -342,6 +340,7 @@ class Stepper {
 
   const CubeSphere& grid_;
   const FaceGeometry& geo_;
+  const Router& router_;
   const ErosionOptions& o_;
 };
 
@@ -381,21 +380,56 @@ void Validate(const ErosionOptions& o, const CubeSphere& grid) {
   CheckStable(o, FaceGeometry(grid));
 }
 
+long long GroundProgressRows(int n, int steps) {
+  // The first routing's receivers, each step's diffusion and routing
+  return 6LL * n + 12LL * n * steps;
+}
+
 long long ProgressRows(int n, int steps) {
-  // A drainage before the first step and after each, and each step's diffusion
-  return 12LL * n * (steps + 1) + 6LL * n * steps;
+  // And the drainage of the eroded ground
+  return GroundProgressRows(n, steps) + 12LL * n;
 }
 
 std::size_t ErosionBytes(int n) {
-  // Per cell: two arrays of double heights, the original ground and the
-  // change (float), the ground handed to each re-routing (float and sea)
+  // Per cell while stepping: the heights (double), the routing's areas
+  // (double, the step's working array), downstream, stack and lake ids (4
+  // each), the original ground kept as the change (float) and the sea; the
+  // routing's donors (8) while it is made. The drainage of the eroded
+  // ground comes after all of it but the change is gone.
   const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  return cells * (8 + 8 + 4 + 4 + 5);
+  const std::size_t face = static_cast<std::size_t>(n + 2) * static_cast<std::size_t>(n + 2);
+  return cells * (8 + 8 + 4 + 4 + 4 + 4 + 1 + 8) + face * (16 + 8);
 }
 
-Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
-             const ErosionOptions& options, const Exec::RowControl* control,
-             const StepObserver& observer) {
+namespace {
+
+// The steps, from `ground` (its heights taken as the first), leaving the
+// eroded heights in `z`; the observer sees each step's routing
+std::vector<StepBalance> Steps(const CubeSphere& grid, const FaceGeometry& geo,
+                               std::vector<double>& z, std::vector<std::uint8_t>& sea,
+                               const Exec::Execution& exec, const ErosionOptions& options,
+                               Exec::RowPasses& passes, const StepObserver& observer) {
+  const int n = grid.N();
+  const Router router(grid);
+  Water::Drainage route;
+  route.sea = std::move(sea);
+  router.Route(z, route, exec, passes.Next(6 * n));
+  Stepper stepper(grid, geo, router, options);
+  std::vector<StepBalance> balance;
+  for (int step = 1; step <= options.steps; ++step) {
+    balance.push_back(stepper.Step(route, z, exec, passes.Next(6 * n)));
+    router.Route(z, route, exec, passes.Next(6 * n));
+    if (observer) observer(step, route, z);
+  }
+  sea = std::move(route.sea);
+  return balance;
+}
+
+}  // namespace
+
+ErodedGround ErodeGround(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
+                         const ErosionOptions& options, const Exec::RowControl* control,
+                         const StepObserver& observer) {
   Validate(options);
   const FaceGeometry geo(grid);
   CheckStable(options, geo);
@@ -403,29 +437,35 @@ Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution
   if (ground.metres.size() != cells || ground.sea.size() != cells) {
     throw std::invalid_argument("the ground has not the grid's cell count");
   }
+  Exec::RowPasses passes(control, GroundProgressRows(grid.N(), options.steps));
+  ErodedGround out;
+  std::vector<double> z(ground.metres.begin(), ground.metres.end());
+  // The original ground, made the change at the end
+  out.changeM = std::move(ground.metres);
+  out.balance = Steps(grid, geo, z, ground.sea, exec, options, passes, observer);
+  out.ground.sea = std::move(ground.sea);
+  out.ground.metres.resize(cells);
+  std::transform(z.begin(), z.end(), out.ground.metres.begin(),
+                 [](double v) { return static_cast<float>(v); });
+  for (std::size_t i = 0; i < cells; ++i) {
+    out.changeM[i] = out.ground.sea[i] ? 0.0f : out.ground.metres[i] - out.changeM[i];
+  }
+  return out;
+}
+
+Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
+             const ErosionOptions& options, const Exec::RowControl* control,
+             const StepObserver& observer) {
   const int n = grid.N();
   Exec::RowPasses passes(control, ProgressRows(n, options.steps));
-  const Water::DrainageOptions drainageOptions;
-  std::vector<double> z(ground.metres.begin(), ground.metres.end());
-  std::vector<double> scratch(cells, 0.0);
+  ErodedGround eroded =
+      ErodeGround(grid, std::move(ground), exec, options,
+                  passes.Next(static_cast<int>(GroundProgressRows(n, options.steps))), observer);
   Eroded out;
-  out.drainage = Water::ComputeDrainage(grid, std::move(ground), exec, drainageOptions,
-                                        passes.Next(12 * n));
-  std::vector<float> original = out.drainage.metres;
-  Stepper stepper(grid, geo, options);
-  for (int step = 1; step <= options.steps; ++step) {
-    out.balance.push_back(
-        stepper.Step(out.drainage, z, scratch, exec, passes.Next(6 * n)));
-    std::vector<std::uint8_t> sea = std::move(out.drainage.sea);
-    out.drainage = Water::Drainage();
-    out.drainage = Water::ComputeDrainage(grid, GroundOf(z, sea), exec, drainageOptions,
-                                          passes.Next(12 * n));
-    if (observer) observer(step, out.drainage, z);
-  }
-  out.changeM.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i) {
-    out.changeM[i] = out.drainage.sea[i] ? 0.0f : out.drainage.metres[i] - original[i];
-  }
+  out.changeM = std::move(eroded.changeM);
+  out.balance = std::move(eroded.balance);
+  out.drainage = Water::ComputeDrainage(grid, std::move(eroded.ground), exec,
+                                        Water::DrainageOptions(), passes.Next(12 * n));
   return out;
 }
 

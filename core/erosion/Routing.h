@@ -1,0 +1,82 @@
+// The erosion's re-routing: the drainage graph of eroded heights, made
+// after every step without a flood of the whole planet.
+//
+//  1. Receivers: every land cell drains to its neighbour of steepest descent
+//     (drop over great-circle arc, ties to the lower index), each cell from
+//     the heights alone, rows spread over threads. A land cell with no lower
+//     neighbour but the sea beside it drains to its lowest sea cell.
+//  2. The land that reaches the sea by descent: the stack of Braun & Willett
+//     2013 from the cells draining into the sea, in index order.
+//  3. The rest drains into pits. Only those cells are flooded, by the
+//     priority flood of Barnes, Lehman & Mulla 2014 (filled height, then
+//     cell index; a plain queue for raised cells), seeded at the border of
+//     the land already routed and at the shore. A raised cell is a lake's
+//     and drains to the cell that flooded it; the flooded cells that are not
+//     raised drain by steepest descent on the filled surface, or to the cell
+//     that flooded them where nothing is lower. Cells leave the flood in
+//     order of filled height, so each leaves after its receiver and the
+//     flood's order extends the stack. Land the sea cannot reach floods from
+//     its lowest cell, a terminal lake of that one cell.
+//  4. Upstream areas over the reversed stack, in the drainage's exact units.
+// Heights are rounded to float first, as the drainage's ground is, so land
+// without pits gets the downstream cells and areas of a full drainage.
+//
+// The result is a Water::Drainage holding the routing only: n, sea,
+// downstream, areaKm2 (and its unit), lake, stack and lakes (surface,
+// outlet, sink, terminal). Its ground, filled surface, orders, discharge and
+// summary are left empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "exec/Execution.h"
+#include "exec/ParallelRows.h"
+#include "water/CubeSphere.h"
+#include "water/Drainage.h"
+
+namespace Erosion {
+
+class Router {
+ public:
+  explicit Router(const Water::CubeSphere& grid);
+
+  // Routes heights `z` (metres per cell, sea cells at their ground) into
+  // `route`, whose `sea` is set (one byte a cell); the other arrays are
+  // reused. Throws Exec::Cancelled when `control` cancels (it counts the 6 N
+  // rows of the receivers).
+  void Route(const std::vector<double>& z, Water::Drainage& route, const Exec::Execution& exec,
+             const Exec::RowControl* control = nullptr) const;
+
+  // The great-circle arc, radians, between a cell and one of its neighbours.
+  double Arc(Water::CellIndex cell, Water::CellIndex neighbour) const;
+
+  // Bytes of the geometry held (a few a cell of one face).
+  std::size_t Bytes() const;
+
+ private:
+  // Calls f(neighbour, arc) for each neighbour of the cell at (column, row)
+  template <class F>
+  void Around(Water::CellIndex cell, int column, int row, F&& f) const;
+
+  // The pits' basins joined to the sea (or to their own lowest pit) by the
+  // lowest passes between them; the pits' receivers, the lakes and the rest
+  // of the stack from them
+  void ResolvePits(const std::vector<double>& z, Water::Drainage& d,
+                   const std::vector<Water::CellIndex>& pits,
+                   const std::vector<Water::CellIndex>& basinCells,
+                   const std::vector<std::uint32_t>& basinStart, const Exec::Execution& exec) const;
+
+  const Water::CubeSphere& grid_;
+  int n_;
+  // Arcs from cell (c, r) to (c + 1, r), (c, r + 1), (c + 1, r + 1) and
+  // (c - 1, r + 1) at forward_[4 * ((r + 1) * (N + 2) + c + 1) + k], for
+  // c, r = -1..N: the columns and rows beyond the face are the cells across
+  // its edges. The same on every face (the faces are congruent).
+  std::vector<float> forward_;
+  std::vector<double> areaUnits_;  // each cell's area in units, per (column, row)
+  double areaUnitKm2_ = 0.0;
+};
+
+}  // namespace Erosion
