@@ -38,61 +38,113 @@ double Arc(const Water::Vector3D& u, const Water::Vector3D& v) {
   return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u.x * v.x + u.y * v.y + u.z * v.z);
 }
 
-// The four cells across a cell's edges: left, right, above, below as its
-// face sees them (positions 3, 4, 1, 6 of the eight neighbours, counted
-// without the diagonal missing at a cube corner)
-std::array<CellIndex, 4> EdgeNeighbours(const CubeSphere& grid, CellIndex cell) {
-  const CubeSphere::Place p = grid.PlaceOf(cell);
+// The cells around a cell: ring[(dr + 1) * 3 + dc + 1] for column and row
+// steps dc, dr of -1..1 as its face sees them (the cell itself in the
+// middle; NoCell for the diagonal missing at a cube corner)
+std::array<CellIndex, 9> Ring(const CubeSphere& grid, CellIndex cell, int column, int row) {
   const int N = grid.N();
-  if (p.column > 0 && p.row > 0 && p.column < N - 1 && p.row < N - 1) {
+  std::array<CellIndex, 9> ring{};
+  if (column > 0 && row > 0 && column < N - 1 && row < N - 1) {
     const auto w = static_cast<CellIndex>(N);
-    return {cell - 1, cell + 1, cell - w, cell + w};
+    ring = {cell - w - 1, cell - w, cell - w + 1, cell - 1, cell, cell + 1,
+            cell + w - 1, cell + w, cell + w + 1};
+    return ring;
   }
   std::array<CellIndex, 8> around{};
   grid.Neighbours(cell, around);
-  std::array<CellIndex, 4> out{};
   int k = 0;
   for (int dr = -1; dr <= 1; ++dr) {
     for (int dc = -1; dc <= 1; ++dc) {
-      if (dc == 0 && dr == 0) continue;
-      const bool outC = p.column + dc < 0 || p.column + dc >= N;
-      const bool outR = p.row + dr < 0 || p.row + dr >= N;
-      if (outC && outR) continue;
-      const CellIndex nb = around[static_cast<std::size_t>(k++)];
-      if (dr == 0) out[dc < 0 ? 0 : 1] = nb;
-      if (dc == 0) out[dr < 0 ? 2 : 3] = nb;
+      CellIndex& at = ring[static_cast<std::size_t>((dr + 1) * 3 + dc + 1)];
+      const bool outC = column + dc < 0 || column + dc >= N;
+      const bool outR = row + dr < 0 || row + dr >= N;
+      if (dc == 0 && dr == 0) {
+        at = cell;
+      } else if (outC && outR) {
+        at = NoCell;
+      } else {
+        at = around[static_cast<std::size_t>(k++)];
+      }
     }
   }
-  return out;
+  return ring;
+}
+
+// The four cells across a cell's edges: left, right, above, below
+std::array<CellIndex, 4> EdgeNeighbours(const CubeSphere& grid, CellIndex cell) {
+  const CubeSphere::Place p = grid.PlaceOf(cell);
+  const std::array<CellIndex, 9> ring = Ring(grid, cell, p.column, p.row);
+  return {ring[3], ring[5], ring[1], ring[7]};
+}
+
+Water::Vector3D Minus(const Water::Vector3D& a, const Water::Vector3D& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(const Water::Vector3D& a, const Water::Vector3D& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Water::Vector3D Unit(const Water::Vector3D& a) {
+  const double l = std::sqrt(Dot(a, a));
+  return {a.x / l, a.y / l, a.z / l};
 }
 
 // The diffusion's geometry, the same on every face (the faces are congruent
-// and each is symmetric under mirroring its columns, its rows and the two):
-// edge[k * N + r] is L / d of the edge between columns k - 1 and k in row r
-// (k = 0..N, the face's own edges at 0 and N); the edge between rows k - 1
-// and k in column c is edge[k * N + c]. Areas in m^2 per (column, row).
+// and each is symmetric under mirroring its columns, its rows and the two).
+// The flux through an edge follows the gradient across it: with e the
+// direction from the centre before the edge to the one after it (d apart),
+// t the edge's direction (length L, from corner A to corner B) and n its
+// normal, both on the sphere's tangent plane at the edge's middle,
+//   grad.n = ((z_after - z_before) / d - (e.t) (z_B - z_A) / L) / (e.n),
+// and the flux is D L grad.n: a weight w = L / (d e.n) on the difference
+// of the centres and c = (e.t) / (e.n) on the difference of the corners
+// (each corner the mean of the cells that meet there), which is the cross
+// term where the grid's lines meet off the right angle.
+// edge[k * N + r], cross[k * N + r]: the edge between columns k - 1 and k
+// in row r (k = 0..N, the face's own edges at 0 and N), e along the columns
+// and t along the rows (A the corner (k, r)); the edge between rows k - 1
+// and k in column c is entry k * N + c, e along the rows, t along the
+// columns (A the corner (c, k)). Areas in m^2 per (column, row).
 struct FaceGeometry {
   int n = 0;
-  std::vector<double> edge;   // (N + 1) * N
+  std::vector<double> edge;    // (N + 1) * N
+  std::vector<double> cross;   // (N + 1) * N
   std::vector<double> areaM2;  // N * N, row by row
-  double maxRatio = 0.0;       // max over cells of sum(L / d) / area, 1/m^2
+  double maxRatio = 0.0;       // max over cells of sum(w + |c| / 2) / area, 1/m^2
 
   explicit FaceGeometry(const CubeSphere& grid) : n(grid.N()) {
     const int N = n;
     edge.assign(static_cast<std::size_t>(N + 1) * N, 0.0);
+    cross.assign(static_cast<std::size_t>(N + 1) * N, 0.0);
     areaM2.assign(static_cast<std::size_t>(N) * N, 0.0);
     // One quadrant computed, the others mirrored so that equal edges have
-    // equal bits
+    // equal bits (the cross term changes its sign with a mirror)
     for (int k = 0; k <= N / 2; ++k) {
       for (int r = 0; r < (N + 1) / 2; ++r) {
-        const double length = Arc(grid.Corner(0, k, r), grid.Corner(0, k, r + 1));
+        const Water::Vector3D a = grid.Corner(0, k, r), bc = grid.Corner(0, k, r + 1);
+        const double length = Arc(a, bc);
         // k = 0: the cell (0, r) and the one across the face's edge
         const CellIndex here = grid.Cell(0, std::min(k, N - 1), r);
-        const CellIndex left = k == 0 ? EdgeNeighbours(grid, here)[0] : here - 1;
-        const double d = Arc(grid.Centre(left), grid.Centre(here));
-        const double w = length / d;
+        const CellIndex before = k == 0 ? EdgeNeighbours(grid, here)[0] : here - 1;
+        const Water::Vector3D ci = grid.Centre(before), cj = grid.Centre(here);
+        const double d = Arc(ci, cj);
+        const Water::Vector3D m = Unit({a.x + bc.x, a.y + bc.y, a.z + bc.z});
+        const auto plane = [&](const Water::Vector3D& v) {
+          const double along = Dot(v, m);
+          return Water::Vector3D{v.x - along * m.x, v.y - along * m.y, v.z - along * m.z};
+        };
+        const Water::Vector3D e = Unit(plane(Minus(cj, ci))), t = Unit(plane(Minus(bc, a)));
+        // The normal: e less its part along t
+        const double et = Dot(e, t);
+        const double en = std::sqrt(std::max(0.0, 1.0 - et * et));
+        const double w = length / (d * en);
+        const double c = et / en;
         for (const int kk : {k, N - k}) {
-          for (const int rr : {r, N - 1 - r}) edge[static_cast<std::size_t>(kk) * N + rr] = w;
+          for (const int rr : {r, N - 1 - r}) {
+            const std::size_t i = static_cast<std::size_t>(kk) * N + rr;
+            edge[i] = w;
+            const bool flipped = (kk != k) != (rr != r);
+            cross[i] = (kk == N - kk || rr == N - 1 - rr) ? 0.0 : flipped ? -c : c;
+          }
         }
       }
     }
@@ -107,12 +159,14 @@ struct FaceGeometry {
     }
     for (int r = 0; r < N; ++r) {
       for (int c = 0; c < N; ++c) {
-        const std::size_t i = static_cast<std::size_t>(r) * N + c;
-        const double sum = edge[static_cast<std::size_t>(c) * N + r] +
-                           edge[static_cast<std::size_t>(c + 1) * N + r] +
-                           edge[static_cast<std::size_t>(r) * N + c] +
-                           edge[static_cast<std::size_t>(r + 1) * N + c];
-        maxRatio = std::max(maxRatio, sum / areaM2[i]);
+        double sum = 0.0;
+        for (const std::size_t e : {static_cast<std::size_t>(c) * N + r,
+                                    static_cast<std::size_t>(c + 1) * N + r,
+                                    static_cast<std::size_t>(r) * N + c,
+                                    static_cast<std::size_t>(r + 1) * N + c}) {
+          sum += edge[e];
+        }
+        maxRatio = std::max(maxRatio, sum / areaM2[static_cast<std::size_t>(r) * N + c]);
       }
     }
   }
@@ -312,19 +366,48 @@ class Stepper {
               next[i] = z[i];
               continue;
             }
-            const std::array<CellIndex, 4> nb = EdgeNeighbours(grid_, i);
-            const std::array<double, 4> w = {
-                geo_.edge[static_cast<std::size_t>(c) * N + r],
-                geo_.edge[static_cast<std::size_t>(c + 1) * N + r],
-                geo_.edge[static_cast<std::size_t>(r) * N + c],
-                geo_.edge[static_cast<std::size_t>(r + 1) * N + c]};
+            const std::array<CellIndex, 9> ring = Ring(grid_, i, c, r);
+            const auto height = [&](CellIndex j) { return d.sea[j] ? 0.0 : z[j]; };
+            // The corners' heights, q[b][a] at corner (c + a, r + b): the mean
+            // of the cells meeting there, summed in index order so that
+            // every cell around it gets the same bits
+            double q[2][2];
+            for (int bb = 0; bb < 2; ++bb) {
+              for (int a = 0; a < 2; ++a) {
+                std::array<CellIndex, 4> at = {
+                    i, ring[static_cast<std::size_t>(4 + (2 * a - 1))],
+                    ring[static_cast<std::size_t>(4 + 3 * (2 * bb - 1))],
+                    ring[static_cast<std::size_t>(4 + 3 * (2 * bb - 1) + (2 * a - 1))]};
+                std::sort(at.begin(), at.end());
+                const int count = at[3] == NoCell ? 3 : 4;
+                double sum = 0.0;
+                for (int k = 0; k < count; ++k) sum += height(at[static_cast<std::size_t>(k)]);
+                q[bb][a] = sum / count;
+              }
+            }
+            // Each edge's flux along its direction (from the cell before it
+            // to the one after), the same number from either side
+            const auto along = [&](std::size_t e, double before, double after, double cornerA,
+                                   double cornerB) {
+              return kdt * (geo_.edge[e] * (after - before) - geo_.cross[e] * (cornerB - cornerA));
+            };
+            const std::size_t left = static_cast<std::size_t>(c) * N + r;
+            const std::size_t right = static_cast<std::size_t>(c + 1) * N + r;
+            const std::size_t top = static_cast<std::size_t>(r) * N + c;
+            const std::size_t bottom = static_cast<std::size_t>(r + 1) * N + c;
+            const double here = z[i];
+            // m^3 into the cell through each edge: against the flux where
+            // the cell comes after the edge, with it where before
+            const std::array<double, 4> in = {
+                -along(left, height(ring[3]), here, q[0][0], q[1][0]),
+                along(right, here, height(ring[5]), q[0][1], q[1][1]),
+                -along(top, height(ring[1]), here, q[0][0], q[0][1]),
+                along(bottom, here, height(ring[7]), q[1][0], q[1][1])};
+            const std::array<CellIndex, 4> across = {ring[3], ring[5], ring[1], ring[7]};
             double flux = 0.0;  // m^3 into the cell
             for (int k = 0; k < 4; ++k) {
-              const CellIndex j = nb[static_cast<std::size_t>(k)];
-              const double there = d.sea[j] ? 0.0 : z[j];
-              const double q = kdt * w[static_cast<std::size_t>(k)] * (there - z[i]);
-              flux += q;
-              if (d.sea[j]) toSea -= q;
+              flux += in[static_cast<std::size_t>(k)];
+              if (d.sea[across[static_cast<std::size_t>(k)]]) toSea -= in[static_cast<std::size_t>(k)];
             }
             next[i] = z[i] + flux / geo_.areaM2[static_cast<std::size_t>(r) * N + c];
           }

@@ -23,12 +23,18 @@
 //     spreads the rest evenly over its cells. Lakes are served from the
 //     highest surface down.
 //  4. Diffusion, dz/dt = D laplace(z), explicit over the four edges of every
-//     land cell: the flux through an edge is D L / d times the height
-//     difference (L the edge's length, d the distance between the centres),
-//     the same number from both sides, so the land's volume changes only by
-//     what crosses into the sea (whose cells count at sea level). A step is
-//     refused unless D dt sum(L / d) / area is at most 1 on every cell, which
-//     keeps it stable and free of new extremes.
+//     land cell: the flux through an edge is D L grad(z).n, L the edge's
+//     length, with the gradient across the edge from the difference of the
+//     two centres and, where the line between them is not at right angles
+//     to the edge (near the faces' edges and corners), the difference of the
+//     edge's two corners (each the mean of the cells that meet there). Each
+//     edge's flux is the same number from both sides, so the land's volume
+//     changes only by what crosses into the sea (whose cells count at sea
+//     level). A step is refused unless D dt sum(w) / area is at most 1 on
+//     every cell, w = L / (d e.n) the weight of the centres' difference
+//     (d their distance, e.n the cosine of the line's angle to the edge's
+//     normal): the corners' terms vanish on the grid's fastest modes, whose
+//     decay sets the limit.
 //  5. Re-routing (erosion/Routing.h): steepest-descent receivers on the new
 //     heights, the pits' basins joined to the sea by their lowest passes
 //     (lakes up to the passes), the stack and the upstream areas, without a

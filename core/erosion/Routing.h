@@ -7,16 +7,20 @@
 //     neighbour but the sea beside it drains to its lowest sea cell.
 //  2. The land that reaches the sea by descent: the stack of Braun & Willett
 //     2013 from the cells draining into the sea, in index order.
-//  3. The rest drains into pits. Only those cells are flooded, by the
-//     priority flood of Barnes, Lehman & Mulla 2014 (filled height, then
-//     cell index; a plain queue for raised cells), seeded at the border of
-//     the land already routed and at the shore. A raised cell is a lake's
-//     and drains to the cell that flooded it; the flooded cells that are not
-//     raised drain by steepest descent on the filled surface, or to the cell
-//     that flooded them where nothing is lower. Cells leave the flood in
-//     order of filled height, so each leaves after its receiver and the
-//     flood's order extends the stack. Land the sea cannot reach floods from
-//     its lowest cell, a terminal lake of that one cell.
+//  3. The rest drains into pits (land cells with no receiver), each pit's
+//     cells its basin. As in Cordonnier, Bovy & Braun 2019 ("A versatile,
+//     linear complexity algorithm for flow routing in topographies with
+//     depressions"): the lowest pass between every two basins beside each
+//     other (and to the sea: the land that descends to it and the sea's
+//     cells), the higher of the two cells where they touch, the land cell's
+//     own beside the sea; the minimum spanning tree of the basins and the sea
+//     over those passes (Kruskal, ties by the passes' cells); and outward
+//     from the sea along it, each pit draining to the cell across its
+//     basin's pass, the basin's water standing at the highest pass on its way
+//     to the sea. The basin's cells below that are a lake, whose outlet is
+//     the cell across the pass. Each basin joins the stack after the one it
+//     spills into. Land the sea cannot reach spills toward its lowest pit,
+//     a terminal lake.
 //  4. Upstream areas over the reversed stack, in the drainage's exact units.
 // Heights are rounded to float first, as the drainage's ground is, so land
 // without pits gets the downstream cells and areas of a full drainage.
