@@ -103,19 +103,19 @@ Water::Vector3D Unit(const Water::Vector3D& a) {
 // in row r (k = 0..N, the face's own edges at 0 and N), e along the columns
 // and t along the rows (A the corner (k, r)); the edge between rows k - 1
 // and k in column c is entry k * N + c, e along the rows, t along the
-// columns (A the corner (c, k)). Areas in m^2 per (column, row).
+// columns (A the corner (c, k)). Float: the weights need no more, and the
+// fluxes are as exactly opposite with them.
 struct FaceGeometry {
   int n = 0;
-  std::vector<double> edge;    // (N + 1) * N
-  std::vector<double> cross;   // (N + 1) * N
-  std::vector<double> areaM2;  // N * N, row by row
-  double maxRatio = 0.0;       // max over cells of sum(w + |c| / 2) / area, 1/m^2
+  std::vector<float> edge;   // (N + 1) * N
+  std::vector<float> cross;  // (N + 1) * N
+  double maxRatio = 0.0;     // max over cells of sum(w) / area, 1/m^2
 
   explicit FaceGeometry(const CubeSphere& grid) : n(grid.N()) {
     const int N = n;
-    edge.assign(static_cast<std::size_t>(N + 1) * N, 0.0);
-    cross.assign(static_cast<std::size_t>(N + 1) * N, 0.0);
-    areaM2.assign(static_cast<std::size_t>(N) * N, 0.0);
+    edge.assign(static_cast<std::size_t>(N + 1) * N, 0.0f);
+    cross.assign(static_cast<std::size_t>(N + 1) * N, 0.0f);
+    std::vector<double> areaM2(static_cast<std::size_t>(N) * N, 0.0);  // per (column, row)
     // One quadrant computed, the others mirrored so that equal edges have
     // equal bits (the cross term changes its sign with a mirror)
     for (int k = 0; k <= N / 2; ++k) {
@@ -136,14 +136,14 @@ struct FaceGeometry {
         // The normal: e less its part along t
         const double et = Dot(e, t);
         const double en = std::sqrt(std::max(0.0, 1.0 - et * et));
-        const double w = length / (d * en);
-        const double c = et / en;
+        const auto w = static_cast<float>(length / (d * en));
+        const auto c = static_cast<float>(et / en);
         for (const int kk : {k, N - k}) {
           for (const int rr : {r, N - 1 - r}) {
             const std::size_t i = static_cast<std::size_t>(kk) * N + rr;
             edge[i] = w;
             const bool flipped = (kk != k) != (rr != r);
-            cross[i] = (kk == N - kk || rr == N - 1 - rr) ? 0.0 : flipped ? -c : c;
+            cross[i] = (kk == N - kk || rr == N - 1 - rr) ? 0.0f : flipped ? -c : c;
           }
         }
       }
@@ -279,7 +279,7 @@ class Stepper {
 
   double Area(CellIndex c) const {
     const CubeSphere::Place p = grid_.PlaceOf(c);
-    return geo_.areaM2[static_cast<std::size_t>(p.row) * geo_.n + p.column];
+    return router_.AreaM2(p.column, p.row);
   }
 
   // Lake `l` filled toward its surface by `v` m^3; returns what it cannot hold
@@ -409,7 +409,7 @@ class Stepper {
               flux += in[static_cast<std::size_t>(k)];
               if (d.sea[across[static_cast<std::size_t>(k)]]) toSea -= in[static_cast<std::size_t>(k)];
             }
-            next[i] = z[i] + flux / geo_.areaM2[static_cast<std::size_t>(r) * N + c];
+            next[i] = z[i] + flux / router_.AreaM2(c, r);
           }
           rowSea[static_cast<std::size_t>(row)] = toSea;
         },
@@ -477,11 +477,11 @@ std::size_t ErosionBytes(int n) {
   // Per cell while stepping: the heights (double), the routing's areas
   // (double, the step's working array), downstream, stack and lake ids (4
   // each), the original ground kept as the change (float) and the sea; the
-  // routing's donors (8) while it is made. The drainage of the eroded
-  // ground comes after all of it but the change is gone.
-  const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  const std::size_t face = static_cast<std::size_t>(n + 2) * static_cast<std::size_t>(n + 2);
-  return cells * (8 + 8 + 4 + 4 + 4 + 4 + 1 + 8) + face * (16 + 8);
+  // routing's donors (8) while it is made. Per cell of one face: the
+  // diffusion's weights (8), the routing's arcs (9) and areas (8). The
+  // drainage of the eroded ground comes after all of it is gone.
+  const std::size_t face = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  return 6 * face * (8 + 8 + 4 + 4 + 4 + 4 + 1 + 8) + face * (8 + 9 + 8);
 }
 
 namespace {

@@ -51,29 +51,6 @@ std::uint32_t Find(std::vector<std::uint32_t>& parent, std::uint32_t x) {
 constexpr std::array<std::array<int, 2>, 8> Slots = {
     {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
 
-// The entry of `forward` (cell, direction) holding the arc of slot (dc, dr)
-// from (c, r): right and down from the cell itself, the others from the
-// neighbour whose forward arc it is
-std::size_t ForwardIndex(int n, int c, int r, int dc, int dr) {
-  int fc = c, fr = r, k = 0;
-  if (dr == 0) {
-    k = 0;
-    fc = dc > 0 ? c : c - 1;
-  } else if (dc == 0) {
-    k = 1;
-    fr = dr > 0 ? r : r - 1;
-  } else if (dc == dr) {
-    k = 2;
-    if (dc < 0) fc = c - 1, fr = r - 1;
-  } else {
-    k = 3;
-    if (dr < 0) fc = c + 1, fr = r - 1;
-  }
-  return 4 * (static_cast<std::size_t>(fr + 1) * static_cast<std::size_t>(n + 2) +
-              static_cast<std::size_t>(fc + 1)) +
-         static_cast<std::size_t>(k);
-}
-
 // Great-circle arc from the chord, 2 asin(chord / 2), as the drainage takes it
 double ChordArc(const Water::Vector3D& p, const Water::Vector3D& q) {
   const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
@@ -86,9 +63,9 @@ void CheckCancel(const Exec::RowControl* control) {
 
 }  // namespace
 
-Router::Router(const CubeSphere& grid) : grid_(grid), n_(grid.N()) {
+Router::Router(const CubeSphere& grid) : grid_(grid), n_(grid.N()), half_((grid.N() + 1) / 2) {
   const int N = n_;
-  forward_.assign(4 * static_cast<std::size_t>(N + 2) * static_cast<std::size_t>(N + 2), 0.0f);
+  arcs_.assign(9 * static_cast<std::size_t>(half_) * static_cast<std::size_t>(half_), 0.0f);
   areaUnits_.resize(static_cast<std::size_t>(N) * N);
   // The area unit of the drainage: a power of two, the sphere over 2^52 or less
   int exponent = 0;
@@ -99,6 +76,8 @@ Router::Router(const CubeSphere& grid) : grid_(grid), n_(grid.N()) {
       const CellIndex cell = grid.Cell(0, c, r);
       areaUnits_[static_cast<std::size_t>(r) * N + c] =
           std::max(1.0, std::round(grid.AreaKm2(cell) / areaUnitKm2_));
+      if (c >= half_ || r >= half_) continue;
+      // The arcs of one quadrant's cells; the others mirror them
       const Water::Vector3D p = grid.Centre(cell);
       std::array<CellIndex, 8> around{};
       grid.Neighbours(cell, around);
@@ -107,7 +86,8 @@ Router::Router(const CubeSphere& grid) : grid_(grid), n_(grid.N()) {
         const bool outC = c + s[0] < 0 || c + s[0] >= N, outR = r + s[1] < 0 || r + s[1] >= N;
         if (outC && outR) continue;  // the diagonal missing at a cube corner
         const CellIndex nb = around[static_cast<std::size_t>(k++)];
-        forward_[ForwardIndex(N, c, r, s[0], s[1])] =
+        arcs_[9 * (static_cast<std::size_t>(r) * half_ + c) +
+              static_cast<std::size_t>((s[1] + 1) * 3 + s[0] + 1)] =
             static_cast<float>(ChordArc(p, grid.Centre(nb)));
       }
     }
@@ -115,25 +95,29 @@ Router::Router(const CubeSphere& grid) : grid_(grid), n_(grid.N()) {
 }
 
 std::size_t Router::Bytes() const {
-  return forward_.size() * sizeof(float) + areaUnits_.size() * sizeof(double);
+  return arcs_.size() * sizeof(float) + areaUnits_.size() * sizeof(double);
 }
 
 template <class F>
 void Router::Around(CellIndex cell, int c, int r, F&& f) const {
   const int N = n_;
+  // The quadrant's cell that mirrors this one, and the mirrored steps
+  const bool flipC = c >= half_, flipR = r >= half_;
+  const float* arc = &arcs_[9 * (static_cast<std::size_t>(flipR ? N - 1 - r : r) * half_ +
+                                 static_cast<std::size_t>(flipC ? N - 1 - c : c))];
+  const auto at = [&](int dc, int dr) {
+    return arc[(flipR ? 1 - dr : 1 + dr) * 3 + (flipC ? 1 - dc : 1 + dc)];
+  };
   if (c > 0 && r > 0 && c < N - 1 && r < N - 1) {
-    const std::size_t at = 4 * (static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(N + 2) +
-                                static_cast<std::size_t>(c + 1));
-    const std::size_t row = 4 * static_cast<std::size_t>(N + 2);
     const auto w = static_cast<CellIndex>(N);
-    f(cell - w - 1, forward_[at - row - 4 + 2]);
-    f(cell - w, forward_[at - row + 1]);
-    f(cell - w + 1, forward_[at - row + 4 + 3]);
-    f(cell - 1, forward_[at - 4]);
-    f(cell + 1, forward_[at]);
-    f(cell + w - 1, forward_[at + 3]);
-    f(cell + w, forward_[at + 1]);
-    f(cell + w + 1, forward_[at + 2]);
+    f(cell - w - 1, at(-1, -1));
+    f(cell - w, at(0, -1));
+    f(cell - w + 1, at(1, -1));
+    f(cell - 1, at(-1, 0));
+    f(cell + 1, at(1, 0));
+    f(cell + w - 1, at(-1, 1));
+    f(cell + w, at(0, 1));
+    f(cell + w + 1, at(1, 1));
     return;
   }
   std::array<CellIndex, 8> around{};
@@ -142,7 +126,7 @@ void Router::Around(CellIndex cell, int c, int r, F&& f) const {
   for (const auto& s : Slots) {
     const bool outC = c + s[0] < 0 || c + s[0] >= N, outR = r + s[1] < 0 || r + s[1] >= N;
     if (outC && outR) continue;
-    f(around[static_cast<std::size_t>(k++)], forward_[ForwardIndex(N, c, r, s[0], s[1])]);
+    f(around[static_cast<std::size_t>(k++)], at(s[0], s[1]));
   }
 }
 

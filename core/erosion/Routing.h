@@ -56,6 +56,14 @@ class Router {
   // The great-circle arc, radians, between a cell and one of its neighbours.
   double Arc(Water::CellIndex cell, Water::CellIndex neighbour) const;
 
+  // The area of the cell at (column, row) of any face, m^2: its area in the
+  // drainage's units.
+  double AreaM2(int column, int row) const {
+    return areaUnits_[static_cast<std::size_t>(row) * static_cast<std::size_t>(n_) +
+                      static_cast<std::size_t>(column)] *
+           areaUnitKm2_ * 1.0e6;
+  }
+
   // Bytes of the geometry held (a few a cell of one face).
   std::size_t Bytes() const;
 
@@ -74,11 +82,13 @@ class Router {
 
   const Water::CubeSphere& grid_;
   int n_;
-  // Arcs from cell (c, r) to (c + 1, r), (c, r + 1), (c + 1, r + 1) and
-  // (c - 1, r + 1) at forward_[4 * ((r + 1) * (N + 2) + c + 1) + k], for
-  // c, r = -1..N: the columns and rows beyond the face are the cells across
-  // its edges. The same on every face (the faces are congruent).
-  std::vector<float> forward_;
+  // Arcs from the cell (c, r) of a face's first quadrant (c, r below
+  // half_) to its neighbour (c + dc, r + dr) at arcs_[9 * (r * half_ + c) +
+  // (dr + 1) * 3 + dc + 1], radians; the other quadrants and faces mirror
+  // them (the faces are congruent, each symmetric under mirroring its
+  // columns and its rows).
+  int half_;
+  std::vector<float> arcs_;
   std::vector<double> areaUnits_;  // each cell's area in units, per (column, row)
   double areaUnitKm2_ = 0.0;
 };
