@@ -396,19 +396,20 @@ void Router::Route(const std::vector<double>& z, Water::Drainage& d, const Exec:
     ResolvePits(z, d, pits, basinCells, basinStart, exec);
   }
 
-  // Upstream areas: each cell's own in units, summed over the reversed stack
-  // (whole numbers below 2^53: exact in any order), then in km^2
-  d.areaKm2.assign(cells, 0.0);
-  for (const CellIndex c : d.stack) {
-    const CubeSphere::Place p = grid_.PlaceOf(c);
-    d.areaKm2[c] = areaUnits_[static_cast<std::size_t>(p.row) * N + p.column];
+  // Upstream areas: each cell's own in units (index order), summed over the
+  // reversed stack (whole numbers below 2^53: exact in any order), then in
+  // km^2
+  d.areaKm2.resize(cells);
+  const std::size_t faceCells = grid_.FaceCells();
+  for (std::size_t i = 0; i < cells; ++i) {
+    d.areaKm2[i] = d.sea[i] ? 0.0 : areaUnits_[i % faceCells];
   }
   for (std::size_t k = d.stack.size(); k-- > 0;) {
     const CellIndex c = d.stack[k];
     const CellIndex down = d.downstream[c];
     if (down != NoCell && !d.sea[down]) d.areaKm2[down] += d.areaKm2[c];
   }
-  for (const CellIndex c : d.stack) d.areaKm2[c] *= areaUnitKm2_;
+  for (double& a : d.areaKm2) a *= areaUnitKm2_;
 }
 
 }  // namespace Erosion
