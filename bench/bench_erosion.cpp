@@ -1,11 +1,11 @@
 // Benchmarks of the erosion of the whole planet (the default planet, on two
-// threads as the targets are set), at grid sides 1024 and 2048: Erode with
-// one step and with two, each from the same ground. A run routes the ground
-// before the first step and drains the eroded ground fully after the last,
-// so the time of one step (incision, deposition, diffusion and the
-// re-routing) is the difference of the two; items_per_second counts the
-// grid's cells a step. BM_ErosionRoute is the re-routing alone
-// (Router::Route of the uneroded ground, its pits as many as they get).
+// threads as the targets are set), at grid sides 1024 and 2048: ErodeGround
+// with one step and with two, each from the same ground. A run routes the
+// ground before the first step (and leaves the full drainage of the eroded
+// ground to its caller), so the time of one step (incision, deposition,
+// diffusion and the re-routing) is the difference of the two;
+// items_per_second counts the grid's cells a step. BM_ErosionRoute is the
+// re-routing alone (Router::Route of the uneroded ground).
 //   build/release/bench/vendrola-bench --benchmark_filter='Erosion'
 // BM_ErosionSteps/grid:1024/steps:100 is the run of 100 steps (about
 // half a minute): --benchmark_filter='Erosion.*steps:100'.
@@ -53,7 +53,7 @@ void BM_ErosionSteps(benchmark::State& state) {
     state.PauseTiming();
     Water::Ground copy = ground;
     state.ResumeTiming();
-    Erosion::Eroded e = Erosion::Erode(grid, std::move(copy), exec, options);
+    Erosion::ErodedGround e = Erosion::ErodeGround(grid, std::move(copy), exec, options);
     benchmark::DoNotOptimize(e.changeM.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * options.steps *

@@ -208,32 +208,65 @@ class Stepper {
     const double rise = o_.uplift * dt;
     std::vector<double>& sediment = d.areaKm2;  // m^3 passing each cell (0 on the sea)
 
-    // Uplift and incision, receivers first
+    // Each cell's factor F of the implicit incision, K A^m dt / dx^n, from
+    // its own values in index order (on the threads); 0 where the cell is
+    // not incised (the sea, lakes, terminal sinks)
+    const int N = grid_.N();
+    const double metresPerRadian = grid_.RadiusKm() * 1000.0;
+    Exec::ParallelRows(
+        exec, 6 * N, 4LL * N,
+        [&](int row) {
+          const int face = row / N, r = row % N;
+          for (int c = 0; c < N; ++c) {
+            const CellIndex i = grid_.Cell(face, c, r);
+            const CellIndex to = d.downstream[i];
+            if (d.sea[i] || d.lake[i] >= 0 || to == NoCell || o_.k == 0.0) {
+              sediment[i] = 0.0;
+              continue;
+            }
+            const double areaM2 = sediment[i] * 1.0e6;
+            const double dx = router_.Arc(i, c, r, to) * metresPerRadian;
+            const double power =
+                o_.k * (o_.m == 0.5 ? std::sqrt(areaM2) : std::pow(areaM2, o_.m)) * dt;
+            sediment[i] = o_.n == 1.0 ? power / dx : power / std::pow(dx, o_.n);
+          }
+        },
+        control);
+
+    // Uplift and incision, receivers first; each cell's loss in metres
     for (const CellIndex c : d.stack) {
       const double up = z[c] + rise;
-      const double areaM2 = sediment[c] * 1.0e6;
+      const double f = sediment[c];
       sediment[c] = 0.0;
       z[c] = up;
-      if (d.lake[c] >= 0 || o_.k == 0.0) continue;
+      if (f == 0.0) continue;
       const CellIndex r = d.downstream[c];
-      if (r == NoCell) continue;
       const double base =
           d.sea[r] ? 0.0 : d.lake[r] >= 0 ? d.lakes[static_cast<std::size_t>(d.lake[r])].surfaceM + rise : z[r];
       if (!(up > base)) continue;
-      const double dx = router_.Arc(c, r) * grid_.RadiusKm() * 1000.0;
-      const double power = o_.k * std::pow(areaM2, o_.m) * dt;
-      double h;
-      if (o_.n == 1.0) {
-        const double f = power / dx;
-        h = (up + f * base) / (1.0 + f);
-      } else {
-        const double f = power / std::pow(dx, o_.n);
-        h = Newton(up, base, f);
-      }
+      const double h = o_.n == 1.0 ? (up + f * base) / (1.0 + f) : Newton(up, base, f);
       z[c] = h;
-      sediment[c] = (up - h) * Area(c);
-      b.erodedM3 += sediment[c];
+      sediment[c] = up - h;
     }
+
+    // The losses in m^3, summed row by row in index order
+    std::vector<double> rowEroded(6 * static_cast<std::size_t>(N), 0.0);
+    Exec::ParallelRows(
+        exec, 6 * N, 2LL * N,
+        [&](int row) {
+          const int r = row % N;
+          const std::size_t first = static_cast<std::size_t>(row) * N;
+          double sum = 0.0;
+          for (int c = 0; c < N; ++c) {
+            double& v = sediment[first + static_cast<std::size_t>(c)];
+            if (v == 0.0) continue;
+            v *= router_.AreaM2(c, r);
+            sum += v;
+          }
+          rowEroded[static_cast<std::size_t>(row)] = sum;
+        },
+        control);
+    for (const double e : rowEroded) b.erodedM3 += e;
 
     // Sediment down the tree to the first lake or the sea
     std::vector<double> inflow(d.lakes.size(), 0.0);

@@ -130,13 +130,28 @@ void Router::Around(CellIndex cell, int c, int r, F&& f) const {
   }
 }
 
-double Router::Arc(CellIndex cell, CellIndex neighbour) const {
-  const CubeSphere::Place p = grid_.PlaceOf(cell);
+double Router::Arc(CellIndex cell, int column, int row, CellIndex neighbour) const {
+  const int N = n_;
+  if (column > 0 && row > 0 && column < N - 1 && row < N - 1) {
+    // The step from the difference of the indices, dr N + dc
+    const long long step = static_cast<long long>(neighbour) - static_cast<long long>(cell);
+    const int dr = step < -1 ? -1 : step > 1 ? 1 : 0;
+    const int dc = static_cast<int>(step - static_cast<long long>(dr) * N);
+    const bool flipC = column >= half_, flipR = row >= half_;
+    return arcs_[9 * (static_cast<std::size_t>(flipR ? N - 1 - row : row) * half_ +
+                      static_cast<std::size_t>(flipC ? N - 1 - column : column)) +
+                 static_cast<std::size_t>((flipR ? 1 - dr : 1 + dr) * 3 + (flipC ? 1 - dc : 1 + dc))];
+  }
   double arc = 0.0;
-  Around(cell, p.column, p.row, [&](CellIndex nb, double a) {
+  Around(cell, column, row, [&](CellIndex nb, double a) {
     if (nb == neighbour) arc = a;
   });
   return arc;
+}
+
+double Router::Arc(CellIndex cell, CellIndex neighbour) const {
+  const CubeSphere::Place p = grid_.PlaceOf(cell);
+  return Arc(cell, p.column, p.row, neighbour);
 }
 
 void Router::ResolvePits(const std::vector<double>& z, Water::Drainage& d,

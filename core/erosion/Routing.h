@@ -55,6 +55,8 @@ class Router {
 
   // The great-circle arc, radians, between a cell and one of its neighbours.
   double Arc(Water::CellIndex cell, Water::CellIndex neighbour) const;
+  // The same for the cell at (column, row) of its face.
+  double Arc(Water::CellIndex cell, int column, int row, Water::CellIndex neighbour) const;
 
   // The area of the cell at (column, row) of any face, m^2: its area in the
   // drainage's units.
