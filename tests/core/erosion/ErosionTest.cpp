@@ -10,6 +10,7 @@
 #include "TestExecution.h"
 #include "erosion/ChangeField.h"
 #include "erosion/Erosion.h"
+#include "erosion/Routing.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "water/WaterFields.h"
@@ -243,6 +244,51 @@ TEST(Erosion, EveryStepConservesMassAndLeavesEveryCellDraining) {
     }
     if (std::string(c.name) == "bowl with a lake") {
       EXPECT_GT(deposited, 0.0);
+    }
+  }
+}
+
+// The re-routing's water stands where a full priority flood fills it: every
+// land cell's surface (its lake's, or its own height) is the flood's filled
+// height, lakes are the raised cells, and land without pits gets the
+// flood's downstream cells and areas
+TEST(Erosion, ReroutingFillsAsTheFullFlood) {
+  struct Case {
+    const char* name;
+    Water::Ground ground;
+  };
+  const CubeSphere grid(64, 6371.0);
+  Case cases[] = {{"default planet", DefaultPlanetGround(grid)},
+                  {"bowl with a lake", GroundOf(grid, Bowl())},
+                  {"cone without pits", GroundOf(grid, Cone(Normalized(1.0, 0.2, 1.0)))}};
+  const Erosion::Router router(grid);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Water::Drainage full =
+        Water::ComputeDrainage(grid, c.ground, Exec::Execution(), Water::DrainageOptions());
+    const std::vector<double> z(c.ground.metres.begin(), c.ground.metres.end());
+    Water::Drainage route;
+    route.sea = c.ground.sea;
+    router.Route(z, route, testexec::Fast());
+    std::size_t wrongSurface = 0, wrongLake = 0, land = 0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      if (route.sea[i]) continue;
+      ++land;
+      const std::int32_t l = route.lake[i];
+      const double surface =
+          l >= 0 ? route.lakes[static_cast<std::size_t>(l)].surfaceM : c.ground.metres[i];
+      if (surface != full.filled[i]) ++wrongSurface;
+      if ((l >= 0) != (full.lake[i] >= 0)) ++wrongLake;
+    }
+    EXPECT_EQ(wrongSurface, 0u);
+    EXPECT_EQ(wrongLake, 0u);
+    EXPECT_EQ(route.stack.size(), land);
+    if (full.lakes.empty()) {
+      EXPECT_TRUE(route.lakes.empty());
+      EXPECT_EQ(route.downstream, full.downstream);
+      EXPECT_EQ(route.areaKm2, full.areaKm2);
+    } else {
+      EXPECT_FALSE(route.lakes.empty());
     }
   }
 }
