@@ -123,19 +123,19 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
       return Water::ComputeDrainage(grid, terrain, run, options, control);
     }
     // Eroded, its climate made, then drained as the options ask
-    const long long rows = erosion.steps > 0 ? Erosion::ProgressRows(n, erosion.steps) : 0;
+    const long long rows = erosion.steps > 0 ? Erosion::GroundProgressRows(n, erosion.steps) : 0;
     const long long climateRows = climate ? 6LL * n * (1 + Climate::Sweeps(n)) : 0;
     Exec::RowPasses passes(control, 6LL * n + rows + climateRows + 12LL * n);
     Water::Ground ground = Water::ReadGround(grid, terrain, run, passes.Next(6 * n));
     if (erosion.steps > 0) {
-      Erosion::Eroded e = Erosion::Erode(grid, std::move(ground), run, erosion,
-                                         passes.Next(static_cast<int>(rows)));
+      Erosion::ErodedGround e = Erosion::ErodeGround(grid, std::move(ground), run, erosion,
+                                                     passes.Next(static_cast<int>(rows)));
       for (const Erosion::StepBalance& b : e.balance) {
         total.erodedM3 += b.erodedM3;
         total.depositedM3 += b.depositedM3;
         total.toSeaM3 += b.toSeaM3;
       }
-      ground = Water::Ground{std::move(e.drainage.metres), std::move(e.drainage.sea)};
+      ground = std::move(e.ground);
     }
     if (climate) {
       const Climate::ClimateField field =

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "erosion/Routing.h"
 #include "exec/ParallelRows.h"
 
 namespace Erosion {
@@ -37,61 +38,113 @@ double Arc(const Water::Vector3D& u, const Water::Vector3D& v) {
   return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), u.x * v.x + u.y * v.y + u.z * v.z);
 }
 
-// The four cells across a cell's edges: left, right, above, below as its
-// face sees them (positions 3, 4, 1, 6 of the eight neighbours, counted
-// without the diagonal missing at a cube corner)
-std::array<CellIndex, 4> EdgeNeighbours(const CubeSphere& grid, CellIndex cell) {
-  const CubeSphere::Place p = grid.PlaceOf(cell);
+// The cells around a cell: ring[(dr + 1) * 3 + dc + 1] for column and row
+// steps dc, dr of -1..1 as its face sees them (the cell itself in the
+// middle; NoCell for the diagonal missing at a cube corner)
+std::array<CellIndex, 9> Ring(const CubeSphere& grid, CellIndex cell, int column, int row) {
   const int N = grid.N();
-  if (p.column > 0 && p.row > 0 && p.column < N - 1 && p.row < N - 1) {
+  std::array<CellIndex, 9> ring{};
+  if (column > 0 && row > 0 && column < N - 1 && row < N - 1) {
     const auto w = static_cast<CellIndex>(N);
-    return {cell - 1, cell + 1, cell - w, cell + w};
+    ring = {cell - w - 1, cell - w, cell - w + 1, cell - 1, cell, cell + 1,
+            cell + w - 1, cell + w, cell + w + 1};
+    return ring;
   }
   std::array<CellIndex, 8> around{};
   grid.Neighbours(cell, around);
-  std::array<CellIndex, 4> out{};
   int k = 0;
   for (int dr = -1; dr <= 1; ++dr) {
     for (int dc = -1; dc <= 1; ++dc) {
-      if (dc == 0 && dr == 0) continue;
-      const bool outC = p.column + dc < 0 || p.column + dc >= N;
-      const bool outR = p.row + dr < 0 || p.row + dr >= N;
-      if (outC && outR) continue;
-      const CellIndex nb = around[static_cast<std::size_t>(k++)];
-      if (dr == 0) out[dc < 0 ? 0 : 1] = nb;
-      if (dc == 0) out[dr < 0 ? 2 : 3] = nb;
+      CellIndex& at = ring[static_cast<std::size_t>((dr + 1) * 3 + dc + 1)];
+      const bool outC = column + dc < 0 || column + dc >= N;
+      const bool outR = row + dr < 0 || row + dr >= N;
+      if (dc == 0 && dr == 0) {
+        at = cell;
+      } else if (outC && outR) {
+        at = NoCell;
+      } else {
+        at = around[static_cast<std::size_t>(k++)];
+      }
     }
   }
-  return out;
+  return ring;
+}
+
+// The four cells across a cell's edges: left, right, above, below
+std::array<CellIndex, 4> EdgeNeighbours(const CubeSphere& grid, CellIndex cell) {
+  const CubeSphere::Place p = grid.PlaceOf(cell);
+  const std::array<CellIndex, 9> ring = Ring(grid, cell, p.column, p.row);
+  return {ring[3], ring[5], ring[1], ring[7]};
+}
+
+Water::Vector3D Minus(const Water::Vector3D& a, const Water::Vector3D& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double Dot(const Water::Vector3D& a, const Water::Vector3D& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Water::Vector3D Unit(const Water::Vector3D& a) {
+  const double l = std::sqrt(Dot(a, a));
+  return {a.x / l, a.y / l, a.z / l};
 }
 
 // The diffusion's geometry, the same on every face (the faces are congruent
-// and each is symmetric under mirroring its columns, its rows and the two):
-// edge[k * N + r] is L / d of the edge between columns k - 1 and k in row r
-// (k = 0..N, the face's own edges at 0 and N); the edge between rows k - 1
-// and k in column c is edge[k * N + c]. Areas in m^2 per (column, row).
+// and each is symmetric under mirroring its columns, its rows and the two).
+// The flux through an edge follows the gradient across it: with e the
+// direction from the centre before the edge to the one after it (d apart),
+// t the edge's direction (length L, from corner A to corner B) and n its
+// normal, both on the sphere's tangent plane at the edge's middle,
+//   grad.n = ((z_after - z_before) / d - (e.t) (z_B - z_A) / L) / (e.n),
+// and the flux is D L grad.n: a weight w = L / (d e.n) on the difference
+// of the centres and c = (e.t) / (e.n) on the difference of the corners
+// (each corner the mean of the cells that meet there), which is the cross
+// term where the grid's lines meet off the right angle.
+// edge[k * N + r], cross[k * N + r]: the edge between columns k - 1 and k
+// in row r (k = 0..N, the face's own edges at 0 and N), e along the columns
+// and t along the rows (A the corner (k, r)); the edge between rows k - 1
+// and k in column c is entry k * N + c, e along the rows, t along the
+// columns (A the corner (c, k)). Float: the weights need no more, and the
+// fluxes are as exactly opposite with them.
 struct FaceGeometry {
   int n = 0;
-  std::vector<double> edge;   // (N + 1) * N
-  std::vector<double> areaM2;  // N * N, row by row
-  double maxRatio = 0.0;       // max over cells of sum(L / d) / area, 1/m^2
+  std::vector<float> edge;   // (N + 1) * N
+  std::vector<float> cross;  // (N + 1) * N
+  double maxRatio = 0.0;     // max over cells of sum(w) / area, 1/m^2
 
   explicit FaceGeometry(const CubeSphere& grid) : n(grid.N()) {
     const int N = n;
-    edge.assign(static_cast<std::size_t>(N + 1) * N, 0.0);
-    areaM2.assign(static_cast<std::size_t>(N) * N, 0.0);
+    edge.assign(static_cast<std::size_t>(N + 1) * N, 0.0f);
+    cross.assign(static_cast<std::size_t>(N + 1) * N, 0.0f);
+    std::vector<double> areaM2(static_cast<std::size_t>(N) * N, 0.0);  // per (column, row)
     // One quadrant computed, the others mirrored so that equal edges have
-    // equal bits
+    // equal bits (the cross term changes its sign with a mirror)
     for (int k = 0; k <= N / 2; ++k) {
       for (int r = 0; r < (N + 1) / 2; ++r) {
-        const double length = Arc(grid.Corner(0, k, r), grid.Corner(0, k, r + 1));
+        const Water::Vector3D a = grid.Corner(0, k, r), bc = grid.Corner(0, k, r + 1);
+        const double length = Arc(a, bc);
         // k = 0: the cell (0, r) and the one across the face's edge
         const CellIndex here = grid.Cell(0, std::min(k, N - 1), r);
-        const CellIndex left = k == 0 ? EdgeNeighbours(grid, here)[0] : here - 1;
-        const double d = Arc(grid.Centre(left), grid.Centre(here));
-        const double w = length / d;
+        const CellIndex before = k == 0 ? EdgeNeighbours(grid, here)[0] : here - 1;
+        const Water::Vector3D ci = grid.Centre(before), cj = grid.Centre(here);
+        const double d = Arc(ci, cj);
+        const Water::Vector3D m = Unit({a.x + bc.x, a.y + bc.y, a.z + bc.z});
+        const auto plane = [&](const Water::Vector3D& v) {
+          const double along = Dot(v, m);
+          return Water::Vector3D{v.x - along * m.x, v.y - along * m.y, v.z - along * m.z};
+        };
+        const Water::Vector3D e = Unit(plane(Minus(cj, ci))), t = Unit(plane(Minus(bc, a)));
+        // The normal: e less its part along t
+        const double et = Dot(e, t);
+        const double en = std::sqrt(std::max(0.0, 1.0 - et * et));
+        const auto w = static_cast<float>(length / (d * en));
+        const auto c = static_cast<float>(et / en);
         for (const int kk : {k, N - k}) {
-          for (const int rr : {r, N - 1 - r}) edge[static_cast<std::size_t>(kk) * N + rr] = w;
+          for (const int rr : {r, N - 1 - r}) {
+            const std::size_t i = static_cast<std::size_t>(kk) * N + rr;
+            edge[i] = w;
+            const bool flipped = (kk != k) != (rr != r);
+            cross[i] = (kk == N - kk || rr == N - 1 - rr) ? 0.0f : flipped ? -c : c;
+          }
         }
       }
     }
@@ -106,25 +159,18 @@ struct FaceGeometry {
     }
     for (int r = 0; r < N; ++r) {
       for (int c = 0; c < N; ++c) {
-        const std::size_t i = static_cast<std::size_t>(r) * N + c;
-        const double sum = edge[static_cast<std::size_t>(c) * N + r] +
-                           edge[static_cast<std::size_t>(c + 1) * N + r] +
-                           edge[static_cast<std::size_t>(r) * N + c] +
-                           edge[static_cast<std::size_t>(r + 1) * N + c];
-        maxRatio = std::max(maxRatio, sum / areaM2[i]);
+        double sum = 0.0;
+        for (const std::size_t e : {static_cast<std::size_t>(c) * N + r,
+                                    static_cast<std::size_t>(c + 1) * N + r,
+                                    static_cast<std::size_t>(r) * N + c,
+                                    static_cast<std::size_t>(r + 1) * N + c}) {
+          sum += edge[e];
+        }
+        maxRatio = std::max(maxRatio, sum / areaM2[static_cast<std::size_t>(r) * N + c]);
       }
     }
   }
 };
-
-Water::Ground GroundOf(const std::vector<double>& metres, const std::vector<std::uint8_t>& sea) {
-  Water::Ground g;
-  g.metres.resize(metres.size());
-  std::transform(metres.begin(), metres.end(), g.metres.begin(),
-                 [](double v) { return static_cast<float>(v); });
-  g.sea = sea;
-  return g;
-}
 
 // The lakes' cells, lake by lake in index order
 struct LakeCells {
@@ -146,42 +192,81 @@ struct LakeCells {
 
 class Stepper {
  public:
-  Stepper(const CubeSphere& grid, const FaceGeometry& geometry, const ErosionOptions& o)
-      : grid_(grid), geo_(geometry), o_(o) {}
+  Stepper(const CubeSphere& grid, const FaceGeometry& geometry, const Router& router,
+          const ErosionOptions& o)
+      : grid_(grid), geo_(geometry), router_(router), o_(o) {}
 
-  // One step of the heights `z` on drainage `d`; `scratch` is a second
-  // array of heights. Returns the step's volumes.
-  StepBalance Step(const Water::Drainage& d, std::vector<double>& z, std::vector<double>& scratch,
-                   const Exec::Execution& exec, const Exec::RowControl* control) {
+  // One step of the heights `z` on the routing `d`. The routing's areas
+  // are the step's working array: each cell's area is read once and then
+  // replaced by the sediment leaving it (m^3), and the diffusion's new
+  // heights are written there and swapped into `z`, so that the routing
+  // must be made again before the next step. Returns the step's volumes.
+  StepBalance Step(Water::Drainage& d, std::vector<double>& z, const Exec::Execution& exec,
+                   const Exec::RowControl* control) {
     StepBalance b;
     const double dt = o_.yearsPerStep;
     const double rise = o_.uplift * dt;
-    std::vector<double>& sediment = scratch;  // m^3 passing each cell
-    std::fill(sediment.begin(), sediment.end(), 0.0);
+    std::vector<double>& sediment = d.areaKm2;  // m^3 passing each cell (0 on the sea)
 
-    // Uplift and incision, receivers first
+    // Each cell's factor F of the implicit incision, K A^m dt / dx^n, from
+    // its own values in index order (on the threads); 0 where the cell is
+    // not incised (the sea, lakes, terminal sinks)
+    const int N = grid_.N();
+    const double metresPerRadian = grid_.RadiusKm() * 1000.0;
+    Exec::ParallelRows(
+        exec, 6 * N, 4LL * N,
+        [&](int row) {
+          const int face = row / N, r = row % N;
+          for (int c = 0; c < N; ++c) {
+            const CellIndex i = grid_.Cell(face, c, r);
+            const CellIndex to = d.downstream[i];
+            if (d.sea[i] || d.lake[i] >= 0 || to == NoCell || o_.k == 0.0) {
+              sediment[i] = 0.0;
+              continue;
+            }
+            const double areaM2 = sediment[i] * 1.0e6;
+            const double dx = router_.Arc(i, c, r, to) * metresPerRadian;
+            const double power =
+                o_.k * (o_.m == 0.5 ? std::sqrt(areaM2) : std::pow(areaM2, o_.m)) * dt;
+            sediment[i] = o_.n == 1.0 ? power / dx : power / std::pow(dx, o_.n);
+          }
+        },
+        control);
+
+    // Uplift and incision, receivers first; each cell's loss in metres
     for (const CellIndex c : d.stack) {
       const double up = z[c] + rise;
+      const double f = sediment[c];
+      sediment[c] = 0.0;
       z[c] = up;
-      if (d.lake[c] >= 0 || o_.k == 0.0) continue;
+      if (f == 0.0) continue;
       const CellIndex r = d.downstream[c];
-      if (r == NoCell) continue;
-      const double base = d.sea[r] ? 0.0 : d.lake[r] >= 0 ? d.filled[r] + rise : z[r];
+      const double base =
+          d.sea[r] ? 0.0 : d.lake[r] >= 0 ? d.lakes[static_cast<std::size_t>(d.lake[r])].surfaceM + rise : z[r];
       if (!(up > base)) continue;
-      const double dx = grid_.DistanceKm(c, r) * 1000.0;
-      const double power = o_.k * std::pow(d.areaKm2[c] * 1.0e6, o_.m) * dt;
-      double h;
-      if (o_.n == 1.0) {
-        const double f = power / dx;
-        h = (up + f * base) / (1.0 + f);
-      } else {
-        const double f = power / std::pow(dx, o_.n);
-        h = Newton(up, base, f);
-      }
+      const double h = o_.n == 1.0 ? (up + f * base) / (1.0 + f) : Newton(up, base, f);
       z[c] = h;
-      sediment[c] = (up - h) * Area(c);
-      b.erodedM3 += sediment[c];
+      sediment[c] = up - h;
     }
+
+    // The losses in m^3, summed row by row in index order
+    std::vector<double> rowEroded(6 * static_cast<std::size_t>(N), 0.0);
+    Exec::ParallelRows(
+        exec, 6 * N, 2LL * N,
+        [&](int row) {
+          const int r = row % N;
+          const std::size_t first = static_cast<std::size_t>(row) * N;
+          double sum = 0.0;
+          for (int c = 0; c < N; ++c) {
+            double& v = sediment[first + static_cast<std::size_t>(c)];
+            if (v == 0.0) continue;
+            v *= router_.AreaM2(c, r);
+            sum += v;
+          }
+          rowEroded[static_cast<std::size_t>(row)] = sum;
+        },
+        control);
+    for (const double e : rowEroded) b.erodedM3 += e;
 
     // Sediment down the tree to the first lake or the sea
     std::vector<double> inflow(d.lakes.size(), 0.0);
@@ -202,7 +287,7 @@ class Stepper {
     Deposit(d, z, inflow, rise, b);
 
     // Diffusion of the land from the heights after deposition
-    if (o_.diffusion > 0.0) Diffuse(d, z, scratch, exec, control, b);
+    if (o_.diffusion > 0.0) Diffuse(d, z, d.areaKm2, exec, control, b);
     return b;
   }
 
@@ -227,7 +312,7 @@ class Stepper {
 
   double Area(CellIndex c) const {
     const CubeSphere::Place p = grid_.PlaceOf(c);
-    return geo_.areaM2[static_cast<std::size_t>(p.row) * geo_.n + p.column];
+    return router_.AreaM2(p.column, p.row);
   }
 
   // Lake `l` filled toward its surface by `v` m^3; returns what it cannot hold
@@ -314,21 +399,50 @@ class Stepper {
               next[i] = z[i];
               continue;
             }
-            const std::array<CellIndex, 4> nb = EdgeNeighbours(grid_, i);
-            const std::array<double, 4> w = {
-                geo_.edge[static_cast<std::size_t>(c) * N + r],
-                geo_.edge[static_cast<std::size_t>(c + 1) * N + r],
-                geo_.edge[static_cast<std::size_t>(r) * N + c],
-                geo_.edge[static_cast<std::size_t>(r + 1) * N + c]};
+            const std::array<CellIndex, 9> ring = Ring(grid_, i, c, r);
+            const auto height = [&](CellIndex j) { return d.sea[j] ? 0.0 : z[j]; };
+            // The corners' heights, q[b][a] at corner (c + a, r + b): the mean
+            // of the cells meeting there, summed in index order so that
+            // every cell around it gets the same bits
+            double q[2][2];
+            for (int bb = 0; bb < 2; ++bb) {
+              for (int a = 0; a < 2; ++a) {
+                std::array<CellIndex, 4> at = {
+                    i, ring[static_cast<std::size_t>(4 + (2 * a - 1))],
+                    ring[static_cast<std::size_t>(4 + 3 * (2 * bb - 1))],
+                    ring[static_cast<std::size_t>(4 + 3 * (2 * bb - 1) + (2 * a - 1))]};
+                std::sort(at.begin(), at.end());
+                const int count = at[3] == NoCell ? 3 : 4;
+                double sum = 0.0;
+                for (int k = 0; k < count; ++k) sum += height(at[static_cast<std::size_t>(k)]);
+                q[bb][a] = sum / count;
+              }
+            }
+            // Each edge's flux along its direction (from the cell before it
+            // to the one after), the same number from either side
+            const auto along = [&](std::size_t e, double before, double after, double cornerA,
+                                   double cornerB) {
+              return kdt * (geo_.edge[e] * (after - before) - geo_.cross[e] * (cornerB - cornerA));
+            };
+            const std::size_t left = static_cast<std::size_t>(c) * N + r;
+            const std::size_t right = static_cast<std::size_t>(c + 1) * N + r;
+            const std::size_t top = static_cast<std::size_t>(r) * N + c;
+            const std::size_t bottom = static_cast<std::size_t>(r + 1) * N + c;
+            const double here = z[i];
+            // m^3 into the cell through each edge: against the flux where
+            // the cell comes after the edge, with it where before
+            const std::array<double, 4> in = {
+                -along(left, height(ring[3]), here, q[0][0], q[1][0]),
+                along(right, here, height(ring[5]), q[0][1], q[1][1]),
+                -along(top, height(ring[1]), here, q[0][0], q[0][1]),
+                along(bottom, here, height(ring[7]), q[1][0], q[1][1])};
+            const std::array<CellIndex, 4> across = {ring[3], ring[5], ring[1], ring[7]};
             double flux = 0.0;  // m^3 into the cell
             for (int k = 0; k < 4; ++k) {
-              const CellIndex j = nb[static_cast<std::size_t>(k)];
-              const double there = d.sea[j] ? 0.0 : z[j];
-              const double q = kdt * w[static_cast<std::size_t>(k)] * (there - z[i]);
-              flux += q;
-              if (d.sea[j]) toSea -= q;
+              flux += in[static_cast<std::size_t>(k)];
+              if (d.sea[across[static_cast<std::size_t>(k)]]) toSea -= in[static_cast<std::size_t>(k)];
             }
-            next[i] = z[i] + flux / geo_.areaM2[static_cast<std::size_t>(r) * N + c];
+            next[i] = z[i] + flux / router_.AreaM2(c, r);
           }
           rowSea[static_cast<std::size_t>(row)] = toSea;
         },
@@ -342,6 +456,7 @@ class Stepper {
 
   const CubeSphere& grid_;
   const FaceGeometry& geo_;
+  const Router& router_;
   const ErosionOptions& o_;
 };
 
@@ -381,21 +496,56 @@ void Validate(const ErosionOptions& o, const CubeSphere& grid) {
   CheckStable(o, FaceGeometry(grid));
 }
 
+long long GroundProgressRows(int n, int steps) {
+  // The first routing's receivers, each step's diffusion and routing
+  return 6LL * n + 12LL * n * steps;
+}
+
 long long ProgressRows(int n, int steps) {
-  // A drainage before the first step and after each, and each step's diffusion
-  return 12LL * n * (steps + 1) + 6LL * n * steps;
+  // And the drainage of the eroded ground
+  return GroundProgressRows(n, steps) + 12LL * n;
 }
 
 std::size_t ErosionBytes(int n) {
-  // Per cell: two arrays of double heights, the original ground and the
-  // change (float), the ground handed to each re-routing (float and sea)
-  const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  return cells * (8 + 8 + 4 + 4 + 5);
+  // Per cell while stepping: the heights (double), the routing's areas
+  // (double, the step's working array), downstream, stack and lake ids (4
+  // each), the original ground kept as the change (float) and the sea; the
+  // routing's donors (8) while it is made. Per cell of one face: the
+  // diffusion's weights (8), the routing's arcs (9) and areas (8). The
+  // drainage of the eroded ground comes after all of it is gone.
+  const std::size_t face = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  return 6 * face * (8 + 8 + 4 + 4 + 4 + 4 + 1 + 8) + face * (8 + 9 + 8);
 }
 
-Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
-             const ErosionOptions& options, const Exec::RowControl* control,
-             const StepObserver& observer) {
+namespace {
+
+// The steps, from `ground` (its heights taken as the first), leaving the
+// eroded heights in `z`; the observer sees each step's routing
+std::vector<StepBalance> Steps(const CubeSphere& grid, const FaceGeometry& geo,
+                               std::vector<double>& z, std::vector<std::uint8_t>& sea,
+                               const Exec::Execution& exec, const ErosionOptions& options,
+                               Exec::RowPasses& passes, const StepObserver& observer) {
+  const int n = grid.N();
+  const Router router(grid);
+  Water::Drainage route;
+  route.sea = std::move(sea);
+  router.Route(z, route, exec, passes.Next(6 * n));
+  Stepper stepper(grid, geo, router, options);
+  std::vector<StepBalance> balance;
+  for (int step = 1; step <= options.steps; ++step) {
+    balance.push_back(stepper.Step(route, z, exec, passes.Next(6 * n)));
+    router.Route(z, route, exec, passes.Next(6 * n));
+    if (observer) observer(step, route, z);
+  }
+  sea = std::move(route.sea);
+  return balance;
+}
+
+}  // namespace
+
+ErodedGround ErodeGround(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
+                         const ErosionOptions& options, const Exec::RowControl* control,
+                         const StepObserver& observer) {
   Validate(options);
   const FaceGeometry geo(grid);
   CheckStable(options, geo);
@@ -403,29 +553,35 @@ Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution
   if (ground.metres.size() != cells || ground.sea.size() != cells) {
     throw std::invalid_argument("the ground has not the grid's cell count");
   }
+  Exec::RowPasses passes(control, GroundProgressRows(grid.N(), options.steps));
+  ErodedGround out;
+  std::vector<double> z(ground.metres.begin(), ground.metres.end());
+  // The original ground, made the change at the end
+  out.changeM = std::move(ground.metres);
+  out.balance = Steps(grid, geo, z, ground.sea, exec, options, passes, observer);
+  out.ground.sea = std::move(ground.sea);
+  out.ground.metres.resize(cells);
+  std::transform(z.begin(), z.end(), out.ground.metres.begin(),
+                 [](double v) { return static_cast<float>(v); });
+  for (std::size_t i = 0; i < cells; ++i) {
+    out.changeM[i] = out.ground.sea[i] ? 0.0f : out.ground.metres[i] - out.changeM[i];
+  }
+  return out;
+}
+
+Eroded Erode(const CubeSphere& grid, Water::Ground ground, const Exec::Execution& exec,
+             const ErosionOptions& options, const Exec::RowControl* control,
+             const StepObserver& observer) {
   const int n = grid.N();
   Exec::RowPasses passes(control, ProgressRows(n, options.steps));
-  const Water::DrainageOptions drainageOptions;
-  std::vector<double> z(ground.metres.begin(), ground.metres.end());
-  std::vector<double> scratch(cells, 0.0);
+  ErodedGround eroded =
+      ErodeGround(grid, std::move(ground), exec, options,
+                  passes.Next(static_cast<int>(GroundProgressRows(n, options.steps))), observer);
   Eroded out;
-  out.drainage = Water::ComputeDrainage(grid, std::move(ground), exec, drainageOptions,
-                                        passes.Next(12 * n));
-  std::vector<float> original = out.drainage.metres;
-  Stepper stepper(grid, geo, options);
-  for (int step = 1; step <= options.steps; ++step) {
-    out.balance.push_back(
-        stepper.Step(out.drainage, z, scratch, exec, passes.Next(6 * n)));
-    std::vector<std::uint8_t> sea = std::move(out.drainage.sea);
-    out.drainage = Water::Drainage();
-    out.drainage = Water::ComputeDrainage(grid, GroundOf(z, sea), exec, drainageOptions,
-                                          passes.Next(12 * n));
-    if (observer) observer(step, out.drainage, z);
-  }
-  out.changeM.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i) {
-    out.changeM[i] = out.drainage.sea[i] ? 0.0f : out.drainage.metres[i] - original[i];
-  }
+  out.changeM = std::move(eroded.changeM);
+  out.balance = std::move(eroded.balance);
+  out.drainage = Water::ComputeDrainage(grid, std::move(eroded.ground), exec,
+                                        Water::DrainageOptions(), passes.Next(12 * n));
   return out;
 }
 

@@ -23,16 +23,27 @@
 //     spreads the rest evenly over its cells. Lakes are served from the
 //     highest surface down.
 //  4. Diffusion, dz/dt = D laplace(z), explicit over the four edges of every
-//     land cell: the flux through an edge is D L / d times the height
-//     difference (L the edge's length, d the distance between the centres),
-//     the same number from both sides, so the land's volume changes only by
-//     what crosses into the sea (whose cells count at sea level). A step is
-//     refused unless D dt sum(L / d) / area is at most 1 on every cell, which
-//     keeps it stable and free of new extremes.
-//  5. Re-routing: the drainage of the new heights (pits filled as lakes).
-// Every loop over cells either runs in stack or index order on one thread,
-// or computes each cell from the heights before it, so the result is the
-// same bits on any thread count.
+//     land cell: the flux through an edge is D L grad(z).n, L the edge's
+//     length, with the gradient across the edge from the difference of the
+//     two centres and, where the line between them is not at right angles
+//     to the edge (near the faces' edges and corners), the difference of the
+//     edge's two corners (each the mean of the cells that meet there). Each
+//     edge's flux is the same number from both sides, so the land's volume
+//     changes only by what crosses into the sea (whose cells count at sea
+//     level). A step is refused unless D dt sum(w) / area is at most 1 on
+//     every cell, w = L / (d e.n) the weight of the centres' difference
+//     (d their distance, e.n the cosine of the line's angle to the edge's
+//     normal): the corners' terms vanish on the grid's fastest modes, whose
+//     decay sets the limit.
+//  5. Re-routing (erosion/Routing.h): steepest-descent receivers on the new
+//     heights, the pits' basins joined to the sea by their lowest passes
+//     (lakes up to the passes), the stack and the upstream areas, without a
+//     flood of the whole planet.
+// The first step routes the ground the same way; after the last, the
+// eroded ground gets a full drainage (Water::ComputeDrainage), which is the
+// one the maps use. Every loop over cells either runs in stack or index
+// order on one thread, or computes each cell from the heights before it, so
+// the result is the same bits on any thread count.
 #pragma once
 
 #include <cstddef>
@@ -95,7 +106,9 @@ struct Eroded {
 };
 
 // Called after every step with the step's number (1..), the re-routed
-// drainage and the heights (metres, per cell).
+// drainage (the routing only: sea, downstream, areaKm2, lake, lakes' surface,
+// outlet, sink and terminal, stack; Router::Route) and the heights (metres,
+// per cell).
 using StepObserver =
     std::function<void(int step, const Water::Drainage& drainage, const std::vector<double>& metres)>;
 
@@ -106,8 +119,24 @@ Eroded Erode(const Water::CubeSphere& grid, Water::Ground ground, const Exec::Ex
              const ErosionOptions& options, const Exec::RowControl* control = nullptr,
              const StepObserver& observer = {});
 
-// The rows of progress an erosion of `steps` steps on grid side n counts.
+// The eroded ground alone, without the drainage of it: the heights as float
+// (those a drainage of them reads), the sea, the change and the volumes.
+struct ErodedGround {
+  Water::Ground ground;
+  std::vector<float> changeM;
+  std::vector<StepBalance> balance;
+};
+
+// The same steps as Erode, for a caller that drains the eroded ground itself.
+ErodedGround ErodeGround(const Water::CubeSphere& grid, Water::Ground ground,
+                         const Exec::Execution& exec, const ErosionOptions& options,
+                         const Exec::RowControl* control = nullptr,
+                         const StepObserver& observer = {});
+
+// The rows of progress an erosion of `steps` steps on grid side n counts
+// (Erode; ErodeGround the second).
 long long ProgressRows(int n, int steps);
+long long GroundProgressRows(int n, int steps);
 
 // Bytes an erosion of grid side n holds at its peak, beside the drainage.
 std::size_t ErosionBytes(int n);

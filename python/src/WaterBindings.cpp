@@ -178,13 +178,14 @@ py::dict Erode(const UnitPlanet::PlanetRec& planet, int grid, int steps, double 
   RunComputation(
       [&, planet](const Exec::RowControl* control) {
         const Water::PlanetHeights terrain(planet, grid, exec);
-        const long long rows = Erosion::ProgressRows(grid, steps);
+        // The eroded ground alone: its drainage is not returned
+        const long long rows = Erosion::GroundProgressRows(grid, steps);
         Exec::RowPasses passes(control, 6LL * grid + rows);
         Water::Ground ground = Water::ReadGround(sphere, terrain, exec, passes.Next(6 * grid));
-        const Erosion::Eroded e = Erosion::Erode(sphere, std::move(ground), exec, o,
-                                                 passes.Next(static_cast<int>(rows)));
+        const Erosion::ErodedGround e = Erosion::ErodeGround(sphere, std::move(ground), exec, o,
+                                                             passes.Next(static_cast<int>(rows)));
         const std::size_t cells = sphere.CellCount();
-        std::memcpy(metresOut, e.drainage.metres.data(), cells * sizeof(float));
+        std::memcpy(metresOut, e.ground.metres.data(), cells * sizeof(float));
         std::memcpy(changeOut, e.changeM.data(), cells * sizeof(float));
         balance = e.balance;
       },

@@ -10,6 +10,7 @@
 #include "TestExecution.h"
 #include "erosion/ChangeField.h"
 #include "erosion/Erosion.h"
+#include "erosion/Routing.h"
 #include "planet/Random.h"
 #include "planet/UnitPlanet.h"
 #include "water/WaterFields.h"
@@ -113,12 +114,11 @@ TEST(Erosion, DiffusedBumpSpreadsAsTheAnalyticGaussian) {
     Vector3D centre;
     double tolerance;  // of the peak
   };
-  // The flux through an edge follows the difference of the two centres
-  // alone, which misses the cross term where the grid's lines meet off the
-  // right angle (away from the faces' centres): there it is a few percent
+  // On a face edge the grid's lines meet off the right angle a few cells
+  // away: the flux's cross term keeps the error there as small as inside
   const Case cases[] = {{"face centre", {0.0, 0.0, 1.0}, 0.02},
                         {"another face's centre", {1.0, 0.0, 0.0}, 0.02},
-                        {"on a face edge", Normalized(1.0, 0.0, 1.0), 0.045}};
+                        {"on a face edge", Normalized(1.0, 0.0, 1.0), 0.02}};
   const double radiusKm = 6371.0;
   const CubeSphere grid(64, radiusKm);
   const double s0 = 0.12 * radiusKm * 1000.0;  // metres, about 5 cells
@@ -148,6 +148,36 @@ TEST(Erosion, DiffusedBumpSpreadsAsTheAnalyticGaussian) {
     // The peak fell to about half: the error is measured against the peak
     EXPECT_LT(worst, c.tolerance * h0 * s0 * s0 / s2);
   }
+}
+
+// At the largest step allowed, diffusion of a rough field (steps of a
+// cell's size, corners and face edges included) only narrows its range: the
+// step's limit holds with the flux's cross term
+TEST(Erosion, DiffusionAtItsLimitOnlyNarrowsARoughField) {
+  const CubeSphere grid(64, 6371.0);
+  const Water::FunctionHeights rough([](const Vector3D& p) {
+    const double v = std::sin(97.0 * p.x + 13.0 * p.y) * std::cos(89.0 * p.z - 7.0 * p.x);
+    return 1000.0 + (v > 0.0 ? 500.0 : -500.0) + 100.0 * std::sin(300.0 * p.y);
+  });
+  ErosionOptions o;
+  o.k = 0.0;
+  o.yearsPerStep = 1000.0;
+  o.diffusion = 0.999 * MaxDiffusionPerStep(grid) / o.yearsPerStep;
+  o.steps = 60;
+  const Water::Ground ground = GroundOf(grid, rough);
+  double lo = *std::min_element(ground.metres.begin(), ground.metres.end());
+  double hi = *std::max_element(ground.metres.begin(), ground.metres.end());
+  Erode(grid, ground, Exec::Execution(), o, nullptr,
+        [&](int step, const Water::Drainage&, const std::vector<double>& z) {
+          if (step % 20 != 0) return;
+          SCOPED_TRACE(step);
+          const auto [low, high] = std::minmax_element(z.begin(), z.end());
+          EXPECT_GT(*low, lo);
+          EXPECT_LT(*high, hi);
+          lo = *low;
+          hi = *high;
+        });
+  EXPECT_LT(hi - lo, 600.0);
 }
 
 // Every step: the land's volume changes by what lakes took less what was
@@ -214,6 +244,51 @@ TEST(Erosion, EveryStepConservesMassAndLeavesEveryCellDraining) {
     }
     if (std::string(c.name) == "bowl with a lake") {
       EXPECT_GT(deposited, 0.0);
+    }
+  }
+}
+
+// The re-routing's water stands where a full priority flood fills it: every
+// land cell's surface (its lake's, or its own height) is the flood's filled
+// height, lakes are the raised cells, and land without pits gets the
+// flood's downstream cells and areas
+TEST(Erosion, ReroutingFillsAsTheFullFlood) {
+  struct Case {
+    const char* name;
+    Water::Ground ground;
+  };
+  const CubeSphere grid(64, 6371.0);
+  Case cases[] = {{"default planet", DefaultPlanetGround(grid)},
+                  {"bowl with a lake", GroundOf(grid, Bowl())},
+                  {"cone without pits", GroundOf(grid, Cone(Normalized(1.0, 0.2, 1.0)))}};
+  const Erosion::Router router(grid);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Water::Drainage full =
+        Water::ComputeDrainage(grid, c.ground, Exec::Execution(), Water::DrainageOptions());
+    const std::vector<double> z(c.ground.metres.begin(), c.ground.metres.end());
+    Water::Drainage route;
+    route.sea = c.ground.sea;
+    router.Route(z, route, testexec::Fast());
+    std::size_t wrongSurface = 0, wrongLake = 0, land = 0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      if (route.sea[i]) continue;
+      ++land;
+      const std::int32_t l = route.lake[i];
+      const double surface =
+          l >= 0 ? route.lakes[static_cast<std::size_t>(l)].surfaceM : c.ground.metres[i];
+      if (surface != full.filled[i]) ++wrongSurface;
+      if ((l >= 0) != (full.lake[i] >= 0)) ++wrongLake;
+    }
+    EXPECT_EQ(wrongSurface, 0u);
+    EXPECT_EQ(wrongLake, 0u);
+    EXPECT_EQ(route.stack.size(), land);
+    if (full.lakes.empty()) {
+      EXPECT_TRUE(route.lakes.empty());
+      EXPECT_EQ(route.downstream, full.downstream);
+      EXPECT_EQ(route.areaKm2, full.areaKm2);
+    } else {
+      EXPECT_FALSE(route.lakes.empty());
     }
   }
 }
@@ -315,3 +390,4 @@ TEST(Erosion, ChangeFieldIsSmoothAcrossFaceEdges) {
     EXPECT_LT(std::abs(field.At(p) - field.At(q)), 0.05);
   }
 }
+
