@@ -179,12 +179,29 @@ std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
 void MapSampler::AddWater(const double* x, const double* y, const double* z, std::size_t n,
                           double* h, std::uint8_t* water) const {
   if (!channels_) return;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double metres = (h[i] - waterSea_) * waterSpan_;
-    const Water::WaterCell w = channels_->At(Vector3D{x[i], y[i], z[i]}, metres);
-    // The ground away from the water keeps its own bits
-    if (w.metres != metres) h[i] = waterSea_ + w.metres / waterSpan_;
-    if (water) water[i] = w.lake ? 1 : w.river ? 2 : 0;
+  if (water) std::fill_n(water, n, std::uint8_t{0});
+  const Water::CubeSphere& grid = channels_->Grid();
+  // A chunk at a time: the cells first, then whether each is quiet, so that
+  // the lookups of the chunk's cells overlap instead of waiting one by one
+  constexpr std::size_t Chunk = 64;
+  std::array<Water::CellIndex, Chunk> home;
+  std::array<bool, Chunk> quiet;
+  for (std::size_t first = 0; first < n; first += Chunk) {
+    const std::size_t count = std::min(Chunk, n - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = first + k;
+      home[k] = grid.CellAt(Vector3D{x[i], y[i], z[i]});
+    }
+    for (std::size_t k = 0; k < count; ++k) quiet[k] = channels_->Quiet(home[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (quiet[k]) continue;
+      const std::size_t i = first + k;
+      const double metres = (h[i] - waterSea_) * waterSpan_;
+      const Water::WaterCell w = channels_->At(Vector3D{x[i], y[i], z[i]}, metres, home[k]);
+      // The ground away from the water keeps its own bits
+      if (w.metres != metres) h[i] = waterSea_ + w.metres / waterSpan_;
+      if (water) water[i] = w.lake ? 1 : w.river ? 2 : 0;
+    }
   }
 }
 
