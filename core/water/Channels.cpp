@@ -86,7 +86,11 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
     }
   }
   // Fine maps look for channels near Near cells; coarse ones at channel cells
-  quietPlaces_ = (1u << Far) | (1u << Sea) | (coarse_ ? 1u << Near : 0u);
+  const unsigned quietPlaces = (1u << Far) | (1u << Sea) | (coarse_ ? 1u << Near : 0u);
+  quiet_.assign((cells + 63) / 64, 0);
+  for (CellIndex c = 0; c < cells; ++c) {
+    if (((quietPlaces >> place_[c]) & 1u) != 0) quiet_[c >> 6] |= std::uint64_t{1} << (c & 63u);
+  }
 }
 
 Channels::Nearest Channels::NearestChannel(const Vector3D& p, CellIndex home) const {

@@ -72,7 +72,7 @@ class Channels {
   WaterCell At(const Vector3D& d, double metres, CellIndex home) const;
   // Whether every direction whose drainage cell is `home` keeps its ground
   // and is neither lake nor river (the sea, and land away from channels).
-  bool Quiet(CellIndex home) const { return ((quietPlaces_ >> place_[home]) & 1u) != 0; }
+  bool Quiet(CellIndex home) const { return ((quiet_[home >> 6] >> (home & 63u)) & 1u) != 0; }
 
   // The drainage cell whose channel decides a map cell of direction d
   // (NoCell: none, or a lake or the sea): its nearest channel's cell.
@@ -115,8 +115,9 @@ class Channels {
   // neighbour; Far: any other land cell outside lakes; with ChannelBit on
   // the channel cells
   std::vector<std::uint8_t> place_;
-  // Bit b: place byte b is Quiet
-  unsigned quietPlaces_ = 0;
+  // Quiet, a bit a cell (cell c: bit c % 64 of word c / 64), an eighth of
+  // place_'s bytes so that most of it stays in a core's cache
+  std::vector<std::uint64_t> quiet_;
 };
 
 }  // namespace Water
