@@ -70,6 +70,7 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   map.grid = r.grid;
   map.runoff = r.runoff;
   map.minAreaKm2 = r.minAreaKm2;
+  map.drainageFile = r.drainageFile;
   map.erosion = r.erosion;
   return map;
 }
