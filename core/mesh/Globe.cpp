@@ -381,21 +381,23 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     binary.emplace(fileName);
   }
 
-  // Progress: the textures' bands, then the faces' loops
+  // Progress: the textures' drainage (with water), bands, then the faces'
+  // loops
   const int n = request.subdivisions;
   const int w = request.textureWidth;
   const Maps::MapRequest textures = TextureRequest(request);
   const Maps::MapRequest normalTextures = NormalRequest(request);
   const Maps::MapPart facePart{CubeFace::PosX, 0, 0, w, w};
-  Exec::RowPasses passes(control, 6 * (Maps::MapSampler::PartRows(textures, facePart) +
-                                       Maps::MapSampler::PartRows(normalTextures, facePart) +
-                                       FaceLoopRows(n)));
+  Exec::RowPasses passes(control, Maps::MapSampler::PrepareRows(textures) +
+                                      6 * (Maps::MapSampler::PartRows(textures, facePart) +
+                                           Maps::MapSampler::PartRows(normalTextures, facePart) +
+                                           FaceLoopRows(n)));
 
   // The colour textures, one PNG per face, the roughness textures after
   // them, computed with the colours (the face's water mask is kept
   // meanwhile, a byte a texel), then the normal textures; the mesh takes
   // the same heights
-  const Maps::MapSampler sampler(textures, planet, exec);
+  const Maps::MapSampler sampler(textures, planet, exec, nullptr, nullptr, nullptr, &passes);
   std::vector<std::vector<std::uint8_t>> pngs(18);
   std::vector<double> levels;
   std::vector<float> values;  // with water: every mask of a band, mask after mask

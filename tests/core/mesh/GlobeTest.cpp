@@ -468,6 +468,26 @@ TEST(Globe, ProgressCountsEveryRowOnce) {
   // texture's heights of one row more, then its pixels; the normal
   // texture's rows
   EXPECT_EQ(progress.total, 6 * ((8 + 3) + (8 + 1)) + 6 * (2 * 256 + 1) + 6 * 256);
+
+  // With water the drainage comes first, and a cancel while it is made
+  // stops the globe there
+  GlobeRequest water = Request(8, 1.0, Sea::Level);
+  water.water = true;
+  water.grid = 64;
+  testexec::ProgressWatch wet;
+  WriteGlobe(dir.File("w.glb"), water, Planet(), testexec::Fast(), &wet.control);
+  EXPECT_TRUE(wet.rising);
+  EXPECT_EQ(wet.last, wet.total);
+  EXPECT_GT(wet.total, progress.total);
+  const long long drainage = wet.total - progress.total;
+  testexec::CancelPartWay early(10 * wet.total / drainage);
+  TempDir cancelled;
+  EXPECT_THROW(WriteGlobe(cancelled.File("w.glb"), water, Planet(), testexec::Fast(),
+                          &early.control),
+               Exec::Cancelled);
+  EXPECT_GT(early.seen, 0);
+  EXPECT_LT(early.seen, drainage);
+  EXPECT_TRUE(cancelled.Names().empty());
 }
 
 namespace {
