@@ -4,8 +4,9 @@
 // from it, apart; and the coastline traced on the ground (at 1024 and
 // 2048). items_per_second counts the grid's cells. And maps with water
 // against the same maps without, once the drainage is made (at the default
-// grid; the sampler made outside the timing): the cells of an
-// equirectangular map 2048 wide, heights, albedo and relief colours. Run:
+// grid, and on a coarser grid than the map; the sampler made outside the
+// timing): the cells of an equirectangular map 2048 wide, heights, albedo
+// and relief colours. Run:
 //   build/release/bench/vendrola-bench --benchmark_filter='Water'
 #include <benchmark/benchmark.h>
 
@@ -84,7 +85,10 @@ void GridSides(benchmark::internal::Benchmark* b) {
   b->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 }
 
-// range(0): 0 heights, 1 albedo, 2 relief; range(1): 1 with water
+// range(0): 0 heights, 1 albedo, 2 relief; range(1): 1 with water on the
+// default grid (a map cell wider than a drainage cell: each takes its
+// drainage cell alone), 2 with water on grid 256 (the map finer than the
+// grid: the nearest channel of each cell near one)
 void BM_WaterMapCells(benchmark::State& state) {
   const UnitPlanet::PlanetRec planet = Setup::DefaultPlanetRec();
   const Exec::Execution exec = Exec::Execution::Best().WithThreads(2);
@@ -93,7 +97,8 @@ void BM_WaterMapCells(benchmark::State& state) {
   r.relief = state.range(0) == 2;
   r.projection = Maps::Projection::Equirect;
   r.width = 2048;
-  r.water = state.range(1) == 1;
+  r.water = state.range(1) >= 1;
+  if (state.range(1) == 2) r.grid = 256;
   const Maps::MapSampler sampler(r, planet, exec);
   const Maps::MapPart part = Maps::TilePart(r, Maps::CubeFace::PosX, 0, 0);
   const std::size_t cells = static_cast<std::size_t>(part.width) * part.height;
@@ -122,7 +127,7 @@ void BM_WaterMapCells(benchmark::State& state) {
 
 BENCHMARK(BM_WaterMapCells)
     ->ArgNames({"kind", "water"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_WaterGround)->Apply(GridSides);

@@ -38,6 +38,7 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"grid", "the window's water and climate take the default grid (1024)"},
     {"runoff", "the window's water takes the default runoff (500 mm a year)"},
     {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
+    {"drainage", "the window makes a globe whole, with its drainage made once for it"},
     {"erosion", "the erosion panel of the window comes later; the tool and Python take --erosion"},
     {"erosion-years", "the window's globes are of the uneroded ground (no --erosion)"},
     {"erosion-k", "the window's globes are of the uneroded ground (no --erosion)"},

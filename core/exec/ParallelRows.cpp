@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -182,6 +183,31 @@ const RowControl* RowPasses::Next(int loopRows) {
   }
   base += loopRows;
   return &current;
+}
+
+const RowControl* RowPasses::NextShare(long long shareRows) {
+  if (outer == nullptr) return nullptr;
+  current.cancel = outer->cancel;
+  current.progress = nullptr;
+  if (outer->progress) {
+    current.progress = [this, first = base, shareRows, shown = 0LL](long long done,
+                                                                    long long all) mutable {
+      if (all <= 0) return;
+      // done <= all, so done * shareRows stays far below 2^63 for any grid
+      const long long scaled = std::clamp(done, 0LL, all) * shareRows / all;
+      if (scaled <= shown) return;
+      shown = scaled;
+      outer->progress(first + scaled, total);
+    };
+  }
+  base += shareRows;
+  return &current;
+}
+
+void RowPasses::Skip(long long count) {
+  if (count <= 0) return;
+  base += count;
+  if (outer != nullptr && outer->progress) outer->progress(base, total);
 }
 
 }  // namespace Exec

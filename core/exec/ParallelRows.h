@@ -111,6 +111,13 @@ class RowPasses {
   const RowControl* Next();
   // The same for a loop of `loopRows` rows (with the second constructor).
   const RowControl* Next(int loopRows);
+  // The control of a computation of its own progress (done of its own
+  // total), counted as `shareRows` rows of this one's: its done scaled onto
+  // them, reported only when the scaled count rises.
+  const RowControl* NextShare(long long shareRows);
+  // `count` rows counted as done at once (a step that had nothing to do),
+  // reported as one progress.
+  void Skip(long long count);
 
  private:
   const RowControl* outer;

@@ -57,7 +57,8 @@ class MapSampler::BiomeColors final : public LandColors {
 MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
                        const Exec::Execution& exec, const std::atomic<bool>* cancel,
                        std::shared_ptr<const MapDrainage> drainage,
-                       std::shared_ptr<const Erosion::ChangeField> erosion)
+                       std::shared_ptr<const Erosion::ChangeField> erosion,
+                       Exec::RowPasses* passes)
     : request_(request),
       planet_(planet),
       exec_(exec),
@@ -65,6 +66,7 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
       shading_(planet, EquivalentExtent(planet, request),
                2.0 * std::numbers::pi / EquatorCells(request), request.seed, request.seaFloor),
       cancel_(cancel),
+      preparePasses_(passes),
       erosion_(request.erosion.steps > 0 ? std::move(erosion) : nullptr) {
   if (request.erosion.steps > 0 && !erosion_) PrepareErosion();
   if (const auto prepare = KindEntry(request.kind).parts->prepare) (this->*prepare)();
@@ -88,6 +90,45 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
     waterSpan_ = range.high - range.low;
     waterSea_ = SeaLevelHeight(planet_);
   }
+  // The steps that had nothing to do, counted at once
+  if (preparePasses_) preparePasses_->Skip(PrepareRows(request_) - preparedRows_);
+  preparePasses_ = nullptr;
+}
+
+namespace {
+
+// The rows of a preparation's steps, as each counts its own progress: a
+// drainage reads the ground and passes over the grid's face rows twice
+// more (the descent, the areas); the erosion reads the ground first
+long long DrainageRows(int n) { return 18LL * n; }
+long long ErosionRows(const MapRequest& r) {
+  return 6LL * r.grid + Erosion::ProgressRows(r.grid, r.erosion.steps);
+}
+long long ClimateRows(int n) { return 6LL * n * (2 + Climate::Sweeps(n)); }
+
+bool TakesClimate(const MapRequest& r) {
+  return r.kind == Kind::Temperature || r.kind == Kind::Precipitation || r.kind == Kind::Biome ||
+         ((r.kind == Kind::Color || r.kind == Kind::Masks) && r.palette == ColorPalette::Biome);
+}
+
+}  // namespace
+
+long long MapSampler::PrepareRows(const MapRequest& r) {
+  long long rows = 0;
+  if (r.erosion.steps > 0) rows += ErosionRows(r);
+  // With erosion the water's drainage is the erosion's own
+  if (r.kind == Kind::Flow || (r.water && r.erosion.steps <= 0)) rows += DrainageRows(r.grid);
+  if (TakesClimate(r)) rows += ClimateRows(r.grid);
+  return rows;
+}
+
+const Exec::RowControl* MapSampler::PrepareControl(long long rows, Exec::RowControl& own) {
+  if (preparePasses_ == nullptr) {
+    own.cancel = cancel_;
+    return &own;
+  }
+  preparedRows_ += rows;
+  return preparePasses_->NextShare(rows);
 }
 
 // The map's erosion request is the erosion's options, defaults included
@@ -104,10 +145,12 @@ void MapSampler::PrepareErosion() {
   const Water::CubeSphere grid(request_.grid, planet_.Radius);
   Erosion::Validate(o, grid);
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
-  Exec::RowControl control;
-  control.cancel = cancel_;
-  Water::Ground ground = Water::ReadGround(grid, terrain, exec_, &control);
-  Erosion::Eroded eroded = Erosion::Erode(grid, std::move(ground), exec_, o, &control);
+  Exec::RowControl own;
+  Water::Ground ground =
+      Water::ReadGround(grid, terrain, exec_, PrepareControl(6LL * request_.grid, own));
+  Erosion::Eroded eroded = Erosion::Erode(
+      grid, std::move(ground), exec_, o,
+      PrepareControl(Erosion::ProgressRows(request_.grid, request_.erosion.steps), own));
   // The runoff only scales the discharge: the routing is the erosion's
   if (request_.water) {
     eroded.drainage.runoffMmPerYear = request_.runoff;
@@ -154,7 +197,7 @@ void CheckGridMemory(const Water::CubeSphere& grid, std::size_t needed, const ch
 
 }  // namespace
 
-std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
+std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() {
   if (erodedDrainage_) return erodedDrainage_;
   const Water::CubeSphere grid(request_.grid, planet_.Radius);
   CheckGridMemory(grid, Water::DrainageBytes(request_.grid), "drainage");
@@ -166,12 +209,12 @@ std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
     return std::make_shared<const MapDrainage>(MapDrainage{grid, Water::ReadDrainageFile(file, key)});
   }
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
-  Exec::RowControl control;
-  control.cancel = cancel_;
+  Exec::RowControl own;
+  const Exec::RowControl* control = PrepareControl(DrainageRows(request_.grid), own);
   Water::DrainageOptions options;
   options.runoffMmPerYear = request_.runoff;
   auto made = std::make_shared<const MapDrainage>(
-      MapDrainage{grid, Water::ComputeDrainage(grid, terrain, exec_, options, &control)});
+      MapDrainage{grid, Water::ComputeDrainage(grid, terrain, exec_, options, control)});
   if (!file.empty()) Water::WriteDrainageFile(file, key, made->drainage);
   return made;
 }
@@ -179,12 +222,29 @@ std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
 void MapSampler::AddWater(const double* x, const double* y, const double* z, std::size_t n,
                           double* h, std::uint8_t* water) const {
   if (!channels_) return;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double metres = (h[i] - waterSea_) * waterSpan_;
-    const Water::WaterCell w = channels_->At(Vector3D{x[i], y[i], z[i]}, metres);
-    // The ground away from the water keeps its own bits
-    if (w.metres != metres) h[i] = waterSea_ + w.metres / waterSpan_;
-    if (water) water[i] = w.lake ? 1 : w.river ? 2 : 0;
+  if (water) std::fill_n(water, n, std::uint8_t{0});
+  const Water::CubeSphere& grid = channels_->Grid();
+  // A chunk at a time: the cells first, then whether each is quiet, so that
+  // the lookups of the chunk's cells overlap instead of waiting one by one
+  constexpr std::size_t Chunk = 64;
+  std::array<Water::CellIndex, Chunk> home;
+  std::array<bool, Chunk> quiet;
+  for (std::size_t first = 0; first < n; first += Chunk) {
+    const std::size_t count = std::min(Chunk, n - first);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = first + k;
+      home[k] = grid.CellAt(Vector3D{x[i], y[i], z[i]});
+    }
+    for (std::size_t k = 0; k < count; ++k) quiet[k] = channels_->Quiet(home[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (quiet[k]) continue;
+      const std::size_t i = first + k;
+      const double metres = (h[i] - waterSea_) * waterSpan_;
+      const Water::WaterCell w = channels_->At(Vector3D{x[i], y[i], z[i]}, metres, home[k]);
+      // The ground away from the water keeps its own bits
+      if (w.metres != metres) h[i] = waterSea_ + w.metres / waterSpan_;
+      if (water) water[i] = w.lake ? 1 : w.river ? 2 : 0;
+    }
   }
 }
 
@@ -212,10 +272,10 @@ void MapSampler::PrepareClimate() {
   climateGrid_.emplace(request_.grid, planet_.Radius);
   CheckGridMemory(*climateGrid_, Climate::ClimateBytes(request_.grid), "climate");
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
-  Exec::RowControl control;
-  control.cancel = cancel_;
+  Exec::RowControl own;
   climate_ = Climate::ComputeClimate(*climateGrid_, terrain, planet_, exec_,
-                                     Climate::ClimateOptions{}, &control);
+                                     Climate::ClimateOptions{},
+                                     PrepareControl(ClimateRows(request_.grid), own));
   if (request_.kind == Kind::Biome) biomes_.assign(climate_.biome.begin(), climate_.biome.end());
 }
 

@@ -47,7 +47,11 @@ class MapSampler {
   // Measures the heights' ranges (MapHeights) on the threads of `exec` and
   // prepares what the kind needs (a flow map: the planet's drainage). The
   // preparation stops at `cancel` (optional; Exec::Cancelled) as the bands'
-  // rows do; its work is not counted in the bands' progress.
+  // rows do. With `passes` (optional; its control's cancel then stops the
+  // preparation) the preparation takes its first PrepareRows(request) rows,
+  // rising through the drainage, the erosion and the climate as they are
+  // made, and counts what it had nothing to do for (a drainage given or
+  // read from its file) at once.
   // With water, `drainage` (when given) is the planet's drainage on the
   // request's grid and runoff, made before (another sampler's, or read);
   // otherwise the sampler makes it (std::invalid_argument for one of another
@@ -57,7 +61,8 @@ class MapSampler {
   MapSampler(const MapRequest& request, const UnitPlanet::PlanetRec& planet,
              const Exec::Execution& exec, const std::atomic<bool>* cancel = nullptr,
              std::shared_ptr<const MapDrainage> drainage = nullptr,
-             std::shared_ptr<const Erosion::ChangeField> erosion = nullptr);
+             std::shared_ptr<const Erosion::ChangeField> erosion = nullptr,
+             Exec::RowPasses* passes = nullptr);
   ~MapSampler();
   MapSampler(const MapSampler&) = delete;
   MapSampler& operator=(const MapSampler&) = delete;
@@ -74,6 +79,11 @@ class MapSampler {
   // whole part, filled band by band as the raster writer hands the bands
   // (Raster::BandRows rows each, the last one shorter).
   static long long PartRows(const MapRequest& request, const MapPart& part);
+  // The rows that the preparation of a sampler of `request` counts in
+  // progress: the drainage's, the erosion's and the climate's passes over
+  // the grid's face rows where the request needs them, 0 for maps that need
+  // none. A map's progress is its PrepareRows and its parts' PartRows.
+  static long long PrepareRows(const MapRequest& request);
 
   // Fills the band (rows band.firstRow .. of the part, band.width the part's
   // width) with heights 0..1, colour bytes or normals (band.rgb or
@@ -153,7 +163,10 @@ class MapSampler {
   // The drainage of the planet on the request's grid (of the eroded ground
   // with erosion), refused before it is allocated when the memory would not
   // hold it.
-  std::shared_ptr<const MapDrainage> MakeDrainage() const;
+  std::shared_ptr<const MapDrainage> MakeDrainage();
+  // The control of a step of the preparation counted as `rows` rows: the
+  // passes' share, or `own` holding the cancel flag alone.
+  const Exec::RowControl* PrepareControl(long long rows, Exec::RowControl& own);
 
  public:
   // With water: the heights h[0..n) (0..1) of directions (x, y, z)[0..n)
@@ -177,6 +190,8 @@ class MapSampler {
   // Flow maps: the drainage's grid and each of its cells' upstream area
   // (km^2, 0 on the sea) as the map holds it
   const std::atomic<bool>* cancel_;  // of the preparation only
+  Exec::RowPasses* preparePasses_ = nullptr;  // while the constructor runs
+  long long preparedRows_ = 0;                // of PrepareRows, taken so far
   std::optional<Water::CubeSphere> flowGrid_;
   std::vector<float> flowArea_;
   // Climate maps and the biome palette: the grid and the climate of its cells

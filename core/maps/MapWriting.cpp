@@ -319,13 +319,18 @@ void WriteWarpedMap(const std::string& fileName, const MapRequest& request,
   d.compression = MapCompression(request, exec.threads());
 
   const MapPart part = TilePart(source, CubeFace::PosX, 0, 0);
-  Exec::RowPasses passes(control, MapSampler::PartRows(source, part));
+  Exec::RowPasses passes(control, MapSampler::PrepareRows(source) +
+                                      MapSampler::PartRows(source, part));
   std::optional<MapSampler> sampler;
   Raster::RasterDescription equirect = Describe(planet, source, part, std::nullopt, exec.threads());
   equirect.nanNoData = false;  // the warped cells' nodata is the warped map's own
   Raster::WriteWarped(fileName, d, equirect,
                       [&](Raster::RowBand& band) {
-                        if (!sampler) sampler.emplace(source, planet, exec, control ? control->cancel : nullptr);
+                        if (!sampler) {
+                          sampler.emplace(source, planet, exec,
+                                          control ? control->cancel : nullptr, nullptr, nullptr,
+                                          &passes);
+                        }
                         sampler->Fill(part, band, &passes);
                       },
                       control ? control->cancel : nullptr);
@@ -372,9 +377,10 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
     return;
   }
 
-  // Progress over every loop of every band of every raster
+  // Progress over the sampler's preparation and every loop of every band
+  // of every raster
   std::optional<MapSampler> sampler;
-  long long total = 0;
+  long long total = MapSampler::PrepareRows(request);
   for (const MapPlan::Raster& raster : plan.rasters) {
     total += MapSampler::PartRows(request, raster.part);
   }
@@ -390,7 +396,10 @@ void WriteMap(const std::string& fileName, const MapRequest& request, const Plan
             at, Describe(planet, request, raster.part, raster.tile, exec.threads(), raster.mask),
             [&](Raster::RowBand& band) {
               // Made once the first file is reserved
-              if (!sampler) sampler.emplace(request, planet, exec, control ? control->cancel : nullptr);
+              if (!sampler) {
+                sampler.emplace(request, planet, exec, control ? control->cancel : nullptr,
+                                nullptr, nullptr, &passes);
+              }
               if (raster.mask >= 0) {
                 sampler->FillMask(raster.part, band, raster.mask, &passes);
               } else {

@@ -94,6 +94,7 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   map.grid = r.grid;
   map.runoff = r.runoff;
   map.minAreaKm2 = r.minAreaKm2;
+  map.drainageFile = r.drainageFile;
   map.erosion = r.erosion;
   return map;
 }
@@ -455,24 +456,36 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     binary.emplace(fileName);
   }
 
-  // Progress: the textures' bands, then the faces' loops
+  // Progress: the textures' drainage (with water), bands, then the faces'
+  // loops
   const int n = request.subdivisions;
   const int w = request.textureWidth;
   const Maps::MapRequest textures = TextureRequest(request);
   const Maps::MapRequest normalTextures = NormalRequest(request);
   const Maps::MapPart facePart{CubeFace::PosX, 0, 0, w, w};
-  Exec::RowPasses passes(control, 6 * (Maps::MapSampler::PartRows(textures, facePart) +
-                                       Maps::MapSampler::PartRows(normalTextures, facePart) +
-                                       FaceLoopRows(n)));
+  Exec::RowPasses passes(control, Maps::MapSampler::PrepareRows(textures) +
+                                      6 * (Maps::MapSampler::PartRows(textures, facePart) +
+                                           Maps::MapSampler::PartRows(normalTextures, facePart) +
+                                           FaceLoopRows(n)));
 
   // The colour textures, one PNG per face, the roughness textures after
   // them, computed with the colours (the face's water mask is kept
   // meanwhile, a byte a texel), then the normal textures; the mesh takes
   // the same heights
-  const Maps::MapSampler sampler(textures, planet, exec);
+  const Maps::MapSampler sampler(textures, planet, exec, nullptr, nullptr, nullptr, &passes);
   std::vector<std::vector<std::uint8_t>> pngs(18);
   std::vector<double> levels;
+  std::vector<float> values;  // with water: every mask of a band, mask after mask
   std::vector<std::uint8_t> water;
+  // With water the rivers and lakes are smooth too, as the albedo paints them
+  const std::size_t masks = Maps::KindBands(Maps::KindEntry(textures.kind), true).size();
+  auto maskAt = [](const char* name) {
+    return static_cast<std::size_t>(
+        std::find_if(Maps::MaskNames.begin(), Maps::MaskNames.end(),
+                     [&](const char* m) { return std::string_view(m) == name; }) -
+        Maps::MaskNames.begin());
+  };
+  const std::size_t lakeMask = maskAt("lake"), riverMask = maskAt("river");
   for (const CubeFace face : Maps::CubeFaces) {
     const auto f = static_cast<std::size_t>(face);
     Raster::RasterDescription d;
@@ -483,11 +496,24 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     const Maps::MapPart part{face, 0, 0, w, w};
     water.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(w), 0);
     pngs[f] = Raster::EncodePng(d, [&](Raster::RowBand& band) {
-      levels.assign(band.rgb.size() / 3, 0.0);
-      band.heights = levels;
-      sampler.FillMask(part, band, 0, &passes);  // water, 0 or 1
+      const std::size_t count = band.rgb.size() / 3;
       const std::size_t at = static_cast<std::size_t>(band.firstRow) * static_cast<std::size_t>(w);
-      for (std::size_t i = 0; i < levels.size(); ++i) water[at + i] = levels[i] > 0.5 ? 1 : 0;
+      if (!request.water) {
+        levels.assign(count, 0.0);
+        band.heights = levels;
+        sampler.FillMask(part, band, 0, &passes);  // water, 0 or 1
+        for (std::size_t i = 0; i < count; ++i) water[at + i] = levels[i] > 0.5 ? 1 : 0;
+        return;
+      }
+      values.assign(masks * count, 0.0f);
+      band.values = values;
+      sampler.Fill(part, band, &passes);  // the masks (water first) and the colours
+      for (std::size_t i = 0; i < count; ++i) {
+        water[at + i] = values[i] > 0.5f || values[lakeMask * count + i] > 0.5f ||
+                                values[riverMask * count + i] > 0.5f
+                            ? 1
+                            : 0;
+      }
     });
     d.format = Raster::Format::GrayPng;
     pngs[6 + f] = Raster::EncodePng(d, [&](Raster::RowBand& band) {
@@ -499,6 +525,7 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
   }
   water = {};
   levels = {};
+  values = {};
   const Maps::MapSampler normals(normalTextures, planet, exec, nullptr, sampler.Drainage(),
                                  sampler.ErosionChange());
   for (const CubeFace face : Maps::CubeFaces) {

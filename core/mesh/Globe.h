@@ -122,6 +122,9 @@ struct GlobeRequest {
   int grid = Maps::DefaultFlowGrid;
   double runoff = Maps::DefaultRunoff;
   std::optional<double> minAreaKm2;
+  // With water: a file of the drainage (Maps::MapRequest::drainageFile), read
+  // when it is there, else made and written to it. Empty: none.
+  std::string drainageFile;
   // The ground eroded on `grid` as maps with erosion have it
   // (Maps::MapRequest::erosion): the mesh, its normal and colour textures
   Maps::MapErosion erosion;

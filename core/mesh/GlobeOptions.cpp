@@ -63,6 +63,10 @@ const Maps::MapOption Options[] = {
      "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
      "grid's mean area)",
      {}, false, nullptr, nullptr},
+    {"drainage", "FILE",
+     "--water: the drainage in FILE, read when it is there (made for the same planet, grid and "
+     "runoff), else made and written to it, as for maps; not with --erosion",
+     {}, false, nullptr, nullptr},
 };
 
 // The table: the mesh's own options, then the erosion's, as maps have them
@@ -122,7 +126,7 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
   // (the erosion's too)
   const bool eroded = value("erosion") != nullptr;
   Maps::NamedOptions water{{"projection", "cube"}, {"width", "256"}};
-  std::vector<const char*> names{"water", "grid", "runoff", "min-area"};
+  std::vector<const char*> names{"water", "grid", "runoff", "min-area", "drainage"};
   names.insert(names.end(), std::begin(ErosionNames), std::end(ErosionNames));
   for (const char* name : names) {
     if (biomeGridOnly && !eroded && std::string_view(name) == "grid") continue;
@@ -133,6 +137,7 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
     request.grid = map.grid;
     request.runoff = map.runoff;
     request.minAreaKm2 = map.minAreaKm2;
+    request.drainageFile = map.drainageFile;
     request.erosion = map.erosion;
   }
   CheckGlobeRequest(request);

@@ -71,9 +71,12 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
     chord.bedFrom = bed_[c];
     chord.bedTo = bed_[down];
     chords_.push_back(chord);
-    place_[c] = Near;
     const int count = grid.Neighbours(c, around);
-    for (int k = 0; k < count; ++k) place_[around[static_cast<std::size_t>(k)]] = Near;
+    for (int k = 0; k < count; ++k) {
+      std::uint8_t& place = place_[around[static_cast<std::size_t>(k)]];
+      place = static_cast<std::uint8_t>((place & ChannelBit) | Near);
+    }
+    place_[c] = Near | ChannelBit;
   }
   // Sea and lakes last: they are decided by their own cell alone (a lake's
   // cell above the water of a lake that is not full is dry ground)
@@ -83,6 +86,12 @@ Channels::Channels(const CubeSphere& grid, const Drainage& d, double minAreaKm2,
     } else if (d.Wet(c)) {
       place_[c] = Lake;
     }
+  }
+  // Fine maps look for channels near Near cells; coarse ones at channel cells
+  const unsigned quietPlaces = (1u << Far) | (1u << Sea) | (coarse_ ? 1u << Near : 0u);
+  quiet_.assign((cells + 63) / 64, 0);
+  for (CellIndex c = 0; c < cells; ++c) {
+    if (((quietPlaces >> place_[c]) & 1u) != 0) quiet_[c >> 6] |= std::uint64_t{1} << (c & 63u);
   }
 }
 
@@ -115,17 +124,21 @@ Channels::Nearest Channels::NearestChannel(const Vector3D& p, CellIndex home) co
 
 CellIndex Channels::ChannelOf(const Vector3D& p) const {
   const CellIndex home = grid_.CellAt(p);
-  const std::uint8_t place = place_[home];
+  const std::uint8_t place = place_[home] & PlaceBits;
   if (place == Sea || place == Lake) return NoCell;
-  if (coarse_) return IsChannel(home) ? home : NoCell;
+  if (coarse_) return (place_[home] & ChannelBit) != 0 ? home : NoCell;
   if (place == Far) return NoCell;
   const Nearest n = NearestChannel(p, home);
   return n.cell != NoCell && n.distance < n.chord->halfWidth ? n.cell : NoCell;
 }
 
 WaterCell Channels::At(const Vector3D& p, double metres) const {
-  const CellIndex home = grid_.CellAt(p);
-  const std::uint8_t place = place_[home];
+  return At(p, metres, grid_.CellAt(p));
+}
+
+WaterCell Channels::At(const Vector3D& p, double metres, CellIndex home) const {
+  const std::uint8_t bits = place_[home];
+  const std::uint8_t place = bits & PlaceBits;
   WaterCell w;
   w.metres = metres;
   if (place == Sea) return w;
@@ -135,7 +148,7 @@ WaterCell Channels::At(const Vector3D& p, double metres) const {
     return w;
   }
   if (coarse_) {
-    if (IsChannel(home)) {
+    if ((bits & ChannelBit) != 0) {
       w.river = true;
       w.metres = bed_[home];
     }

@@ -71,6 +71,11 @@ class Channels {
 
   // The cell of unit direction d whose ground is `metres`.
   WaterCell At(const Vector3D& d, double metres) const;
+  // The same, d's drainage cell `home` (Grid().CellAt(d)) given.
+  WaterCell At(const Vector3D& d, double metres, CellIndex home) const;
+  // Whether every direction whose drainage cell is `home` keeps its ground
+  // and is neither lake nor river (the sea, and land away from channels).
+  bool Quiet(CellIndex home) const { return ((quiet_[home >> 6] >> (home & 63u)) & 1u) != 0; }
 
   // The drainage cell whose channel decides a map cell of direction d
   // (NoCell: none, or a lake or the sea): its nearest channel's cell.
@@ -96,8 +101,10 @@ class Channels {
     CellIndex cell = NoCell;
     double distance = 0.0, along = 0.0;  // radians on the unit sphere
   };
-  // What a cell is to the water, in one byte
+  // What a cell is to the water, in one byte: a Place, and ChannelBit on a
+  // channel cell
   enum Place : std::uint8_t { Far = 0, Sea = 1, Lake = 2, Near = 3 };
+  static constexpr std::uint8_t PlaceBits = 3, ChannelBit = 4;
   Nearest NearestChannel(const Vector3D& d, CellIndex home) const;
 
   const CubeSphere& grid_;
@@ -108,8 +115,12 @@ class Channels {
   std::vector<CellIndex> chordOf_;  // index into chords_; NoCell off the channels
   std::vector<Chord> chords_;
   // Near: a land cell outside lakes that is a channel cell or has one as a
-  // neighbour; Far: any other land cell outside lakes
+  // neighbour; Far: any other land cell outside lakes; with ChannelBit on
+  // the channel cells
   std::vector<std::uint8_t> place_;
+  // Quiet, a bit a cell (cell c: bit c % 64 of word c / 64), an eighth of
+  // place_'s bytes so that most of it stays in a core's cache
+  std::vector<std::uint64_t> quiet_;
 };
 
 }  // namespace Water

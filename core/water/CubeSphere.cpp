@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "terrain/SphereFrame.h"
 
@@ -16,6 +18,22 @@ using Axis = std::array<int, 3>;
 
 Axis AxisOf(const Vector3D& v) {
   return Axis{static_cast<int>(v.x), static_cast<int>(v.y), static_cast<int>(v.z)};
+}
+
+// The face whose centre axis has the largest component along(face) of a
+// direction (ties to the lower face), and that component
+template <class Along>
+std::pair<int, double> LargestFace(const Along& along) {
+  int face = 0;
+  double best = along(0);
+  for (int f = 1; f < 6; ++f) {
+    const double w = along(f);
+    if (w > best) {
+      best = w;
+      face = f;
+    }
+  }
+  return {face, best};
 }
 
 long long Dot(const Axis& a, long long x, long long y, long long z) {
@@ -47,13 +65,24 @@ CubeSphere::CubeSphere(int n, double radiusKm)
   for (int k = 0; k <= n; ++k) {
     edgeTan_[static_cast<std::size_t>(k)] = Maps::EquiangularCoordinate(k - n / 2.0, n);
   }
-  spanEdge_.resize(2 * static_cast<std::size_t>(n));
+  // A span is narrower than any cell (1/N against at least pi/2/N), so
+  // over the span widened by a hair (for the rounding of its lookup) the
+  // answer is the span's edge or the next
+  constexpr double Hair = 1e-12;
+  spans_.resize(2 * static_cast<std::size_t>(n));
   int edge = 0;
   for (int b = 0; b < 2 * n; ++b) {
-    const double start = -1.0 + static_cast<double>(b) / n;
+    const double start = -1.0 + static_cast<double>(b) / n - Hair;
     while (edge + 1 < n && edgeTan_[static_cast<std::size_t>(edge) + 1] <= start) ++edge;
-    spanEdge_[static_cast<std::size_t>(b)] = edge;
+    spans_[static_cast<std::size_t>(b)] = {
+        edge, edge + 1 < n ? edgeTan_[static_cast<std::size_t>(edge) + 1]
+                           : std::numeric_limits<double>::infinity()};
   }
+  // A signed unit axis as the component it picks and its sign
+  auto pick = [](const Axis& a) {
+    const int k = a[0] != 0 ? 0 : a[1] != 0 ? 1 : 2;
+    return AxisPick{k, static_cast<double>(a[static_cast<std::size_t>(k)])};
+  };
   for (int f = 0; f < 6; ++f) {
     const auto face = static_cast<Maps::CubeFace>(f);
     const Vector3D c = Maps::CubeFacePoint(face, 0.0, 0.0);
@@ -62,6 +91,9 @@ CubeSphere::CubeSphere(int n, double radiusKm)
     normal_[f] = AxisOf(c);
     right_[f] = AxisOf(Vector3D{s.x - c.x, s.y - c.y, s.z - c.z});
     down_[f] = AxisOf(Vector3D{t.x - c.x, t.y - c.y, t.z - c.z});
+    normalPick_[f] = pick(normal_[f]);
+    rightPick_[f] = pick(right_[f]);
+    downPick_[f] = pick(down_[f]);
   }
 }
 
@@ -83,26 +115,33 @@ Vector3D CubeSphere::Centre(CellIndex cell) const {
 }
 
 CellIndex CubeSphere::CellAt(const Vector3D& d) const {
+  if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return CellAtAny(d);
+  // A face's axes are signed unit axes: each product with d is one signed
+  // component of d, the same value as the full dot product (but for the
+  // sign of a zero, which no comparison below sees)
+  const double component[3] = {d.x, d.y, d.z};
+  auto along = [&](const AxisPick& a) { return a.sign * component[a.axis]; };
+  const auto [face, best] = LargestFace([&](int f) { return along(normalPick_[f]); });
+  if (!(best > 0.0)) return CellAtAny(d);  // the zero direction
+  // The last edge k at or below the face coordinate v (-1..1 here:
+  // edgeTan_[k] <= v), within 0..N-1: the edge of v's span, or the next one
+  auto index = [&](double v) {
+    const double span = std::clamp((v + 1.0) * n_, 0.0, 2.0 * n_ - 1.0);
+    const Span& at = spans_[static_cast<std::size_t>(span)];
+    return at.edge + static_cast<int>(at.nextEdge <= v);
+  };
+  return Cell(face, index(along(rightPick_[face]) / best), index(along(downPick_[face]) / best));
+}
+
+CellIndex CubeSphere::CellAtAny(const Vector3D& d) const {
   auto along = [&](const Axis& a) { return a[0] * d.x + a[1] * d.y + a[2] * d.z; };
-  int face = 0;
-  double best = along(normal_[0]);
-  for (int f = 1; f < 6; ++f) {
-    const double w = along(normal_[f]);
-    if (w > best) {
-      best = w;
-      face = f;
-    }
-  }
+  const auto [face, best] = LargestFace([&](int f) { return along(normal_[f]); });
   // The last edge k at or below the face coordinate v (edgeTan_[k] <= v),
-  // within 0..N-1: first the edge of v's span, then moved to the edge the
-  // table says (at most one step: a span is narrower than any cell)
+  // within 0..N-1, by search (NaN: the last)
   auto index = [&](double v) {
     if (std::isnan(v)) return n_ - 1;
-    const double span = std::clamp((v + 1.0) * n_, 0.0, 2.0 * n_ - 1.0);
-    long long k = spanEdge_[static_cast<std::size_t>(span)];
-    while (k > 0 && edgeTan_[static_cast<std::size_t>(k)] > v) --k;
-    while (k + 1 < n_ && edgeTan_[static_cast<std::size_t>(k) + 1] <= v) ++k;
-    return static_cast<int>(k);
+    const auto above = std::upper_bound(edgeTan_.begin() + 1, edgeTan_.end() - 1, v);
+    return static_cast<int>(above - edgeTan_.begin()) - 1;
   };
   return Cell(face, index(along(right_[face]) / best), index(along(down_[face]) / best));
 }

@@ -88,10 +88,23 @@ class CubeSphere {
   std::vector<double> centreTan_;  // tan a(k), k = 0..N-1
   std::vector<double> edgeTan_;    // tan of the cell edges' angles, 0..N
   // For 2N equal spans of the face coordinate over -1..1: the last edge at
-  // or below the span's start, 0..N-1 (each span holds at most one edge)
-  std::vector<int> spanEdge_;
+  // or below the span's start (less a hair), 0..N-1, and the next edge's
+  // tan (infinite after the last); each span holds at most one edge
+  struct Span {
+    int edge;
+    double nextEdge;
+  };
+  std::vector<Span> spans_;
   // Per face the integer axes of its plane: centre normal, s and t
   std::array<std::array<int, 3>, 6> normal_{}, right_{}, down_{};
+  // The same axes as the component of a direction each picks, and its sign
+  struct AxisPick {
+    int axis;
+    double sign;
+  };
+  std::array<AxisPick, 6> normalPick_{}, rightPick_{}, downPick_{};
+  // CellAt of directions with a component that is not finite, or of zero
+  CellIndex CellAtAny(const Vector3D& direction) const;
 };
 
 }  // namespace Water

@@ -222,8 +222,10 @@ py::array MapArray(const PlanetRec& planet, const Maps::MapRequest& request,
     // working heights stay bounded by a band
     const long long partRows = Maps::MapSampler::PartRows(
         request, Maps::TilePart(request, faces.front(), i, j));
-    Exec::RowPasses passes(control, partRows * static_cast<long long>(faces.size()));
-    const Maps::MapSampler sampler(request, planet, exec, control ? control->cancel : nullptr);
+    Exec::RowPasses passes(control, Maps::MapSampler::PrepareRows(request) +
+                                        partRows * static_cast<long long>(faces.size()));
+    const Maps::MapSampler sampler(request, planet, exec, control ? control->cancel : nullptr,
+                                   nullptr, nullptr, &passes);
     std::vector<float> values;  // masks: one band of rows, mask after mask
     for (std::size_t f = 0; f < faces.size(); ++f) {
       const Maps::MapPart part = Maps::TilePart(request, faces[f], i, j);

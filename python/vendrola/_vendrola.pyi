@@ -160,6 +160,7 @@ def write_globe(planet: Planet, path: _Path, *, threads: int | None = None,
                 relief_m: tuple[float, float] = ..., sea: str = ...,
                 texture_width: int = ..., scale: float = ..., lod: int = ...,
                 palette: str = ..., grid: int = ..., water: bool = ..., runoff: float = ..., min_area: float = ...,
+                drainage: _Path = ...,
                 erosion: int = ..., erosion_years: float = ..., erosion_k: float = ...,
                 erosion_m: float = ..., erosion_n: float = ..., diffusion: float = ...,
                 uplift: float = ...) -> None: ...

@@ -238,5 +238,23 @@ fi
 [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "p.drainage: the drainage of this planet on grid 64 with runoff 500 mm, not of this map's planet on grid 64 with runoff 250 mm" err.txt ||
   fail "foreign drainage: $(cat err.txt)"
 
+# --- a globe reads the same drainage file (or writes it), with the bytes of
+# a globe that makes its own; --drainage needs --water and refuses --erosion
+globe() { "$cli" mesh p.pla "$@" --subdivisions 8 --texture-width 256 --water --grid 64; }
+globe g0.glb 2>err.txt || fail "globe: $(cat err.txt)"
+globe g1.glb --drainage p.drainage 2>err.txt || fail "globe reading the drainage: $(cat err.txt)"
+cmp -s g0.glb g1.glb || fail "a globe of the drainage file differs from one of its own"
+globe g2.glb --drainage g.drainage 2>err.txt || fail "globe writing the drainage: $(cat err.txt)"
+cmp -s p.drainage g.drainage || fail "the globe's drainage file differs from the map's"
+for extra in "--erosion 1" ""; do
+  # shellcheck disable=SC2086
+  if "$cli" mesh p.pla g3.glb --subdivisions 8 --drainage p.drainage ${extra:+--water $extra} \
+      2>err.txt; then
+    fail "mesh --drainage ${extra:-without --water} was taken"
+  fi
+  [ "$(wc -l <err.txt)" -eq 1 ] && grep -q -- "--drainage" err.txt && [ ! -e g3.glb ] ||
+    fail "mesh --drainage ${extra:-without --water}: $(cat err.txt)"
+done
+
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "water: all checks passed"

@@ -444,6 +444,19 @@ def test_progress_rises_to_the_total():
     assert calls[-1][0] == calls[-1][1] == 2048
 
 
+def test_progress_counts_a_water_maps_drainage_before_its_rows():
+    calls = []
+    # A drainage of some tenths of a second: the progress, looked at every
+    # 50 ms, shows it
+    vendrola.map_heights(vendrola.Planet(), "equirect", 512, water=True, grid=512, threads=1,
+                         progress=lambda done, total: calls.append((done, total)))
+    done = [d for d, _ in calls]
+    total = calls[-1][1]
+    rows = 256  # the map's own
+    assert done == sorted(done) and done[-1] == total > rows
+    assert any(0 < d < total - rows for d in done)
+
+
 def test_progress_answering_false_cancels_and_leaves_no_file(tmp_path):
     old = tmp_path / "world.r16"
     old.write_bytes(b"old")

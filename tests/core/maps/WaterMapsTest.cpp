@@ -342,3 +342,55 @@ TEST(WaterMaps, ATileFromADrainageFileIsTheTileMadeAfresh) {
         << e.what();
   }
 }
+
+TEST(WaterMaps, ProgressRisesThroughTheDrainageAndCancelStopsIt) {
+  // Maps that make a drainage (or a climate) first: their progress counts
+  // it before the rows, rises to the end, and a cancel while it is made
+  // stops the map there, leaving no file
+  struct Case {
+    const char* name;
+    MapRequest request;
+  };
+  MapRequest flow = WaterRequest(Kind::Flow, Projection::Equirect, 512);
+  flow.water = false;
+  MapRequest temperature = flow;
+  temperature.kind = Kind::Temperature;
+  const Case cases[] = {
+      {"heights with water", WaterRequest(Kind::Height, Projection::Equirect, 512)},
+      {"relief with water", WaterRequest(Kind::Color, Projection::Equirect, 512, true)},
+      {"flow", flow},
+      {"temperature", temperature},
+  };
+  const PlanetRec planet = testplanets::Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long prepare = MapSampler::PrepareRows(c.request);
+    const long long rows =
+        prepare + MapSampler::PartRows(c.request, TilePart(c.request, CubeFace::PosX, 0, 0));
+    ASSERT_GT(prepare, 0);
+    const testfiles::TempDir dir;
+    std::vector<long long> seen;
+    Exec::RowControl control;
+    control.progress = [&](long long done, long long total) {
+      EXPECT_EQ(total, rows);
+      seen.push_back(done);
+    };
+    WriteMap(dir.File("m.tif"), c.request, planet, testexec::Fast(), &control);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a count repeated";
+    EXPECT_EQ(seen.back(), rows);
+    // Several counts while the preparation ran, not one jump over it
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [&](long long d) { return d < prepare; }),
+              10);
+
+    // Cancelled a tenth of the way through the preparation
+    testexec::CancelPartWay early(10 * rows / prepare);
+    const testfiles::TempDir cancelled;
+    EXPECT_THROW(WriteMap(cancelled.File("m.tif"), c.request, planet, testexec::Fast(), &early.control),
+                 Exec::Cancelled);
+    EXPECT_GT(early.seen, 0);
+    EXPECT_LT(early.seen, prepare);
+    EXPECT_TRUE(cancelled.Names().empty());
+  }
+}

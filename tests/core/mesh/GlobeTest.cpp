@@ -275,6 +275,7 @@ void ExpectTexturesAreTheCubeMaps(bool withWater, bool eroded = false,
   Maps::WriteMap(dir.File("n.png"), map, planet, testexec::Fast());
   const tinygltf::Model m = Load(dir.File("g.glb"));
   std::size_t wet = 0;  // water cells of all faces
+  std::size_t freshTotal = 0;  // lake and river cells of all faces
   for (const Maps::CubeFace face : Maps::CubeFaces) {
     SCOPED_TRACE(Maps::CubeFaceName(face));
     const auto f = static_cast<std::size_t>(face);
@@ -304,13 +305,21 @@ void ExpectTexturesAreTheCubeMaps(bool withWater, bool eroded = false,
     auto masks = rasterread::Open(dir.File(std::string("m_") + Maps::CubeFaceSuffix(face) + ".tif"));
     ASSERT_TRUE(masks);
     const std::vector<float> water = rasterread::ReadBand<float>(*masks, 1, GDT_Float32);
-    std::size_t wrong = 0;
+    // With water the lakes and rivers (bands 8 and 9) are smooth as well
+    const std::vector<float> lake =
+        withWater ? rasterread::ReadBand<float>(*masks, 8, GDT_Float32) : std::vector<float>();
+    const std::vector<float> river =
+        withWater ? rasterread::ReadBand<float>(*masks, 9, GDT_Float32) : std::vector<float>();
+    std::size_t wrong = 0, fresh = 0;
     for (std::size_t k = 0; k < water.size(); ++k) {
       const int g = roughness.image[k * static_cast<std::size_t>(roughness.component) + green];
+      const bool inland = withWater && (lake[k] == 1.0f || river[k] == 1.0f);
       wet += water[k] == 1.0f;
-      wrong += g != (water[k] == 1.0f ? 26 : 204);  // 0.1 and 0.8 of 255
+      fresh += inland;
+      wrong += g != (water[k] == 1.0f || inland ? 26 : 204);  // 0.1 and 0.8 of 255
     }
     EXPECT_EQ(wrong, 0u);
+    freshTotal += fresh;
     // The normal texture: the face of the cube normal map
     const tinygltf::Image& normals = m.images.at(12 + f);
     auto nds = rasterread::Open(dir.File(std::string("n_") + Maps::CubeFaceSuffix(face) + ".png"));
@@ -346,6 +355,8 @@ void ExpectTexturesAreTheCubeMaps(bool withWater, bool eroded = false,
     EXPECT_EQ(uv.back(), static_cast<float>((w - 0.5) / w));
   }
   EXPECT_GT(wet, 1000u);
+  // Rivers and lakes to be smooth, with water
+  EXPECT_EQ(freshTotal > 100u, withWater) << freshTotal;
   EXPECT_EQ(m.asset.extras.Has("water_grid"), withWater);
   // The cube's kind in the extras, equiangular ones only
   const bool equiangular = mapping == Maps::CubeMapping::Equiangular;
@@ -468,6 +479,26 @@ TEST(Globe, ProgressCountsEveryRowOnce) {
   // texture's heights of one row more, then its pixels; the normal
   // texture's rows
   EXPECT_EQ(progress.total, 6 * ((8 + 3) + (8 + 1)) + 6 * (2 * 256 + 1) + 6 * 256);
+
+  // With water the drainage comes first, and a cancel while it is made
+  // stops the globe there
+  GlobeRequest water = Request(8, 1.0, Sea::Level);
+  water.water = true;
+  water.grid = 64;
+  testexec::ProgressWatch wet;
+  WriteGlobe(dir.File("w.glb"), water, Planet(), testexec::Fast(), &wet.control);
+  EXPECT_TRUE(wet.rising);
+  EXPECT_EQ(wet.last, wet.total);
+  EXPECT_GT(wet.total, progress.total);
+  const long long drainage = wet.total - progress.total;
+  testexec::CancelPartWay early(10 * wet.total / drainage);
+  TempDir cancelled;
+  EXPECT_THROW(WriteGlobe(cancelled.File("w.glb"), water, Planet(), testexec::Fast(),
+                          &early.control),
+               Exec::Cancelled);
+  EXPECT_GT(early.seen, 0);
+  EXPECT_LT(early.seen, drainage);
+  EXPECT_TRUE(cancelled.Names().empty());
 }
 
 namespace {
