@@ -596,10 +596,10 @@ void WriteGlobe(const std::string& fileName, const GlobeRequest& request, const 
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = static_cast<int>(face);
-    auto attribute = [&](const std::vector<float>& values, int type) {
-      const int view = AddView(model, offset, values.size() * sizeof(float),
+    auto attribute = [&](const std::vector<float>& floats, int type) {
+      const int view = AddView(model, offset, floats.size() * sizeof(float),
                                TINYGLTF_TARGET_ARRAY_BUFFER);
-      offset = buffer->Put(values);
+      offset = buffer->Put(floats);
       return AddAccessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, count);
     };
     const int position = attribute(v.positions, TINYGLTF_TYPE_VEC3);
