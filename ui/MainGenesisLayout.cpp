@@ -275,10 +275,38 @@ void TForm1::BuildFrame() {
     // Shown again: the map catches up with the view drawn meanwhile.
     if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap(true);
   });
+  ErosionPanel = new TErosionPanel(this);
+  ErosionPanel->OnEdited = [this, edited = Command(&TForm1::ErosionEdited)](
+                               const UnitPlanet::ErosionRec&) { edited(); };
+  ErosionPanel->OnErode = [this] { ErodeClick(); };
+  ErosionPanel->OnCancel = [this] {
+    erosionWork.Cancel();
+    ErosionPanel->SetProgress(std::nullopt);
+    ErosionPanel->SetStatus(tr("Erosion cancelled"));
+  };
+  ErosionPanel->OnShowEroded = [this](bool on) {
+    ShowEroded = on;
+    if (!on) {
+      PlanetBild->SetErosion(nullptr);
+      MapPane->SetErosion(nullptr);
+    }
+    AusgebenPlaneten();
+    if (on && !PlanetBild->Erosion())
+      ErosionPanel->SetStatus(tr("Erode to see the eroded ground"));
+  };
+  ErosionDock = new QDockWidget(tr("Erosion"), this);
+  ErosionDock->setObjectName(QStringLiteral("ErosionDock"));
+  ErosionDock->setWidget(ErosionPanel);
+  ErosionDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, ErosionDock);
+  ErosionDock->hide();  // the design's layout at the start
   ViewMenu = MainMenu1->addMenu(QStringLiteral("&View"));
   QAction* mapAction = MapDock->toggleViewAction();
   mapAction->setText(tr("&Whole Planet Map"));
   ViewMenu->addAction(mapAction);
+  QAction* erosionAction = ErosionDock->toggleViewAction();
+  erosionAction->setText(tr("&Erosion Panel"));
+  ViewMenu->addAction(erosionAction);
   HoverLabel = new QLabel(this);
   statusBar()->addPermanentWidget(HoverLabel);
 
