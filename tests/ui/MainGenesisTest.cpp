@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -447,6 +448,7 @@ class MainGenesisTest : public QObject {
   void RiversAndLakes();
   void Biomes();
   void ErosionPanel();
+  void NarrowWindowFolds();
   void NumberFieldsBesideSliders();
   void UndoRandomPlanetKeepsTheFile();
   void ViewAndGlobeDialogsExpressTheToolsOptions();
@@ -3466,6 +3468,45 @@ void MainGenesisTest::ErosionPanel() {
   // Off: the pictures as without erosion
   panel.ShowEroded->click();
   QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+}
+
+// A window narrower than the design folds its frame: the view's column
+// comes first, its view of 400 pixels and every control under it in sight,
+// the pages right after it and the file lists last, the whole scrolling
+// sideways; at the design's width again every control is back in its place.
+void MainGenesisTest::NarrowWindowFolds() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());
+  QVERIFY(scroll);
+  const QSize frame = w.size() - scroll->size();
+  const int bar = w.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &w);
+  // 785 pixels across: an 800-pixel screen less the frame
+  QVERIFY(w.minimumWidth() <= frame.width() + 785);
+  w.resize(frame + QSize(785, 661 + bar));
+  QTRY_COMPARE(scroll->viewport()->width(), 785);
+  QCOMPARE(Ui(w).PlanetBild->size(), QSize(400, 400));
+  QWidget* port = scroll->viewport();
+  for (QWidget* c : std::initializer_list<QWidget*>{
+           Ui(w).PlanetBild, Ui(w).Label12, Ui(w).CheckBox2, Ui(w).LivePreviewBox,
+           Ui(w).SpeedButton9, Ui(w).SpeedButton2, Ui(w).SpeedButton1}) {
+    const QRect r(c->mapTo(port, QPoint(0, 0)), c->size());
+    QVERIFY2(r.left() >= 0 && r.right() < port->width() && r.bottom() < port->height(),
+             qPrintable(c->metaObject()->className()));
+  }
+  QCOMPARE(Ui(w).PageControl1->x(), 415);
+  QCOMPARE(Ui(w).Panel1->x(), 835);
+  // Back at the design's width (the height as the screen leaves it)
+  w.resize(frame + QSize(995, 661));
+  QTRY_COMPARE(scroll->viewport()->width(), 995);
+  QCOMPARE(Ui(w).PlanetBild->pos(), QPoint(584, 24));
+  QCOMPARE(Ui(w).PlanetBild->width(), 400);
+  QCOMPARE(Ui(w).PageControl1->pos(), QPoint(150, 0));
+  QCOMPARE(Ui(w).Panel1->pos(), QPoint(0, 0));
+  QCOMPARE(Ui(w).SpeedButton2->x(), 948);
+  QCOMPARE(Ui(w).SpeedButton1->x(), 584);
 }
 
 // Every slider has a number field with the slider's range and steps; a
