@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "maps/MapOptions.h"
+#include "maps/MapSampler.h"
 #include "maps/OptionText.h"
 
 namespace ErosionFlags {
@@ -12,8 +13,10 @@ void Add(CLI::App* cmd, Flags& f) {
   cmd->add_option("--erosion", f.steps,
                   "Steps of erosion of the whole planet on the drainage's grid, 0.." +
                       std::to_string(Erosion::MaxSteps) +
-                      " (default 0: off); each step incises rivers, diffuses hillslopes, "
-                      "deposits in lakes and re-routes the water")
+                      " (default: the planet file's erosion, else 0: off); each step incises "
+                      "rivers, diffuses hillslopes, deposits in lakes and re-routes the water; "
+                      "each erosion option given replaces one of the planet's values, and 0 "
+                      "turns the planet's erosion off")
       ->type_name("STEPS");
   // The parameters as maps have them
   const std::pair<const char*, std::string*> parameters[] = {
@@ -25,10 +28,11 @@ void Add(CLI::App* cmd, Flags& f) {
   }
 }
 
-Erosion::ErosionOptions Read(const Flags& f) {
-  Erosion::ErosionOptions o;
+Erosion::ErosionOptions Read(const Flags& f, const UnitPlanet::ErosionRec& planet) {
+  Erosion::ErosionOptions o = Maps::ErosionOptionsOf(planet);
   if (!f.steps.empty()) {
     o.steps = OptionText::WholeInt(f.steps, "--erosion", 0, Erosion::MaxSteps);
+    if (o.steps == 0) o = {};  // off: nothing of the planet's
   }
   const auto number = [](const std::string& text, const char* option, double& into) {
     if (!text.empty()) into = OptionText::Number(text, option);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "erosion/Erosion.h"
+#include "planet/UnitPlanet.h"
 
 namespace ErosionFlags {
 
@@ -19,8 +20,10 @@ struct Flags {
 // --diffusion and --uplift to `cmd`.
 void Add(CLI::App* cmd, Flags& flags);
 
-// The options the flags give, the defaults where none is given. Throws
+// The options the flags give over the planet's erosion (`planet`; the
+// defaults, off, when not given), each flag replacing one value; --erosion
+// 0 drops all of the planet's. Throws
 // std::invalid_argument naming the option and what it allows.
-Erosion::ErosionOptions Read(const Flags& flags);
+Erosion::ErosionOptions Read(const Flags& flags, const UnitPlanet::ErosionRec& planet = {});
 
 }  // namespace ErosionFlags

@@ -95,22 +95,27 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
                           ? exec.threads()
                           : static_cast<int>(Number(o.threads, "--threads", 1, MaxThreads, true,
                                                     "a whole number from 1 to 1024"));
-  const Erosion::ErosionOptions erosion = ErosionFlags::Read(o.erosion);
+  const Erosion::ErosionOptions flagged = ErosionFlags::Read(o.erosion);
   Water::WaterVectorFiles(o.out);  // a .gpkg or .geojson name
 
   // Refused before anything is allocated
-  const std::size_t needed =
-      Water::DrainageBytes(n) + (erosion.steps > 0 ? Erosion::ErosionBytes(n) : 0) +
-      (climate ? Climate::ClimateBytes(n) : 0);
-  const std::optional<std::size_t> available = Water::AvailableMemory();
-  if (available && needed > *available) {
-    throw std::runtime_error("--grid " + std::to_string(n) + ": the drainage of " +
-                             std::to_string(6LL * n * n) + " cells needs about " +
-                             Gigabytes(static_cast<double>(needed)) + " of memory, and " +
-                             Gigabytes(static_cast<double>(*available)) + " are available");
-  }
+  const auto checkMemory = [&](bool eroded) {
+    const std::size_t needed = Water::DrainageBytes(n) + (eroded ? Erosion::ErosionBytes(n) : 0) +
+                               (climate ? Climate::ClimateBytes(n) : 0);
+    const std::optional<std::size_t> available = Water::AvailableMemory();
+    if (available && needed > *available) {
+      throw std::runtime_error("--grid " + std::to_string(n) + ": the drainage of " +
+                               std::to_string(6LL * n * n) + " cells needs about " +
+                               Gigabytes(static_cast<double>(needed)) + " of memory, and " +
+                               Gigabytes(static_cast<double>(*available)) + " are available");
+    }
+  };
+  checkMemory(flagged.steps > 0);
 
   const UnitPlanet::PlanetRec planet = readPlanet();
+  // The planet's own erosion, each flag given replacing one of its values
+  const Erosion::ErosionOptions erosion = ErosionFlags::Read(o.erosion, planet.Erosion);
+  if (erosion.steps > 0 && flagged.steps == 0) checkMemory(true);
   const Water::CubeSphere grid(n, planet.Radius);
   if (erosion.steps > 0) Erosion::Validate(erosion, grid);
   Water::WaterVectorWriter writer(o.out);

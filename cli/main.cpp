@@ -92,6 +92,7 @@ PlanetRec ReadPlanet(const std::string& path, RandomGenerator& rng) {
       throw UsageError(path + ": cannot be opened: " + reason);
     case LoadStatus::TooFewLines:
     case LoadStatus::NotText:
+    case LoadStatus::BadValue:
       throw UsageError(path + ": " + reason);
   }
   throw UsageError(path + ": not accepted");
@@ -283,8 +284,10 @@ class ProgressLine {
   }, nullptr};
 };
 
-Maps::MapRequest MapRequestOf(const Options& o) {
-  return Maps::BuildMapRequest(o.kind, o.out, o.map.Given());
+// The map's request over the planet's own erosion.
+Maps::MapRequest MapRequestOf(const Options& o, const UnitPlanet::ErosionRec& planetErosion) {
+  return Maps::BuildMapRequest(o.kind, o.out, o.map.Given(), Maps::OptionSpelling::Tool,
+                               planetErosion);
 }
 
 // The map command's summary, from the kinds' table: each kind's formats.
@@ -307,9 +310,9 @@ std::string MapKindHelp() {
 }
 
 int RunMap(const Options& o, const Exec::Execution& exec) {
-  const Maps::MapRequest request = MapRequestOf(o);
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const Maps::MapRequest request = MapRequestOf(o, planet.Erosion);
   const auto claim = CliOutputs::Claim(o.out, Maps::MapFiles(o.out, request), o.planet, o.noWait);
   ProgressLine progress("the map");
   Maps::WriteMap(o.out, request, planet, exec, progress.Control());
@@ -317,9 +320,10 @@ int RunMap(const Options& o, const Exec::Execution& exec) {
 }
 
 int RunMesh(const Options& o, const Exec::Execution& exec) {
-  const Globe::GlobeRequest request = Globe::BuildGlobeRequest(o.mesh.Given());
   RandomGenerator rng;
   const PlanetRec planet = ReadPlanet(o.planet, rng);
+  const Globe::GlobeRequest request =
+      Globe::BuildGlobeRequest(o.mesh.Given(), Maps::OptionSpelling::Tool, planet.Erosion);
   const auto claim = CliOutputs::Claim(o.out, {o.out}, o.planet, o.noWait);
   ProgressLine progress("the globe");
   Globe::WriteGlobe(o.out, request, planet, exec, progress.Control());

@@ -30,7 +30,8 @@ class BiomeMarks {
   BiomeMarks(const UnitPlanet::PlanetRec& planet, const Water::CubeSphere& grid,
              Climate::ClimateField field);
 
-  // Whether this is the climate of `planet` (every value but the angles).
+  // Whether this is the climate of `planet` (every value but the angles and
+  // the erosion: the climate is that of the uneroded ground).
   bool Fits(const UnitPlanet::PlanetRec& planet) const;
   static UnitPlanet::PlanetRec Unturned(UnitPlanet::PlanetRec planet);
 

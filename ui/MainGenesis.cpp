@@ -206,6 +206,15 @@ void TForm1::FormCreate() {
   Biomes = QSettings().value(BiomesKey, false).toBool();
   BiomesAction->setChecked(Biomes);
   MapPane->SetBiomes(Biomes);
+  ErodeWork = &erosionWork;
+  erosionWork.receiver = this;
+  erosionWork.OnProgress = [this](int percent) { ErosionPanel->SetProgress(percent); };
+  erosionWork.OnDone = [this](std::shared_ptr<const ErosionMarks> marks) { ErosionDone(marks); };
+  erosionWork.OnFailed = [this](const QString& why) {
+    ErosionPanel->SetProgress(std::nullopt);
+    ErosionPanel->SetStatus(tr("Cannot erode: %1").arg(why));
+  };
+  ErosionPanel->Show(Planet.Erosion);
   ShowRecentFiles();
 }
 
@@ -311,6 +320,8 @@ void TForm1::AusgebenPlaneten() {
     clock.start();
     if (RiversLakes) ShowWater(aloneLayer == 0);
     if (Biomes) ShowBiomes(aloneLayer == 0);
+    ErosionPanel->Show(Planet.Erosion);
+    ShowErosion();
     RandomGenerator steady;
     PlanetBild->Render(Planet, ShadeMode, ViewExtent, PictureRng(steady), Execution,
                        aloneLayer == 0 ? tr("Whole planet")
@@ -486,6 +497,49 @@ void TForm1::BiomesDone(const std::shared_ptr<const BiomeMarks>& marks) {
   DrawAidAgain();
 }
 
+void TForm1::ErosionEdited() {
+  Planet.Erosion = ErosionPanel->Values();
+  ErosionPanel->SetStatus(tr("Erode to see the planet with these settings"));
+  // The erosion shown no longer fits: the picture without it
+  if (ShowEroded) AusgebenPlaneten();
+  else ShowErosion();
+}
+
+void TForm1::ErodeClick() {
+  Planet.Erosion = ErosionPanel->Values();
+  UpdateModifiedMark();
+  if (Planet.Erosion.steps <= 0) {
+    ErosionPanel->SetStatus(tr("The erosion is off: give it steps to erode"));
+    return;
+  }
+  const int grid = erosionWork.Grid();
+  if (std::shared_ptr<const ErosionMarks> made = erosionWork.Want(Planet, Execution)) {
+    ErosionDone(made);
+    return;
+  }
+  ErosionPanel->SetProgress(0);
+  ErosionPanel->SetStatus(tr("Eroding on a grid of 6 × %1 × %1 cells").arg(grid));
+}
+
+void TForm1::ErosionDone(const std::shared_ptr<const ErosionMarks>& marks) {
+  if (!marks->Fits(Planet)) return;
+  ErosionPanel->SetProgress(std::nullopt);
+  ErosionPanel->SetStatus(tr("Eroded: %1 steps").arg(marks->Erosion().steps));
+  if (!ShowEroded) return;
+  PlanetBild->SetErosion(marks);
+  MapPane->SetErosion(marks);
+  DrawAidAgain();
+}
+
+void TForm1::ShowErosion() {
+  if (!ShowEroded && !erosionWork.Working()) return;
+  std::shared_ptr<const ErosionMarks> marks = erosionWork.Want(Planet, Execution, false);
+  if (!erosionWork.Working()) ErosionPanel->SetProgress(std::nullopt);
+  if (!ShowEroded) return;
+  PlanetBild->SetErosion(marks);
+  MapPane->SetErosion(std::move(marks));
+}
+
 void TForm1::Edited() {
   UpdateModifiedMark();
   RequestPreview();
@@ -555,6 +609,7 @@ QString TForm1::StepName() const {
       {&TForm1::RandomFromSeedClick, "Random Planet"},
       {&TForm1::Edit1Exit, "Seed"},                  {&TForm1::Edit2Exit, "Name"},
       {&TForm1::SpeedButton2Click, "Turn to 0°"},    {&TForm1::CheckBox2Click, "Grayscale"},
+      {&TForm1::ErosionEdited, "Erosion"},
   };
   for (const auto& c : commands)
     if (c.handler == stepHandler) return tr(c.name);

@@ -68,6 +68,8 @@
 #include "RecentFiles.h"
 #include "ViewWidget.h"
 #include "BiomeMarks.h"
+#include "ErosionMarks.h"
+#include "ErosionPanel.h"
 #include "WaterMarks.h"
 #include "WindowJobs.h"
 #include "exec/Execution.h"
@@ -110,6 +112,12 @@ struct TForm1Controls {
   WaterWork* RiversLakesWork;
   // The climate behind "Biomes" (tests give it a small grid).
   BiomeWork* BiomesWork;
+  // The planet's erosion: its panel, in a dock hidden at the start ("View ▸
+  // Erosion Panel"), and the work behind its Erode (tests give it a small
+  // grid).
+  QDockWidget* ErosionDock;
+  TErosionPanel* ErosionPanel;
+  ErosionWork* ErodeWork;
   // The common commands (New, Open, Save, Undo, Redo, Draw, the zooms, the
   // view's and globe's exports); hidden at the start, "View ▸ Toolbar"
   // shows it, and the window's remembered state keeps it.
@@ -551,6 +559,21 @@ class TForm1 : public QMainWindow, private TForm1Controls, private PlanetWindow 
   BiomeWork biomeWork;
   void ShowBiomes(bool start);
   void BiomesDone(const std::shared_ptr<const BiomeMarks>& marks);
+  // The erosion panel: the planet's erosion is part of the planet (an undo
+  // step "Erosion", saved with it); Erode makes it off the window's thread
+  // with the panel's progress and Cancel, and kept for the last few
+  // planets. "Show the eroded ground" (off at the start) relights the view's
+  // land with the eroded heights and makes the map pane's map of the eroded
+  // ground, while the erosion made fits the planet shown. Off, or before
+  // Erode, the pictures are as without it.
+  bool ShowEroded = false;
+  ErosionWork erosionWork;
+  void ErosionEdited();  // the panel's values into the planet
+  void ErodeClick();
+  void ErosionDone(const std::shared_ptr<const ErosionMarks>& marks);
+  // The view's and map pane's erosion for the planet now shown (none unless
+  // shown and made), the work for another planet cancelled.
+  void ShowErosion();
   // Draws the picture of the view again for an aid that came in, unless a
   // hand at work or an export draws it with its next picture.
   void DrawAidAgain();

@@ -47,6 +47,14 @@ constexpr int BelowView = DesignHeight - ViewY - ViewSide;
 // client height before anything scrolls: the pages' rows keep their order
 // and a label stays clear of its slider.
 constexpr int CompactHeight = 600;
+// A window narrower than the design folds its frame: the view's column (the
+// view, the labels and buttons under it, from x 580 to the right edge) comes
+// first, the pages after it and the file lists last, and the frame scrolls
+// sideways; the view keeps its 400 pixels and every button under it shows.
+// The window narrows down to a client area this wide.
+constexpr int ViewColumnX = 580;
+constexpr int ViewColumnWidth = DesignWidth - ViewColumnX;
+constexpr int NarrowWidth = 640;
 
 // The window's central area: the client area at the design's size, which
 // scrolls when the window is made smaller than that.
@@ -197,6 +205,7 @@ void TForm1::BuildFrame() {
   client->setAutoFillBackground(true);
   client->setBackgroundRole(QPalette::Button);
   scroll->setWidget(client);
+  scroll->viewport()->installEventFilter(this);  // PlaceFrame folds a narrow frame
   setCentralWidget(scroll);
 
   Panel1 = new QFrame(client);
@@ -275,10 +284,38 @@ void TForm1::BuildFrame() {
     // Shown again: the map catches up with the view drawn meanwhile.
     if (visible && !jobs.Computing() && !PlanetBild->Shows().isEmpty()) ShowOnMap(true);
   });
+  ErosionPanel = new TErosionPanel(this);
+  ErosionPanel->OnEdited = [this, edited = Command(&TForm1::ErosionEdited)](
+                               const UnitPlanet::ErosionRec&) { edited(); };
+  ErosionPanel->OnErode = [this] { ErodeClick(); };
+  ErosionPanel->OnCancel = [this] {
+    erosionWork.Cancel();
+    ErosionPanel->SetProgress(std::nullopt);
+    ErosionPanel->SetStatus(tr("Erosion cancelled"));
+  };
+  ErosionPanel->OnShowEroded = [this](bool on) {
+    ShowEroded = on;
+    if (!on) {
+      PlanetBild->SetErosion(nullptr);
+      MapPane->SetErosion(nullptr);
+    }
+    AusgebenPlaneten();
+    if (on && !PlanetBild->Erosion())
+      ErosionPanel->SetStatus(tr("Erode to see the eroded ground"));
+  };
+  ErosionDock = new QDockWidget(tr("Erosion"), this);
+  ErosionDock->setObjectName(QStringLiteral("ErosionDock"));
+  ErosionDock->setWidget(ErosionPanel);
+  ErosionDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  addDockWidget(Qt::RightDockWidgetArea, ErosionDock);
+  ErosionDock->hide();  // the design's layout at the start
   ViewMenu = MainMenu1->addMenu(QStringLiteral("&View"));
   QAction* mapAction = MapDock->toggleViewAction();
   mapAction->setText(tr("&Whole Planet Map"));
   ViewMenu->addAction(mapAction);
+  QAction* erosionAction = ErosionDock->toggleViewAction();
+  erosionAction->setText(tr("&Erosion Panel"));
+  ViewMenu->addAction(erosionAction);
   HoverLabel = new QLabel(this);
   statusBar()->addPermanentWidget(HoverLabel);
 
@@ -308,6 +345,7 @@ void TForm1::BuildFrame() {
   for (const ViewButton& v : viewButtons) {
     auto* b = new TSpeedButton(QString::fromUtf8(v.caption), client);
     b->setGeometry(v.x, 558, v.width, 32);
+    b->setProperty("designX", v.x);  // PlaceFrame's column starts there
     b->OnClick = Command(v.handler);
     b->setToolTip(tr(v.toolTip));
     *v.button = b;
@@ -322,37 +360,48 @@ void TForm1::BuildFrame() {
 void TForm1::PlaceFrame() {
   const int w = std::max(client->width(), DesignWidth);
   const int h = std::max(client->height(), clientMinHeight);
-  Panel1->setGeometry(0, 0, 151, h);
+  // Folded when the window shows less than the design's width: the view's
+  // column first (shifted by `c`), then the pages, then the file lists
+  const QWidget* port = client->parentWidget();
+  const bool folded = port && port->isVisible() && port->width() < DesignWidth;
+  const int c = folded ? -ViewColumnX : 0;
+  const int pagesX = folded ? ViewColumnWidth : 150;
+  const int filesX = folded ? ViewColumnWidth + 420 : 0;
+  Panel1->setGeometry(filesX, 0, 151, h);
   FileListBox1->setGeometry(1, 160, 149, h - 161);
-  PageControl1->setGeometry(150, 0, 420, std::min(h, DesignHeight) - 1);
+  PageControl1->setGeometry(pagesX, 0, 420, std::min(h, DesignHeight) - 1);
   // Once the pages are built (the constructor takes their design).
   if (!pageDesign.empty()) ClosePages(std::min(1.0, static_cast<double>(h) / DesignHeight));
   const int viewWidth = w - ViewX - RightMargin, viewHeight = h - ViewY - BelowView;
-  PlanetBild->setGeometry(ViewX, ViewY, viewWidth, viewHeight);
+  PlanetBild->setGeometry(ViewX + c, ViewY, viewWidth, viewHeight);
   // Below the view, as the design places them under its lower edge (y 424).
   const int y = ViewY + viewHeight;
-  Label12->move(582, y + 14);
+  const int right = folded ? ViewColumnWidth : w;  // the column's right edge
+  Label12->move(582 + c, y + 14);
   // At an extreme zoom-out the size runs to hundreds of digits: the label
   // stays inside the window and shows the whole text as its tool tip.
-  Label12->SetMaxWidth(w - Label12->x() - 4);
-  Label13->move(582, y + 38);
-  AnglesLabel->move(582, y + 60);
+  Label12->SetMaxWidth(right - Label12->x() - 4);
+  Label13->move(582 + c, y + 38);
+  AnglesLabel->move(582 + c, y + 60);
   // Angles read from a file may be huge: bounded as the size is.
-  AnglesLabel->SetMaxWidth(w - AnglesLabel->x() - 4);
-  CheckBox2->setGeometry(580, y + 84, 97, 17);
+  AnglesLabel->SetMaxWidth(right - AnglesLabel->x() - 4);
+  CheckBox2->setGeometry(580 + c, y + 84, 97, 17);
   // Beside "Grayscale", not under it: styles with a larger box than the
   // design's 17 pixels would make the two overlap.
-  LivePreviewBox->setGeometry(580 + 97 + 12, y + 84, 120, 17);
-  Label18->move(584, y + 114);
-  Label19->move(746, y + 114);
+  LivePreviewBox->setGeometry(580 + c + 97 + 12, y + 84, 120, 17);
+  Label18->move(584 + c, y + 114);
+  Label19->move(746 + c, y + 114);
   for (QWidget* b : {SpeedButton9, SpeedButton8, SpeedButton3, SpeedButton4, SpeedButton11,
                      SpeedButton10, SpeedButton5, SpeedButton2})
-    b->move(b->x(), y + 134);
-  SpeedButton1->setGeometry(ViewX, y + 178, viewWidth, 32);
+    b->move(b->property("designX").toInt() + c, y + 134);
+  SpeedButton1->setGeometry(ViewX + c, y + 178, viewWidth, 32);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client && event->type() == QEvent::Resize) PlaceFrame();
+  // The client area, and the scroll area's window onto it (which folds the
+  // frame when it narrows below the design's width)
+  const bool frame = watched == client || (client && watched == client->parentWidget());
+  if (frame && event->type() == QEvent::Resize) PlaceFrame();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -398,8 +447,11 @@ void TForm1::FitInto(const QSize& room) {
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   if (design.height() > room.height()) design.rwidth() += bar;
   if (design.width() > room.width()) design.rheight() += bar;
-  setMinimumSize(design.boundedTo(room));
-  resize(size().expandedTo(minimumSize()).boundedTo(room));
+  // The window narrows further by hand, folding its frame (PlaceFrame)
+  QSize least = design;
+  least.rwidth() -= DesignWidth - NarrowWidth;
+  setMinimumSize(least.boundedTo(room));
+  resize(size().expandedTo(design.boundedTo(room)).boundedTo(room));
 }
 
 void TForm1::ShowMapDockIfRoom() {

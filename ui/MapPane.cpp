@@ -1,6 +1,7 @@
 #include "MapPane.h"
 
 #include "BiomeMarks.h"
+#include "ErosionMarks.h"
 #include "WaterMarks.h"
 
 #include <QMouseEvent>
@@ -24,7 +25,8 @@ constexpr int MostMapWidth = 4096;
 // The relief map of the planet, or a null image when it was cancelled or
 // failed (the pane keeps the map it shows).
 QImage MakeMap(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
-               const std::atomic<bool>& cancel, const int mapWidth, const bool biomes) {
+               const std::atomic<bool>& cancel, const int mapWidth, const bool biomes,
+               const std::shared_ptr<const ErosionMarks>& erosion) {
   const int mapHeight = mapWidth / 2;
   Maps::MapRequest request;
   request.kind = Maps::Kind::Color;
@@ -34,8 +36,15 @@ QImage MakeMap(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec,
     request.palette = Maps::ColorPalette::Biome;
     request.grid = BiomeMarks::WindowGrid;
   }
+  // The eroded ground: the erosion's change made for the view, at its grid
+  // (the climate keeps its own)
+  if (erosion) {
+    request.erosion = erosion->Erosion();
+    if (!biomes) request.grid = erosion->Grid();
+  }
   try {
-    const Maps::MapSampler sampler(request, planet, exec);
+    const Maps::MapSampler sampler(request, planet, exec, nullptr, nullptr,
+                                   erosion ? erosion->Change() : nullptr);
     if (cancel) return QImage();
     QImage image(mapWidth, mapHeight, QImage::Format_RGB888);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mapWidth) * mapHeight * 3);
@@ -101,11 +110,14 @@ void TMapPane::resizeEvent(QResizeEvent* event) {
 
 void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Execution& exec) {
   const int mapWidth = MapWidthWanted();
+  std::shared_ptr<const ErosionMarks> eroded = erosion && erosion->Fits(planet) ? erosion : nullptr;
   if (requested && mapWidth == requestedWidth && requestedBiomes == biomes &&
+      requestedErosion == eroded &&
       WaterMarks::Unturned(*requested) == WaterMarks::Unturned(planet))
     return;
   requested = planet;
   requestedBiomes = biomes;
+  requestedErosion = eroded;
   requestedExec = exec;
   requestedWidth = mapWidth;
   Reap();
@@ -114,8 +126,8 @@ void TMapPane::Request(const UnitPlanet::PlanetRec& planet, const Exec::Executio
   Worker w{{}, std::make_shared<std::atomic<bool>>(false),
            std::make_shared<std::atomic<bool>>(false)};
   w.thread = std::thread([this, planet, exec, number, mapWidth, cancel = w.cancel,
-                          done = w.done, withBiomes = biomes] {
-    const QImage image = MakeMap(planet, exec, *cancel, mapWidth, withBiomes);
+                          done = w.done, withBiomes = biomes, eroded] {
+    const QImage image = MakeMap(planet, exec, *cancel, mapWidth, withBiomes, eroded);
     // The pane waits for its workers before it goes, so it is there to
     // receive the map.
     if (!image.isNull())
@@ -132,11 +144,18 @@ void TMapPane::SetBiomes(bool on) {
   if (requested) Request(*requested, requestedExec);
 }
 
+void TMapPane::SetErosion(std::shared_ptr<const ErosionMarks> marks) {
+  if (marks == erosion) return;
+  erosion = std::move(marks);
+  if (requested) Request(*requested, requestedExec);
+}
+
 void TMapPane::Deliver(int number, const QImage& image) {
   Reap();
   if (number != latestRequest) return;  // outdated: a newer map is coming
   map = image;
   mapPlanet = requested;
+  shownErosion = requestedErosion != nullptr;
   shownRequest = number;
   TintShown();
   update();

@@ -27,6 +27,7 @@
 #include "planet/UnitPlanet.h"
 
 class WaterMarks;
+class ErosionMarks;
 
 class TMapPane : public QWidget {
  public:
@@ -58,6 +59,12 @@ class TMapPane : public QWidget {
   // the map of the planet last asked for again.
   void SetBiomes(bool on);
   bool ShowsBiomes() const { return biomes; }
+  // Maps of the eroded ground (the change of `marks`, while they fit the
+  // planet asked for; null: the ground as the noise makes it); a change
+  // asks for the map of the planet last asked for again.
+  void SetErosion(std::shared_ptr<const ErosionMarks> marks);
+  // Whether the map shown is of the eroded ground.
+  bool ShowsErosion() const { return shownErosion; }
   // The map as the pane draws it: Map(), tinted with the water that fits.
   const QImage& Shown() const { return shown.isNull() ? map : shown; }
 
@@ -97,6 +104,8 @@ class TMapPane : public QWidget {
   std::optional<UnitPlanet::PlanetRec> mapPlanet;  // the planet of `map`
   std::shared_ptr<const WaterMarks> water;
   bool biomes = false, requestedBiomes = false;
+  std::shared_ptr<const ErosionMarks> erosion, requestedErosion;
+  bool shownErosion = false;
   Exec::Execution waterExec;
   QImage shown;  // null: `map` as it is
   int shownRequest = 0;

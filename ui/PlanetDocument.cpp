@@ -102,6 +102,7 @@ bool PlanetDocument::Load(const QString& name, UnitPlanet::PlanetRec& planet) {
       return false;
     case UnitPlanet::LoadStatus::TooFewLines:
     case UnitPlanet::LoadStatus::NotText:
+    case UnitPlanet::LoadStatus::BadValue:
       dialogs.ShowFileError(parent, tr("%1 was not loaded:\n%2"), name,
                             QString::fromStdString(reason));
       return false;

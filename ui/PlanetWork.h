@@ -61,6 +61,7 @@ class PlanetWork {
 
   // The grid side the work uses (tests set a small one).
   void SetGrid(int n) { gridSide = n; }
+  int Grid() const { return gridSide; }
 
   // Called on the window's thread (queued to `receiver`): progress 0..100
   // of the work under way; a result that is done; a planet whose work

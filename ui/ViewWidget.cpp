@@ -1,6 +1,7 @@
 #include "ViewWidget.h"
 
 #include "BiomeMarks.h"
+#include "ErosionMarks.h"
 #include "WaterMarks.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ void TPlanetView::Render(const UnitPlanet::PlanetRec& planet, UnitPlanet::ShadeM
   if (picture.size() != PictureSizeWanted()) PrepareImage();
   UnitPlanet::RenderPlanet(*this, planet, shadeMode, extent, rng, exec, &cache);
   if (biomes && biomes->Fits(planet)) PaintBiomes(picture, planet, extent, *biomes, cache, exec);
+  if (erosion && erosion->Fits(planet))
+    RelightEroded(picture, planet, extent, *erosion, cache, exec);
   TintWater(picture, planet, extent, exec);
   drawn = planet;
   drawnShadeMode = shadeMode;
@@ -103,6 +106,8 @@ void TPlanetView::RenderSketch(const UnitPlanet::PlanetRec& planet,
   UnitPlanet::RenderPlanet(drawing, planet, shadeMode, extent, rng, exec, &sketchCache);
   if (biomes && biomes->Fits(planet))
     PaintBiomes(sketch, planet, extent, *biomes, sketchCache, exec);
+  if (erosion && erosion->Fits(planet))
+    RelightEroded(sketch, planet, extent, *erosion, sketchCache, exec);
   TintWater(sketch, planet, extent, exec);
   // The full picture keeps its size: the window's pixels stay its pixels.
   if (picture.size() != full) PrepareImage();

@@ -42,6 +42,7 @@
 
 class WaterMarks;
 class BiomeMarks;
+class ErosionMarks;
 
 class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
  public:
@@ -77,6 +78,10 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   // null: none, the pictures as RenderPlanet draws them.
   void SetBiomes(std::shared_ptr<const BiomeMarks> marks) { biomes = std::move(marks); }
   const std::shared_ptr<const BiomeMarks>& Biomes() const { return biomes; }
+  // Pictures of a planet that `marks` fit relit with the eroded ground
+  // (RelightEroded), over the biomes and under the water; null: none.
+  void SetErosion(std::shared_ptr<const ErosionMarks> marks) { erosion = std::move(marks); }
+  const std::shared_ptr<const ErosionMarks>& Erosion() const { return erosion; }
 
   // Whether the view shows a sketch, and its picture (null before the first).
   bool ShowsSketch() const { return sketchShown; }
@@ -139,6 +144,7 @@ class TPlanetView : public QWidget, public UnitPlanet::PlanetImage {
   UnitPlanet::ViewCache cache;
   std::shared_ptr<const WaterMarks> water;
   std::shared_ptr<const BiomeMarks> biomes;
+  std::shared_ptr<const ErosionMarks> erosion;
   // The sketch, whether it is what the view shows, and its divisor.
   QImage sketch;
   UnitPlanet::ViewCache sketchCache;

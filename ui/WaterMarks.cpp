@@ -88,6 +88,7 @@ WaterMarks::WaterMarks(const UnitPlanet::PlanetRec& p, const Water::CubeSphere& 
 
 UnitPlanet::PlanetRec WaterMarks::Unturned(UnitPlanet::PlanetRec p) {
   p.Drehung = p.Neigung = p.Schwenkung = 0.0;
+  p.Erosion = {};  // the drainage is that of the ground the noise makes
   return p;
 }
 

@@ -50,7 +50,8 @@ class WaterMarks {
              const Water::Drainage& d, double minAreaKm2);
 
   // Whether these are the marks of `planet`: every value but the three
-  // angles, which turn the picture and not the planet.
+  // angles, which turn the picture and not the planet, and the erosion
+  // (the drainage is that of the uneroded ground).
   bool Fits(const UnitPlanet::PlanetRec& planet) const;
   static UnitPlanet::PlanetRec Unturned(UnitPlanet::PlanetRec planet);
 

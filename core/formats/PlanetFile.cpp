@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "formats/FileWriter.h"
@@ -75,7 +77,62 @@ enum class Take { Any, Positive };
 
 bool Taken(double v, Take take) { return take == Take::Any || v > 0.0; }
 
+// The fewest digits that read back to the same double ("1e-06", "0.5").
+std::string ShortestReal(double v, char separator) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  const std::size_t point = s.find('.');
+  if (point != std::string::npos) s[point] = separator;
+  return s;
+}
+
+// An erosion value as written: blanks around it allowed, one comma for the
+// point; anything else (letters after the number, "inf", "nan", "0x1p3",
+// an empty field) is no number.
+std::optional<double> ErosionNumber(std::string text) {
+  FieldReaders::TrimBlanks(text);
+  const std::size_t comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  if (text.empty() || text[0] == '+') return std::nullopt;
+  double v = 0.0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Applies an erosion key's value; what is wrong with it, or empty.
+std::string ReadErosionValue(const ErosionKey& k, const std::string& field, ErosionRec& e) {
+  std::string text = field;
+  FieldReaders::TrimBlanks(text);
+  const std::string name = std::string(k.key) + ": ";
+  const std::optional<double> v = ErosionNumber(text);
+  if (!v) return name + "'" + text + "' is not a number; " + k.range;
+  const bool whole = k.field || *v == std::floor(*v);
+  if (!whole || *v < k.least || *v > k.most) {
+    return name + ShortestReal(*v, '.') + " is out of range; " + k.range;
+  }
+  if (k.field) e.*k.field = *v;
+  else e.steps = static_cast<std::int32_t>(*v);
+  return {};
+}
+
 }  // namespace
+
+std::span<const ErosionKey> ErosionKeys() {
+  // The erosion's own ranges (erosion/Erosion.h), which its tests hold these to
+  static const ErosionKey keys[] = {
+      {"Erosion", nullptr, 0.0, 10000.0, "a whole number of steps from 0 to 10000"},
+      {"ErosionJahre", &ErosionRec::years, 1e-300, 1e7, "years a step, above 0 and at most 1e7"},
+      {"ErosionK", &ErosionRec::k, 0.0, 1.0, "an erodibility from 0 to 1"},
+      {"ErosionM", &ErosionRec::m, 0.0, 2.0, "an exponent of the area from 0 to 2"},
+      {"ErosionN", &ErosionRec::n, 0.5, 4.0, "an exponent of the slope from 0.5 to 4"},
+      {"Diffusion", &ErosionRec::diffusion, 0.0, 1e9, "m2 a year from 0 to 1e9"},
+      {"Hebung", &ErosionRec::uplift, 0.0, 0.1, "metres a year from 0 to 0.1"},
+  };
+  return keys;
+}
 
 std::string FormatPlanet(const PlanetRec& p, char decimalSeparator) {
   const char sep = decimalSeparator == ',' ? ',' : '.';
@@ -120,6 +177,13 @@ std::string FormatPlanet(const PlanetRec& p, char decimalSeparator) {
     w.Layer("SchnittO", k, w.F(l.SchnittO, 6, 4));
   }
   w.Line("");
+  if (p.Erosion.steps > 0) {
+    for (const ErosionKey& k : ErosionKeys()) {
+      w.General(k.key, k.field ? ShortestReal(p.Erosion.*k.field, sep)
+                               : FormatInt(p.Erosion.steps, 1));
+    }
+    w.Line("");
+  }
   return w.out;
 }
 
@@ -127,11 +191,16 @@ void SavePlanet(const std::string& fileName, const PlanetRec& p, char decimalSep
   WriteFileAtomically(fileName, FormatPlanet(p, decimalSeparator));
 }
 
-void ReadPlanetLine(std::string line, PlanetRec& p) {
+std::string ReadPlanetLine(std::string line, PlanetRec& p) {
   using FieldReaders::NextField;
   using FieldReaders::NextInt;
   using FieldReaders::NextReal;
   const std::string first = NextField(line);
+
+  for (const ErosionKey& k : ErosionKeys()) {
+    if (first != std::string(k.key) + ":") continue;
+    return ReadErosionValue(k, NextField(line), p.Erosion);
+  }
 
   struct GeneralReal {
     const char* key;
@@ -158,7 +227,7 @@ void ReadPlanetLine(std::string line, PlanetRec& p) {
     if (first != g.key) continue;
     const double v = NextReal(line);
     if (Taken(v, g.take)) p.*g.field = v;
-    return;
+    return {};
   }
 
   struct LayerKey {
@@ -184,7 +253,7 @@ void ReadPlanetLine(std::string line, PlanetRec& p) {
   for (const LayerKey& l : layerKeys) {
     if (first != l.key) continue;
     const std::int32_t k = NextInt(line);
-    if (k < 1 || k > LayerCount) return;
+    if (k < 1 || k > LayerCount) return {};
     NoiseRec& layer = p.NumberedLayer(k);
     if (l.real) {
       layer.*l.real = NextReal(line);
@@ -193,7 +262,7 @@ void ReadPlanetLine(std::string line, PlanetRec& p) {
     } else {
       layer.*l.flag = NextInt(line) == 1;
     }
-    return;
+    return {};
   }
 
   if (first == "Einwohner:") {
@@ -215,6 +284,7 @@ void ReadPlanetLine(std::string line, PlanetRec& p) {
   } else if (first == "LichtZ:") {
     p.LichtZ = NextReal(line);
   }
+  return {};
 }
 
 namespace {
@@ -309,10 +379,14 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& re
   }
 
   PlanetRec w = p;
+  w.Erosion = {};  // a file without the erosion's keys is a planet without erosion
   long long lines = 0;
+  std::string bad;  // the first bad value's line
   auto onLine = [&](const std::string& line) {
     ++lines;
-    if (line.size() > 3) ReadPlanetLine(line, w);
+    if (line.size() <= 3) return;
+    std::string wrong = ReadPlanetLine(line, w);
+    if (!wrong.empty() && bad.empty()) bad = "line " + std::to_string(lines) + ": " + wrong;
   };
   LineSplitter splitter;
   bool binary = false;
@@ -347,6 +421,10 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& re
              ", at least 13 are needed";
     return LoadStatus::TooFewLines;
   }
+  if (!bad.empty()) {
+    reason = std::move(bad);
+    return LoadStatus::BadValue;
+  }
   p = std::move(w);
   return LoadStatus::Accepted;
 }
@@ -366,6 +444,8 @@ std::string LoadStatusText(LoadStatus status) {
       return "not a planet file (12 lines or fewer)";
     case LoadStatus::NotText:
       return "not a planet file (binary data)";
+    case LoadStatus::BadValue:
+      return "a bad erosion value";
   }
   return "unknown";
 }

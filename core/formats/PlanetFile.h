@@ -1,6 +1,15 @@
 // The planet file ".pla": 79 tab-separated key/value lines ending in CR LF.
+//
+// A planet whose erosion is on (PlanetRec::Erosion, steps above 0) has eight
+// lines more after the classic ones: the keys Erosion (steps), ErosionJahre
+// (years a step), ErosionK, ErosionM, ErosionN, Diffusion and Hebung (uplift,
+// metres a year), then an empty line. A reader that passes over keys it does
+// not know reads such a file as the planet without its erosion; a planet
+// with the erosion off writes the classic 79 lines exactly. Its numbers are
+// written in the fewest digits that read back to the same double.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "formats/FileError.h"
@@ -19,7 +28,7 @@ namespace UnitPlanet {
 // exact half going to the even neighbour (0.125 with 2 decimals is "0.12").
 void SavePlanet(const std::string& fileName, const PlanetRec& p, char decimalSeparator = '.');
 
-// The 79 lines that SavePlanet writes, CR LF included.
+// The lines that SavePlanet writes, CR LF included.
 std::string FormatPlanet(const PlanetRec& p, char decimalSeparator = '.');
 
 // The largest planet file that LoadPlanet reads. A planet file is 79 short
@@ -33,10 +42,14 @@ inline constexpr long long MaxPlanetFileBytes = 1 << 20;
 // becomes the target of the next save. NotText also refuses what is no
 // regular file (a device such as /dev/zero, a pipe: looked at, never read)
 // and a file larger than MaxPlanetFileBytes.
-enum class LoadStatus { Accepted, CannotOpen, TooFewLines, NotText };
+// BadValue: an erosion key whose value is no number, or one out of the
+// erosion's range (the classic keys never refuse a file: see ReadPlanetLine).
+enum class LoadStatus { Accepted, CannotOpen, TooFewLines, NotText, BadValue };
 
-// Reads the file into p. Only a file of 13 lines or more replaces p; otherwise
-// p keeps its values and the status says why. A read error after opening
+// Reads the file into p. Only a file of 13 lines or more, and without a bad
+// erosion value, replaces p; otherwise p keeps its values and the status
+// says why. The erosion is what the file's erosion keys say, the default
+// record's values (off) where a key is missing, never what p held. A read error after opening
 // throws FileError and leaves p unchanged.
 //
 // Lines end with CR LF or with a lone LF (a CR directly before the LF, or at
@@ -48,13 +61,30 @@ LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p);
 // The same, and `reason` says why a file was not taken, ready to follow the
 // file's name in a message: the system's reason ("No such file or
 // directory") for CannotOpen, the line count for TooFewLines, the zero
-// byte for NotText; empty when accepted.
+// byte for NotText, the line, key, value and range for BadValue ("line 81:
+// ErosionK: -1 is out of range; an erodibility from 0 to 1"); empty when
+// accepted.
 LoadStatus LoadPlanet(const std::string& fileName, PlanetRec& p, std::string& reason);
 
 // A short English text for a status ("cannot be opened", ...).
 std::string LoadStatusText(LoadStatus status);
 
-// Applies one line (without its line end) to p.
-void ReadPlanetLine(std::string line, PlanetRec& p);
+// Applies one line (without its line end) to p. A classic key takes whatever
+// its reader makes of the value; an erosion key takes only a number in its
+// range, and otherwise leaves p as it was and says what is wrong ("ErosionK:
+// -1 is out of range; an erodibility from 0 to 1"). Empty when nothing is
+// wrong.
+std::string ReadPlanetLine(std::string line, PlanetRec& p);
+
+// An erosion key: its name in the file, its field and the values it takes,
+// `least` to `most` (whole numbers only for the steps), as `range` says.
+struct ErosionKey {
+  const char* key;
+  double ErosionRec::*field;  // null for the steps
+  double least, most;
+  const char* range;
+};
+// The seven keys in the order they are written: Erosion (the steps) first.
+std::span<const ErosionKey> ErosionKeys();
 
 }  // namespace UnitPlanet

@@ -130,8 +130,10 @@ std::vector<MapOption> MakeOptions() {
        {}, false, nullptr, nullptr},
       {"erosion", "STEPS",
        "Heights, colours, masks and normals of the ground eroded on --grid: steps 0..10000 "
-       "(default 0: off); each step incises rivers, diffuses hillslopes, deposits in lakes and "
-       "re-routes the water (--water then follows the eroded valleys)",
+       "(default: the planet file's erosion, else 0: off); each step incises rivers, diffuses "
+       "hillslopes, deposits in lakes and re-routes the water (--water then follows the eroded "
+       "valleys); each erosion option given replaces one of the planet's values, and 0 turns "
+       "the planet's erosion off",
        {}, false, nullptr, nullptr},
       {"erosion-years", "YEARS", "--erosion: years a step, above 0, at most 1e7 (default 10000)",
        {}, false, nullptr, nullptr},
@@ -192,19 +194,27 @@ std::string Canonical(std::string name) {
   return name;
 }
 
-// The erosion's options; its parameters need --erosion.
-MapErosion ErosionOf(const std::vector<CheckedOption>& values, OptionSpelling spelling) {
+// The erosion's options over the planet's own erosion: each one given
+// replaces the planet's value, and --erosion 0 drops all of them; its
+// parameters need --erosion or a planet whose erosion is on.
+MapErosion ErosionOf(const std::vector<CheckedOption>& values, OptionSpelling spelling,
+                     const MapErosion& planet) {
   auto spelled = [&](std::string_view name) { return OptionSpelled(name, spelling); };
-  MapErosion e;
+  MapErosion e = planet;
   const std::string* steps = OptionValue(values, "erosion");
-  if (steps) e.steps = OptionText::WholeInt(*steps, spelled("erosion"), 0, Erosion::MaxSteps);
+  if (steps) {
+    e.steps = OptionText::WholeInt(*steps, spelled("erosion"), 0, Erosion::MaxSteps);
+    if (e.steps == 0) e = MapErosion{};  // off: nothing of the planet's
+  }
   const std::pair<const char*, double*> numbers[] = {
       {"erosion-years", &e.years}, {"erosion-k", &e.k},         {"erosion-m", &e.m},
       {"erosion-n", &e.n},         {"diffusion", &e.diffusion}, {"uplift", &e.uplift}};
   for (const auto& [name, into] : numbers) {
     const std::string* v = OptionValue(values, name);
     if (!v) continue;
-    if (!steps) throw std::invalid_argument(spelled(name) + " needs " + spelled("erosion"));
+    if (!steps && planet.steps == 0) {
+      throw std::invalid_argument(spelled(name) + " needs " + spelled("erosion"));
+    }
     *into = OptionText::Number(*v, spelled(name));
   }
   try {
@@ -287,7 +297,8 @@ const std::string* OptionValue(const std::vector<CheckedOption>& options, std::s
 }
 
 MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileName,
-                           const NamedOptions& given, OptionSpelling spelling) {
+                           const NamedOptions& given, OptionSpelling spelling,
+                           const MapErosion& planetErosion) {
   auto fail = [](const std::string& message) { throw std::invalid_argument(message); };
   auto spelled = [&](std::string_view name) { return OptionSpelled(name, spelling); };
   const MapKind* kind = KindNamed(kindName);
@@ -355,12 +366,14 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
     r.palette = ColorPalette::Biome;
   }
   r.water = has("water");
-  r.erosion = ErosionOf(values, spelling);
+  // (the planet's erosion only where the kind takes erosion)
+  const bool planetEroded = planetErosion.steps > 0 && KindTakes(r.kind, "erosion");
+  r.erosion = ErosionOf(values, spelling, planetEroded ? planetErosion : MapErosion{});
   // The drainage's options: flow maps, and the others with water (the
   // grid also with the biome palette or erosion)
   for (const char* option : {"grid", "runoff", "min-area", "drainage"}) {
     const bool otherGrid = std::string_view(option) == "grid" &&
-                           (r.palette == ColorPalette::Biome || has("erosion"));
+                           (r.palette == ColorPalette::Biome || has("erosion") || planetEroded);
     if (has(option) && !r.water && !otherGrid && KindTakes(r.kind, "water")) {
       fail(spelled(option) + " needs " + spelled("water"));
     }
@@ -368,7 +381,8 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
   // A drainage file holds the drainage of the ground as the noise makes it
   if (r.erosion.steps > 0 && has("drainage")) {
     fail(spelled("drainage") + " keeps the drainage of the uneroded ground; it does not go with " +
-         spelled("erosion"));
+         (has("erosion") ? spelled("erosion")
+                         : "the planet's erosion (" + spelled("erosion") + " 0 turns it off)"));
   }
   if (const std::string* v = value("grid")) {
     r.grid = OptionText::WholeInt(*v, spelled("grid"), MinFlowGrid, MaxFlowGrid);

@@ -68,9 +68,15 @@ const std::string* OptionValue(const std::vector<CheckedOption>& options, std::s
 // std::invalid_argument with one line naming the option, the value and what
 // is allowed, as the tool says it. An option given twice, or not of the
 // table, is refused.
+//
+// The erosion is the planet's (`planetErosion`, PlanetRec::Erosion) for the
+// kinds that take erosion when its steps are above 0, each erosion option
+// given replacing one of its values (--erosion 0 turns it off and drops
+// its values); otherwise only what the options say.
 MapRequest BuildMapRequest(const std::string& kind, const std::string& fileName,
                            const NamedOptions& options,
-                           OptionSpelling spelling = OptionSpelling::Tool);
+                           OptionSpelling spelling = OptionSpelling::Tool,
+                           const MapErosion& planetErosion = {});
 
 // The options that give `request` back through BuildMapRequest (for the
 // file name `fileName`): what the dialog's controls say, as the tool's

@@ -60,13 +60,9 @@ enum class Projection { Equirect, Cube };
 
 // Heights, colours, masks and normals of the eroded ground: the erosion's
 // steps (0: none) and parameters on the grid of MapRequest::grid, with the
-// defaults and ranges of erosion/Erosion.h's ErosionOptions. Not yet an
-// option of the map's table: requests set it themselves.
-struct MapErosion {
-  int steps = 0;
-  double years = 10000.0, k = 1.0e-6, m = 0.5, n = 1.0, diffusion = 300.0, uplift = 0.0;
-  bool operator==(const MapErosion&) const = default;
-};
+// defaults and ranges of erosion/Erosion.h's ErosionOptions: the record the
+// planet keeps its own erosion in.
+using MapErosion = UnitPlanet::ErosionRec;
 
 // Flow maps: the sides of the drainage's grid that they take (those of
 // water/CubeSphere.h) and its default.

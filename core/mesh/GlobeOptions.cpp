@@ -83,7 +83,8 @@ std::span<const Maps::MapOption> GlobeOptions() {
   return table;
 }
 
-GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpelling spelling) {
+GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpelling spelling,
+                               const Maps::MapErosion& planetErosion) {
   auto spelled = [&](std::string_view name) { return Maps::OptionSpelled(name, spelling); };
   const std::vector<Maps::CheckedOption> options = Maps::CheckOptions(GlobeOptions(), given, spelling, "a globe");
   auto value = [&](std::string_view name) { return Maps::OptionValue(options, name); };
@@ -132,8 +133,9 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
     if (biomeGridOnly && !eroded && std::string_view(name) == "grid") continue;
     if (const std::string* v = value(name)) water.push_back({name, *v});
   }
-  if (water.size() > 2) {
-    const Maps::MapRequest map = Maps::BuildMapRequest("height", "", water, spelling);
+  if (water.size() > 2 || planetErosion.steps > 0) {
+    const Maps::MapRequest map =
+        Maps::BuildMapRequest("height", "", water, spelling, planetErosion);
     request.grid = map.grid;
     request.runoff = map.runoff;
     request.minAreaKm2 = map.minAreaKm2;

@@ -16,8 +16,10 @@ namespace Globe {
 // The options of `vendrola-cli mesh`, in the order of its help.
 std::span<const Maps::MapOption> GlobeOptions();
 
-// The request of the options given; throws std::invalid_argument.
+// The request of the options given; throws std::invalid_argument. The
+// erosion is the planet's (`planetErosion`) as a map's (Maps::BuildMapRequest).
 GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& options,
-                               Maps::OptionSpelling spelling = Maps::OptionSpelling::Tool);
+                               Maps::OptionSpelling spelling = Maps::OptionSpelling::Tool,
+                               const Maps::MapErosion& planetErosion = {});
 
 }  // namespace Globe

@@ -8,6 +8,7 @@ void DefaultPlanet(PlanetRec& p, RandomGenerator& rng) {
   p.Name = "Erde";
   p.Ambient = rng.NextReal() * 0.1 + 0.15;
   p.Diffus = 1.0 - p.Ambient;
+  p.Erosion = {};
   p.MittlereTemperatur = 0.0;
   p.TemperaturDifferenz = 100.0;
   p.Wasseranteil = 0.5;

@@ -34,6 +34,23 @@ struct NoiseRec {
 
 inline constexpr int LayerCount = 4;
 
+// The erosion the planet's outputs carve into it: steps (0, the start, is
+// off) and the parameters, in metres and years, with the erosion's defaults
+// (erosion/Erosion.h says what each one is and allows). Not part of the
+// classic record: the planet file keeps it in keys of its own after the
+// classic lines, written only when steps is above 0.
+struct ErosionRec {
+  std::int32_t steps = 0;
+  double years = 10000.0;  // years a step
+  double k = 1.0e-6;       // erodibility of the stream-power law
+  double m = 0.5;          // exponent of the upstream area
+  double n = 1.0;          // exponent of the slope
+  double diffusion = 300.0;  // hillslope diffusivity, m^2 a year
+  double uplift = 0.0;     // metres a year
+
+  bool operator==(const ErosionRec&) const = default;
+};
+
 struct PlanetRec {
   std::string Name;
   double Radius = 0.0;               // km
@@ -56,6 +73,7 @@ struct PlanetRec {
   double LichtX = 0.0;               // direction toward the light
   double LichtY = 0.0;
   double LichtZ = 0.0;
+  ErosionRec Erosion;                // off unless a file or the user turns it on
 
   // Layer number n = 1..4, as the user sees it ("Layer 1".."Layer 4") and the
   // planet file counts it: Layers[n - 1]. Throws std::out_of_range otherwise.
@@ -68,11 +86,11 @@ struct PlanetRec {
 };
 
 // The start planet: takes exactly one value from the generator (the ambient
-// light). Glanz, Blur, x and y keep what the record held.
+// light). Glanz, Blur, x and y keep what the record held; the erosion is off.
 void DefaultPlanet(PlanetRec& p, RandomGenerator& rng);
 
-// A random planet: takes exactly 47 values from the generator. Glanz, Blur
-// and the light vector keep what the record held.
+// A random planet: takes exactly 47 values from the generator. Glanz, Blur,
+// the light vector and the erosion keep what the record held.
 void RandomPlanet(PlanetRec& p, RandomGenerator& rng);
 
 }  // namespace UnitPlanet

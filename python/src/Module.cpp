@@ -163,18 +163,20 @@ Maps::NamedOptions KeywordOptions(std::span<const Maps::MapOption> table, const 
 }
 
 // The request of a map's arguments, built as the tool builds it from its
-// options; `unitHeights`: heights 0..1 unless units are given.
+// options over the planet's erosion; `unitHeights`: heights 0..1 unless
+// units are given.
 Maps::MapRequest RequestOf(const std::string& kind, const std::string& fileName,
                            const std::string& projection, const py::object& width,
                            const py::kwargs& kwargs, const char* function,
-                           bool unitHeights = false) {
+                           const UnitPlanet::ErosionRec& planetErosion, bool unitHeights = false) {
   Maps::NamedOptions options =
       KeywordOptions(Maps::MapOptions(), kwargs, function,
                      {{"projection", projection}, {"width", ValueText(width)}});
   const bool units = std::any_of(options.begin(), options.end(),
                                  [](const Maps::NamedOption& o) { return o.name == "units"; });
   if (unitHeights && !units) options.push_back({"units", "unit"});
-  return Maps::BuildMapRequest(kind, fileName, options, Maps::OptionSpelling::Keyword);
+  return Maps::BuildMapRequest(kind, fileName, options, Maps::OptionSpelling::Keyword,
+                               planetErosion);
 }
 
 // The cells of a map (or of one tile of it) in memory: heights as doubles,
@@ -319,7 +321,9 @@ with --size SIZE (ter, fla, png16, tif, r16); size 1..2050 points.)");
     return [kind, function, unitHeights](const PlanetRec& planet, const std::string& projection,
                                          const py::object& width, const py::object& threads,
                                          const py::object& progress, const py::kwargs& options) {
-      return MapArray(planet, RequestOf(kind, "", projection, width, options, function, unitHeights),
+      return MapArray(planet,
+                      RequestOf(kind, "", projection, width, options, function, planet.Erosion,
+                                unitHeights),
                       threads, progress);
     };
   };
@@ -345,7 +349,7 @@ of ice, snow and rock. The pixels of `vendrola-cli map color`.)");
       [](const PlanetRec& planet, const std::string& projection, const py::object& width,
          const py::object& threads, const py::object& progress, const py::kwargs& options) {
         const Maps::MapRequest request =
-            RequestOf("masks", "", projection, width, options, "map_masks");
+            RequestOf("masks", "", projection, width, options, "map_masks", planet.Erosion);
         return py::make_tuple(MapArray(planet, request, threads, progress),
                               BandNameTuple(request.kind, request.water));
       },
@@ -373,7 +377,7 @@ pixels of `vendrola-cli map normal` written as png.)");
          const py::object& progress, const py::kwargs& options) {
         const std::string name = PathArgument(path);
         const Maps::MapRequest request =
-            RequestOf(kind, name, projection, width, options, "write_map");
+            RequestOf(kind, name, projection, width, options, "write_map", planet.Erosion);
         const Exec::Execution exec = ExecutionOf(threads);
         RunComputation([&, planet](const Exec::RowControl* control) {
           // One writer of the files at a time, waiting for another
@@ -399,7 +403,8 @@ files written.)");
       [](const py::object& path, const std::string& kind, const std::string& projection,
          const py::object& width, const py::kwargs& options) {
         const std::string name = PathArgument(path);
-        return Maps::MapFiles(name, RequestOf(kind, name, projection, width, options, "map_files"));
+        return Maps::MapFiles(
+            name, RequestOf(kind, name, projection, width, options, "map_files", {}));
       },
       py::arg("path"), py::arg("kind"), py::arg("projection"), py::arg("width"),
       "The rasters and mosaics that write_map writes for these arguments (checked as "
@@ -411,7 +416,7 @@ files written.)");
         const std::string name = PathArgument(path);
         const Globe::GlobeRequest request = Globe::BuildGlobeRequest(
             KeywordOptions(Globe::GlobeOptions(), options, "write_globe"),
-            Maps::OptionSpelling::Keyword);
+            Maps::OptionSpelling::Keyword, planet.Erosion);
         const Exec::Execution exec = ExecutionOf(threads);
         RunComputation([&, planet](const Exec::RowControl* control) {
           Globe::WriteGlobe(name, request, planet, exec, control);

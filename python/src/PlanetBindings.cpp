@@ -5,10 +5,13 @@
 // finite numbers, whole numbers within 32 bits, a name on one line.
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Bindings.h"
@@ -213,24 +216,42 @@ py::dict FieldsToDict(const Rec& r, const std::vector<Field<Rec>>& fields) {
 
 template <class Rec>
 void SetFields(Rec& r, const std::vector<Field<Rec>>& fields, const py::dict& d,
-               const char* skip = nullptr) {
+               std::initializer_list<std::string_view> skip = {}) {
   for (const auto& [key, value] : d) {
     const std::string name = py::str(key);
-    if (skip != nullptr && name == skip) continue;
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
     const Field<Rec>* f = FieldNamed(fields, name);
     if (f == nullptr) throw py::value_error("unknown field '" + name + "'");
     f->set(r, value);
   }
 }
 
+// The erosion's fields: the planet file's keys, the tool's names as aliases.
+const std::vector<Field<UnitPlanet::ErosionRec>>& ErosionFields() {
+  using UnitPlanet::ErosionRec;
+  static const std::vector<Field<ErosionRec>> fields{
+      Whole<ErosionRec>("Erosion", "steps", &ErosionRec::steps, "Steps; 0 is off"),
+      Real<ErosionRec>("ErosionJahre", "years", &ErosionRec::years, "Years a step"),
+      Real<ErosionRec>("ErosionK", "k", &ErosionRec::k, "Erodibility K of the stream-power law"),
+      Real<ErosionRec>("ErosionM", "m", &ErosionRec::m, "Exponent m of the upstream area"),
+      Real<ErosionRec>("ErosionN", "n", &ErosionRec::n, "Exponent n of the slope"),
+      Real<ErosionRec>("Diffusion", "diffusion", &ErosionRec::diffusion,
+                       "Hillslope diffusivity D, m2 a year"),
+      Real<ErosionRec>("Hebung", "uplift", &ErosionRec::uplift, "Uplift of the land, m a year"),
+  };
+  return fields;
+}
+
 // The planet by file keys, its layers as a list of four such dicts under
-// "layers"; with nameBytes the name as the bytes the record holds.
+// "layers" and its erosion as one under "erosion"; with nameBytes the name
+// as the bytes the record holds.
 py::dict PlanetToDict(const PlanetRec& p, bool nameBytes) {
   py::dict d = FieldsToDict(p, PlanetFields());
   if (nameBytes) d["Name"] = py::bytes(p.Name);
   py::list layers;
   for (const NoiseRec& l : p.Layers) layers.append(FieldsToDict(l, LayerFields()));
   d["layers"] = layers;
+  d["erosion"] = FieldsToDict(p.Erosion, ErosionFields());
   return d;
 }
 
@@ -238,7 +259,8 @@ py::dict PlanetToDict(const PlanetRec& p, bool nameBytes) {
 // present, a sequence of up to four dicts for layers 1, 2, ...
 PlanetRec PlanetFromDict(const py::dict& d) {
   PlanetRec p = StartPlanet();
-  SetFields(p, PlanetFields(), d, "layers");
+  SetFields(p, PlanetFields(), d, {"layers", "erosion"});
+  if (d.contains("erosion")) SetFields(p.Erosion, ErosionFields(), d["erosion"].cast<py::dict>());
   if (d.contains("layers")) {
     const py::sequence layers = d["layers"].cast<py::sequence>();
     if (layers.size() > UnitPlanet::LayerCount) {
@@ -271,6 +293,7 @@ PlanetRec LoadPlanetFile(const py::object& path) {
       throw FileError(name, "cannot be opened: " + reason);
     case UnitPlanet::LoadStatus::TooFewLines:
     case UnitPlanet::LoadStatus::NotText:
+    case UnitPlanet::LoadStatus::BadValue:
       break;
   }
   throw py::value_error(name + ": " + reason);
@@ -323,6 +346,23 @@ SchnittU/lower_cut, SchnittO/upper_cut).)");
     return "<vendrola.Layer " + std::string(l.vorhanden ? "present" : "absent") + " Typ " +
            std::to_string(l.Typ) + " Seed " + std::to_string(l.Seed) + ">";
   });
+
+  py::class_<UnitPlanet::ErosionRec> erosion(m, "Erosion",
+                                             R"(The erosion a planet's maps and globes carve into it.
+
+Reached through its planet (planet.erosion) and changing it; saved with the
+planet when steps is above 0. Fields by their planet-file keys and the
+tool's names (Erosion/steps, ErosionJahre/years, ErosionK/k, ErosionM/m,
+ErosionN/n, Diffusion/diffusion, Hebung/uplift); the ranges are checked
+where the erosion is used.)");
+  BindFields(erosion, ErosionFields());
+  erosion.def("to_dict",
+              [](const UnitPlanet::ErosionRec& e) { return FieldsToDict(e, ErosionFields()); },
+              "The fields by their planet-file keys");
+  erosion.def(
+      "__eq__",
+      [](const UnitPlanet::ErosionRec& a, const UnitPlanet::ErosionRec& b) { return a == b; },
+      py::is_operator());
 
   py::class_<PlanetRec> planet(m, "Planet", R"(A planet: general values and four landscape layers.
 
@@ -378,6 +418,10 @@ Wasseranteil/sea_level, ...; to_dict() lists the keys).)");
         return layers;
       },
       "The four layers (layers[0] is layer 1), each changing this planet");
+  planet.def_property_readonly(
+      "erosion", [](PlanetRec& p) -> UnitPlanet::ErosionRec& { return p.Erosion; },
+      py::return_value_policy::reference_internal,
+      "The planet's erosion (off while its steps are 0), changing this planet");
   planet.def(
       "layer", [](PlanetRec& p, int k) -> NoiseRec& { return LayerAt(p, k); },
       py::arg("k"), py::return_value_policy::reference_internal, "Layer k, numbered 1 to 4");

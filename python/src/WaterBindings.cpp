@@ -154,18 +154,27 @@ py::dict Drainage(const UnitPlanet::PlanetRec& planet, int grid, double runoff,
   return result;
 }
 
-py::dict Erode(const UnitPlanet::PlanetRec& planet, int grid, int steps, double years, double k,
-               double m, double n, double diffusion, double uplift, const py::object& threads,
-               const py::object& progress) {
+// A keyword's value, or `planet`'s when it is None.
+template <class T>
+T Given(const py::object& value, T planet) {
+  return value.is_none() ? planet : value.cast<T>();
+}
+
+py::dict Erode(const UnitPlanet::PlanetRec& planet, int grid, const py::object& steps,
+               const py::object& years, const py::object& k, const py::object& m,
+               const py::object& n, const py::object& diffusion, const py::object& uplift,
+               const py::object& threads, const py::object& progress) {
   const Water::CubeSphere sphere(grid, planet.Radius);  // ValueError out of range
+  // The planet's erosion where a keyword is not given (50 steps when it is off)
+  const UnitPlanet::ErosionRec& own = planet.Erosion;
   Erosion::ErosionOptions o;
-  o.steps = steps;
-  o.yearsPerStep = years;
-  o.k = k;
-  o.m = m;
-  o.n = n;
-  o.diffusion = diffusion;
-  o.uplift = uplift;
+  o.steps = Given<int>(steps, own.steps > 0 ? own.steps : 50);
+  o.yearsPerStep = Given<double>(years, own.years);
+  o.k = Given<double>(k, own.k);
+  o.m = Given<double>(m, own.m);
+  o.n = Given<double>(n, own.n);
+  o.diffusion = Given<double>(diffusion, own.diffusion);
+  o.uplift = Given<double>(uplift, own.uplift);
   Erosion::Validate(o, sphere);  // ValueError naming the option
   CheckMemory(sphere, Water::DrainageBytes(grid) + Erosion::ErosionBytes(grid));
   const Exec::Execution exec = ExecutionOf(threads);
@@ -179,7 +188,7 @@ py::dict Erode(const UnitPlanet::PlanetRec& planet, int grid, int steps, double 
       [&, planet](const Exec::RowControl* control) {
         const Water::PlanetHeights terrain(planet, grid, exec);
         // The eroded ground alone: its drainage is not returned
-        const long long rows = Erosion::GroundProgressRows(grid, steps);
+        const long long rows = Erosion::GroundProgressRows(grid, o.steps);
         Exec::RowPasses passes(control, 6LL * grid + rows);
         Water::Ground ground = Water::ReadGround(sphere, terrain, exec, passes.Next(6 * grid));
         const Erosion::ErodedGround e = Erosion::ErodeGround(sphere, std::move(ground), exec, o,
@@ -235,11 +244,10 @@ only as far as their water lets them, spilling on, and adds
 and "lakes", arrays by lake id: water (uint8: 0 full, 1 partial, 2 salt
 flat), level_m, volume_m3, wet_km2, spill_m3s (over its outlet). The same
 bits on any thread count.)");
-  const Erosion::ErosionOptions d;
   m.def("erode", &Erode, py::arg("planet"), py::arg("grid") = 1024, py::kw_only(),
-        py::arg("steps") = 50, py::arg("years") = d.yearsPerStep, py::arg("k") = d.k,
-        py::arg("m") = d.m, py::arg("n") = d.n, py::arg("diffusion") = d.diffusion,
-        py::arg("uplift") = d.uplift, py::arg("threads") = py::none(),
+        py::arg("steps") = py::none(), py::arg("years") = py::none(), py::arg("k") = py::none(),
+        py::arg("m") = py::none(), py::arg("n") = py::none(), py::arg("diffusion") = py::none(),
+        py::arg("uplift") = py::none(), py::arg("threads") = py::none(),
         py::arg("progress") = py::none(),
         R"(The planet's ground eroded on the drainage's cube-sphere grid of 6 x grid x grid
 cells, as `vendrola-cli water --erosion STEPS --erosion-years YEARS
@@ -248,7 +256,10 @@ UPLIFT` erodes it. A dict of [6, grid, grid] arrays in the order of
 CUBE_FACES, rows top first:
   metres    float32  the eroded ground, metres above sea level
   change_m  float32  eroded minus original ground (0 on the sea)
-and "steps": one dict a step of eroded_m3, deposited_m3 and to_sea_m3.
+and "steps": one dict a step of eroded_m3, deposited_m3 and to_sea_m3. A
+keyword not given takes the planet's value (planet.erosion), and steps 50
+while the planet's erosion is off; the parameters' defaults are the tool's
+(years 10000, k 1e-06, m 0.5, n 1, diffusion 300, uplift 0).
 ValueError names the option out of range (also a diffusion step too long
 for the grid). The same bits on any thread count.)");
 }

@@ -51,6 +51,24 @@ class Layer:
     def to_dict(self) -> dict[str, bool | int | float]: ...
     def __eq__(self, other: object) -> bool: ...
 
+class Erosion:
+    Erosion: int
+    steps: int
+    ErosionJahre: float
+    years: float
+    ErosionK: float
+    k: float
+    ErosionM: float
+    m: float
+    ErosionN: float
+    n: float
+    Diffusion: float
+    diffusion: float
+    Hebung: float
+    uplift: float
+    def to_dict(self) -> dict[str, int | float]: ...
+    def __eq__(self, other: object) -> bool: ...
+
 class Planet:
     Name: str
     name: str
@@ -104,6 +122,8 @@ class Planet:
     @property
     def layers(self) -> tuple[Layer, Layer, Layer, Layer]: ...
     def layer(self, k: int) -> Layer: ...
+    @property
+    def erosion(self) -> Erosion: ...
     def to_dict(self) -> dict[str, Any]: ...
     def copy(self) -> Planet: ...
     def __copy__(self) -> Planet: ...
@@ -184,7 +204,7 @@ def drainage(planet: Planet, grid: int = 1024, *, runoff: float = 500.0,
 
 # The ground eroded on a grid of 6 x grid x grid cells: the arrays "metres"
 # and "change_m", each [6, grid, grid], and "steps" (each step's volumes).
-def erode(planet: Planet, grid: int = 1024, *, steps: int = 50, years: float = 10000.0,
-          k: float = 1e-6, m: float = 0.5, n: float = 1.0, diffusion: float = 300.0,
-          uplift: float = 0.0, threads: int | None = None,
-          progress: _Progress = None) -> dict[str, Any]: ...
+def erode(planet: Planet, grid: int = 1024, *, steps: int | None = None,
+          years: float | None = None, k: float | None = None, m: float | None = None,
+          n: float | None = None, diffusion: float | None = None, uplift: float | None = None,
+          threads: int | None = None, progress: _Progress = None) -> dict[str, Any]: ...

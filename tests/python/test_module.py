@@ -662,6 +662,33 @@ def test_erode_is_deterministic_and_balanced():
     assert not none["change_m"].any() and none["steps"] == []
 
 
+def test_the_planets_erosion_is_saved_and_used_where_no_keyword_says_otherwise(tmp_path):
+    plain = vendrola.Planet()
+    planet = vendrola.Planet()
+    assert planet.erosion.steps == 0 and planet.text() == plain.text()
+    planet.erosion.steps = 2
+    planet.erosion.k = 2e-6
+    planet.erosion.Hebung = 1e-4
+    assert planet != plain
+    # Saved with the planet, read back to the bit, pickled
+    planet.save(tmp_path / "e.pla")
+    back = vendrola.Planet.load(tmp_path / "e.pla")
+    assert back.erosion == planet.erosion and back.erosion.to_dict()["ErosionK"] == 2e-6
+    assert pickle.loads(pickle.dumps(planet)) == planet
+    # Maps and erode take the planet's erosion; keywords replace its values
+    eroded = vendrola.map_heights(planet, "cube", 256, grid=64)
+    flagged = vendrola.map_heights(plain, "cube", 256, grid=64, erosion=2, erosion_k=2e-6,
+                                   uplift=1e-4)
+    np.testing.assert_array_equal(eroded, flagged)
+    off = vendrola.map_heights(planet, "cube", 256, erosion=0)
+    np.testing.assert_array_equal(off, vendrola.map_heights(plain, "cube", 256))
+    own = vendrola.erode(planet, 64)
+    assert len(own["steps"]) == 2
+    np.testing.assert_array_equal(
+        own["change_m"], vendrola.erode(plain, 64, steps=2, k=2e-6, uplift=1e-4)["change_m"])
+    assert len(vendrola.erode(planet, 64, steps=1)["steps"]) == 1
+
+
 @pytest.mark.parametrize("arguments, message", [
     ({"steps": -1}, "--erosion: -1 is out of range"),
     ({"k": float("nan")}, "--erosion-k: nan is out of range"),

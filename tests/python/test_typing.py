@@ -39,7 +39,7 @@ def public(names):
 def test_stub_names_are_the_modules():
     top, members = stub_names()
     assert top == public(dir(_vendrola)), "stub and module differ"
-    for cls in ("Planet", "Layer"):
+    for cls in ("Planet", "Layer", "Erosion"):
         present = public(set(dir(getattr(_vendrola, cls))) - set(dir(object)))
         assert public(members[cls]) == present, cls
 

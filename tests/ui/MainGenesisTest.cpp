@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QComboBox>
 #include <QDockWidget>
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -186,6 +188,29 @@ struct Fixture {
   }
   QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
+
+// What a drawing aid changed of a picture: its land pixels (those of the
+// view's cache above the water share), the pixels unlike the picture
+// without the aid, and the first of them off the land, if any.
+struct LandChange {
+  int land = 0, changed = 0;
+  QString offLand;
+};
+LandChange ChangeOnLand(const QImage& before, const QImage& after, TPlanetView& view,
+                        const UnitPlanet::PlanetRec& planet) {
+  LandChange c;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) {
+      const std::optional<double> h = view.Cache().HeightAt(y, x);
+      const bool onLand = h && !UnitPlanet::IsSea(planet, *h);
+      c.land += onLand;
+      const bool differs = (before.pixel(x, y) & 0xFFFFFFu) != (after.pixel(x, y) & 0xFFFFFFu);
+      c.changed += differs;
+      if (differs && !onLand && c.offLand.isEmpty())
+        c.offLand = QStringLiteral("pixel %1, %2 off the land changed").arg(x).arg(y);
+    }
+  return c;
+}
 
 QByteArray ReadAll(const QString& name) {
   QFile f(name);
@@ -422,6 +447,8 @@ class MainGenesisTest : public QObject {
   void RandomPlanetFromSeed();
   void RiversAndLakes();
   void Biomes();
+  void ErosionPanel();
+  void NarrowWindowFolds();
   void NumberFieldsBesideSliders();
   void UndoRandomPlanetKeepsTheFile();
   void ViewAndGlobeDialogsExpressTheToolsOptions();
@@ -3345,19 +3372,10 @@ void MainGenesisTest::Biomes() {
   QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Biomes painted"));
   const QImage painted = Ui(w).PlanetBild->Picture().copy();
   QCOMPARE(painted.size(), bare.size());
-  int land = 0, changed = 0;
-  for (int y = 0; y < painted.height(); ++y)
-    for (int x = 0; x < painted.width(); ++x) {
-      const std::optional<double> h = Ui(w).PlanetBild->Cache().HeightAt(y, x);
-      const bool onLand = h && !UnitPlanet::IsSea(w.Planet, *h);
-      land += onLand;
-      const bool differs = (bare.pixel(x, y) & 0xFFFFFFu) != (painted.pixel(x, y) & 0xFFFFFFu);
-      changed += differs;
-      if (differs && !onLand)
-        QFAIL(qPrintable(QStringLiteral("pixel %1, %2 off the land changed").arg(x).arg(y)));
-    }
-  QVERIFY(land > 0);
-  QVERIFY(changed > land / 2);
+  const LandChange change = ChangeOnLand(bare, painted, *Ui(w).PlanetBild, w.Planet);
+  QVERIFY2(change.offLand.isEmpty(), qPrintable(change.offLand));
+  QVERIFY(change.land > 0);
+  QVERIFY(change.changed > change.land / 2);
 
   // The readout under the pointer: temperature, precipitation and biome
   Hover(Ui(w).PlanetBild, QPointF(200.5, 200.5));
@@ -3377,6 +3395,130 @@ void MainGenesisTest::Biomes() {
   QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
   Fixture next;
   QVERIFY(!Ui(next.form).BiomesAction->isChecked());
+}
+
+// The erosion panel, hidden at the start: the erosion read from a planet
+// file shows in it; a typed value is an undo step "Erosion", one out of range
+// is refused naming the field and its range; Erode makes the erosion off the
+// window's thread, and only "Show the eroded ground" relights the view's land
+// (never a pixel off it) and gives the map pane the eroded ground; undo takes
+// the planet back to the picture without it, and Save writes the erosion.
+void MainGenesisTest::ErosionPanel() {
+  Fixture f;
+  TForm1& w = f.form;
+  TErosionPanel& panel = *Ui(w).ErosionPanel;
+  QVERIFY(Ui(w).ErosionDock->isHidden());
+  QVERIFY(!panel.ShowsEroded());
+  Ui(w).SteadySpeckleAction->trigger();  // the same view, the same picture
+  w.show();
+  Ui(w).ErosionDock->show();
+  Ui(w).MapDock->show();
+  UnitPlanet::PlanetRec p = w.Planet;
+  p.Erosion.steps = 4;
+  p.Erosion.k = 1e-5;
+  const QString name = f.Path("eroded.pla");
+  UnitPlanet::SavePlanet(name.toStdString(), p);
+  f.dialogs->fileAnswers.push_back(name);
+  Ui(w).Oeffnen->trigger();
+  QCOMPARE(w.Planet.Erosion, p.Erosion);
+  QCOMPARE(panel.Steps->value(), 4);
+  QCOMPARE(panel.K->text(), QStringLiteral("1e-05"));
+  Ui(w).SpeedButton1->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Ui(w).MapPane->Map().isNull(), 60000);
+  const QImage bare = Ui(w).PlanetBild->Picture().copy();
+
+  // Typed values: one out of range refused, one taken as an undo step
+  panel.K->setText(QStringLiteral("-1"));
+  emit panel.K->editingFinished();
+  QCOMPARE(w.Planet.Erosion.k, 1e-5);
+  QCOMPARE(panel.K->text(), QStringLiteral("1e-05"));
+  QCOMPARE(panel.Status(),
+           QStringLiteral("Erodibility K: -1 is not allowed; an erodibility from 0 to 1"));
+  panel.Uplift->setText(QStringLiteral("0.0002"));
+  emit panel.Uplift->editingFinished();
+  QCOMPARE(w.Planet.Erosion.uplift, 2e-4);
+  QCOMPARE(Ui(w).UndoAction->text().remove(QLatin1Char('&')), QStringLiteral("Undo Erosion"));
+  QVERIFY(w.isWindowModified());
+  QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+
+  // Erode: made off the window's thread, shown only when asked for
+  Ui(w).ErodeWork->SetGrid(64);
+  panel.ErodeButton->click();
+  QVERIFY(Ui(w).ErodeWork->Working());
+  QVERIFY(panel.CancelButton->isEnabled() && !panel.ErodeButton->isEnabled());
+  QTRY_VERIFY2_WITH_TIMEOUT(panel.Status().startsWith(QStringLiteral("Eroded: 4 steps")),
+                            qPrintable(panel.Status()), 60000);
+  QVERIFY(panel.ErodeButton->isEnabled() && !panel.CancelButton->isEnabled());
+  QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+  panel.ShowEroded->click();
+  QVERIFY(Ui(w).PlanetBild->Erosion() != nullptr);
+  const QImage eroded = Ui(w).PlanetBild->Picture().copy();
+  QCOMPARE(eroded.size(), bare.size());
+  const LandChange change = ChangeOnLand(bare, eroded, *Ui(w).PlanetBild, w.Planet);
+  QVERIFY2(change.offLand.isEmpty(), qPrintable(change.offLand));
+  QVERIFY2(change.changed > change.land / 20,
+           qPrintable(QStringLiteral("%1 of %2").arg(change.changed).arg(change.land)));
+  QTRY_VERIFY_WITH_TIMEOUT(Ui(w).MapPane->ShowsErosion(), 60000);
+
+  // Undo: the planet without the uplift, whose erosion is not made
+  Ui(w).UndoAction->trigger();
+  QCOMPARE(w.Planet.Erosion.uplift, 0.0);
+  QCOMPARE(panel.Uplift->text(), QStringLiteral("0"));
+  QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+  QTRY_VERIFY_WITH_TIMEOUT(!Ui(w).MapPane->ShowsErosion(), 60000);
+  // Redo: the erosion kept
+  Ui(w).RedoAction->trigger();
+  QCOMPARE(Ui(w).PlanetBild->Picture(), eroded);
+
+  // Saved with the planet
+  Ui(w).Speichern1->trigger();
+  UnitPlanet::PlanetRec back;
+  QCOMPARE(UnitPlanet::LoadPlanet(name.toStdString(), back), UnitPlanet::LoadStatus::Accepted);
+  QCOMPARE(back.Erosion, w.Planet.Erosion);
+  QVERIFY(ReadAll(name).contains("Hebung: \t2e-04\r\n"));
+
+  // Off: the pictures as without erosion
+  panel.ShowEroded->click();
+  QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
+}
+
+// A window narrower than the design folds its frame: the view's column
+// comes first, its view of 400 pixels and every control under it in sight,
+// the pages right after it and the file lists last, the whole scrolling
+// sideways; at the design's width again every control is back in its place.
+void MainGenesisTest::NarrowWindowFolds() {
+  Fixture f;
+  TForm1& w = f.form;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  auto* scroll = qobject_cast<QScrollArea*>(w.centralWidget());
+  QVERIFY(scroll);
+  const QSize frame = w.size() - scroll->size();
+  const int bar = w.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &w);
+  // 785 pixels across: an 800-pixel screen less the frame
+  QVERIFY(w.minimumWidth() <= frame.width() + 785);
+  w.resize(frame + QSize(785, 661 + bar));
+  QTRY_COMPARE(scroll->viewport()->width(), 785);
+  QCOMPARE(Ui(w).PlanetBild->size(), QSize(400, 400));
+  QWidget* port = scroll->viewport();
+  for (QWidget* c : std::initializer_list<QWidget*>{
+           Ui(w).PlanetBild, Ui(w).Label12, Ui(w).CheckBox2, Ui(w).LivePreviewBox,
+           Ui(w).SpeedButton9, Ui(w).SpeedButton2, Ui(w).SpeedButton1}) {
+    const QRect r(c->mapTo(port, QPoint(0, 0)), c->size());
+    QVERIFY2(r.left() >= 0 && r.right() < port->width() && r.bottom() < port->height(),
+             qPrintable(c->metaObject()->className()));
+  }
+  QCOMPARE(Ui(w).PageControl1->x(), 415);
+  QCOMPARE(Ui(w).Panel1->x(), 835);
+  // Back at the design's width (the height as the screen leaves it)
+  w.resize(frame + QSize(995, 661));
+  QTRY_COMPARE(scroll->viewport()->width(), 995);
+  QCOMPARE(Ui(w).PlanetBild->pos(), QPoint(584, 24));
+  QCOMPARE(Ui(w).PlanetBild->width(), 400);
+  QCOMPARE(Ui(w).PageControl1->pos(), QPoint(150, 0));
+  QCOMPARE(Ui(w).Panel1->pos(), QPoint(0, 0));
+  QCOMPARE(Ui(w).SpeedButton2->x(), 948);
+  QCOMPARE(Ui(w).SpeedButton1->x(), 584);
 }
 
 // Every slider has a number field with the slider's range and steps; a

@@ -2,14 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestFiles.h"
 #include "TestPlanets.h"
+#include "erosion/Erosion.h"
 #include "formats/PlanetFile.h"
+#include "maps/MapSampler.h"
 #include "planet/Random.h"
 
 using namespace UnitPlanet;
@@ -468,4 +474,152 @@ TEST(PlanetFile, FailedWriteKeepsTheOldFile) {
   // Without the limit the same save succeeds and replaces the file.
   SavePlanet(file, q);
   EXPECT_EQ(ReadText(file), FormatPlanet(q));
+}
+
+namespace {
+
+// The start planet with an erosion of every field away from its default,
+// the doubles ones that no short decimal gives exactly.
+PlanetRec Eroded() {
+  PlanetRec p = Start();
+  p.Erosion.steps = 37;
+  p.Erosion.years = 12345.678;
+  p.Erosion.k = 1.0 / 3.0 * 1e-6;
+  p.Erosion.m = std::nextafter(0.5, 1.0);
+  p.Erosion.n = 1.5;
+  p.Erosion.diffusion = 123.456;
+  p.Erosion.uplift = 1e-4;
+  return p;
+}
+
+}  // namespace
+
+TEST(PlanetFile, ErosionOffKeepsTheClassicBytes) {
+  // Parameters away from their defaults are not written while the steps are 0
+  PlanetRec p = Start();
+  p.Erosion.k = 5e-6;
+  p.Erosion.diffusion = 1.0;
+  for (char sep : {'.', ','}) EXPECT_EQ(FormatPlanet(p, sep), Lines(StartLines(sep))) << sep;
+}
+
+TEST(PlanetFile, ErosionKeysFollowTheClassicLinesAndReadBackToTheBit) {
+  TempDir dir;
+  const std::string file = dir.File("p.pla");
+  for (char sep : {'.', ','}) {
+    SCOPED_TRACE(sep);
+    const std::string text = FormatPlanet(Eroded(), sep);
+    // The classic 79 lines first, unchanged
+    const std::string classic = Lines(StartLines(sep));
+    ASSERT_EQ(text.compare(0, classic.size(), classic), 0);
+    const std::string comma = sep == ',' ? "," : ".";
+    EXPECT_EQ(text.substr(classic.size()),
+              Lines({"Erosion: \t37", "ErosionJahre: \t12345" + comma + "678",
+                     "ErosionK: \t3" + comma + "333333333333333e-07",
+                     "ErosionM: \t0" + comma + "5000000000000001", "ErosionN: \t1" + comma + "5",
+                     "Diffusion: \t123" + comma + "456", "Hebung: \t1e-04", ""}));
+    SavePlanet(file, Eroded(), sep);
+    PlanetRec p = Other();
+    p.Glanz = 0.0;  // as the round trip of the start planet
+    p.Blur = 0.0;
+    ASSERT_EQ(LoadPlanet(file, p), LoadStatus::Accepted);
+    PlanetRec want = StartReloaded();
+    want.Erosion = Eroded().Erosion;
+    EXPECT_EQ(p, want);
+  }
+}
+
+TEST(PlanetFile, TheErosionIsTheFilesOwnNeverWhatThePlanetHeld) {
+  TempDir dir;
+  const std::string file = dir.File("p.pla");
+  // A classic file read over an eroded planet: erosion off
+  SavePlanet(file, Start());
+  PlanetRec p = Eroded();
+  ASSERT_EQ(LoadPlanet(file, p), LoadStatus::Accepted);
+  EXPECT_EQ(p.Erosion, ErosionRec{});
+  // Keys written by hand, in any order, some missing: the defaults there
+  WriteText(file, Lines(StartLines('.')) +
+                      Lines({"Hebung: \t0,002", "Erosion: \t 12 ", "ErosionK:\t2e-6"}));
+  p = Eroded();
+  ASSERT_EQ(LoadPlanet(file, p), LoadStatus::Accepted);
+  ErosionRec want;
+  want.steps = 12;
+  want.uplift = 0.002;
+  want.k = 2e-6;
+  EXPECT_EQ(p.Erosion, want);
+  // What the classic lines set is the same with and without the keys
+  PlanetRec classic = Eroded();
+  SavePlanet(file, Start());
+  ASSERT_EQ(LoadPlanet(file, classic), LoadStatus::Accepted);
+  p.Erosion = {};
+  EXPECT_EQ(p, classic);
+}
+
+// A bad erosion value refuses the file with its line, key and range, and
+// leaves the planet as it was.
+TEST(PlanetFile, BadErosionValuesRefuseTheFile) {
+  struct Case {
+    std::string line, reason;
+  };
+  const std::string steps = "a whole number of steps from 0 to 10000";
+  const Case cases[] = {
+      {"Erosion: \t-1", "Erosion: -1 is out of range; " + steps},
+      {"Erosion: \t10001", "Erosion: 10001 is out of range; " + steps},
+      {"Erosion: \t2.5", "Erosion: 2.5 is out of range; " + steps},
+      {"Erosion: \tviele", "Erosion: 'viele' is not a number; " + steps},
+      {"ErosionJahre: \t0", "ErosionJahre: 0 is out of range; years a step, above 0 and at most 1e7"},
+      {"ErosionJahre: \t1e8", "ErosionJahre: 1e+08 is out of range; years a step, above 0 and at most 1e7"},
+      {"ErosionK: \t-1", "ErosionK: -1 is out of range; an erodibility from 0 to 1"},
+      {"ErosionK: \tnan", "ErosionK: 'nan' is not a number; an erodibility from 0 to 1"},
+      {"ErosionK: \tinf", "ErosionK: 'inf' is not a number; an erodibility from 0 to 1"},
+      {"ErosionK: \t1e-6x", "ErosionK: '1e-6x' is not a number; an erodibility from 0 to 1"},
+      {"ErosionK: \t0x1p-20", "ErosionK: '0x1p-20' is not a number; an erodibility from 0 to 1"},
+      {"ErosionK: \t", "ErosionK: '' is not a number; an erodibility from 0 to 1"},
+      {"ErosionM: \t2.5", "ErosionM: 2.5 is out of range; an exponent of the area from 0 to 2"},
+      {"ErosionN: \t0.4", "ErosionN: 0.4 is out of range; an exponent of the slope from 0.5 to 4"},
+      {"Diffusion: \t1e10", "Diffusion: 1e+10 is out of range; m2 a year from 0 to 1e9"},
+      {"Hebung: \t0,5", "Hebung: 0.5 is out of range; metres a year from 0 to 0.1"},
+  };
+  TempDir dir;
+  const std::string file = dir.File("p.pla");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PlanetRec line = Other();
+    EXPECT_EQ(ReadPlanetLine(c.line, line), c.reason);
+    EXPECT_EQ(line, Other());
+    WriteText(file, Lines(StartLines('.')) + Lines({"Erosion: \t5", c.line}));
+    PlanetRec p = Other();
+    std::string reason;
+    EXPECT_EQ(LoadPlanet(file, p, reason), LoadStatus::BadValue);
+    EXPECT_EQ(reason, "line 81: " + c.reason);
+    EXPECT_EQ(p, Other());
+  }
+}
+
+// The file takes what the erosion takes: at each end of each range both
+// accept, just beyond both refuse.
+TEST(PlanetFile, ErosionKeysTakeTheErosionsOwnRanges) {
+  for (const ErosionKey& k : ErosionKeys()) {
+    SCOPED_TRACE(k.key);
+    const double below = k.field ? std::nextafter(k.least, -1e300) : k.least - 1;
+    const double above = k.field ? std::nextafter(k.most, 1e300) : k.most + 1;
+    for (const auto& [value, good] : {std::pair{k.least, true}, std::pair{k.most, true},
+                                      std::pair{below, false}, std::pair{above, false}}) {
+      SCOPED_TRACE(value);
+      char text[64];
+      const auto r = std::to_chars(text, text + sizeof text, value);
+      PlanetRec p = Start();
+      const bool taken = ReadPlanetLine(std::string(k.key) + ": \t" + std::string(text, r.ptr), p).empty();
+      EXPECT_EQ(taken, good);
+      ErosionRec e;
+      if (k.field) e.*k.field = value;
+      else e.steps = static_cast<std::int32_t>(value);
+      bool valid = true;
+      try {
+        Erosion::Validate(Maps::ErosionOptionsOf(e));
+      } catch (const std::invalid_argument&) {
+        valid = false;
+      }
+      EXPECT_EQ(valid, good);
+    }
+  }
 }
