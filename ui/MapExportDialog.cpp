@@ -166,6 +166,7 @@ QString MapExtension(Raster::Format format) {
     case Raster::Format::Float32Cog:
     case Raster::Format::Rgb16Tiff:
     case Raster::Format::ClassTiff:
+    case Raster::Format::RgbaTiff:
       return QStringLiteral(".tif");
     case Raster::Format::Raw16:
       return QStringLiteral(".r16");
@@ -173,6 +174,7 @@ QString MapExtension(Raster::Format format) {
     case Raster::Format::RgbPng:
     case Raster::Format::GrayPng:
     case Raster::Format::Rgb16Png:
+    case Raster::Format::RgbaPng:
       break;
   }
   return QStringLiteral(".png");

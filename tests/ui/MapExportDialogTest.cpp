@@ -85,6 +85,10 @@ void MapExportDialogTest::ProposedNames_data() {
                                   << "my.world-map.tif";
   QTest::newRow("untitled: name") << "" << "Erde" << int(Raster::Format::Raw16) << "Erde-map.r16";
   QTest::newRow("colour") << "" << "Erde" << int(Raster::Format::RgbPng) << "Erde-map.png";
+  QTest::newRow("splat tif") << "" << "Erde" << int(Raster::Format::RgbaTiff) << "Erde-map.tif";
+  QTest::newRow("splat png") << "" << "Erde" << int(Raster::Format::RgbaPng) << "Erde-map.png";
+  QTest::newRow("biome classes") << "" << "Erde" << int(Raster::Format::ClassTiff)
+                                 << "Erde-map.tif";
   QTest::newRow("separators") << "" << "a/b\\c:d*e" << png16 << "a_b_c_d_e-map.png";
   QTest::newRow("letters kept") << "" << "Ärde 2" << png16 << "Ärde 2-map.png";
   QTest::newRow("no hidden file") << "" << ". .hidden" << png16 << "hidden-map.png";
