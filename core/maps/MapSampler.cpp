@@ -77,6 +77,7 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
     shading_.SetLandColors(biomeColors_.get());
   }
   if (request.water) {
+    if (request.climateRunoff && !drainage) PrepareClimate();  // the drainage's runoff
     if (drainage && (drainage->grid.N() != request.grid ||
                      drainage->drainage.runoffMmPerYear != request.runoff)) {
       throw std::invalid_argument("a drainage of another grid or runoff than the map's");
@@ -98,6 +99,10 @@ static_assert(Erosion::ErosionOptions{}.steps == MapErosion{}.steps &&
               Erosion::ErosionOptions{}.n == MapErosion{}.n &&
               Erosion::ErosionOptions{}.diffusion == MapErosion{}.diffusion &&
               Erosion::ErosionOptions{}.uplift == MapErosion{}.uplift);
+// and the climate's
+static_assert(Climate::ClimateOptions{}.lapseRateKPerKm == MapClimate{}.lapseRate &&
+              Climate::ClimateOptions{}.tradeLimitDeg == MapClimate{}.tradeLimit &&
+              Climate::ClimateOptions{}.polarFrontDeg == MapClimate{}.polarFront);
 
 void MapSampler::PrepareErosion() {
   const Erosion::ErosionOptions o = ErosionOptionsOf(request_.erosion);
@@ -108,8 +113,12 @@ void MapSampler::PrepareErosion() {
   control.cancel = cancel_;
   Water::Ground ground = Water::ReadGround(grid, terrain, exec_, &control);
   Erosion::Eroded eroded = Erosion::Erode(grid, std::move(ground), exec_, o, &control);
-  // The runoff only scales the discharge: the routing is the erosion's
-  if (request_.water) {
+  if (MakesClimate(request_)) {
+    erodedGround_ = Water::Ground{eroded.drainage.metres, eroded.drainage.sea};
+  }
+  // The runoff only scales the discharge: the routing is the erosion's (a
+  // runoff of each cell's climate drains the eroded ground anew)
+  if (request_.water && !request_.climateRunoff) {
     eroded.drainage.runoffMmPerYear = request_.runoff;
     erodedDrainage_ =
         std::make_shared<const MapDrainage>(MapDrainage{grid, std::move(eroded.drainage)});
@@ -170,6 +179,15 @@ std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() const {
   control.cancel = cancel_;
   Water::DrainageOptions options;
   options.runoffMmPerYear = request_.runoff;
+  if (request_.climateRunoff) {
+    // Each cell's runoff from the climate of the ground (as `water --runoff
+    // climate`); no drainage file goes with it
+    Climate::FeedDrainage(climate_, options);
+    Water::Ground ground =
+        erodedGround_ ? *erodedGround_ : Water::ReadGround(grid, terrain, exec_, &control);
+    return std::make_shared<const MapDrainage>(
+        MapDrainage{grid, Water::ComputeDrainage(grid, std::move(ground), exec_, options, &control)});
+  }
   auto made = std::make_shared<const MapDrainage>(
       MapDrainage{grid, Water::ComputeDrainage(grid, terrain, exec_, options, &control)});
   if (!file.empty()) Water::WriteDrainageFile(file, key, made->drainage);
@@ -209,13 +227,19 @@ void MapSampler::PrepareFlow() {
 }
 
 void MapSampler::PrepareClimate() {
+  if (climateGrid_) return;
   climateGrid_.emplace(request_.grid, planet_.Radius);
   CheckGridMemory(*climateGrid_, Climate::ClimateBytes(request_.grid), "climate");
-  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
   Exec::RowControl control;
   control.cancel = cancel_;
-  climate_ = Climate::ComputeClimate(*climateGrid_, terrain, planet_, exec_,
-                                     Climate::ClimateOptions{}, &control);
+  const Climate::ClimateOptions options = ClimateOptionsOf(request_.climate);
+  if (erodedGround_) {
+    climate_ = Climate::ComputeClimate(*climateGrid_, *erodedGround_, planet_, exec_, options,
+                                       &control);
+  } else {
+    const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+    climate_ = Climate::ComputeClimate(*climateGrid_, terrain, planet_, exec_, options, &control);
+  }
   if (request_.kind == Kind::Biome) biomes_.assign(climate_.biome.begin(), climate_.biome.end());
 }
 
