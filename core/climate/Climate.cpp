@@ -54,11 +54,12 @@ double Latitude(const Vector3D& d) {
 }
 
 // What a sweep needs of a cell: the cell upwind of it, its capacity, the
-// share of its air that rains, and how its air is refilled (the sea's
-// uptake, the ground's return of rain)
+// share of its vapour that rains, and whether it is sea (its air refilled
+// by the sea's uptake) or land (by the ground's return of rain)
 struct SweepCell {
   CellIndex upwind;
-  float capacity, rain, uptake, giveBack;
+  float capacity, rain;
+  bool sea;
 };
 
 // What the air of a cell carries: its vapour and its condensate, mm
@@ -117,7 +118,8 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& 
   const int sweeps = Sweeps(n);
   const double step = Step(n);
   const double stepKm = step * EarthKm;
-  const double uptake = 1.0 - std::exp(-stepKm / EvaporationKm);
+  const auto uptake = static_cast<float>(1.0 - std::exp(-stepKm / EvaporationKm));
+  constexpr auto giveBack = static_cast<float>(GivenBack);
   Exec::RowPasses passes(control, 6LL * n * (1 + sweeps));
 
   ClimateField f;
@@ -156,9 +158,7 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& 
       const double k = (0.04 + 0.96 * Convergence(latitude, options)) / RainKm;
       const double capacity = Capacity(t);
       sweep[cell] = SweepCell{grid.CellAt(back), static_cast<float>(capacity),
-                              static_cast<float>(1.0 - std::exp(-stepKm * k)),
-                              static_cast<float>(sea ? uptake : 0.0),
-                              static_cast<float>(sea ? 0.0 : GivenBack)};
+                              static_cast<float>(1.0 - std::exp(-stepKm * k)), sea};
       air[cell] = Air{sea ? static_cast<float>(capacity) : 0.0f, 0.0f};
     }
   }, passes.Next(6 * n));
@@ -188,7 +188,8 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& 
         const float fall = std::min(condensate, std::max(0.0f, bound - converged));
         const float rain = fall + converged;
         const float kept = vapour - converged;
-        next[i] = Air{kept + c.uptake * std::max(0.0f, c.capacity - kept) + c.giveBack * rain,
+        next[i] = Air{c.sea ? kept + uptake * std::max(0.0f, c.capacity - kept)
+                            : kept + giveBack * rain,
                       condensate - fall};
         if (!last) continue;
         f.precipitationMm[i] = rain * perYear;
@@ -223,7 +224,7 @@ void FeedDrainage(const ClimateField& f, Water::DrainageOptions& options) {
 
 std::size_t ClimateBytes(int n) {
   // Per cell: the ground read for it 5, temperature 4, precipitation 4,
-  // biome 1, the sweep's cell 20, the air (vapour and condensate) twice 16
+  // biome 1, the sweep's cell 16, the air (vapour and condensate) twice 16
   const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   return cells * (5 + 4 + 4 + 1 + sizeof(SweepCell) + 2 * sizeof(Air));
 }
