@@ -7,6 +7,8 @@
 
 #include "exec/ParallelRows.h"
 #include "formats/RasterMetadata.h"
+#include "maps/MapOptions.h"
+#include "maps/MapSampler.h"
 #include "maps/OptionText.h"
 #include "climate/Climate.h"
 #include "water/Drainage.h"
@@ -60,6 +62,19 @@ CLI::App* Add(CLI::App& app, Options& o) {
                   "upstream area x runoff; or 'climate': each cell's precipitation less its "
                   "evaporation by Budyko's curve, and the lakes' field dry")
       ->type_name("MM");
+  // The climate's options, as maps have them
+  cmd->add_option("--lapse-rate", o.lapseRate,
+                  "With --runoff climate: the fall of temperature with height, K a km, 0..20 "
+                  "(default 6.5)")
+      ->type_name("K");
+  cmd->add_option("--trade-limit", o.tradeLimit,
+                  "With --runoff climate: the latitude where the trade winds meet the "
+                  "westerlies, degrees 10..50 (default 30)")
+      ->type_name("DEG");
+  cmd->add_option("--polar-front", o.polarFront,
+                  "With --runoff climate: the latitude where the westerlies meet the polar "
+                  "easterlies, degrees from 10 above --trade-limit to 80 (default 60)")
+      ->type_name("DEG");
   cmd->add_option("--min-area", o.minArea,
                   "Upstream area where a river starts, km2 above 0 (default: 50 cells of the "
                   "grid's mean area)")
@@ -96,6 +111,21 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
                           : static_cast<int>(Number(o.threads, "--threads", 1, MaxThreads, true,
                                                     "a whole number from 1 to 1024"));
   const Erosion::ErosionOptions flagged = ErosionFlags::Read(o.erosion);
+  Maps::NamedOptions given;
+  for (const auto& [name, value] : {std::pair{"lapse-rate", &o.lapseRate},
+                                    std::pair{"trade-limit", &o.tradeLimit},
+                                    std::pair{"polar-front", &o.polarFront}}) {
+    if (!value->empty()) given.push_back({name, *value});
+  }
+  std::vector<Maps::MapOption> table;
+  for (const char* name : Maps::ClimateOptionNames) table.push_back(*Maps::MapOptionNamed(name));
+  const std::vector<Maps::CheckedOption> climateValues =
+      Maps::CheckOptions(table, given, Maps::OptionSpelling::Tool, "water");
+  const Climate::ClimateOptions climateOptions =
+      Maps::ClimateOptionsOf(Maps::ClimateOf(climateValues, Maps::OptionSpelling::Tool));
+  if (!climate && !given.empty()) {
+    throw std::invalid_argument("--" + given.front().name + " needs --runoff climate");
+  }
   Water::WaterVectorFiles(o.out);  // a .gpkg or .geojson name
 
   // Refused before anything is allocated
@@ -144,7 +174,7 @@ int Run(const Options& o, const Exec::Execution& exec, const Exec::RowControl* c
     }
     if (climate) {
       const Climate::ClimateField field =
-          Climate::ComputeClimate(grid, ground, planet, run, Climate::ClimateOptions{},
+          Climate::ComputeClimate(grid, ground, planet, run, climateOptions,
                                   passes.Next(static_cast<int>(climateRows)));
       Climate::FeedDrainage(field, options);
     }

@@ -16,6 +16,8 @@ namespace WaterCommand {
 
 struct Options {
   std::string planet, out, grid, runoff, minArea, threads;
+  // The climate's options of --runoff climate (empty: the default)
+  std::string lapseRate, tradeLimit, polarFront;
   bool summary = false;
   ErosionFlags::Flags erosion;  // the drainage of the eroded planet when on
 };

@@ -39,6 +39,12 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"runoff", "the window's water takes the default runoff (500 mm a year)"},
     {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
     {"drainage", "the window makes a globe whole, with its drainage made once for it"},
+    {"lapse-rate", "the window's globes keep the classic colours and the uniform runoff: no "
+                   "climate of their own"},
+    {"trade-limit", "the window's globes keep the classic colours and the uniform runoff: no "
+                    "climate of their own"},
+    {"polar-front", "the window's globes keep the classic colours and the uniform runoff: no "
+                    "climate of their own"},
     {"erosion", "the erosion panel of the window comes later; the tool and Python take --erosion"},
     {"erosion-years", "the window's globes are of the uneroded ground (no --erosion)"},
     {"erosion-k", "the window's globes are of the uneroded ground (no --erosion)"},

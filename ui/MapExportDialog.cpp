@@ -82,6 +82,12 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
     {"runoff", "the window's water takes the default runoff (500 mm a year)"},
     {"min-area", "the window's water starts rivers at the default upstream area of its grid"},
     {"drainage", "the window makes a map whole, with its drainage made once for it"},
+    {"lapse-rate", "the window's climate takes the default lapse rate (6.5 K a km); another is "
+                   "given on the tool's command line or in Python"},
+    {"trade-limit", "the window's climate takes the default trade-wind limit (30 degrees); "
+                    "another is given on the tool's command line or in Python"},
+    {"polar-front", "the window's climate takes the default polar front (60 degrees); another is "
+                    "given on the tool's command line or in Python"},
     {"erosion", "the erosion panel of the window comes later; the tool and Python take --erosion"},
     {"erosion-years", "the window's maps are of the uneroded ground (no --erosion)"},
     {"erosion-k", "the window's maps are of the uneroded ground (no --erosion)"},

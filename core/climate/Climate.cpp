@@ -54,11 +54,17 @@ double Latitude(const Vector3D& d) {
 }
 
 // What a sweep needs of a cell: the cell upwind of it, its capacity, the
-// share of its air that rains, and how its air is refilled (the sea's
-// uptake, the ground's return of rain)
+// share of its vapour that rains, and whether it is sea (its air refilled
+// by the sea's uptake) or land (by the ground's return of rain)
 struct SweepCell {
   CellIndex upwind;
-  float capacity, rain, uptake, giveBack;
+  float capacity, rain;
+  bool sea;
+};
+
+// What the air of a cell carries: its vapour and its condensate, mm
+struct Air {
+  float vapour, condensate;
 };
 
 void CheckRange(double value, double low, double high, const char* what) {
@@ -112,7 +118,8 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& 
   const int sweeps = Sweeps(n);
   const double step = Step(n);
   const double stepKm = step * EarthKm;
-  const double uptake = 1.0 - std::exp(-stepKm / EvaporationKm);
+  const auto uptake = static_cast<float>(1.0 - std::exp(-stepKm / EvaporationKm));
+  constexpr auto giveBack = static_cast<float>(GivenBack);
   Exec::RowPasses passes(control, 6LL * n * (1 + sweeps));
 
   ClimateField f;
@@ -121,7 +128,7 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& 
   f.precipitationMm.resize(cells);
   f.biome.resize(cells);
   std::vector<SweepCell> sweep(cells);
-  std::vector<float> air(cells), next(cells);
+  std::vector<Air> air(cells), next(cells);
 
   // Temperatures, the cells upwind and what each step does to the air
   Exec::ParallelRows(exec, 6 * n, 32LL * n, [&](int row) {
@@ -151,27 +158,39 @@ ClimateField ComputeClimate(const Water::CubeSphere& grid, const Water::Ground& 
       const double k = (0.04 + 0.96 * Convergence(latitude, options)) / RainKm;
       const double capacity = Capacity(t);
       sweep[cell] = SweepCell{grid.CellAt(back), static_cast<float>(capacity),
-                              static_cast<float>(1.0 - std::exp(-stepKm * k)),
-                              static_cast<float>(sea ? uptake : 0.0),
-                              static_cast<float>(sea ? 0.0 : GivenBack)};
-      air[cell] = sea ? static_cast<float>(capacity) : 0.0f;
+                              static_cast<float>(1.0 - std::exp(-stepKm * k)), sea};
+      air[cell] = Air{sea ? static_cast<float>(capacity) : 0.0f, 0.0f};
     }
   }, passes.Next(6 * n));
 
   // The sweeps: each cell's air from the previous sweep's air upwind; the
   // last sweep's rain is the precipitation
   const float perYear = static_cast<float>(WindKmPerYear / stepKm);
+  const float bound = static_cast<float>(MaxStepRainMm) / perYear;
   for (int s = 0; s < sweeps; ++s) {
     const bool last = s + 1 == sweeps;
     Exec::ParallelRows(exec, 6 * n, 4LL * n, [&](int row) {
       const std::size_t first = static_cast<std::size_t>(row) * n;
       for (std::size_t i = first; i < first + static_cast<std::size_t>(n); ++i) {
         const SweepCell& c = sweep[i];
-        const float q = air[c.upwind];
-        const float excess = std::max(0.0f, q - c.capacity);
-        const float rain = excess + c.rain * (q - excess);
-        const float kept = q - rain;
-        next[i] = kept + c.uptake * std::max(0.0f, c.capacity - kept) + c.giveBack * rain;
+        const Air a = air[c.upwind];
+        // What is above the capacity condenses; air below it takes its
+        // condensate back as vapour (the lee's descent dries the cloud)
+        const float excess = std::max(0.0f, a.vapour - c.capacity);
+        float vapour = a.vapour - excess;
+        float condensate = a.condensate + excess;
+        const float back = std::min(condensate, std::max(0.0f, c.capacity - vapour));
+        vapour += back;
+        condensate -= back;
+        // The vapour rains where the air converges, and the condensate
+        // falls out up to the bound of a step's rain
+        const float converged = c.rain * vapour;
+        const float fall = std::min(condensate, std::max(0.0f, bound - converged));
+        const float rain = fall + converged;
+        const float kept = vapour - converged;
+        next[i] = Air{c.sea ? kept + uptake * std::max(0.0f, c.capacity - kept)
+                            : kept + giveBack * rain,
+                      condensate - fall};
         if (!last) continue;
         f.precipitationMm[i] = rain * perYear;
         f.biome[i] = static_cast<std::uint8_t>(
@@ -206,9 +225,9 @@ void FeedDrainage(const ClimateField& f, Water::DrainageOptions& options) {
 
 std::size_t ClimateBytes(int n) {
   // Per cell: the ground read for it 5, temperature 4, precipitation 4,
-  // biome 1, the sweep's cell 20, the air twice 8
+  // biome 1, the sweep's cell 16, the air (vapour and condensate) twice 16
   const std::size_t cells = 6 * static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  return cells * (5 + 4 + 4 + 1 + sizeof(SweepCell) + 8);
+  return cells * (5 + 4 + 4 + 1 + sizeof(SweepCell) + 2 * sizeof(Air));
 }
 
 }  // namespace Climate

@@ -21,10 +21,13 @@
 // Every sweep moves the air one step of Step() radians along the wind
 // (semi-Lagrangian: each cell takes the air of the cell upwind of it,
 // fixed once), and in the step
-//   - what is above the cell's capacity rains out: the air rising over
+//   - what is above the cell's capacity condenses: the air rising over
 //     terrain cools at the lapse rate, so windward slopes rain and the air
 //     that crosses a ridge comes down dry (the rain shadow; an upslope
-//     scheme whose lifting is the height gained along the wind);
+//     scheme whose lifting is the height gained along the wind). The
+//     condensate is carried with the air, returns to vapour where the air
+//     is below its capacity, and falls out up to MaxStepRainMm a step's
+//     rain (the upslope bound), the rest carried on;
 //   - a share 1 - exp(-d k) of the rest rains, d the step in km on a sphere
 //     of Earth's radius and k = (0.04 + 0.96 c) / 4000 km with c the
 //     convergence of the latitude: 1 at the equator (the trades meet),
@@ -80,6 +83,11 @@ struct ClimateField {
   std::vector<float> precipitationMm;  // mm a year
   std::vector<std::uint8_t> biome;     // Biome
 };
+
+// The most rain the condensate gives a cell, mm a year (the upslope bound:
+// about the rain of Earth's wettest places); what would fall beyond it is
+// carried on with the air. The rain where the air converges comes on top.
+inline constexpr double MaxStepRainMm = 11000.0;
 
 // The step of the air along the wind a sweep, radians: 1 degree, or 1.5
 // cells where cells are larger.

@@ -34,7 +34,8 @@ constexpr KindFormat HeightFormats[] = {{"png16", Raster::Format::Png16},
                                         {"r16", Raster::Format::Raw16}};
 constexpr const char* HeightOptions[] = {"units", "relief-m", "water",   "grid",
                                          "runoff", "min-area", "drainage",
-    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift",
+    "lapse-rate", "trade-limit", "polar-front"};
 constexpr const char* HeightKeys[] = {MetadataUnits, MetadataRelief, MetadataSeaLevel,
                                       MetadataMetresPerDegree, MetadataReliefExaggeration};
 const KindParts HeightParts{nullptr, Never, OnePoint, &MapSampler::FillHeights, HeightMetadata};
@@ -45,7 +46,8 @@ constexpr KindBand ColorBands[] = {
 constexpr KindFormat ColorFormats[] = {{"png", Raster::Format::RgbPng}};
 constexpr const char* ColorOptions[] = {"relief", "seed",     "palette", "water",
                                         "grid",   "runoff",   "min-area", "drainage",
-    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift",
+    "lapse-rate", "trade-limit", "polar-front"};
 constexpr const char* ColorKeys[] = {MetadataShading, MetadataSeed, MetadataSea, MetadataPalette,
                                      MetadataWaterGrid};
 const KindParts ColorParts{nullptr, Unlit, ReliefPoints, &MapSampler::FillColors, ColorMetadata};
@@ -63,7 +65,8 @@ constexpr KindFormat MasksFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                        {"png", Raster::Format::RgbPng}};
 constexpr const char* MasksOptions[] = {"seed",   "units",    "relief-m", "water",
                                         "grid",   "runoff",   "min-area", "drainage",
-    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift",
+    "lapse-rate", "trade-limit", "polar-front"};
 constexpr const char* MasksKeys[] = {MetadataSeed, MetadataRelief, MetadataSeaLevel, MetadataMask};
 const KindParts MasksParts{&MapSampler::PrepareMasks, Always, OnePoint, &MapSampler::FillAlbedo,
                            MasksMetadata};
@@ -78,7 +81,8 @@ constexpr KindFormat NormalFormats[] = {{"png", Raster::Format::RgbPng},
 constexpr const char* NormalOptions[] = {"sea-floor", "exaggeration", "space", "directx",
                                          "relief-m",  "water",        "grid",  "runoff",
                                          "min-area",  "drainage",
-    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift",
+    "lapse-rate", "trade-limit", "polar-front"};
 constexpr const char* NormalKeys[] = {MetadataNormalSpace, MetadataNormalY, MetadataExaggeration,
                                       MetadataSea,         MetadataRelief,  MetadataSeaLevel};
 const KindParts NormalParts{&MapSampler::PrepareNormals, Never, FivePoints,
@@ -89,8 +93,10 @@ constexpr KindBand FlowBands[] = {{"area", "float32", "km2", "NaN"}};
 constexpr KindFormat FlowFormats[] = {{"tif", Raster::Format::Float32Tiff},
                                       {"cog", Raster::Format::Float32Cog}};
 constexpr const char* FlowOptions[] = {"grid", "drainage"};
-// The climate's kinds: the grid alone (no drainage is made for them)
-constexpr const char* ClimateOptions[] = {"grid"};
+// The climate's kinds: the grid, the climate's options and the erosion
+// of the ground it is made on (no drainage is made for them)
+constexpr const char* ClimateOptions[] = {"grid", "lapse-rate", "trade-limit", "polar-front",
+    "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
 constexpr const char* FlowKeys[] = {MetadataUnits, MetadataWaterGrid};
 const KindParts FlowParts{&MapSampler::PrepareFlow, Never, OnePoint, &MapSampler::FillFlow,
                           FlowMetadata};

@@ -118,7 +118,20 @@ std::vector<MapOption> MakeOptions() {
        {}, false, nullptr, nullptr},
       {"runoff", "MM",
        "--water: water a year off every land cell, mm, 0..1000000 (default 500); the rivers' "
-       "discharge is upstream area x runoff",
+       "discharge is upstream area x runoff; or climate: each cell's precipitation less its "
+       "evaporation by Budyko's curve, from the climate on --grid",
+       {}, false, nullptr, nullptr},
+      {"lapse-rate", "K",
+       "The climate's fall of temperature with height (the climate's kinds, --palette biome, "
+       "--water --runoff climate), K a km, 0..20 (default 6.5)",
+       {}, false, nullptr, nullptr},
+      {"trade-limit", "DEG",
+       "The climate's latitude where the trade winds meet the westerlies, degrees 10..50 "
+       "(default 30)",
+       {}, false, nullptr, nullptr},
+      {"polar-front", "DEG",
+       "The climate's latitude where the westerlies meet the polar easterlies, degrees from 10 "
+       "above --trade-limit to 80 (default 60)",
        {}, false, nullptr, nullptr},
       {"min-area", "KM2",
        "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
@@ -230,6 +243,54 @@ MapErosion ErosionOf(const std::vector<CheckedOption>& values, OptionSpelling sp
 }
 
 }  // namespace
+
+MapClimate ClimateOf(const std::vector<CheckedOption>& values, OptionSpelling spelling) {
+  MapClimate c;
+  // Each option, and the start of the climate's refusal that names it
+  const std::tuple<const char*, double*, std::string_view> numbers[] = {
+      {"lapse-rate", &c.lapseRate, "lapse rate: "},
+      {"trade-limit", &c.tradeLimit, "trade-wind limit: "},
+      {"polar-front", &c.polarFront, "polar front: "}};
+  for (const auto& [name, into, refusal] : numbers) {
+    if (const std::string* v = OptionValue(values, name)) {
+      *into = OptionText::Number(*v, OptionSpelled(name, spelling));
+    }
+  }
+  try {
+    Climate::CheckOptions(ClimateOptionsOf(c));
+  } catch (const std::invalid_argument& error) {
+    const std::string_view message = error.what();
+    for (const auto& [name, into, refusal] : numbers) {
+      if (message.rfind(refusal, 0) != 0) continue;
+      const std::string* v = OptionValue(values, name);
+      throw std::invalid_argument(OptionSpelled(name, spelling) + ": '" +
+                                  (v ? *v : ShortestText(*into)) + "' is not " +
+                                  std::string(message.substr(refusal.size())));
+    }
+    throw;
+  }
+  return c;
+}
+
+void RefuseClimateOptions(const std::vector<CheckedOption>& values, OptionSpelling spelling,
+                          bool palette) {
+  auto spelled = [&](std::string_view name) { return OptionSpelled(name, spelling); };
+  for (const char* option : ClimateOptionNames) {
+    if (!OptionValue(values, option)) continue;
+    throw std::invalid_argument(
+        spelled(option) + " needs a climate: " +
+        (palette ? spelled("palette") + " biome, or " : std::string()) + spelled("water") +
+        " with " + spelled("runoff") + " climate");
+  }
+}
+
+Climate::ClimateOptions ClimateOptionsOf(const MapClimate& c) {
+  Climate::ClimateOptions o;
+  o.lapseRateKPerKm = c.lapseRate;
+  o.tradeLimitDeg = c.tradeLimit;
+  o.polarFrontDeg = c.polarFront;
+  return o;
+}
 
 Erosion::ErosionOptions ErosionOptionsOf(const MapErosion& e) {
   Erosion::ErosionOptions o;
@@ -391,11 +452,20 @@ MapRequest BuildMapRequest(const std::string& kindName, const std::string& fileN
     if (v->empty()) fail(spelled("drainage") + " needs a file name");
     r.drainageFile = *v;
   }
-  if (const std::string* v = value("runoff")) {
+  if (const std::string* v = value("runoff"); v && *v == "climate") {
+    r.climateRunoff = true;
+  } else if (v) {
     r.runoff = OptionText::Number(*v, spelled("runoff"));
     if (!(r.runoff >= 0.0 && r.runoff <= MaxRunoff)) {
-      fail(spelled("runoff") + ": " + *v + " is not a number of mm a year from 0 to 1000000");
+      fail(spelled("runoff") + ": " + *v +
+           " is not a number of mm a year from 0 to 1000000, or climate");
     }
+  }
+  r.climate = ClimateOf(values, spelling);
+  if (!MakesClimate(r)) RefuseClimateOptions(values, spelling, KindTakes(r.kind, "palette"));
+  if (r.climateRunoff && has("drainage")) {
+    fail(spelled("drainage") + " keeps the drainage of a uniform runoff; it does not go with " +
+         spelled("runoff") + " climate");
   }
   if (const std::string* v = value("min-area")) {
     const double area = OptionText::Number(*v, spelled("min-area"));
@@ -501,7 +571,12 @@ NamedOptions OptionsOf(const MapRequest& r) {
       r.palette == ColorPalette::Biome || eroded) {
     add("grid", std::to_string(r.grid));
   }
-  if (r.water) add("runoff", ShortestText(r.runoff));
+  if (r.water) add("runoff", r.climateRunoff ? "climate" : ShortestText(r.runoff));
+  if (MakesClimate(r) && r.climate != MapClimate{}) {
+    add("lapse-rate", ShortestText(r.climate.lapseRate));
+    add("trade-limit", ShortestText(r.climate.tradeLimit));
+    add("polar-front", ShortestText(r.climate.polarFront));
+  }
   if (r.minAreaKm2) add("min-area", ShortestText(*r.minAreaKm2));
   if (!r.drainageFile.empty()) add("drainage", r.drainageFile);
   if (r.tilesX * r.tilesY > 1 || r.tile || r.mosaicOnly) {

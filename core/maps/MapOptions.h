@@ -63,6 +63,19 @@ std::vector<CheckedOption> CheckOptions(std::span<const MapOption> table,
 // The value of the option named `name`; null when it was not given.
 const std::string* OptionValue(const std::vector<CheckedOption>& options, std::string_view name);
 
+// The climate's options of the table, in its order.
+inline constexpr const char* ClimateOptionNames[] = {"lapse-rate", "trade-limit", "polar-front"};
+
+// The climate's options among `options` (the defaults for those not given),
+// each a number in its range; throws std::invalid_argument, one line naming
+// the option as `spelling` spells it, its value and what is allowed.
+MapClimate ClimateOf(const std::vector<CheckedOption>& options, OptionSpelling spelling);
+// Refuses the climate's options among `options` for a map or globe that
+// makes no climate: one line naming the first given and what makes a
+// climate (with `palette`, the biome palette too).
+void RefuseClimateOptions(const std::vector<CheckedOption>& options, OptionSpelling spelling,
+                          bool palette);
+
 // The request of a map of kind `kind` written to `fileName` (empty for a
 // map computed in memory: no extension) with the options given; throws
 // std::invalid_argument with one line naming the option, the value and what

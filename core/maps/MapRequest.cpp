@@ -193,6 +193,14 @@ std::string WarpedProj(const WarpedProjection& p, double radius) {
   return proj + " +x_0=0 +y_0=0 +R=" + ShortestText(radius) + " +units=m +no_defs";
 }
 
+bool MakesClimate(const MapRequest& r) {
+  const bool climateKind =
+      r.kind == Kind::Temperature || r.kind == Kind::Precipitation || r.kind == Kind::Biome;
+  const bool biomeColors =
+      (r.kind == Kind::Color || r.kind == Kind::Masks) && r.palette == ColorPalette::Biome;
+  return climateKind || biomeColors || (r.water && r.climateRunoff);
+}
+
 int WarpSourceWidth(const MapRequest& r, const PlanetRec& planet) {
   const double radius = planet.Radius * 1000.0;
   const std::array<double, 2> half =
@@ -335,6 +343,10 @@ void CheckMapRequest(const MapRequest& r) {
     }
     fail(std::string("a ") + kind.name + " map is written as " + KindFormatList(kind) +
          kind.formatNote + ", not " + Raster::FormatName(format));
+  }
+  if (r.water && r.climateRunoff && !r.drainageFile.empty()) {
+    fail("a drainage file keeps the drainage of a uniform runoff; it does not go with the "
+         "climate's runoff");
   }
   if (r.kind == Kind::Masks && !r.units.metres) {
     fail("a masks map gives depths in metres: units unit applies to height maps only");

@@ -64,6 +64,14 @@ enum class Projection { Equirect, Cube };
 // planet keeps its own erosion in.
 using MapErosion = UnitPlanet::ErosionRec;
 
+// The climate of a map (its kinds, the biome palette, the water's runoff
+// from the climate): the options of climate/Climate.h's ClimateOptions,
+// with their defaults and ranges.
+struct MapClimate {
+  double lapseRate = 6.5, tradeLimit = 30.0, polarFront = 60.0;
+  bool operator==(const MapClimate&) const = default;
+};
+
 // Flow maps: the sides of the drainage's grid that they take (those of
 // water/CubeSphere.h) and its default.
 inline constexpr int MinFlowGrid = 64, MaxFlowGrid = 4096, DefaultFlowGrid = 1024;
@@ -141,6 +149,10 @@ struct MapRequest {
   // drainage's default for the grid, Water::DefaultMinAreaKm2).
   bool water = false;
   double runoff = DefaultRunoff;
+  // Water: each cell's runoff from its climate on `grid` (precipitation
+  // less evaporation by Budyko's curve, Climate::FeedDrainage) in place of
+  // the uniform `runoff`
+  bool climateRunoff = false;
   std::optional<double> minAreaKm2;
   // Flow and water: a file of the drainage (water/DrainageFile.h), read
   // when it is there (refused when made for another planet, grid or
@@ -148,6 +160,7 @@ struct MapRequest {
   // drainage once. Empty: none.
   std::string drainageFile;
   MapErosion erosion;
+  MapClimate climate;
   int tilesX = 1, tilesY = 1;
   // One tile (column I, row J) only; none: every tile, and with more than
   // one tile a VRT mosaic of them.
@@ -183,6 +196,10 @@ struct MapRequest {
 
   bool operator==(const MapRequest&) const = default;
 };
+
+// Whether the map makes the planet's climate: a climate kind, the biome
+// palette of colours and masks, or water with the climate's runoff.
+bool MakesClimate(const MapRequest& request);
 
 // Metadata of an equirect map labelled EPSG:4326: the planet's radius in
 // metres.

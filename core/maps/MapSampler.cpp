@@ -79,6 +79,7 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
     shading_.SetLandColors(biomeColors_.get());
   }
   if (request.water) {
+    if (request.climateRunoff && !drainage) PrepareClimate();  // the drainage's runoff
     if (drainage && (drainage->grid.N() != request.grid ||
                      drainage->drainage.runoffMmPerYear != request.runoff)) {
       throw std::invalid_argument("a drainage of another grid or runoff than the map's");
@@ -98,27 +99,32 @@ MapSampler::MapSampler(const MapRequest& request, const PlanetRec& planet,
 namespace {
 
 // The rows of a preparation's steps, as each counts its own progress: a
-// drainage reads the ground and passes over the grid's face rows twice
-// more (the descent, the areas); the erosion reads the ground first
-long long DrainageRows(int n) { return 18LL * n; }
+// drainage reads the ground (unless it drains the eroded ground) and passes
+// over the grid's face rows twice more (the descent, the areas); the
+// erosion reads the ground first; the climate reads it (unless eroded)
+// before its sweeps
+long long DrainageRows(int n, bool readsGround) { return (readsGround ? 18LL : 12LL) * n; }
 long long ErosionRows(const MapRequest& r) {
   return 6LL * r.grid + Erosion::ProgressRows(r.grid, r.erosion.steps);
 }
-long long ClimateRows(int n) { return 6LL * n * (2 + Climate::Sweeps(n)); }
-
-bool TakesClimate(const MapRequest& r) {
-  return r.kind == Kind::Temperature || r.kind == Kind::Precipitation || r.kind == Kind::Biome ||
-         ((r.kind == Kind::Color || r.kind == Kind::Masks) && r.palette == ColorPalette::Biome);
+long long ClimateRows(int n, bool readsGround) {
+  return 6LL * n * ((readsGround ? 2 : 1) + Climate::Sweeps(n));
 }
 
 }  // namespace
 
 long long MapSampler::PrepareRows(const MapRequest& r) {
   long long rows = 0;
-  if (r.erosion.steps > 0) rows += ErosionRows(r);
-  // With erosion the water's drainage is the erosion's own
-  if (r.kind == Kind::Flow || (r.water && r.erosion.steps <= 0)) rows += DrainageRows(r.grid);
-  if (TakesClimate(r)) rows += ClimateRows(r.grid);
+  const bool eroded = r.erosion.steps > 0;
+  if (eroded) rows += ErosionRows(r);
+  // With erosion the water's drainage is the erosion's own, unless each
+  // cell's climate runoff drains the eroded ground anew
+  if (r.kind == Kind::Flow || (r.water && !eroded)) {
+    rows += DrainageRows(r.grid, true);
+  } else if (r.water && r.climateRunoff) {
+    rows += DrainageRows(r.grid, false);
+  }
+  if (MakesClimate(r)) rows += ClimateRows(r.grid, !eroded);
   return rows;
 }
 
@@ -139,6 +145,10 @@ static_assert(Erosion::ErosionOptions{}.steps == MapErosion{}.steps &&
               Erosion::ErosionOptions{}.n == MapErosion{}.n &&
               Erosion::ErosionOptions{}.diffusion == MapErosion{}.diffusion &&
               Erosion::ErosionOptions{}.uplift == MapErosion{}.uplift);
+// and the climate's
+static_assert(Climate::ClimateOptions{}.lapseRateKPerKm == MapClimate{}.lapseRate &&
+              Climate::ClimateOptions{}.tradeLimitDeg == MapClimate{}.tradeLimit &&
+              Climate::ClimateOptions{}.polarFrontDeg == MapClimate{}.polarFront);
 
 void MapSampler::PrepareErosion() {
   const Erosion::ErosionOptions o = ErosionOptionsOf(request_.erosion);
@@ -151,8 +161,12 @@ void MapSampler::PrepareErosion() {
   Erosion::Eroded eroded = Erosion::Erode(
       grid, std::move(ground), exec_, o,
       PrepareControl(Erosion::ProgressRows(request_.grid, request_.erosion.steps), own));
-  // The runoff only scales the discharge: the routing is the erosion's
-  if (request_.water) {
+  if (MakesClimate(request_)) {
+    erodedGround_ = Water::Ground{eroded.drainage.metres, eroded.drainage.sea};
+  }
+  // The runoff only scales the discharge: the routing is the erosion's (a
+  // runoff of each cell's climate drains the eroded ground anew)
+  if (request_.water && !request_.climateRunoff) {
     eroded.drainage.runoffMmPerYear = request_.runoff;
     erodedDrainage_ =
         std::make_shared<const MapDrainage>(MapDrainage{grid, std::move(eroded.drainage)});
@@ -210,9 +224,19 @@ std::shared_ptr<const MapDrainage> MapSampler::MakeDrainage() {
   }
   const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
   Exec::RowControl own;
-  const Exec::RowControl* control = PrepareControl(DrainageRows(request_.grid), own);
+  const Exec::RowControl* control =
+      PrepareControl(DrainageRows(request_.grid, !erodedGround_), own);
   Water::DrainageOptions options;
   options.runoffMmPerYear = request_.runoff;
+  if (request_.climateRunoff) {
+    // Each cell's runoff from the climate of the ground (as `water --runoff
+    // climate`); no drainage file goes with it
+    Climate::FeedDrainage(climate_, options);
+    Water::Ground ground =
+        erodedGround_ ? *erodedGround_ : Water::ReadGround(grid, terrain, exec_, control);
+    return std::make_shared<const MapDrainage>(
+        MapDrainage{grid, Water::ComputeDrainage(grid, std::move(ground), exec_, options, control)});
+  }
   auto made = std::make_shared<const MapDrainage>(
       MapDrainage{grid, Water::ComputeDrainage(grid, terrain, exec_, options, control)});
   if (!file.empty()) Water::WriteDrainageFile(file, key, made->drainage);
@@ -269,13 +293,19 @@ void MapSampler::PrepareFlow() {
 }
 
 void MapSampler::PrepareClimate() {
+  if (climateGrid_) return;
   climateGrid_.emplace(request_.grid, planet_.Radius);
   CheckGridMemory(*climateGrid_, Climate::ClimateBytes(request_.grid), "climate");
-  const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
   Exec::RowControl own;
-  climate_ = Climate::ComputeClimate(*climateGrid_, terrain, planet_, exec_,
-                                     Climate::ClimateOptions{},
-                                     PrepareControl(ClimateRows(request_.grid), own));
+  const Climate::ClimateOptions options = ClimateOptionsOf(request_.climate);
+  if (erodedGround_) {
+    climate_ = Climate::ComputeClimate(*climateGrid_, *erodedGround_, planet_, exec_, options,
+                                       PrepareControl(ClimateRows(request_.grid, false), own));
+  } else {
+    const Water::PlanetHeights terrain(planet_, request_.grid, exec_);
+    climate_ = Climate::ComputeClimate(*climateGrid_, terrain, planet_, exec_, options,
+                                       PrepareControl(ClimateRows(request_.grid, true), own));
+  }
   if (request_.kind == Kind::Biome) biomes_.assign(climate_.biome.begin(), climate_.biome.end());
 }
 

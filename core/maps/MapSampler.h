@@ -40,6 +40,8 @@ struct MapDrainage {
 
 // The erosion's options of a map's request (defined with the map's options).
 Erosion::ErosionOptions ErosionOptionsOf(const MapErosion& erosion);
+// The climate's options of a map's request.
+Climate::ClimateOptions ClimateOptionsOf(const MapClimate& climate);
 
 // The cells of a map: its heights, its colours, or its masks.
 class MapSampler {
@@ -122,7 +124,7 @@ class MapSampler {
   void PrepareErosion();
   void FillFlow(const Band& b) const;
   // Temperature, precipitation: the planet's climate on its grid
-  // (request.grid, the drainage's), once.
+  // (request.grid, the drainage's), once; of the eroded ground with erosion.
   void PrepareClimate();
   void FillTemperature(const Band& b) const;
   void FillPrecipitation(const Band& b) const;
@@ -208,6 +210,9 @@ class MapSampler {
   double waterSpan_ = 1.0, waterSea_ = 0.0;
   std::shared_ptr<const Erosion::ChangeField> erosion_;  // in the heights' units
   std::shared_ptr<const MapDrainage> erodedDrainage_;  // with water and erosion
+  // With erosion and a climate: the eroded ground, for the climate (and
+  // with the climate's runoff for the drainage)
+  std::optional<Water::Ground> erodedGround_;
 };
 
 }  // namespace Maps

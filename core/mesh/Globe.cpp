@@ -93,9 +93,11 @@ Maps::MapRequest TextureRequest(const GlobeRequest& r) {
   map.water = r.water;
   map.grid = r.grid;
   map.runoff = r.runoff;
+  map.climateRunoff = r.climateRunoff;
   map.minAreaKm2 = r.minAreaKm2;
   map.drainageFile = r.drainageFile;
   map.erosion = r.erosion;
+  map.climate = r.climate;
   return map;
 }
 
@@ -326,7 +328,11 @@ tinygltf::Value Extras(const GlobeRequest& r, const PlanetRec& planet, int octav
   if (r.levels > 1) o["levels"] = tinygltf::Value(r.levels);
   if (r.water) {
     o["water_grid"] = tinygltf::Value(r.grid);
-    o["water_runoff_mm"] = tinygltf::Value(r.runoff);
+    if (r.climateRunoff) {
+      o["water_runoff"] = tinygltf::Value(std::string("climate"));
+    } else {
+      o["water_runoff_mm"] = tinygltf::Value(r.runoff);
+    }
     o["water_min_area_km2"] = tinygltf::Value(Maps::WaterMinAreaKm2(planet, TextureRequest(r)));
   }
   if (r.erosion.steps > 0) {

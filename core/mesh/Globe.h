@@ -121,10 +121,15 @@ struct GlobeRequest {
   // The side of the grid of the biomes and of the drainage
   int grid = Maps::DefaultFlowGrid;
   double runoff = Maps::DefaultRunoff;
+  // With water: each cell's runoff from its climate in place of `runoff`
+  // (Maps::MapRequest::climateRunoff)
+  bool climateRunoff = false;
   std::optional<double> minAreaKm2;
   // With water: a file of the drainage (Maps::MapRequest::drainageFile), read
   // when it is there, else made and written to it. Empty: none.
   std::string drainageFile;
+  // The climate's options, of the biome palette and the climate's runoff
+  Maps::MapClimate climate;
   // The ground eroded on `grid` as maps with erosion have it
   // (Maps::MapRequest::erosion): the mesh, its normal and colour textures
   Maps::MapErosion erosion;

@@ -57,7 +57,9 @@ const Maps::MapOption Options[] = {
     {"grid", "N",
      "--palette biome and --water: the grid of 6 x N x N cells, N 64..4096 (default 1024)",
      {}, false, nullptr, nullptr},
-    {"runoff", "MM", "--water: water a year off every land cell, mm, 0..1000000 (default 500)",
+    {"runoff", "MM",
+     "--water: water a year off every land cell, mm, 0..1000000 (default 500), or climate: "
+     "each cell's precipitation less its evaporation, as maps with --runoff climate",
      {}, false, nullptr, nullptr},
     {"min-area", "KM2",
      "--water: upstream area where a river starts, km2 above 0 (default: 50 cells of the "
@@ -73,6 +75,7 @@ const Maps::MapOption Options[] = {
 std::vector<Maps::MapOption> MakeOptions() {
   std::vector<Maps::MapOption> table(std::begin(Options), std::end(Options));
   for (const char* name : ErosionNames) table.push_back(*Maps::MapOptionNamed(name));
+  for (const char* name : Maps::ClimateOptionNames) table.push_back(*Maps::MapOptionNamed(name));
   return table;
 }
 
@@ -138,9 +141,15 @@ GlobeRequest BuildGlobeRequest(const Maps::NamedOptions& given, Maps::OptionSpel
         Maps::BuildMapRequest("height", "", water, spelling, planetErosion);
     request.grid = map.grid;
     request.runoff = map.runoff;
+    request.climateRunoff = map.climateRunoff;
     request.minAreaKm2 = map.minAreaKm2;
     request.drainageFile = map.drainageFile;
     request.erosion = map.erosion;
+  }
+  // The climate's options, of the biome palette or the climate's runoff
+  request.climate = Maps::ClimateOf(options, spelling);
+  if (request.palette != Maps::ColorPalette::Biome && !request.climateRunoff) {
+    Maps::RefuseClimateOptions(options, spelling, true);
   }
   CheckGlobeRequest(request);
   return request;

@@ -63,9 +63,11 @@ def write_map_tiles(client, planet, path, kind, projection, width, tiles, *, thr
         return client.submit(_write_tile, planet, path, kind, projection, width, (nx, ny),
                              (i, j), options, threads, pure=False)
 
-    # The drainage made once, by the first tile, for the others to read
+    # The drainage made once, by the first tile, for the others to read (a
+    # drainage of the climate's runoff or of eroded ground is made by each)
     first = []
-    if options.get("water") or kind == "flow":
+    own_drainage = options.get("runoff") == "climate" or options.get("erosion")
+    if (options.get("water") and not own_drainage) or kind == "flow":
         options = dict(options)
         options.setdefault("drainage", path + ".drainage")
         first = [submit(0, 0)]

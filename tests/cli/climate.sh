@@ -64,6 +64,22 @@ globe=(--subdivisions 8 --texture-width 256)
   fail "biome globe: $(cat err.txt)"
 cmp -s g.glb gb.glb && fail "the biome globe has the classic textures"
 
+# --- the climate's options and its runoff: on maps, globes and the water
+"$cli" map precipitation p.pla steep.tif "${map[@]}" --lapse-rate 9.8 --trade-limit 25 \
+  --polar-front 65 2>err.txt || fail "climate options: $(cat err.txt)"
+cmp -s r.tif steep.tif && fail "the climate's options change no precipitation"
+"$cli" map color p.pla eroded.png "${map[@]}" --palette biome --erosion 2 2>err.txt ||
+  fail "eroded biomes: $(cat err.txt)"
+"$cli" map color p.pla w.png "${map[@]}" --water 2>err.txt || fail "water: $(cat err.txt)"
+"$cli" map color p.pla wc.png "${map[@]}" --water --runoff climate --lapse-rate 8 2>err.txt ||
+  fail "the climate's runoff: $(cat err.txt)"
+cmp -s w.png wc.png && fail "--runoff climate paints the rivers of the uniform runoff"
+"$cli" mesh p.pla gw.glb "${globe[@]}" --water --runoff climate --grid 64 --polar-front 70 \
+  2>err.txt || fail "globe of the climate's runoff: $(cat err.txt)"
+grep -aq '"water_runoff":"climate"' gw.glb || fail "the globe does not say its runoff is the climate's"
+"$cli" water p.pla w.gpkg --grid 64 --runoff climate --trade-limit 35 2>err.txt ||
+  fail "water of the climate's runoff: $(cat err.txt)"
+
 # --- bad input: one line, a non-zero exit, nothing written
 bad() {
   local name=$1 expected=$2
@@ -79,6 +95,17 @@ bad "cog biome" "a biome map is written as tif, not cog" biome p.pla bad.tif "${
 bad "png temperature" "png" temperature p.pla bad.png "${map[@]}"
 bad "palette" "palette" color p.pla bad.tif "${map[@]}" --palette green
 bad "palette on heights" "--palette applies to color maps only" height p.pla bad.tif "${at[@]}" --palette biome
+bad "lapse rate" "--lapse-rate: '21' is not a number of K a km from 0 to 20" temperature p.pla \
+  bad.tif "${map[@]}" --lapse-rate 21
+bad "polar front" "--polar-front: 'inf' is not a number" biome p.pla bad.tif "${map[@]}" \
+  --polar-front inf
+bad "no climate" "--trade-limit needs a climate" color p.pla bad.png "${at[@]}" --trade-limit 20
+for args in "--lapse-rate 5" "--runoff climate --trade-limit 60"; do
+  # shellcheck disable=SC2086
+  if "$cli" water p.pla bad.gpkg --grid 64 $args 2>err.txt; then fail "water $args: accepted"; fi
+  [ "$(wc -l <err.txt)" -eq 1 ] || fail "water $args: not one line: $(cat err.txt)"
+  [ ! -e bad.gpkg ] || fail "water $args: left bad.gpkg"
+done
 if "$cli" mesh p.pla bad.glb "${globe[@]}" --palette biome --grid 63 2>err.txt; then
   fail "globe grid 63: accepted"
 fi

@@ -69,6 +69,24 @@ def test_water_tiles_share_one_drainage(client, tmp_path):
     np.testing.assert_array_equal(gdal_array(tmp_path / "wet.vrt"), whole)
 
 
+def test_climate_tiles_are_the_whole_map(client, tmp_path):
+    # Each task makes the climate afresh (of the eroded ground too, with its
+    # options, and the water of its runoff): the mosaic is the whole map
+    planet = vendrola.Planet.random(seed=12)
+    cases = (("precipitation", "rain.tif", dict(lapse_rate=8.0, erosion=2)),
+             ("biome", "biome.tif", dict(polar_front=65.0)),
+             ("color", "wet.png", dict(water=True, runoff="climate", palette="biome")))
+    for kind, name, options in cases:
+        stem = name.split(".")[0]
+        written = vendrola.dask.write_map_tiles(client, planet, tmp_path / name, kind, "equirect",
+                                                512, (2, 2), grid=64, **options)
+        assert not any(p.endswith(".drainage") for p in written), kind
+        vendrola.write_map(planet, tmp_path / f"whole_{name}", kind, "equirect", 512, grid=64,
+                           **options)
+        np.testing.assert_array_equal(gdal_array(tmp_path / f"{stem}.vrt"),
+                                      gdal_array(tmp_path / f"whole_{name}"), err_msg=kind)
+
+
 def test_bad_arguments_fail_before_any_task(client, tmp_path):
     with pytest.raises(ValueError, match="relief applies to color maps only"):
         vendrola.dask.write_map_tiles(client, vendrola.Planet(), tmp_path / "w.r16", "height",

@@ -45,14 +45,39 @@ Water::FunctionHeights MostlySea() {
   });
 }
 
-// A north-south ridge 3000 m high at longitude 0 in the westerlies
-// (latitudes 35..55), on a strip of land 20 degrees wide
-Water::FunctionHeights Ridge() {
-  return Water::FunctionHeights([](const Vector3D& p) {
+// A north-south ridge `metres` high (3000 by default) at longitude 0 in the
+// westerlies (latitudes 35..55), on a strip of land 20 degrees wide
+Water::FunctionHeights Ridge(double metres = 3000.0) {
+  return Water::FunctionHeights([metres](const Vector3D& p) {
     const double lon = LongitudeDeg(p), lat = LatitudeDeg(p);
     if (std::fabs(lon) > 10.0 || lat < 35.0 || lat > 55.0) return -1000.0;
-    return 100.0 + 2900.0 * std::exp(-(lon / 2.0) * (lon / 2.0));
+    return 100.0 + (metres - 100.0) * std::exp(-(lon / 2.0) * (lon / 2.0));
   });
+}
+
+// Mean precipitation of the ridge's windward side (longitudes -8..-1) and
+// of its lee (1..8), at latitudes 40..50
+struct Sides {
+  double windward, lee;
+};
+Sides RidgeSides(const Water::CubeSphere& grid, const std::vector<float>& values) {
+  double windward = 0.0, lee = 0.0;
+  int nWindward = 0, nLee = 0;
+  for (std::size_t i = 0; i < grid.CellCount(); ++i) {
+    const Vector3D d = grid.Centre(static_cast<Water::CellIndex>(i));
+    const double lon = LongitudeDeg(d), lat = LatitudeDeg(d);
+    if (lat < 40.0 || lat > 50.0) continue;
+    if (lon > -8.0 && lon < -1.0) {
+      windward += values[i];
+      ++nWindward;
+    } else if (lon > 1.0 && lon < 8.0) {
+      lee += values[i];
+      ++nLee;
+    }
+  }
+  EXPECT_GT(nWindward, 0);
+  EXPECT_GT(nLee, 0);
+  return {windward / std::max(1, nWindward), lee / std::max(1, nLee)};
 }
 
 }  // namespace
@@ -93,27 +118,18 @@ TEST(Climate, ZonalPrecipitationPeaksAtTheEquatorAndDipsInTheSubtropics) {
 }
 
 TEST(Climate, RidgeInTheWesterliesIsWetWindwardAndDryInItsLee) {
+  // A ridge of 3 km, and a wall of 9 km whose climb would rain out most of
+  // the air's water in one step: its rain stays within the bound of a
+  // step's rain (with the convergence's on top) and its lee stays dry
   const Water::CubeSphere grid(128, 6371.0);
-  const ClimateField f = Climatise(grid, Ridge());
-  double windward = 0.0, lee = 0.0;
-  int nWindward = 0, nLee = 0;
-  for (std::size_t i = 0; i < grid.CellCount(); ++i) {
-    const Vector3D d = grid.Centre(static_cast<Water::CellIndex>(i));
-    const double lon = LongitudeDeg(d), lat = LatitudeDeg(d);
-    if (lat < 40.0 || lat > 50.0) continue;
-    if (lon > -8.0 && lon < -1.0) {
-      windward += f.precipitationMm[i];
-      ++nWindward;
-    } else if (lon > 1.0 && lon < 8.0) {
-      lee += f.precipitationMm[i];
-      ++nLee;
-    }
+  for (const double metres : {3000.0, 9000.0}) {
+    SCOPED_TRACE(metres);
+    const ClimateField f = Climatise(grid, Ridge(metres));
+    const Sides s = RidgeSides(grid, f.precipitationMm);
+    EXPECT_GE(s.windward, 2.0 * s.lee) << s.windward << " " << s.lee;
+    EXPECT_LE(*std::max_element(f.precipitationMm.begin(), f.precipitationMm.end()),
+              1.2 * MaxStepRainMm);
   }
-  ASSERT_GT(nWindward, 0);
-  ASSERT_GT(nLee, 0);
-  windward /= nWindward;
-  lee /= nLee;
-  EXPECT_GE(windward, 2.0 * lee) << windward << " " << lee;
 }
 
 TEST(Climate, TemperatureFallsByTheLapseRateWithHeight) {

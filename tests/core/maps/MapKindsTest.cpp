@@ -33,24 +33,28 @@ struct KindRow {
 };
 
 const std::vector<KindRow>& KindRows() {
+  // The climate's kinds: the grid, the climate's options, the erosion
+  const std::vector<std::string> ClimateKindOptions{
+      "grid", "lapse-rate", "trade-limit", "polar-front", "erosion", "erosion-years",
+      "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"};
   static const std::vector<KindRow> rows = {
       {"height", Kind::Height, KindCells::Heights, {F::Png16, F::Float32Tiff, F::Float32Cog, F::Raw16},
-       {"units", "relief-m", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
+       {"units", "relief-m", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift", "lapse-rate", "trade-limit", "polar-front"}},
       {"color", Kind::Color, KindCells::Rgb, {F::RgbPng},
-       {"relief", "seed", "palette", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
+       {"relief", "seed", "palette", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift", "lapse-rate", "trade-limit", "polar-front"}},
       {"masks", Kind::Masks, KindCells::Values, {F::Float32Tiff, F::Float32Cog, F::RgbPng},
-       {"seed", "units", "relief-m", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
+       {"seed", "units", "relief-m", "water", "grid", "runoff", "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift", "lapse-rate", "trade-limit", "polar-front"}},
       {"normal", Kind::Normal, KindCells::Rgb, {F::RgbPng, F::Rgb16Png, F::Rgb16Tiff},
        {"sea-floor", "exaggeration", "space", "directx", "relief-m", "water", "grid", "runoff",
-        "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift"}},
+        "min-area", "drainage", "erosion", "erosion-years", "erosion-k", "erosion-m", "erosion-n", "diffusion", "uplift", "lapse-rate", "trade-limit", "polar-front"}},
       {"flow", Kind::Flow, KindCells::Heights, {F::Float32Tiff, F::Float32Cog}, {"grid", "drainage"}},
       {"splat", Kind::Splat, KindCells::Rgb, {F::RgbaPng, F::RgbaTiff},
        {"channels", "seed", "relief-m"}},
       {"temperature", Kind::Temperature, KindCells::Heights, {F::Float32Tiff, F::Float32Cog},
-       {"grid"}},
+       ClimateKindOptions},
       {"precipitation", Kind::Precipitation, KindCells::Heights,
-       {F::Float32Tiff, F::Float32Cog}, {"grid"}},
-      {"biome", Kind::Biome, KindCells::Heights, {F::ClassTiff}, {"grid"}},
+       {F::Float32Tiff, F::Float32Cog}, ClimateKindOptions},
+      {"biome", Kind::Biome, KindCells::Heights, {F::ClassTiff}, ClimateKindOptions},
 #ifdef VENDROLA_CONSTANT_KIND
       {"constant", Kind::Constant, KindCells::Heights, {F::Float32Tiff}, {}},
 #endif
@@ -200,6 +204,31 @@ TEST(MapOptions, RefusalsNameTheOptionAsTheFrontEndSpellsIt) {
       {"flow", "m.tif", with({{"erosion", "2"}}), tool, "--erosion-years, --erosion-k"},
       {"height", "m.tif", with({{"erosion", "2"}, {"water", ""}, {"drainage", "d"}}), tool,
        "--drainage keeps the drainage of the uneroded ground; it does not go with --erosion"},
+      // The climate's options: on its kinds, the biome palette and the
+      // climate's runoff, each in its range
+      {"biome", "m.tif", with({{"lapse-rate", "9.8"}, {"trade-limit", "25"}, {"polar-front", "70"},
+                               {"erosion", "2"}, {"grid", "64"}}), tool, ""},
+      {"color", "m.png", with({{"palette", "biome"}, {"lapse_rate", "0"}}), python, ""},
+      {"height", "m.tif", with({{"water", ""}, {"runoff", "climate"}, {"polar-front", "80"}}),
+       tool, ""},
+      {"temperature", "m.tif", with({{"lapse-rate", "20.5"}}), tool,
+       "--lapse-rate: '20.5' is not a number of K a km from 0 to 20"},
+      {"precipitation", "m.tif", with({{"trade_limit", "nan"}}), python,
+       "trade_limit: 'nan' is not a number"},
+      {"biome", "m.tif", with({{"trade-limit", "9"}}), tool,
+       "--trade-limit: '9' is not a latitude in degrees from 10 to 50"},
+      {"temperature", "m.tif", with({{"trade-limit", "40"}, {"polar-front", "45"}}), tool,
+       "--polar-front: '45' is not a latitude in degrees from 10 above"},
+      {"color", "m.png", with({{"lapse-rate", "5"}}), tool,
+       "--lapse-rate needs a climate: --palette biome, or --water with --runoff climate"},
+      {"normal", "m.png", with({{"water", ""}, {"polar_front", "50"}}), python,
+       "polar_front needs a climate: water with runoff climate"},
+      {"flow", "m.tif", with({{"lapse-rate", "5"}}), tool, "--lapse-rate, --trade-limit"},
+      {"height", "m.tif", with({{"runoff", "climate"}}), tool, "--runoff needs --water"},
+      {"height", "m.tif", with({{"water", ""}, {"runoff", "climate"}, {"drainage", "d"}}), tool,
+       "--drainage keeps the drainage of a uniform runoff; it does not go with --runoff climate"},
+      {"height", "m.tif", with({{"water", ""}, {"runoff", "-1"}}), tool,
+       "--runoff: -1 is not a number of mm a year from 0 to 1000000, or climate"},
   };
   for (const BuildCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.file + " " + c.refusal);
@@ -292,6 +321,17 @@ TEST(MapOptions, OptionsOfARequestGiveItBack) {
         r.erosion = MapErosion{12, 2500.5, 3e-6, 0.45, 1.5, 120.25, 1e-4};
       }),
       request([](MapRequest& r) { r.erosion.k = 2e-6; }),  // the parameters without steps
+      request([](MapRequest& r) {
+        r.kind = Kind::Precipitation;
+        r.climate = MapClimate{9.5, 22.5, 67};
+        r.erosion.steps = 3;
+      }),
+      request([](MapRequest& r) {
+        r.kind = Kind::Masks;
+        r.water = true;
+        r.climateRunoff = true;
+        r.climate.lapseRate = 4;
+      }),
   };
   for (const MapRequest& r : requests) {
     SCOPED_TRACE(KindName(r.kind));
@@ -312,6 +352,16 @@ TEST(MapOptions, GlobesAndExportsAreBuiltTheSameWay) {
   EXPECT_EQ(Globe::BuildGlobeRequest({{"cube", "equiangular"}}).cube,
             Maps::CubeMapping::Equiangular);
   EXPECT_THROW(Globe::BuildGlobeRequest({{"sea", "deep"}}), std::invalid_argument);
+  // The climate's options and runoff as a map's: into the textures' request
+  const Globe::GlobeRequest climate = Globe::BuildGlobeRequest(
+      {{"water", ""}, {"runoff", "climate"}, {"grid", "64"}, {"lapse-rate", "8"}});
+  EXPECT_TRUE(climate.climateRunoff);
+  EXPECT_EQ(climate.climate, (Maps::MapClimate{8, 30, 60}));
+  for (const Maps::NamedOptions& bad :
+       {Maps::NamedOptions{{"polar-front", "50"}},
+        Maps::NamedOptions{{"palette", "biome"}, {"trade-limit", "60"}}}) {
+    EXPECT_THROW(Globe::BuildGlobeRequest(bad), std::invalid_argument);
+  }
   try {
     Globe::BuildGlobeRequest({{"texture_width", "x"}}, OptionSpelling::Keyword);
     ADD_FAILURE();

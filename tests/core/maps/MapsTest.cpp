@@ -463,6 +463,8 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       {"equirect eroded heights", Eroded(Request(Kind::Height, Projection::Equirect, 512)),
        CubeFace::PosX},
       {"cube face eroded relief", Eroded(ColorRelief(Projection::Cube, 256)), CubeFace::PosZ},
+      {"equirect eroded biomes", Eroded(OnSmallGrid(Kind::Biome, Projection::Equirect, 512)),
+       CubeFace::PosX},
       {"equiangular cube face relief", Equiangular(ColorRelief(Projection::Cube, 256)),
        CubeFace::PosY},
   };
@@ -511,6 +513,37 @@ TEST(Maps, TilesBandsAndThreadsGiveTheWholeMap) {
       EXPECT_TRUE(mosaic.heights == whole.heights);
       EXPECT_TRUE(mosaic.rgb == whole.rgb);
     }
+  }
+}
+
+// The climate's maps are of the ground as the map has it (eroded with
+// erosion) and follow the climate's options
+TEST(Maps, ClimateMapsFollowTheErodedGroundAndTheClimatesOptions) {
+  const PlanetRec planet = Random(9);
+  auto with = [](MapRequest r, auto change) {
+    change(r);
+    return r;
+  };
+  const MapRequest temperature = OnSmallGrid(Kind::Temperature, Projection::Equirect, 512);
+  const MapRequest precipitation = OnSmallGrid(Kind::Precipitation, Projection::Equirect, 512);
+  const Cells plain[] = {FillWhole(temperature, planet), FillWhole(precipitation, planet)};
+  struct Case {
+    const char* name;
+    MapRequest request;
+    const Cells& plain;
+  };
+  const Case cases[] = {
+      {"eroded precipitation", Eroded(precipitation), plain[1]},
+      {"lapse rate", with(temperature, [](MapRequest& r) { r.climate.lapseRate = 9.8; }), plain[0]},
+      {"trade-wind limit", with(precipitation, [](MapRequest& r) { r.climate.tradeLimit = 40; }),
+       plain[1]},
+      {"polar front", with(precipitation, [](MapRequest& r) { r.climate.polarFront = 50; }),
+       plain[1]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cells b = FillWhole(c.request, planet);
+    EXPECT_FALSE(c.plain.heights == b.heights && c.plain.rgb == b.rgb);
   }
 }
 

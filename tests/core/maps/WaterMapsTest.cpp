@@ -41,6 +41,12 @@ MapRequest WaterRequest(Kind kind, Projection projection, int width, bool relief
   return r;
 }
 
+// The same drained by each cell's runoff from its climate
+MapRequest ClimateRunoff(MapRequest r) {
+  r.climateRunoff = true;
+  return r;
+}
+
 // A part's cells, band after band of `bandRows`: heights, RGB bytes or
 // every mask's value (mask after mask).
 struct Cells {
@@ -239,6 +245,8 @@ TEST(WaterMaps, TilesBandsThreadsAndFacesGiveTheWholeMap) {
        CubeFace::NegX},
       {"cube face normals", WaterRequest(Kind::Normal, Projection::Cube, 256), CubeFace::PosY},
       {"equirect masks", WaterRequest(Kind::Masks, Projection::Equirect, 512), CubeFace::PosX},
+      {"equirect albedo, the climate's runoff",
+       ClimateRunoff(WaterRequest(Kind::Color, Projection::Equirect, 512)), CubeFace::PosX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
