@@ -73,6 +73,8 @@ std::unique_ptr<OGRMultiLineString> SplitLine(const std::vector<Point>& points) 
   return lines;
 }
 
+void InsideWorld(const OGRPolygon& polygon, std::vector<std::unique_ptr<OGRPolygon>>& parts);
+
 // A ring of points as polygons within -180..180, in one or two parts: the
 // longitudes made continuous, then the parts beyond the date line moved
 // round to the other side
@@ -89,11 +91,49 @@ std::vector<std::unique_ptr<OGRPolygon>> SplitRing(std::vector<Point> points) {
   // beyond
   OGREnvelope box;
   polygon.getEnvelope(&box);
-  std::vector<std::unique_ptr<OGRPolygon>> parts;
-  if (box.MinX >= -180.0 && box.MaxX <= 180.0) {
-    parts.push_back(std::make_unique<OGRPolygon>(polygon));
-    return parts;
+  // Close to a pole the grid's lines sweep through many degrees of longitude
+  // in a cell, and a run's outline can cross itself there: such rings are
+  // checked and made valid, which keeps the cells they cover (the union of
+  // a lake's runs refuses a ring that crosses itself)
+  std::vector<OGRPolygon> valid;
+  // GEOS's reasons for an invalid ring are none of the file's errors
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  const bool crosses =
+      std::max(std::abs(box.MinY), std::abs(box.MaxY)) > 88.0 && !polygon.IsValid();
+  std::unique_ptr<OGRGeometry> fixed(crosses ? polygon.MakeValid() : nullptr);
+  CPLPopErrorHandler();
+  if (crosses) {
+    if (fixed) {
+      const OGRwkbGeometryType type = wkbFlatten(fixed->getGeometryType());
+      if (type == wkbPolygon) {
+        valid.push_back(*fixed->toPolygon());
+      } else if (type == wkbMultiPolygon) {
+        for (const OGRPolygon* p : *fixed->toMultiPolygon()) valid.push_back(*p);
+      } else if (type == wkbGeometryCollection) {
+        for (const OGRGeometry* g : *fixed->toGeometryCollection()) {
+          if (wkbFlatten(g->getGeometryType()) == wkbPolygon) valid.push_back(*g->toPolygon());
+        }
+      }
+    }
+  } else {
+    valid.push_back(polygon);
   }
+  std::vector<std::unique_ptr<OGRPolygon>> parts;
+  for (const OGRPolygon& part : valid) {
+    OGREnvelope b;
+    part.getEnvelope(&b);
+    if (b.MinX >= -180.0 && b.MaxX <= 180.0) {
+      parts.push_back(std::make_unique<OGRPolygon>(part));
+    } else {
+      InsideWorld(part, parts);
+    }
+  }
+  return parts;
+}
+
+// The parts of `polygon` (longitudes at most half a turn beyond -180..180)
+// moved round into -180..180
+void InsideWorld(const OGRPolygon& polygon, std::vector<std::unique_ptr<OGRPolygon>>& parts) {
   for (const double offset : {0.0, 360.0, -360.0}) {
     OGRPolygon moved(polygon);
     OGRLinearRing* r = moved.getExteriorRing();
@@ -117,7 +157,6 @@ std::vector<std::unique_ptr<OGRPolygon>> SplitRing(std::vector<Point> points) {
       }
     }
   }
-  return parts;
 }
 
 // The outline of a run of cells c0..c1 of one face row: the corners along

@@ -256,5 +256,18 @@ for extra in "--erosion 1" ""; do
     fail "mesh --drainage ${extra:-without --water}: $(cat err.txt)"
 done
 
+# --- lakes at a pole: the runs of cells beside a pole sweep through many
+# degrees of longitude, and their outlines once crossed themselves there,
+# so that this planet's lakes could not be written
+presets=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../presets" && pwd)
+"$cli" water "$presets/sandmond.pla" pole.gpkg --grid 384 2>err.txt || fail "lakes at a pole: $(cat err.txt)"
+if [ -f pole.gpkg ]; then
+  invalid=$(ogrinfo -ro -q -dialect SQLite -sql "SELECT COUNT(*) AS n FROM lakes WHERE NOT ST_IsValid(geom)" pole.gpkg |
+            awk -F' = ' '/n \(Integer\)/ {print $2}')
+  [ "$invalid" = 0 ] || fail "lakes at a pole: $invalid invalid polygons"
+  [ "$(ogrinfo -ro -q -dialect SQLite -sql "SELECT COUNT(*) AS n FROM lakes WHERE ST_MinY(geom) < -89.9" pole.gpkg |
+       awk -F' = ' '/n \(Integer\)/ {print $2}')" -gt 0 ] || fail "lakes at a pole: none reaches the pole"
+fi
+
 [ $failures -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "water: all checks passed"
