@@ -72,20 +72,21 @@ struct Batch {
     const D rx[2] = {rx0, rx1};
     const D ry[2] = {ry0, ry1};
 
-    // Corner values: corner c at layer k
-    D value[4][2];
-    for (int c = 0; c < 4; ++c) {
-      D g0[3], g1[3];
-      gradients(c, g0, g1);
-      value[c][0] = Corner(g0[0], g0[1], g0[2], rx[c & 1], ry[c >> 1], rz0);
-      value[c][1] = Corner(g1[0], g1[1], g1[2], rx[c & 1], ry[c >> 1], rz1);
+    // Corner values: corner c at layer k, interpolated along x as soon as
+    // both corners of a pair are there, which keeps fewer values alive
+    D edge[2][2];
+    for (int pair = 0; pair < 2; ++pair) {
+      D value[2][2];
+      for (int c = 0; c < 2; ++c) {
+        D g0[3], g1[3];
+        gradients(2 * pair + c, g0, g1);
+        value[c][0] = Corner(g0[0], g0[1], g0[2], rx[c], ry[pair], rz0);
+        value[c][1] = Corner(g1[0], g1[1], g1[2], rx[c], ry[pair], rz1);
+      }
+      for (int k = 0; k < 2; ++k) edge[pair][k] = Lerp(sx, value[0][k], value[1][k]);
     }
     D layer[2];
-    for (int k = 0; k < 2; ++k) {
-      const D a = Lerp(sx, value[0][k], value[1][k]);
-      const D b = Lerp(sx, value[2][k], value[3][k]);
-      layer[k] = Lerp(sy, a, b);
-    }
+    for (int k = 0; k < 2; ++k) layer[k] = Lerp(sy, edge[0][k], edge[1][k]);
     return Lerp(sz, layer[0], layer[1]);
   }
 
