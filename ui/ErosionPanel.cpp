@@ -146,10 +146,10 @@ void TErosionPanel::Refresh() {
   Uplift->setText(Shortest(values.uplift));
 }
 
-void TErosionPanel::SetProgress(std::optional<int> percent) {
+void TErosionPanel::SetProgress(std::optional<int> percent, bool done) {
   ErodeButton->setEnabled(!percent);
   CancelButton->setEnabled(percent.has_value());
-  Progress->setValue(percent.value_or(0));
+  Progress->setValue(percent.value_or(done ? 100 : 0));
 }
 
 void TErosionPanel::SetStatus(const QString& text) { StatusLine->setText(text); }

@@ -33,8 +33,9 @@ class TErosionPanel : public QWidget {
   const UnitPlanet::ErosionRec& Values() const { return values; }
 
   // Progress 0..100 of the erosion under way (Erode disabled, Cancel
-  // enabled), or none: idle.
-  void SetProgress(std::optional<int> percent);
+  // enabled), or none: idle, the bar full when `done` (the erosion made)
+  // and empty otherwise.
+  void SetProgress(std::optional<int> percent, bool done = false);
   // The panel's line: what the erosion did, or why a value was refused.
   void SetStatus(const QString& text);
   QString Status() const;

@@ -523,7 +523,7 @@ void TForm1::ErodeClick() {
 
 void TForm1::ErosionDone(const std::shared_ptr<const ErosionMarks>& marks) {
   if (!marks->Fits(Planet)) return;
-  ErosionPanel->SetProgress(std::nullopt);
+  ErosionPanel->SetProgress(std::nullopt, true);
   ErosionPanel->SetStatus(tr("Eroded: %1 steps").arg(marks->Erosion().steps));
   if (!ShowEroded) return;
   PlanetBild->SetErosion(marks);

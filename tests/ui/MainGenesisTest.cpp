@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -3449,6 +3450,7 @@ void MainGenesisTest::ErosionPanel() {
   QTRY_VERIFY2_WITH_TIMEOUT(panel.Status().startsWith(QStringLiteral("Eroded: 4 steps")),
                             qPrintable(panel.Status()), 60000);
   QVERIFY(panel.ErodeButton->isEnabled() && !panel.CancelButton->isEnabled());
+  QCOMPARE(panel.Progress->value(), 100);  // made, not idle
   QCOMPARE(Ui(w).PlanetBild->Picture(), bare);
   panel.ShowEroded->click();
   QVERIFY(Ui(w).PlanetBild->Erosion() != nullptr);
