@@ -45,13 +45,13 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
                     "climate of their own"},
     {"polar-front", "the window's globes keep the classic colours and the uniform runoff: no "
                     "climate of their own"},
-    {"erosion", "the erosion panel of the window comes later; the tool and Python take --erosion"},
-    {"erosion-years", "the window's globes are of the uneroded ground (no --erosion)"},
-    {"erosion-k", "the window's globes are of the uneroded ground (no --erosion)"},
-    {"erosion-m", "the window's globes are of the uneroded ground (no --erosion)"},
-    {"erosion-n", "the window's globes are of the uneroded ground (no --erosion)"},
-    {"diffusion", "the window's globes are of the uneroded ground (no --erosion)"},
-    {"uplift", "the window's globes are of the uneroded ground (no --erosion)"},
+    {"erosion", "the window's globes take the planet's own erosion, set in the erosion panel"},
+    {"erosion-years", "the window's globes take the planet's own erosion, set in the erosion panel"},
+    {"erosion-k", "the window's globes take the planet's own erosion, set in the erosion panel"},
+    {"erosion-m", "the window's globes take the planet's own erosion, set in the erosion panel"},
+    {"erosion-n", "the window's globes take the planet's own erosion, set in the erosion panel"},
+    {"diffusion", "the window's globes take the planet's own erosion, set in the erosion panel"},
+    {"uplift", "the window's globes take the planet's own erosion, set in the erosion panel"},
 };
 
 }  // namespace

@@ -1244,7 +1244,10 @@ void TForm1::WholePlanetClick() {
   const std::optional<Maps::MapRequest> choice = dialogs->AskMapExport(this, Planet, MapChoice);
   if (!choice) return;
   const Maps::MapRequest& request = *choice;
-  const QString problem = MapChoiceProblem(request);
+  // The map is of the planet's ground as the tool makes it from the
+  // planet's file: eroded when the planet keeps an erosion
+  const Maps::MapRequest eroded = WithPlanetErosion(request, Planet);
+  const QString problem = MapChoiceProblem(eroded);
   if (!problem.isEmpty()) {
     dialogs->ShowError(this, ProgramTitle(),
                        tr("Cannot make this map:\n%1").arg(problem));
@@ -1286,7 +1289,7 @@ void TForm1::WholePlanetClick() {
       [&, planet](const Exec::RowControl& control) {
         const Outputs::OutputLock lock(
             Outputs::LockedOutput(local, Maps::MapFiles(local, request)), OtherWriterWaits);
-        Maps::WriteMap(local, request, planet, Execution, &control);
+        Maps::WriteMap(local, eroded, planet, Execution, &control);
       });
   if (!jobs.Written(outcome, name)) return;
   UseFolderOf(MapFolder, name);
@@ -1308,7 +1311,10 @@ void TForm1::GlobeClick() {
   // generator. Rows 0: the progress counts the rows of the textures' and the
   // faces' passes.
   const PlanetRec planet = Planet;
-  const Globe::GlobeRequest request = GlobeChoice;
+  Globe::GlobeRequest request = GlobeChoice;
+  // Of the planet's ground as the tool makes it: eroded when the planet
+  // keeps an erosion
+  if (request.erosion.steps <= 0 && Planet.Erosion.steps > 0) request.erosion = Planet.Erosion;
   QString name = GlobeFileName.isEmpty()
                      ? ProposedGlobeName(Untitled() ? QString() : PlanetFileName,
                                          QString::fromStdString(Planet.Name))

@@ -88,13 +88,13 @@ constexpr std::pair<const char*, const char*> NotInDialog[] = {
                     "another is given on the tool's command line or in Python"},
     {"polar-front", "the window's climate takes the default polar front (60 degrees); another is "
                     "given on the tool's command line or in Python"},
-    {"erosion", "the erosion panel of the window comes later; the tool and Python take --erosion"},
-    {"erosion-years", "the window's maps are of the uneroded ground (no --erosion)"},
-    {"erosion-k", "the window's maps are of the uneroded ground (no --erosion)"},
-    {"erosion-m", "the window's maps are of the uneroded ground (no --erosion)"},
-    {"erosion-n", "the window's maps are of the uneroded ground (no --erosion)"},
-    {"diffusion", "the window's maps are of the uneroded ground (no --erosion)"},
-    {"uplift", "the window's maps are of the uneroded ground (no --erosion)"},
+    {"erosion", "the window's maps take the planet's own erosion, set in the erosion panel"},
+    {"erosion-years", "the window's maps take the planet's own erosion, set in the erosion panel"},
+    {"erosion-k", "the window's maps take the planet's own erosion, set in the erosion panel"},
+    {"erosion-m", "the window's maps take the planet's own erosion, set in the erosion panel"},
+    {"erosion-n", "the window's maps take the planet's own erosion, set in the erosion panel"},
+    {"diffusion", "the window's maps take the planet's own erosion, set in the erosion panel"},
+    {"uplift", "the window's maps take the planet's own erosion, set in the erosion panel"},
     {"tiles",
      "the window makes a map whole; tiles spread one map over processes or machines (the tool, "
      "vendrola.dask)"},
@@ -164,6 +164,14 @@ QString MapChoiceProblem(const Maps::MapRequest& request) {
     return QString::fromUtf8(e.what());
   }
   return {};
+}
+
+Maps::MapRequest WithPlanetErosion(Maps::MapRequest request, const UnitPlanet::PlanetRec& planet) {
+  if (request.erosion.steps <= 0 && planet.Erosion.steps > 0 &&
+      Maps::KindTakes(request.kind, "erosion")) {
+    request.erosion = planet.Erosion;
+  }
+  return request;
 }
 
 QString MapExtension(Raster::Format format) {

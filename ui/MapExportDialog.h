@@ -60,6 +60,10 @@ Maps::MapRequest DefaultMapChoice();
 // Why the core would refuse the request (CheckMapRequest's message); empty
 // when it would make the map.
 QString MapChoiceProblem(const Maps::MapRequest& request);
+// The map `request` makes of `planet`, as the tool makes it of the planet's
+// file: with the planet's erosion where the request has none and its kind
+// takes one.
+Maps::MapRequest WithPlanetErosion(Maps::MapRequest request, const UnitPlanet::PlanetRec& planet);
 
 // ".png", ".tif" or ".r16".
 QString MapExtension(Raster::Format format);

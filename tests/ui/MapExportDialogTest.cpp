@@ -72,6 +72,7 @@ class MapExportDialogTest : public QObject {
   void ServiceRunsDialog();
   void WarpedLabelledCompressed_data();
   void WarpedLabelledCompressed();
+  void MapsTakeThePlanetsErosion();
 };
 
 void MapExportDialogTest::ProposedNames_data() {
@@ -483,6 +484,26 @@ void MapExportDialogTest::ServiceRunsDialog() {
       QCOMPARE(chosen, std::nullopt);
     }
   }
+}
+
+// The window's maps are of the ground the tool makes from the planet's file:
+// the planet's erosion for the kinds that take one, unless the request has
+// its own; none for a planet without erosion or a kind without ground.
+void MapExportDialogTest::MapsTakeThePlanetsErosion() {
+  UnitPlanet::PlanetRec planet;
+  Maps::MapRequest height = DefaultMapChoice();
+  height.kind = Maps::Kind::Height;
+  QCOMPARE(WithPlanetErosion(height, planet), height);  // no erosion kept
+  planet.Erosion.steps = 3;
+  planet.Erosion.uplift = 1e-4;
+  QVERIFY(WithPlanetErosion(height, planet).erosion == planet.Erosion);
+  Maps::MapRequest own = height;
+  own.erosion.steps = 7;
+  QCOMPARE(WithPlanetErosion(own, planet), own);
+  Maps::MapRequest flow = height;
+  flow.kind = Maps::Kind::Flow;
+  QVERIFY(!Maps::KindTakes(Maps::Kind::Flow, "erosion"));
+  QCOMPARE(WithPlanetErosion(flow, planet), flow);
 }
 
 QTEST_MAIN(MapExportDialogTest)
